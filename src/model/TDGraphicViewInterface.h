@@ -1,0 +1,113 @@
+#pragma once
+
+#include "model/TDDrawProtocol.h"
+#include "model/TDEvent.h"
+#include "model/TDModelTypes.h"
+#include "platform/Geometry.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cmath>
+
+#include <functional>
+#include <vector>
+
+namespace scrivane {
+
+// What the model and the document ask of the canvas.  The canvas widget
+// implements it; the model never sees the widget itself.  Every graphic
+// reaches the canvas through its document (TDDocumentInterface::graphicView),
+// and a missing canvas simply means nothing is asked.
+class TDGraphicViewInterface : public TDDrawProtocol {
+public:
+    // Called when an interactive tracking ends: true when it completed,
+    // false when it was cancelled (Escape, Ctrl+.).
+    using TrackingCompletion = std::function<void(bool completed)>;
+
+    // --- Selection ---------------------------------------------------------
+    // Ordered, first selected first.
+    virtual TDGraphicArray selectedGraphics() const = 0;
+    virtual void selectGraphics(const TDGraphicArray &graphics) = 0;
+    virtual void clearSelection() = 0;
+    // When selected: registers the reselection as a non-changing undo
+    // ("Selection Change"), repaints the selection, deselects the graphic
+    // and posts "TDGraphicDidChange" with it; otherwise nothing.
+    virtual void deselectGraphic(TDGraphic *graphic) = 0;
+    // Node numbers of the graphic's selected nodes.
+    virtual QList<int> selectedNodesForGraphic(const TDGraphic *graphic) const = 0;
+    // The area painted for the selection (bounds with their handles).
+    virtual Rect selectionRect() const = 0;
+
+    // --- Editing state -----------------------------------------------------
+    // The graphic being created at the moment, or null.
+    virtual TDGraphic *creatingGraphic() const = 0;
+    virtual void setEditingGraphic(TDGraphic *graphic) = 0;
+    virtual void stopEditing() = 0;
+    virtual void stopTextEditing() = 0;
+    virtual bool isolationState() const = 0;
+    virtual void setIsolation(bool isolated) = 0;
+
+    // --- Interaction ---------------------------------------------------------
+    // Starts a tracker that moves `knob` of the graphics with the mouse from
+    // the press `event` until the release (knob 8 is the corner opposite the
+    // origin, used to size a graphic being created).  It clears the
+    // pointer-moved flag when it starts and sets it when the pointer is
+    // dragged.  `completion` runs once when the tracking ends.
+    virtual void trackKnob(int knob, const TDGraphicArray &graphics, const TDEvent &event,
+                           TrackingCompletion completion) = 0;
+    // Whether the pointer moved during the last knob tracking (false means
+    // the gesture was a click).
+    virtual bool pointerMoved() const = 0;
+    // A point of the window's base space in canvas coordinates.
+    virtual Point convertPointFromWindow(Point point) const = 0;
+    // Grid and guide snapping; the point unchanged when snapping is off.
+    virtual Point snapToGrid(Point point) const = 0;
+    // Escape, or "." with Command.
+    virtual bool isEventEscape(const TDEvent &event) const = 0;
+
+    // --- Handles ---------------------------------------------------------------
+    virtual void drawHandleAtPoint(Point point, int type) = 0;
+    virtual bool pointInHandleAtPoint(Point point, Point handle, int type) const = 0;
+    virtual bool rectOverHandleAtPoint(const Rect &rect, Point handle, int type) const = 0;
+
+    // --- Repaint and size --------------------------------------------------------
+    // Repaints the selection when the graphic is selected, else its update
+    // bounds.
+    virtual void invalidateGraphic(TDGraphic *graphic) = 0;
+    virtual void setNeedsDisplayInRect(const Rect &rect) = 0;
+    virtual void setNeedsDisplay() = 0;
+    // Recomputes the canvas frame from the paper bounds and the zoom.
+    virtual void calculateSize() = 0;
+
+    // --- Rulers and guide markers ---------------------------------------------------
+    virtual std::vector<float> hMarkers() const = 0;
+    virtual std::vector<float> vMarkers() const = 0;
+    virtual void addMarkers(const std::vector<float> &locations, bool horizontal) = 0;
+    virtual bool rulersVisible() const = 0;
+    virtual void saveRulers() = 0;
+    virtual void cleanRulers() = 0;
+};
+
+// The canvas's union rule: a rectangle with zero width and zero height
+// yields the other unchanged; otherwise the smallest rectangle holding both.
+inline Rect MyUnionRect(const Rect &a, const Rect &b)
+{
+    if (a.width() == 0 && a.height() == 0)
+        return b;
+    if (b.width() == 0 && b.height() == 0)
+        return a;
+    const float x0 = std::min(a.minX(), b.minX());
+    const float y0 = std::min(a.minY(), b.minY());
+    const float x1 = std::max(a.maxX(), b.maxX());
+    const float y1 = std::max(a.maxY(), b.maxY());
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The rectangle spanned by two points.
+inline Rect TDRectFromPoints(Point a, Point b)
+{
+    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+} // namespace scrivane
