@@ -3,6 +3,15 @@ find_package(PkgConfig REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test DBus Network)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo>=1.16 cairo-pdf cairo-ps cairo-svg cairo-png cairo-ft fontconfig)
 find_package(OpenSSL 3.0 REQUIRED)
+# Only its headers are compiled against: the library is loaded when a
+# digest first needs it (see DataHash), by the name its run-time loader
+# knows it by.
+get_filename_component(crypto_library_file "${OPENSSL_CRYPTO_LIBRARY}" REALPATH)
+get_filename_component(crypto_library_file "${crypto_library_file}" NAME)
+string(REGEX MATCH "^libcrypto\\.so\\.[0-9]+" SCRIVANE_CRYPTO_SONAME "${crypto_library_file}")
+if(NOT SCRIVANE_CRYPTO_SONAME)
+  message(FATAL_ERROR "Cannot tell the run-time name of libcrypto from ${OPENSSL_CRYPTO_LIBRARY}")
+endif()
 find_package(qpdf 11 CONFIG REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2>=2.14)
 # PDF and EPS pictures in image fills are drawn by poppler.

@@ -2,38 +2,71 @@
 
 #include <openssl/evp.h>
 
+#include <QCryptographicHash>
 #include <QDebug>
+
+#include <dlfcn.h>
 
 namespace scrivane {
 
 namespace {
 
-QByteArray digest(const EVP_MD *type, const QByteArray &data)
-{
-    unsigned char bytes[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!type || EVP_Digest(data.constData(), size_t(data.size()), bytes, &length, type, nullptr) != 1) {
-        qWarning("DataHash: OpenSSL could not compute a digest");
-        return {};
+// Only RIPEMD-160 needs OpenSSL, and nothing in a drawing asks for it: the
+// library is loaded the first time it is, so that short-lived processes
+// (the thumbnailer above all) do not pay for mapping and binding it.
+struct Crypto {
+    decltype(&EVP_Digest) digest = nullptr;
+    decltype(&EVP_ripemd160) ripemd160 = nullptr;
+
+    Crypto()
+    {
+        void *library = dlopen(SCRIVANE_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char *reason = dlerror();
+            qWarning("DataHash: OpenSSL cannot be loaded (%s)", reason ? reason : "");
+            return;
+        }
+        digest = reinterpret_cast<decltype(digest)>(dlsym(library, "EVP_Digest"));
+        ripemd160 = reinterpret_cast<decltype(ripemd160)>(dlsym(library, "EVP_ripemd160"));
+        if (!digest || !ripemd160) {
+            qWarning("DataHash: the OpenSSL library lacks a function it needs");
+            digest = nullptr;
+            ripemd160 = nullptr;
+        }
     }
-    return QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(length));
-}
+
+    static const Crypto &shared()
+    {
+        static const Crypto crypto;
+        return crypto;
+    }
+};
 
 } // namespace
 
 QByteArray DataHash::md5Digest(const QByteArray &data)
 {
-    return digest(EVP_md5(), data);
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5);
 }
 
 QByteArray DataHash::sha1Digest(const QByteArray &data)
 {
-    return digest(EVP_sha1(), data);
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1);
 }
 
 QByteArray DataHash::ripemd160Digest(const QByteArray &data)
 {
-    return digest(EVP_ripemd160(), data);
+    const Crypto &crypto = Crypto::shared();
+    if (!crypto.digest)
+        return {};
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const EVP_MD *type = crypto.ripemd160();
+    if (!type || crypto.digest(data.constData(), size_t(data.size()), bytes, &length, type, nullptr) != 1) {
+        qWarning("DataHash: OpenSSL could not compute a digest");
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(length));
 }
 
 QString DataHash::md5DigestString(const QByteArray &data)

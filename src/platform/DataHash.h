@@ -5,9 +5,11 @@
 
 namespace scrivane {
 
-// Digests of data blocks through OpenSSL: the raw digest (16 bytes for MD5,
-// 20 for SHA-1 and RIPEMD-160) or its lowercase hexadecimal text.  The MD5
-// digest identifies identical image data.
+// Digests of data blocks (MD5 and SHA-1 by Qt, RIPEMD-160 by OpenSSL,
+// loaded on first use): the raw digest (16 bytes for MD5,
+// 20 for SHA-1 and RIPEMD-160) or its lowercase hexadecimal text; an empty
+// RIPEMD-160 digest when OpenSSL cannot be loaded.  The MD5 digest
+// identifies identical image data.
 class DataHash {
 public:
     static QByteArray md5Digest(const QByteArray &data);
