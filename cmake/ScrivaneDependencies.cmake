@@ -2,6 +2,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test DBus Network)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo>=1.16 cairo-pdf cairo-ps cairo-svg cairo-png cairo-ft fontconfig)
+# Thumbnails are written as PNG at a faster setting than cairo's writer.
+pkg_check_modules(PNG16 REQUIRED IMPORTED_TARGET libpng16>=1.6)
 find_package(OpenSSL 3.0 REQUIRED)
 # Only its headers are compiled against: the library is loaded when a
 # digest first needs it (see DataHash), by the name its run-time loader
