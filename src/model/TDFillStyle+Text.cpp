@@ -183,6 +183,12 @@ void TDFillStyle::setContainerSize(Size size)
     invalidateTextLayout();
 }
 
+const PathBase &TDFillStyle::textSpacePath() const
+{
+    static const PathBase none;
+    return m_textSpacePath ? *m_textSpacePath : none;
+}
+
 void TDFillStyle::changedGeometry()
 {
     TDGraphic *g = graphic();
@@ -200,10 +206,13 @@ void TDFillStyle::changedGeometry()
     const Rect bounds = space.bounds();
     m_textDrawAt = bounds.origin;
     space.transform(AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()));
-    if (sameElements(space, m_textSpacePath))
+    if (sameElements(space, textSpacePath()))
         return;
-    m_textSpacePath = space;
-    *m_shape = TDShapeWalk(m_textSpacePath);
+    if (m_textSpacePath)
+        *m_textSpacePath = space;
+    else
+        m_textSpacePath = std::make_unique<PathBase>(space);
+    *m_shape = TDShapeWalk(*m_textSpacePath);
     if (m_bezierMode)
         m_containerSize = bounds.size;
     invalidateTextLayout();
@@ -221,7 +230,7 @@ const TDTextLayout &TDFillStyle::textLayout()
     if (!m_layoutValid) {
         TDTextLayout::Container container;
         container.shape = m_bezierMode ? m_shape.get() : nullptr;
-        container.size = m_bezierMode ? m_textSpacePath.bounds().size : m_containerSize;
+        container.size = m_bezierMode ? textSpacePath().bounds().size : m_containerSize;
         container.padding = m_padding;
         container.hyphenation = m_hyphenation;
         m_layout->layout(*m_contents, container);

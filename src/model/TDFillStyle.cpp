@@ -305,12 +305,20 @@ void TDFillStyle::fromFileWrapper(const PackageReader &package, TDImageStore::Do
 
 // --- Gradient editing ------------------------------------------------------------
 
+TDFillStyle::GradientEdit &TDFillStyle::gradientEdit()
+{
+    if (!m_gradientEdit)
+        m_gradientEdit = std::make_unique<GradientEdit>();
+    return *m_gradientEdit;
+}
+
 void TDFillStyle::startEditingGradient()
 {
-    m_originalStart = m_startPoint;
-    m_originalEnd = m_endPoint;
+    GradientEdit &edit = gradientEdit();
+    edit.originalStart = m_startPoint;
+    edit.originalEnd = m_endPoint;
     if (graphic())
-        m_originalTransform = graphic()->fillTransformation();
+        edit.originalTransform = graphic()->fillTransformation();
 }
 
 void TDFillStyle::setGradientFromGlobalPoint(Point start, Point end)
@@ -335,21 +343,24 @@ void TDFillStyle::setGradientFromGlobalPoint(Point start, Point end, Point third
 
 void TDFillStyle::endEditingGradient()
 {
-    registerUndo(
-        false, QStringLiteral("setGradientFromPointUndo"),
-        [s0 = m_originalStart, e0 = m_originalEnd](TDFillStyle &s) { s.setGradientFromPointUndo(s0, e0); });
-    m_originalTransform.reset();
+    GradientEdit &edit = gradientEdit();
+    registerUndo(false, QStringLiteral("setGradientFromPointUndo"),
+                 [s0 = edit.originalStart, e0 = edit.originalEnd](TDFillStyle &s) {
+                     s.setGradientFromPointUndo(s0, e0);
+                 });
+    edit.originalTransform.reset();
     m_shading.reset();
 }
 
 void TDFillStyle::cancelEditingGradient()
 {
     willChange();
-    m_startPoint = m_originalStart;
-    m_endPoint = m_originalEnd;
-    if (graphic() && m_originalTransform)
-        graphic()->setFillTransformation(*m_originalTransform);
-    m_originalTransform.reset();
+    GradientEdit &edit = gradientEdit();
+    m_startPoint = edit.originalStart;
+    m_endPoint = edit.originalEnd;
+    if (graphic() && edit.originalTransform)
+        graphic()->setFillTransformation(*edit.originalTransform);
+    edit.originalTransform.reset();
     m_shading.reset();
     didChange();
 }
@@ -507,7 +518,7 @@ const Shading &TDFillStyle::shading()
             shading.startRadius = 0;
             shading.endRadius = std::hypot(m_endPoint.x - m_startPoint.x, m_endPoint.y - m_startPoint.y);
         }
-        m_shading = std::move(shading);
+        m_shading = std::make_unique<Shading>(std::move(shading));
     }
     return *m_shading;
 }

@@ -206,7 +206,7 @@ public:
     void setContainerSize(Size size);
     Point textDrawAt() const { return m_textDrawAt; }
     // The shape in text space (moved to the origin).
-    const PathBase &textSpacePath() const { return m_textSpacePath; }
+    const PathBase &textSpacePath() const;
     // The layout as it stands, done first when the text, shape or
     // container changed.
     const TDTextLayout &textLayout();
@@ -268,12 +268,19 @@ private:
     QString m_imageLocation;
     QString m_imageKey;
     float m_imageAlpha = 1;
-    std::optional<Shading> m_shading;
+    // Built when a gradient is first drawn, out of line since most fills
+    // are plain colours.
+    std::unique_ptr<Shading> m_shading;
     Point m_startPoint{0.2f, 0.2f};
     Point m_endPoint{0.8f, 0.2f};
-    Point m_originalStart;
-    Point m_originalEnd;
-    std::optional<AffineTransform> m_originalTransform;
+    // What a gradient drag started from; made by the first drag.
+    struct GradientEdit {
+        Point originalStart;
+        Point originalEnd;
+        std::optional<AffineTransform> originalTransform;
+    };
+    std::unique_ptr<GradientEdit> m_gradientEdit;
+    GradientEdit &gradientEdit();
     std::shared_ptr<TDGradient> m_gradient;
     int m_gradientStyle = Axial;
     // Text inside the shape.
@@ -291,7 +298,8 @@ private:
     float m_padding = 5;
     Size m_containerSize{200, 200};
     Point m_textDrawAt;
-    PathBase m_textSpacePath;
+    // Made by the first layout of a text; none for other fills.
+    std::unique_ptr<PathBase> m_textSpacePath;
     // Stored text this system cannot read ("FillText" of the oldest
     // archives, or a "FillTextKey" it cannot decode), written back as it
     // was until the text is replaced.

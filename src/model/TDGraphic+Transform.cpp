@@ -159,12 +159,20 @@ void TDGraphic::startManipulation()
     if (TDGraphicViewInterface *view = graphicView())
         view->stopTextEditing();
     m_manipulating = true;
-    m_originalBounds = m_bounds;
-    m_originalTransformation = m_transformation;
-    m_originalFillTransformation = m_fillTransformation;
-    m_originalStrokeTransformation = m_strokeTransformation;
-    m_originalTextTransformation = m_textTransformation;
-    m_originalStrokeWidth = m_strokeStyle->strokeWidth();
+    if (!m_originals)
+        m_originals = std::make_unique<Originals>();
+    m_originals->bounds = m_bounds;
+    m_originals->transformation = m_transformation;
+    m_originals->fillTransformation = m_fillTransformation;
+    m_originals->strokeTransformation = m_strokeTransformation;
+    m_originals->textTransformation = m_textTransformation;
+    m_originals->strokeWidth = m_strokeStyle->strokeWidth();
+}
+
+const TDGraphic::Originals &TDGraphic::originals() const
+{
+    static const Originals none;
+    return m_originals ? *m_originals : none;
 }
 
 void TDGraphic::stopManipulation()
@@ -173,20 +181,21 @@ void TDGraphic::stopManipulation()
     const AffineTransform fill = m_fillTransformation;
     const AffineTransform stroke = m_strokeTransformation;
     const AffineTransform text = m_textTransformation;
+    const Originals &original = originals();
     willChange();
     // Back to the start, unregistered, so that setting the result again
     // registers the start as its inverse: the whole drag is one undo step.
-    setTransformation(m_originalTransformation);
-    setFillTransformation(m_originalFillTransformation);
-    setStrokeTransformation(m_originalStrokeTransformation);
-    setTextTransformation(m_originalTextTransformation);
+    setTransformation(original.transformation);
+    setFillTransformation(original.fillTransformation);
+    setStrokeTransformation(original.strokeTransformation);
+    setTextTransformation(original.textTransformation);
     m_manipulating = false;
     setTransformation(shape);
     setFillTransformation(fill);
     setStrokeTransformation(stroke);
     setTextTransformation(text);
     const float width = m_strokeStyle->strokeWidth();
-    m_strokeStyle->setStrokeWidthSilent(m_originalStrokeWidth);
+    m_strokeStyle->setStrokeWidthSilent(original.strokeWidth);
     m_strokeStyle->setStrokeWidth(width);
     didChange();
     didChangeGeometry();
@@ -200,9 +209,10 @@ void TDGraphic::cancelManipulation()
 void TDGraphic::transformWithTransformation(const AffineTransform &t, bool transfromFill,
                                             bool transformStroke, bool transformShape)
 {
-    setTransformation(transformShape ? followedBy(m_originalTransformation, t) : m_originalTransformation);
-    setFillTransformation(transfromFill ? followedBy(m_originalFillTransformation, t)
-                                        : m_originalFillTransformation);
+    const Originals &original = originals();
+    setTransformation(transformShape ? followedBy(original.transformation, t) : original.transformation);
+    setFillTransformation(transfromFill ? followedBy(original.fillTransformation, t)
+                                        : original.fillTransformation);
 
     const int strokeStyle = m_strokeStyle->style();
     if (strokeStyle != TDStrokeBrush && strokeStyle != TDStrokeText) {
@@ -214,26 +224,26 @@ void TDGraphic::transformWithTransformation(const AffineTransform &t, bool trans
             if (transformStroke) {
                 const double sx = std::hypot(double(t.m11), double(t.m12));
                 const double sy = std::hypot(double(t.m21), double(t.m22));
-                m_strokeStyle->setStrokeWidthSilent(float(m_originalStrokeWidth * std::sqrt(sx * sy)));
+                m_strokeStyle->setStrokeWidthSilent(float(original.strokeWidth * std::sqrt(sx * sy)));
             } else {
-                m_strokeStyle->setStrokeWidthSilent(m_originalStrokeWidth);
+                m_strokeStyle->setStrokeWidthSilent(original.strokeWidth);
             }
         }
     } else if (transformStroke) {
-        setStrokeTransformation(followedBy(m_originalStrokeTransformation, t));
+        setStrokeTransformation(followedBy(original.strokeTransformation, t));
         if (m_wasUnscaled)
             m_strokeStyle->changedGeometry();
         m_wasUnscaled = false;
     } else {
-        setStrokeTransformation(m_originalStrokeTransformation);
+        setStrokeTransformation(original.strokeTransformation);
         m_strokeStyle->changedGeometry();
         m_wasUnscaled = true;
     }
 
     if (m_fillStyle->style() == TDFillText && transfromFill)
-        setTextTransformation(followedBy(m_originalTextTransformation, t));
+        setTextTransformation(followedBy(original.textTransformation, t));
     else
-        setTextTransformation(m_originalTextTransformation);
+        setTextTransformation(original.textTransformation);
 
     if (const auto parent = layer())
         parent->calculateBounds();

@@ -292,7 +292,7 @@ public:
 
     // --- Transformations and manipulation ----------------------------------------------------------
     const AffineTransform &transformation() const { return m_transformation; }
-    const AffineTransform &originalTransformation() const { return m_originalTransformation; }
+    const AffineTransform &originalTransformation() const { return originals().transformation; }
     const AffineTransform &fillTransformation() const { return m_fillTransformation; }
     const AffineTransform &strokeTransformation() const { return m_strokeTransformation; }
     const AffineTransform &textTransformation() const { return m_textTransformation; }
@@ -493,7 +493,6 @@ protected:
 
     // Fields shared with the subclasses.
     Rect m_bounds{0, 0, 1, 1};
-    Rect m_originalBounds;
     Rect m_changeRect;
     int m_changeCount = 0;
     bool m_manipulating = false;
@@ -517,14 +516,21 @@ private:
     bool m_visible = true;
 
     AffineTransform m_transformation;
-    AffineTransform m_originalTransformation;
     AffineTransform m_fillTransformation;
-    AffineTransform m_originalFillTransformation;
     AffineTransform m_strokeTransformation;
-    AffineTransform m_originalStrokeTransformation;
     AffineTransform m_textTransformation;
-    AffineTransform m_originalTextTransformation;
-    float m_originalStrokeWidth = 1;
+    // What a manipulation started from, made by the first one: most
+    // graphics of an opened drawing are never dragged.
+    struct Originals {
+        Rect bounds;
+        AffineTransform transformation;
+        AffineTransform fillTransformation;
+        AffineTransform strokeTransformation;
+        AffineTransform textTransformation;
+        float strokeWidth = 1;
+    };
+    std::unique_ptr<Originals> m_originals;
+    const Originals &originals() const;
 
     std::shared_ptr<TDFillStyle> m_fillStyle;
     std::shared_ptr<TDStrokeStyle> m_strokeStyle;

@@ -82,7 +82,7 @@ std::vector<TDBezierPath> &TDStrokeStyle::strokeSubpaths()
 {
     if (m_subpaths)
         return *m_subpaths;
-    m_subpaths.emplace();
+    m_subpaths = std::make_unique<std::vector<TDBezierPath>>();
     const std::shared_ptr<TDBezierPath> path = graphic() ? graphic()->cachedBezierPath() : nullptr;
     if (!path)
         return *m_subpaths;
@@ -100,11 +100,10 @@ const std::vector<TDBezierPath> &TDStrokeStyle::allStrokesMapped()
 {
     if (m_mappedStrokes)
         return *m_mappedStrokes;
-    m_mappedStrokes.emplace();
+    m_mappedStrokes = std::make_unique<std::vector<TDBezierPath>>();
     const std::vector<TDBrush> &brushes = TDBrush::brushes();
     if (m_brush < 0 || m_brush >= int(brushes.size()) || !graphic())
         return *m_mappedStrokes;
-    m_mappedTransform = graphic()->transformation();
     // The mapping sets each target's width and pressure source for its run.
     std::vector<TDBezierPath> &subpaths = strokeSubpaths();
     const std::vector<TDBezierPath> &shapes = brushes[size_t(m_brush)].paths();

@@ -47,10 +47,12 @@ const std::array<float, TDPressureCurve::TableSize> *TDStrokeStyle::pressureTabl
 {
     if (m_pressureTableStale) {
         std::vector<Point> points = m_pressurePoints;
-        m_pressureTable = TDPressureCurve::table(points);
+        if (!m_pressureTable)
+            m_pressureTable = std::make_unique<std::array<float, TDPressureCurve::TableSize>>();
+        *m_pressureTable = TDPressureCurve::table(points);
         m_pressureTableStale = false;
     }
-    return m_pressureTable ? &*m_pressureTable : nullptr;
+    return m_pressureTable.get();
 }
 
 float TDStrokeStyle::pressureAt(float position) const

@@ -591,13 +591,13 @@ Rect TDStrokeStyle::strokeBoundsUncached()
     // the graphic's path is the bent one.
     const auto bounds = std::exchange(m_cachedStrokeBounds, std::nullopt);
     const auto mapped = std::exchange(m_strokeMapped, nullptr);
-    const auto subpaths = std::exchange(m_subpaths, std::nullopt);
-    const auto strokes = std::exchange(m_mappedStrokes, std::nullopt);
+    auto subpaths = std::move(m_subpaths);
+    auto strokes = std::move(m_mappedStrokes);
     const Rect result = computeStrokeBounds();
     m_cachedStrokeBounds = bounds;
     m_strokeMapped = mapped;
-    m_subpaths = subpaths;
-    m_mappedStrokes = strokes;
+    m_subpaths = std::move(subpaths);
+    m_mappedStrokes = std::move(strokes);
     return result;
 }
 

@@ -370,17 +370,18 @@ private:
     QString m_customBrushName;
     TDGraphicArray m_brushGraphics;
     bool m_brushGraphicsStale = true;
-    std::optional<std::vector<TDBezierPath>> m_subpaths;
-    std::optional<std::vector<TDBezierPath>> m_mappedStrokes;
-    // The graphic's transformation when the strokes were mapped (kept only).
-    AffineTransform m_mappedTransform;
+    // Built by brush strokes only.
+    std::unique_ptr<std::vector<TDBezierPath>> m_subpaths;
+    std::unique_ptr<std::vector<TDBezierPath>> m_mappedStrokes;
 
     // Pressure.
     std::vector<Point> m_pressurePoints = TDPressureCurve::defaultPoints();
     // Built when first read: nearly every stroke keeps the flat curve and
     // never asks for it, and files set the points of every stroke they hold.
     const std::array<float, TDPressureCurve::TableSize> *pressureTable() const;
-    mutable std::optional<std::array<float, TDPressureCurve::TableSize>> m_pressureTable;
+    // Out of line: most strokes never read their pressure, and the table
+    // is larger than the rest of the style together.
+    mutable std::unique_ptr<std::array<float, TDPressureCurve::TableSize>> m_pressureTable;
     mutable bool m_pressureTableStale = false;
     bool m_usesPressure = false;
 
