@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -417,21 +418,6 @@ bool applyProperties(TDGraphic &graphic, const QVariantMap &properties, QString 
     return true;
 }
 
-TDGraphic *findGraphic(const TDGraphicArray &graphics, quint64 id)
-{
-    for (const auto &graphic : graphics) {
-        if (!graphic)
-            continue;
-        if (graphic->objectId().value == id)
-            return graphic.get();
-        // A raw cast: this runs over every graphic at every call.
-        if (const auto *group = dynamic_cast<const TDGroup *>(graphic.get()))
-            if (TDGraphic *inside = findGraphic(group->graphics(), id))
-                return inside;
-    }
-    return nullptr;
-}
-
 std::optional<quint64> idOf(QStringView text)
 {
     bool ok = false;
@@ -537,9 +523,14 @@ TDScriptingService::Target TDScriptingService::resolve(const QString &path) cons
     const auto documentId = idOf(parts[0]);
     if (!documentId)
         return target;
-    for (TDDocument *document : m_documents())
+    const std::vector<TDDocument *> documents = m_documents();
+    for (TDDocument *document : documents)
         if (document && document->objectId().value == *documentId)
             target.document = document;
+    if (m_graphicIndexes.size() > documents.size())
+        std::erase_if(m_graphicIndexes, [&documents](const auto &entry) {
+            return std::find(documents.begin(), documents.end(), entry.first) == documents.end();
+        });
     if (!target.document)
         return target;
     if (parts.size() == 1) {
@@ -547,7 +538,7 @@ TDScriptingService::Target TDScriptingService::resolve(const QString &path) cons
         return target;
     }
     const auto graphicId = idOf(parts[2]);
-    target.graphic = graphicId ? findGraphic(target.document->graphics(), *graphicId) : nullptr;
+    target.graphic = graphicId ? m_graphicIndexes[target.document].find(*target.document, *graphicId) : nullptr;
     // A layer is no graphic of the lists.
     if (target.graphic && !dynamic_cast<TDLayer *>(target.graphic))
         target.kind = Target::Kind::Graphic;

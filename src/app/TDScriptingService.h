@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TDGraphicIdentityIndex.h"
 #include "model/TDModelTypes.h"
 
 #include <QDBusConnection>
@@ -8,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class QDBusMessage;
@@ -75,6 +77,9 @@ private:
     QDBusMessage graphicCall(const QDBusMessage &message, TDDocument &document, TDGraphic &graphic);
 
     DocumentList m_documents;
+    // Graphics by identity, per open document (the documents of the last
+    // lookups; closed ones are dropped as the list shrinks).
+    mutable std::unordered_map<const TDDocument *, TDGraphicIdentityIndex> m_graphicIndexes;
     QDBusConnection m_connection{QString()};
     bool m_registered = false;
 };

@@ -5,6 +5,7 @@
 #include "document/TDDocument.h"
 #include "document/TDDocumentScripting.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGroup.h"
 #include "model/TDLayer.h"
 #include "model/TDRectangle.h"
 #include "model/TDUndoManager.h"
@@ -17,6 +18,8 @@
 #include <QDBusVariant>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace scrivane;
 
@@ -260,6 +263,58 @@ TEST_F(ScriptingFixture, BadRequestsAreErrorRepliesAndChangeNothing)
         EXPECT_FALSE(reply.errorMessage().isEmpty());
         EXPECT_EQ(document.currentLayer()->graphics(), before);
         EXPECT_EQ(first->bounds(), bounds);
+    }
+}
+
+// Graphics are found by identity through a table kept between calls: a
+// change of the document between two calls must never leave a graphic that
+// left it reachable, nor hide one that came in.
+TEST_F(ScriptingFixture, FindsGraphicsByIdentityAfterEveryKindOfChange)
+{
+    const QString graphic = TDScriptingService::GraphicInterface;
+    const QString unknown = "org.freedesktop.DBus.Error.UnknownObject";
+    const auto third = TDDocumentScripting::makeGraphic(TDDocumentScripting::List::Rectangles);
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        std::function<QString()> path;
+        bool found;
+    };
+    std::shared_ptr<TDGroup> group;
+    const std::vector<Case> cases = {
+        {"a graphic removed", [&] { document.currentLayer()->removeGraphic(second.get()); },
+         [&] { return path(second); }, false},
+        {"its removal undone", [&] { document.undoManager()->undo(); }, [&] { return path(second); }, true},
+        {"a graphic added", [&] { document.currentLayer()->addGraphic(third); }, [&] { return path(third); },
+         true},
+        {"a graphic moved into a group",
+         [&] {
+             document.currentLayer()->removeGraphic(third.get());
+             group = TDGroup::groupWithGraphics({third});
+             document.currentLayer()->addGraphic(group);
+         },
+         [&] { return path(third); }, true},
+        {"a graphic removed from its group", [&] { group->removeGraphic(third.get()); },
+         [&] { return path(third); }, false},
+        {"the group itself", [] {}, [&] { return path(group); }, true},
+        {"the layer replaced",
+         [&] { document.setLayers({TDLayer::layerWithName(QStringLiteral("Other"), &document)}); },
+         [&] { return path(first); }, false},
+        {"a layer, which is no graphic of the lists", [] {},
+         [&] { return TDScriptingService::graphicPath(document, *document.layers().front()); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The call before the change fills the table.
+        call(path(first), Properties, "Get", {graphic, "Kind"});
+        c.change();
+        const QDBusMessage reply = call(c.path(), Properties, "Get", {graphic, "Kind"});
+        if (c.found) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(), unknown);
+        }
     }
 }
 
