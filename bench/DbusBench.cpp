@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 using namespace scrivane;
@@ -28,6 +29,38 @@ namespace {
 // What one call sends: a property set on a graphic, or the bus's own ping
 // of the same object (the peer: the round trip with no work of ours).
 enum class Call { SetProperty, Ping };
+
+// The service with a stopwatch on each call it handles: the round trip
+// includes the bus daemon and two context switches; this is the part that
+// is ours.
+class TimedScriptingService : public TDScriptingService {
+public:
+    using TDScriptingService::TDScriptingService;
+    std::vector<double> handled;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool result = TDScriptingService::handleMessage(message, connection);
+        handled.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                              .count());
+        return result;
+    }
+};
+
+// Mean, 99th percentile, slowest and count over 1 ms of a set of call times.
+void addTimeCounters(benchmark::State &state, std::vector<double> times, const std::string &prefix)
+{
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double time : times)
+        sum += time;
+    state.counters[prefix + "mean_ms"] = sum / double(times.size());
+    state.counters[prefix + "p99_ms"] = times[times.size() * 99 / 100];
+    state.counters[prefix + "slowest_ms"] = times.back();
+    state.counters[prefix + "over_1ms"] = double(times.end() - std::upper_bound(times.begin(), times.end(), 1.0));
+}
 
 void runCalls(benchmark::State &state, Call call)
 {
@@ -47,7 +80,7 @@ void runCalls(benchmark::State &state, Call call)
     document.currentLayer()->addGraphicsQuietly(graphics);
     document.undoManager()->removeAllActions();
     {
-        TDScriptingService service([&document] { return std::vector<TDDocument *>{&document}; });
+        TimedScriptingService service([&document] { return std::vector<TDDocument *>{&document}; });
         service.registerOn(server);
         QStringList paths;
         for (const auto &graphic : graphics)
@@ -59,6 +92,7 @@ void runCalls(benchmark::State &state, Call call)
         // kept beside the mean (a noisy machine shows in the slowest alone).
         std::vector<double> times;
         times.reserve(size_t(sets));
+        service.handled.reserve(size_t(sets));
         for (auto _ : state) {
             for (long i = 0; i < sets; ++i) {
                 const auto start = std::chrono::steady_clock::now();
@@ -87,13 +121,9 @@ void runCalls(benchmark::State &state, Call call)
         if (failures)
             state.SkipWithError("a call failed");
         state.SetItemsProcessed(state.iterations() * sets);
-        std::sort(times.begin(), times.end());
-        if (!times.empty()) {
-            state.counters["p99_call_ms"] = times[times.size() * 99 / 100];
-            state.counters["slowest_call_ms"] = times.back();
-            state.counters["calls_over_1ms"] =
-                double(times.end() - std::upper_bound(times.begin(), times.end(), 1.0));
-        }
+        addTimeCounters(state, times, "call_");
+        // The bus library answers a ping itself: nothing of ours runs.
+        addTimeCounters(state, service.handled, "handler_");
         state.counters["calls_per_second"] =
             benchmark::Counter(double(state.iterations() * sets), benchmark::Counter::kIsRate);
     }
