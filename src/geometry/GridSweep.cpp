@@ -122,6 +122,7 @@ GridSweep::~GridSweep()
     clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered), clear(mOwnOrdered);
     clear(mMark), clear(mOwnAt), clear(mRecordStart), clear(mSteps), clear(mOwn);
     clear(mKept), clear(mLines), clear(mMerged), clear(mInEdge), clear(mOutEdge), clear(mPassing);
+    clear(mChainHead), clear(mChainNext);
     if (bytes > kKeptBytes) {
         if (mBorrowed)
             tCache.inUse = false;
@@ -148,6 +149,7 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mUsed, o.mUsed), std::swap(mOrdered, o.mOrdered), std::swap(mOwnOrdered, o.mOwnOrdered);
     std::swap(mKept, o.mKept), std::swap(mLines, o.mLines), std::swap(mMerged, o.mMerged);
     std::swap(mInEdge, o.mInEdge), std::swap(mOutEdge, o.mOutEdge), std::swap(mPassing, o.mPassing);
+    std::swap(mChainHead, o.mChainHead), std::swap(mChainNext, o.mChainNext);
     std::swap(mMark, o.mMark), std::swap(mOwnAt, o.mOwnAt), std::swap(mRecordStart, o.mRecordStart);
     std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn);
 }
@@ -1144,7 +1146,6 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
     };
     std::vector<Chain> chains;
     std::vector<char> absorbed;
-    std::vector<std::pair<std::uint64_t, int>> pairs;
     // A chain that cannot become one edge keeps its points; the others are
     // looked at again, since those points now stay.
     for (int round = 0; any && round < 8; ++round) {
@@ -1178,19 +1179,29 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
             }
             changed = true;
         };
-        // Two edges on the same two points would be one edge twice.
-        pairs.clear();
+        // Two edges on the same two points would be one edge twice.  The
+        // chains are listed by the smaller of their two points, so that a
+        // chain meets only the few others at that point (sorting all of
+        // them cost more than the rest of this stage).
+        mChainHead.assign(std::size_t(H), -1);
+        mChainNext.resize(chains.size());
         for (std::size_t i = 0; i < chains.size(); ++i) {
-            const std::uint32_t a = std::uint32_t(chains[i].from), b = std::uint32_t(chains[i].to);
-            pairs.push_back({std::uint64_t(std::min(a, b)) << 32 | std::max(a, b), int(i)});
+            int &head = mChainHead[std::size_t(std::min(chains[i].from, chains[i].to))];
+            mChainNext[i] = head;
+            head = int(i);
         }
-        std::sort(pairs.begin(), pairs.end());
-        for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
-            if (pairs[i].first != pairs[i + 1].first)
+        for (std::size_t i = 0; i < chains.size(); ++i) {
+            const Chain &c = chains[i];
+            if (c.length < 2)
                 continue;
-            for (const std::size_t j : {i, i + 1})
-                if (chains[std::size_t(pairs[j].second)].length > 1)
-                    keepPoints(chains[std::size_t(pairs[j].second)]);
+            const int lo = std::min(c.from, c.to), hi = std::max(c.from, c.to);
+            for (int j = mChainHead[std::size_t(lo)]; j >= 0; j = mChainNext[std::size_t(j)]) {
+                const Chain &o = chains[std::size_t(j)];
+                if (std::size_t(j) != i && std::max(o.from, o.to) == hi) {
+                    keepPoints(c);
+                    break;
+                }
+            }
         }
         // A straight edge passing exactly through a point that stays.
         for (const Chain &c : chains) {

@@ -177,6 +177,17 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
 
     std::vector<char> visited(static_cast<std::size_t>(edgeCount()), 0);
     std::vector<int> next(static_cast<std::size_t>(edgeCount()), -1), prev(static_cast<std::size_t>(edgeCount()), -1);
+    // The edge that follows each edge whose end has one edge in and one
+    // out, -1 at the other ends.  Found in one pass over the edges, whose
+    // look-ups of points do not wait for one another, so that the walk
+    // below passes such points (most of them) without touching the point
+    // or its edges: a chain of dependent misses per step on large results.
+    std::vector<int> passOn(static_cast<std::size_t>(edgeCount()), -1);
+    for (int e = 0; e < edgeCount(); ++e) {
+        const GraphPoint &pt = mPoints[std::size_t(mEdges[std::size_t(e)].end)];
+        const bool through = (pt.inDegree == 1) & (pt.outDegree == 1);
+        passOn[std::size_t(e)] = through ? pt.firstEdge ^ pt.lastEdge ^ e : -1;
+    }
     auto turn = [&](int current, int point) {
         // The next free outgoing edge after the incoming one, in angular order.
         const GraphPoint &pt = mPoints[std::size_t(point)];
@@ -194,7 +205,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
             x += (first - x) & (x >> 31); // past the last edge: the first
             if (x == current)
                 return -1;
-            if ((mEdges[std::size_t(x)].start == point) & !visited[std::size_t(x)])
+            if (int(mEdges[std::size_t(x)].start == point) & int(!visited[std::size_t(x)]))
                 return x;
         }
         return -1;
@@ -214,6 +225,29 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         int current = e;
         bool backtracking = false;
         while (current >= 0) {
+            const int through = passOn[std::size_t(current)];
+            if (through >= 0 && (!backtracking || visited[std::size_t(through)])) {
+                // At a point with one edge in and one out, its out edge is
+                // the walk's way on while free; a walk back to the
+                // contour's start never finds it free (the start's out edge
+                // began the contour), and backtracking never does either
+                // (the walk left the point by it).
+                if (!visited[std::size_t(through)]) {
+                    visited[std::size_t(through)] = 1;
+                    prev[std::size_t(through)] = current;
+                    next[std::size_t(current)] = through;
+                    current = through;
+                    backtracking = false;
+                    continue;
+                }
+                if (!backtracking && current != contourFirst) {
+                    next[std::size_t(current)] = -1;
+                    emitContour(destination, n, sources, contourFirst, next);
+                }
+                current = prev[std::size_t(current)];
+                backtracking = true;
+                continue;
+            }
             const int at = mEdges[std::size_t(current)].end;
             const int found = turn(current, at);
             if (found >= 0) {
