@@ -749,7 +749,8 @@ bool GridSweep::routeSegments()
         fill.assign(recordStart.begin(), recordStart.end() - 1);
         for (const Record &r : mRecords)
             steps[std::size_t(fill[std::size_t(r.segment)]++)] = {mStepHot[std::size_t(r.step)],
-                                                                  {r.left[0], r.left[1]}};
+                                                                  {r.left[0], r.left[1]},
+                                                                  mStepPixel[std::size_t(r.step)]};
     }
     // Segments in the order in which the sweep met them (that of their first
     // records), so that consecutive queries visit neighbouring cells.
@@ -794,7 +795,8 @@ bool GridSweep::routeSegments()
         if (own.back().pixel != endPixel) {
             mark[std::size_t(endPixel)] = i;
             ownAt[std::size_t(endPixel)] = int(own.size());
-            own.push_back({endPixel, {0, 0}});
+            // A segment ends at a vertex: the pixel of its step is the end.
+            own.push_back({endPixel, {0, 0}, s.b});
         }
         // Other hot pixels the segment passes.
         ordered.clear();
@@ -825,7 +827,7 @@ bool GridSweep::routeSegments()
         ownOrdered.clear();
         bool ownSorted = true;
         for (const Step &o : own) {
-            const GridPoint &c = mHot[std::size_t(o.pixel)];
+            const GridPoint c = o.at;
             ownOrdered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, o.pixel});
             if (ownOrdered.size() > 1 && ownOrdered.back() < ownOrdered[ownOrdered.size() - 2])
                 ownSorted = false;
@@ -1246,12 +1248,11 @@ int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData
         }
         releaseLarge(mEvents), releaseLarge(mStarts), releaseLarge(mEntries);
         assignPixels();
-        releaseLarge(mStepPixel);
         if (!routeSegments()) {
             destination.reset(0);
             return engine::kTooComplex;
         }
-        releaseLarge(mSteps), releaseLarge(mStepHot), releaseLarge(mMark), releaseLarge(mOwnAt);
+        releaseLarge(mStepPixel), releaseLarge(mSteps), releaseLarge(mStepHot), releaseLarge(mMark), releaseLarge(mOwnAt);
         const int result = buildResult(destination, filling, backData);
         releaseLarge(mLines);
         if (result != engine::kOk && result != engine::kNotEulerian)

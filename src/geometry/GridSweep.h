@@ -80,10 +80,12 @@ private:
         int left[2];
         int segment;
     };
-    // A record once the hot pixels are known: the pixel of its step.
+    // A record once the hot pixels are known: the pixel of its step, and
+    // where that pixel lies (looking it up would miss the cache).
     struct Step {
         int pixel;
         int left[2];
+        Point32 at;
     };
     struct SegmentState {
         int position = -1; // in the status, -1 when not in it
