@@ -177,19 +177,63 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
 
     std::vector<char> visited(static_cast<std::size_t>(edgeCount()), 0);
     std::vector<int> next(static_cast<std::size_t>(edgeCount()), -1), prev(static_cast<std::size_t>(edgeCount()), -1);
-    // The edge that follows each edge whose end has one edge in and one
-    // out, -1 at the other ends.  Found in one pass over the edges, whose
-    // look-ups of points do not wait for one another, so that the walk
-    // below passes such points (most of them) without touching the point
-    // or its edges: a chain of dependent misses per step on large results.
-    std::vector<int> passOn(static_cast<std::size_t>(edgeCount()), -1);
+    // What the walk below needs of the graph, laid out so that a step
+    // touches little memory: following edges and points through their
+    // links is a chain of dependent cache misses per step on large results.
+    // Per edge: its end, and the edge that follows it when that end has one
+    // edge in and one out (most points), else -1.  Per point with more
+    // edges: its incidence list in link order, each edge with the point it
+    // leaves by (-1 for one that comes in).  Both are filled in passes whose
+    // look-ups do not wait for one another.
+    struct Onward {
+        int through, end;
+    };
+    struct Incident {
+        int edge;
+        bool out;
+    };
+    std::vector<Onward> onward(static_cast<std::size_t>(edgeCount()));
     for (int e = 0; e < edgeCount(); ++e) {
-        const GraphPoint &pt = mPoints[std::size_t(mEdges[std::size_t(e)].end)];
+        const int end = mEdges[std::size_t(e)].end;
+        const GraphPoint &pt = mPoints[std::size_t(end)];
         const bool through = (pt.inDegree == 1) & (pt.outDegree == 1);
-        passOn[std::size_t(e)] = through ? pt.firstEdge ^ pt.lastEdge ^ e : -1;
+        onward[std::size_t(e)] = {through ? pt.firstEdge ^ pt.lastEdge ^ e : -1, end};
     }
+    std::vector<int> ringStart(static_cast<std::size_t>(pointCount()) + 1, 0);
+    std::vector<Incident> ring;
+    engine::reserveFor(ring, 2 * std::size_t(edgeCount()));
+    for (int p = 0; p < pointCount(); ++p) {
+        const GraphPoint &pt = mPoints[std::size_t(p)];
+        if (pt.inDegree + pt.outDegree > 2) {
+            int x = pt.firstEdge;
+            for (int guard = 0; x >= 0 && guard <= edgeCount(); ++guard) {
+                const GraphEdge &edge = mEdges[std::size_t(x)];
+                ring.push_back({x, edge.start == p});
+                x = linkAt(mEdges[std::size_t(x)].nextAtStart, edge.start != p);
+            }
+        }
+        ringStart[std::size_t(p) + 1] = int(ring.size());
+    }
+    // The next free edge out of `point` after the incoming `current`, in
+    // angular order.
     auto turn = [&](int current, int point) {
-        // The next free outgoing edge after the incoming one, in angular order.
+        const Incident *b = ring.data() + ringStart[std::size_t(point)];
+        const Incident *e = ring.data() + ringStart[std::size_t(point) + 1];
+        const Incident *at = b;
+        while (at != e && at->edge != current)
+            ++at;
+        if (at != e) {
+            for (const Incident *x = at + 1;; ++x) {
+                if (x == e)
+                    x = b;
+                if (x == at)
+                    return -1;
+                if (int(x->out) & int(!visited[std::size_t(x->edge)]))
+                    return x->edge;
+            }
+        }
+        // A point with one edge in and one out, or an incoming edge not in
+        // the point's list: through the links.
         const GraphPoint &pt = mPoints[std::size_t(point)];
         if (pt.inDegree == 1 && pt.outDegree == 1) {
             // The point's two edges are its first and last.
@@ -225,7 +269,8 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         int current = e;
         bool backtracking = false;
         while (current >= 0) {
-            const int through = passOn[std::size_t(current)];
+            const Onward step = onward[std::size_t(current)];
+            const int through = step.through;
             if (through >= 0 && (!backtracking || visited[std::size_t(through)])) {
                 // At a point with one edge in and one out, its out edge is
                 // the walk's way on while free; a walk back to the
@@ -248,7 +293,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                 backtracking = true;
                 continue;
             }
-            const int at = mEdges[std::size_t(current)].end;
+            const int at = step.end;
             const int found = turn(current, at);
             if (found >= 0) {
                 if (backtracking) {
