@@ -85,12 +85,12 @@ constexpr std::size_t kKeptBytes = std::size_t(32) << 20;
 // A stage's buffer that no later stage reads is given back to the allocator
 // at once when it is large, so that the next stages' arrays reuse its pages
 // instead of faulting in fresh ones; a small one stays for the next sweep.
-template <typename T>
-void releaseLarge(std::vector<T> &v)
+template <typename T, typename A>
+void releaseLarge(std::vector<T, A> &v)
 {
     constexpr std::size_t kLargeBytes = std::size_t(4) << 20;
     if (v.capacity() * sizeof(T) > kLargeBytes)
-        std::vector<T>().swap(v);
+        std::vector<T, A>().swap(v);
     else
         v.clear();
 }
@@ -742,15 +742,17 @@ bool GridSweep::routeSegments()
         recordStart[std::size_t(r.segment) + 1] += 1;
     for (std::size_t k = 0; k < segments; ++k)
         recordStart[k + 1] += recordStart[k];
-    std::vector<Step> &steps = mSteps;
-    steps.resize(mRecords.size());
+    auto &steps = mSteps;
+    if (!engine::resizeTo(steps, mRecords.size()))
+        return false;
     {
         std::vector<int> &fill = mFill;
         fill.assign(recordStart.begin(), recordStart.end() - 1);
-        for (const Record &r : mRecords)
+        for (const Record &r : mRecords) {
+            const Point32 at = mStepPixel[std::size_t(r.step)];
             steps[std::size_t(fill[std::size_t(r.segment)]++)] = {mStepHot[std::size_t(r.step)],
-                                                                  {r.left[0], r.left[1]},
-                                                                  mStepPixel[std::size_t(r.step)]};
+                                                                  {r.left[0], r.left[1]}, at.x, at.y};
+        }
     }
     // Segments in the order in which the sweep met them (that of their first
     // records), so that consecutive queries visit neighbouring cells.
@@ -796,7 +798,7 @@ bool GridSweep::routeSegments()
             mark[std::size_t(endPixel)] = i;
             ownAt[std::size_t(endPixel)] = int(own.size());
             // A segment ends at a vertex: the pixel of its step is the end.
-            own.push_back({endPixel, {0, 0}, s.b});
+            own.push_back({endPixel, {0, 0}, s.b.x, s.b.y});
         }
         // Other hot pixels the segment passes.
         ordered.clear();
@@ -827,7 +829,7 @@ bool GridSweep::routeSegments()
         ownOrdered.clear();
         bool ownSorted = true;
         for (const Step &o : own) {
-            const GridPoint c = o.at;
+            const GridPoint c{o.x, o.y};
             ownOrdered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, o.pixel});
             if (ownOrdered.size() > 1 && ownOrdered.back() < ownOrdered[ownOrdered.size() - 2])
                 ownSorted = false;

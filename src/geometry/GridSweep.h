@@ -85,7 +85,7 @@ private:
     struct Step {
         int pixel;
         int left[2];
-        Point32 at;
+        std::int32_t x, y;
     };
     struct SegmentState {
         int position = -1; // in the status, -1 when not in it
@@ -197,7 +197,9 @@ private:
     std::vector<grid::GridPoint> mPoints;
     std::vector<int> mOffsets, mFill, mStartPoint, mEndSeed, mOrder, mRoute, mCandidates, mGroupStart, mSlot,
         mMark, mOwnAt, mRecordStart, mGroupOrder;
-    std::vector<Step> mSteps, mOwn;
+    // Sized once for all records and then written: not zeroed first.
+    std::vector<Step, engine::UninitialisedAllocator<Step>> mSteps;
+    std::vector<Step> mOwn;
     std::vector<char> mUsed;
     std::vector<std::pair<grid::Int, int>> mOrdered, mOwnOrdered;
     std::vector<std::pair<std::uint64_t, int>> mKeys, mKeysSpare;
