@@ -119,8 +119,15 @@ void BM_ClipperOffset(benchmark::State &state)
 
 void BM_GeosBuffer(benchmark::State &state)
 {
-    const CommandPath source = wanderingPath(cubicsFor(state));
     const float width = widthOf(state);
+    // One buffer of the longest path at the widest line takes GEOS about
+    // six minutes, more than the rest of the suite together: the peer is
+    // read at 1,000 cubics for that width.
+    if (cubicsFor(state) >= 10000 && width >= 50) {
+        state.SkipWithError("GEOS needs minutes for one buffer at this size; compare at 1,000 cubics");
+        return;
+    }
+    const CommandPath source = wanderingPath(cubicsFor(state));
     const double w = double(width) / 2;
     // Pieces per quarter circle so that each stays within a quarter point.
     const double step = w > 0.25 ? 2 * std::acos(1 - 0.25 / w) : std::numbers::pi / 2;

@@ -1,8 +1,6 @@
 #include "document/TDGlobalImageStore.h"
 
 #include "document/TDGhostscript.h"
-#include "document/TDPdfImporter.h"
-#include "document/TDPdfPicture.h"
 #include "platform/DataHash.h"
 
 #include <QBuffer>
@@ -54,7 +52,7 @@ bool TDGlobalImageStore::drawImage(const QString &key, GraphicsContext &context,
         found->pictureTried = true;
         QString error;
         if (const std::optional<QByteArray> pdf = pdfOf(*found, &error))
-            found->picture = TDPdfPicture::firstPage(*pdf, &error);
+            found->picture = readPdfPicture(*pdf, &error);
         if (!found->picture)
             qWarning().noquote() << error;
     }
@@ -125,7 +123,7 @@ QString TDGlobalImageStore::addGlobalImage(const QByteArray &data, const QString
     if (!picture.isNull())
         made.size = Size(float(picture.width()), float(picture.height()));
     else if (ext == QLatin1String("pdf") || ext == QLatin1String("ai"))
-        made.size = TDPdfImporter::pageSize(data).value_or(Size());
+        made.size = readPdfPageSize(data).value_or(Size());
     else if (isVectorExtension(ext))
         made.size = TDGhostscript::boundingBoxSize(data).value_or(Size());
     made.image = std::move(picture);

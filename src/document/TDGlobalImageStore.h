@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace scrivane {
@@ -99,6 +100,14 @@ public:
 private:
     // The PDF of a vector entry (Ghostscript makes it for EPS data).
     static std::optional<QByteArray> pdfOf(const Entry &entry, QString *error);
+    // The PDF reader, defined apart (TDGlobalImageStore+Pdf.cpp) so that a
+    // host that starts for one drawing and exits need not load the PDF
+    // libraries before a drawing uses them: the preview plug-in defines
+    // these two itself and loads the reader only for a PDF picture.
+    // The first page as a picture, or null with the reason.
+    static std::shared_ptr<cairo_surface_t> readPdfPicture(const QByteArray &pdf, QString *error);
+    // The size of the first page, or nothing.
+    static std::optional<Size> readPdfPageSize(const QByteArray &pdf);
 
     std::map<QString, Entry> m_entries;
     QHash<QByteArray, QString> m_byHash;

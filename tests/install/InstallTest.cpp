@@ -69,6 +69,7 @@ TEST(Install, PutsEveryProgramPlugInAndDesktopFileIntoThePrefix)
         {QStringLiteral("bin/scrivane-extract"), true},
         {plugins + QStringLiteral("Lumenfold.so"), false},
         {plugins + QStringLiteral("ScrivanePreview.so"), false},
+        {plugins + QStringLiteral("ScrivanePdfPictures.so"), false},
         {plugins + QStringLiteral("ScrivaneImporter.so"), false},
         {QStringLiteral("share/applications/scrivane.desktop"), false},
         {QStringLiteral("share/mime/packages/scrivane.xml"), false},

@@ -6,6 +6,9 @@
 
 #include "TestEnvironment.h"
 
+#include "model/TDFillStyle.h"
+#include "model/TDLayer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +16,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
 
 using namespace scrivane;
 using namespace scrivane::previewtest;
@@ -46,6 +52,25 @@ QString outputPath(const QString &name)
 }
 
 const QColor Red(255, 0, 0), White(255, 255, 255);
+
+// One page of `width` × `height` points painted green, as cairo writes PDF.
+QByteArray greenPdfPage(double width, double height)
+{
+    QByteArray pdf;
+    cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
+        [](void *closure, const unsigned char *data, unsigned int length) {
+            static_cast<QByteArray *>(closure)->append(reinterpret_cast<const char *>(data), qsizetype(length));
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &pdf, width, height);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pdf;
+}
 
 } // namespace
 
@@ -109,6 +134,33 @@ TEST(Thumbnailer, LoadsNoPdfRendererForADrawingWithoutPdfPictures)
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     ASSERT_TRUE(run.errors.contains(QLatin1String("ScrivanePreview.so"))) << "the loader reported nothing";
     EXPECT_FALSE(run.errors.contains(QLatin1String("libpoppler")));
+    EXPECT_FALSE(run.errors.contains(QLatin1String("libqpdf")));
+    EXPECT_FALSE(run.errors.contains(QLatin1String("ScrivanePdfPictures.so")));
+}
+
+TEST(Thumbnailer, DrawsPdfPicturesWithTheReaderItLoadsForThem)
+{
+    // A rectangle whose image fill is a PDF page painted green all over.
+    const QByteArray pdf = greenPdfPage(100, 50);
+    ASSERT_FALSE(pdf.isEmpty());
+    auto document = cornerDocument(false);
+    const Rect area(200, 300, 100, 50);
+    auto shape = rectangle(area, Color::calibratedRGB(1, 1, 1));
+    shape->setFillTransformation(TDGraphic::transformForBounds(area));
+    document->layers()[0]->addGraphicVeryQuietly(shape);
+    shape->fillStyle()->setStyle(TDFillImage);
+    shape->fillStyle()->setImageData(pdf, QStringLiteral("pdf"));
+    const QString output = outputPath(QStringLiteral("pdf.png"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const QString package = save(*document);
+    const HostRun run = thumbnailer({QStringLiteral("--preview"), package, output}, environment);
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QLatin1String("ScrivanePdfPictures.so")));
+    const QImage image(output, "PNG");
+    ASSERT_EQ(image.size(), QSize(595, 842));
+    EXPECT_TRUE(near(pixel(image, 250, 325), QColor(0, 255, 0))) << pixel(image, 250, 325).name().toStdString();
+    EXPECT_TRUE(near(pixel(image, 70, 55), Red));
 }
 
 TEST(Thumbnailer, ImagesStayWithinTheLargestSide)

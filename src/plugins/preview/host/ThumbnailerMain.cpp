@@ -18,11 +18,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -147,8 +148,16 @@ int main(int argc, char **argv)
     const QByteArray png = request.pngData();
     if (png.isEmpty())
         return fail(QStringLiteral("the image could not be encoded as PNG"));
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+    // Whole or not at all, through a sibling renamed over the output; not
+    // flushed to the disk first: a thumbnail is a cache that a lost one
+    // only makes again, and the flush would cost more than the drawing.
+    QTemporaryFile file(output + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(png) != png.size() || !file.flush())
         return fail(QStringLiteral("cannot write “%1”: %2").arg(output, file.errorString()));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(output).constData()) != 0)
+        return fail(QStringLiteral("cannot write “%1”: %2").arg(output, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
     return 0;
 }
