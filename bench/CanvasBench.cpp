@@ -7,6 +7,13 @@
 //
 // The same document at 1920 × 1080 through a CMYK soft proof against the
 // same redraw without it, and the pointer echoed on the rulers.
+//
+// A drawing of 600 rectangles filled with eight photographs (PNG files of
+// 256 × 256 pixels) redrawn whole at zoom 1 and 0.25: the image store keeps
+// each image decoded, so a redraw only paints pixels.  Peers in the same
+// run: cairo clipping to the same rectangles and painting the same decoded
+// images, and the same again decoding each image every time it is painted
+// (what a redraw would cost without the decoded images kept).
 
 #include "BenchSupport.h"
 
@@ -22,6 +29,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -29,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -86,7 +95,11 @@ std::unique_ptr<TDDocument> makeDocument(const std::vector<Shape> &shapes)
 // A canvas in its scroll view, sized as a document window's.
 struct Window {
     explicit Window(long count, QSize size = QSize(1200, 900))
-        : shapes(makeShapes(count)), document(makeDocument(shapes))
+        : Window(makeShapes(count), size)
+    {
+    }
+    Window(std::vector<Shape> made, QSize size, std::unique_ptr<TDDocument> drawing = nullptr)
+        : shapes(std::move(made)), document(drawing ? std::move(drawing) : makeDocument(shapes))
     {
         bench::ensureApplication();
         // The canvas sizes itself around the drawing, as the application's
@@ -237,5 +250,148 @@ void BM_RulerEcho(benchmark::State &state)
     state.counters["graphics"] = double(count);
 }
 BENCHMARK(BM_RulerEcho)->Unit(benchmark::kMicrosecond);
+
+// --- Image fills ---------------------------------------------------------------------
+
+// PNG data of a photograph-like picture: smooth colour with noise, so that
+// it neither compresses to nothing nor decodes trivially.
+QByteArray photograph(int seed)
+{
+    std::mt19937 random{unsigned(seed)};
+    std::uniform_int_distribution<int> noise(-24, 24);
+    QImage image(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y,
+                           qRgb(std::clamp(x + seed * 29 + noise(random), 0, 255),
+                                std::clamp(y + noise(random), 0, 255),
+                                std::clamp(255 - (x + y) / 2 + noise(random), 0, 255)));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+constexpr int ImageCount = 8;
+
+struct ImageFills {
+    ImageFills()
+    {
+        for (int i = 0; i < ImageCount; ++i)
+            files.push_back(photograph(i));
+        std::mt19937 random(31);
+        std::uniform_real_distribution<float> pos(-100, 1500), side(40, 160);
+        const long count = bench::size(600, 40);
+        for (long i = 0; i < count; ++i)
+            shapes.push_back({Rect(pos(random), pos(random), side(random), side(random)), Color::black(),
+                              Color::black(), 0, 1});
+    }
+    std::unique_ptr<TDDocument> document() const
+    {
+        auto made = std::make_unique<TDDocument>();
+        TDGraphicArray graphics;
+        for (const Shape &s : shapes) {
+            auto graphic = std::make_shared<TDRectangle>();
+            graphic->setTransformation(TDGraphic::transformForBounds(s.rect));
+            graphic->setFillTransformation(TDGraphic::transformForBounds(s.rect));
+            graphic->strokeStyle()->setStyle(TDStrokeNone);
+            graphics.push_back(graphic);
+        }
+        made->layers()[0]->setGraphicsWithDoc(graphics);
+        // The images go in once the graphics belong to the document, which
+        // is then recorded as their user in the store.
+        for (size_t i = 0; i < graphics.size(); ++i) {
+            graphics[i]->fillStyle()->setStyle(TDFillImage);
+            graphics[i]->fillStyle()->setImageData(files[i % ImageCount], QStringLiteral("png"));
+        }
+        made->undoManager()->removeAllActions();
+        return made;
+    }
+    std::vector<QByteArray> files;
+    std::vector<Shape> shapes;
+};
+
+// Arg: 0 zoom 1, 1 zoom 0.25 (the whole window each time).
+void BM_CanvasRedrawImageFills(benchmark::State &state)
+{
+    const ImageFills fills;
+    Window window(fills.shapes, QSize(1200, 900), fills.document());
+    window.scroll->setScaleFactor(state.range(0) == 1 ? 0.25f : 1.0f, true);
+    window.view->scrollRectToVisible(Rect(300, 300, 1, 1));
+    const QRect area = window.shown();
+    for (auto _ : state) {
+        QImage image = window.view->renderImage(area);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["graphics"] = double(fills.shapes.size());
+    state.SetLabel(state.range(0) == 1 ? "zoom 0.25" : "zoom 1");
+}
+BENCHMARK(BM_CanvasRedrawImageFills)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The peers: each rectangle clipped and painted with its image stretched
+// over it, through cairo alone; arg 2 decodes the image for every paint.
+void redrawImageFillsWithCairo(benchmark::State &state, bool decodeEachTime)
+{
+    const ImageFills fills;
+    Window window(fills.shapes, QSize(1200, 900), fills.document());
+    const double zoom = state.range(0) == 1 ? 0.25 : 1.0;
+    window.scroll->setScaleFactor(float(zoom), true);
+    window.view->scrollRectToVisible(Rect(300, 300, 1, 1));
+    const QRect area = window.shown();
+    const Rect dirty = window.view->documentRectFromWidget(QRectF(area));
+    const QPointF origin = window.view->widgetPointFromDocument(Point(0, 0));
+    const auto decode = [](const QByteArray &file) {
+        return QImage::fromData(file).convertToFormat(QImage::Format_RGB32);
+    };
+    std::vector<QImage> decoded;
+    for (const QByteArray &file : fills.files)
+        decoded.push_back(decode(file));
+    for (auto _ : state) {
+        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
+        cairo_t *cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_translate(cr, origin.x() - area.x(), origin.y() - area.y());
+        cairo_scale(cr, zoom, zoom);
+        for (size_t i = 0; i < fills.shapes.size(); ++i) {
+            const Rect &r = fills.shapes[i].rect;
+            if (!r.intersects(dirty))
+                continue;
+            const QImage picture = decodeEachTime ? decode(fills.files[i % ImageCount]) : decoded[i % ImageCount];
+            cairo_surface_t *pixels = cairo_image_surface_create_for_data(
+                const_cast<uchar *>(picture.constBits()), CAIRO_FORMAT_RGB24, picture.width(), picture.height(),
+                int(picture.bytesPerLine()));
+            cairo_save(cr);
+            cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+            cairo_clip(cr);
+            cairo_translate(cr, r.minX(), r.minY());
+            cairo_scale(cr, r.width() / picture.width(), r.height() / picture.height());
+            cairo_set_source_surface(cr, pixels, 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_surface_destroy(pixels);
+        }
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    state.counters["graphics"] = double(fills.shapes.size());
+    state.SetLabel(state.range(0) == 1 ? "zoom 0.25" : "zoom 1");
+}
+
+void BM_CanvasRedrawImageFillsCairoPeer(benchmark::State &state)
+{
+    redrawImageFillsWithCairo(state, false);
+}
+BENCHMARK(BM_CanvasRedrawImageFillsCairoPeer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CanvasRedrawImageFillsDecodingPeer(benchmark::State &state)
+{
+    redrawImageFillsWithCairo(state, true);
+}
+BENCHMARK(BM_CanvasRedrawImageFillsDecodingPeer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "model/TDStrokeStyle.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QPaintEvent>
 #include <QTest>
 
@@ -302,4 +303,69 @@ TEST_F(CanvasTest, AOneUnitLineStaysOnePixelWideWhereverTheCanvasLies)
         EXPECT_EQ(darkColumns(), c.columns);
         EXPECT_FLOAT_EQ(framed->strokeStyle()->strokeWidth(), 1.0f);
     }
+}
+
+namespace {
+
+// PNG data of an image whose left half is `left` and right half `right`.
+QByteArray halvesImage(const QColor &left, const QColor &right)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, x < image.width() / 2 ? left : right);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+bool near(const QColor &c, int r, int g, int b)
+{
+    return std::abs(c.red() - r) <= 8 && std::abs(c.green() - g) <= 8 && std::abs(c.blue() - b) <= 8;
+}
+
+} // namespace
+
+TEST_F(CanvasTest, ImageFillFollowsTheImageItsRemovalAndTheZoom)
+{
+    // The decoded image is kept between redraws: each redraw must still
+    // show the image the fill names now, where the zoom puts it.
+    const Rect bounds(100, 100, 160, 80);
+    auto graphic = std::make_shared<TDRectangle>();
+    graphic->setTransformation(TDGraphic::transformForBounds(bounds));
+    graphic->setFillTransformation(TDGraphic::transformForBounds(bounds));
+    graphic->strokeStyle()->setStyle(TDStrokeNone);
+    graphic->fillStyle()->setStyle(TDFillImage);
+    graphic->fillStyle()->setImageData(halvesImage(Qt::red, Qt::blue), QStringLiteral("png"));
+    graphic->recalculatePath();
+    addQuietly(graphic);
+    const Point left(130, 140), right(230, 140);
+
+    EXPECT_TRUE(near(pixelAt(left), 255, 0, 0)) << pixelAt(left).name().toStdString();
+    EXPECT_TRUE(near(pixelAt(right), 0, 0, 255)) << pixelAt(right).name().toStdString();
+
+    // Another image under the same fill.
+    graphic->fillStyle()->setImageData(halvesImage(Qt::green, Qt::yellow), QStringLiteral("png"));
+    EXPECT_TRUE(near(pixelAt(left), 0, 255, 0)) << pixelAt(left).name().toStdString();
+    EXPECT_TRUE(near(pixelAt(right), 255, 255, 0)) << pixelAt(right).name().toStdString();
+
+    // At another zoom the halves stay on their sides of the graphic.
+    for (const float zoom : {2.0f, 0.5f}) {
+        scroll->setScaleFactor(zoom, true);
+        QApplication::processEvents();
+        EXPECT_TRUE(near(pixelAt(left), 0, 255, 0)) << zoom << " " << pixelAt(left).name().toStdString();
+        EXPECT_TRUE(near(pixelAt(right), 255, 255, 0)) << zoom << " " << pixelAt(right).name().toStdString();
+    }
+    scroll->setScaleFactor(1, true);
+    QApplication::processEvents();
+
+    // A key the store does not hold draws nothing, and a colour fill in
+    // place of the image draws its colour.
+    graphic->fillStyle()->setImageKey(QStringLiteral("no such image"));
+    EXPECT_TRUE(near(pixelAt(left), 255, 255, 255)) << pixelAt(left).name().toStdString();
+    graphic->fillStyle()->setStyle(TDFillColor);
+    graphic->fillStyle()->setColor(Color::calibratedRGB(0, 0, 0));
+    EXPECT_TRUE(near(pixelAt(right), 0, 0, 0)) << pixelAt(right).name().toStdString();
 }
