@@ -15,12 +15,19 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
 namespace scrivane {
 
 TDGroup::TDGroup() = default;
+
+quint64 TDGroup::nextChildrenVersion()
+{
+    static std::atomic<quint64> sequence{0};
+    return sequence.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 TDGroup::~TDGroup() = default;
 
 std::shared_ptr<TDGroup> TDGroup::groupWithGraphics(const TDGraphicArray &graphics)

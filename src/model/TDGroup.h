@@ -156,7 +156,13 @@ protected:
 private:
     void drawChildren(TDDrawProtocol *view, GraphicsContext &context, size_t count);
     // Every change of the child array goes through here.
-    void childrenChanged() { ++m_childrenVersion; }
+    void childrenChanged() { m_childrenVersion = nextChildrenVersion(); }
+    // Versions come from one sequence for the whole process: a (group,
+    // version) pair is never seen twice, even when a group is freed and
+    // another is made at its address, so tables that trust a group while its
+    // version holds (the spatial index, scripting's identity lookup) cannot
+    // be fooled into reading freed children.
+    static quint64 nextChildrenVersion();
     // Makes the graphic a child of this group in this group's document.
     void adopt(const TDGraphicPtr &graphic);
     // The inverse of removeGraphics: each graphic back at its old index
@@ -164,7 +170,7 @@ private:
     void restoreGraphics(const std::vector<std::pair<int, TDGraphicPtr>> &placed);
 
     TDGraphicArray m_graphics;
-    quint64 m_childrenVersion = 0;
+    quint64 m_childrenVersion = nextChildrenVersion();
     Rect m_drawingBounds;
     bool m_hasDrawn = false;
     bool m_clip = false;

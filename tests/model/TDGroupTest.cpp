@@ -454,3 +454,20 @@ TEST(TDGroupGraphics, BoundsAfterEachAppendMatchAWalkOverEveryChild)
     expectWalked(*group, "clipping");
     EXPECT_EQ(group->bounds(), clipper->bounds());
 }
+
+// Tables that trust a group while its child-array version holds (the
+// canvas's spatial index, scripting's lookup by identity) must not be fooled
+// by another group made at a freed one's address and changed as often: that
+// would send them reading freed children.
+TEST(TDGroupGraphics, ChildArrayVersionsAreNeverRepeated)
+{
+    auto changedThrice = [] {
+        auto group = std::make_shared<TDGroup>();
+        for (int i = 0; i < 3; ++i)
+            group->addGraphicVeryQuietly(named(QString::number(i)));
+        return std::pair(group.get(), group->childrenVersion());
+    };
+    const auto first = changedThrice();
+    const auto second = changedThrice();
+    EXPECT_NE(first.second, second.second);
+}
