@@ -13,7 +13,11 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +50,23 @@ public:
         return result;
     }
 };
+
+// A call that runs this thread's event loop while it waits, since the
+// server is in this process.  Qt's own blocking call of that kind once
+// waited without end on a loaded machine, its timeout never firing; this
+// one gives up, and the call counts as failed.
+QDBusMessage callAndWait(const QDBusConnection &client, const QDBusMessage &message)
+{
+    const QDBusPendingCall pending = client.asyncCall(message, 5000);
+    QDBusPendingCallWatcher watcher(pending);
+    if (!watcher.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(6000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return watcher.isFinished() ? watcher.reply() : QDBusMessage();
+}
 
 // Mean, 99th percentile, slowest and count over 1 ms of a set of call times.
 void addTimeCounters(benchmark::State &state, std::vector<double> times, const std::string &prefix)
@@ -109,7 +130,7 @@ void runCalls(benchmark::State &state, Call call)
                                                              QStringLiteral("org.freedesktop.DBus.Peer"),
                                                              QStringLiteral("Ping"));
                 }
-                const QDBusMessage reply = client.call(message, QDBus::BlockWithGui, 5000);
+                const QDBusMessage reply = callAndWait(client, message);
                 failures += reply.type() != QDBusMessage::ReplyMessage;
                 times.push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
