@@ -122,7 +122,7 @@ GridSweep::~GridSweep()
     clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered), clear(mOwnOrdered);
     clear(mMark), clear(mOwnAt), clear(mRecordStart), clear(mSteps), clear(mOwn);
     clear(mKept), clear(mLines), clear(mMerged), clear(mInEdge), clear(mOutEdge), clear(mPassing);
-    clear(mChainHead), clear(mChainNext);
+    clear(mChainHead), clear(mChainNext), clear(mRowKeys);
     if (bytes > kKeptBytes) {
         if (mBorrowed)
             tCache.inUse = false;
@@ -151,7 +151,7 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mInEdge, o.mInEdge), std::swap(mOutEdge, o.mOutEdge), std::swap(mPassing, o.mPassing);
     std::swap(mChainHead, o.mChainHead), std::swap(mChainNext, o.mChainNext);
     std::swap(mMark, o.mMark), std::swap(mOwnAt, o.mOwnAt), std::swap(mRecordStart, o.mRecordStart);
-    std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn);
+    std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn), std::swap(mRowKeys, o.mRowKeys);
 }
 
 bool GridSweep::addGraph(PolyGraph &graph, int tag)
@@ -682,12 +682,24 @@ void GridSweep::assignPixels()
     if (!rowsInOrder) {
         std::sort(order.begin(), order.end(), byPixel);
     } else {
+        // Within a row by x, then by step: one key each, sorted without
+        // looking the pixels up again.
+        std::vector<std::uint64_t> &keys = mRowKeys;
         for (int k = 0; k < steps;) {
             int j = k + 1;
             while (j < steps && mStepPixel[std::size_t(j)].y == mStepPixel[std::size_t(k)].y)
                 ++j;
-            if (j - k > 1)
-                std::sort(order.begin() + k, order.begin() + j, byPixel);
+            if (j - k > 1) {
+                keys.clear();
+                for (int m = k; m < j; ++m) {
+                    // The sign bit flipped: signed order as unsigned order.
+                    const std::uint32_t x = std::uint32_t(mStepPixel[std::size_t(m)].x) ^ 0x80000000u;
+                    keys.push_back(std::uint64_t(x) << 32 | std::uint32_t(m));
+                }
+                std::sort(keys.begin(), keys.end());
+                for (int m = k; m < j; ++m)
+                    order[std::size_t(m)] = int(std::uint32_t(keys[std::size_t(m - k)]));
+            }
             k = j;
         }
     }
