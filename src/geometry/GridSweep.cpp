@@ -824,9 +824,10 @@ bool GridSweep::routeSegments()
             // A segment ends at a vertex: the pixel of its step is the end.
             own.push_back({endPixel, {0, 0}, s.b.x, s.b.y});
         }
+        // No other bits are set: the words of the own pixels are cleared.
         auto unmarkOwn = [&] {
             for (const Step &o : own)
-                bits[unsigned(o.pixel) >> 6] &= ~(std::uint64_t(1) << (unsigned(o.pixel) & 63));
+                bits[unsigned(o.pixel) >> 6] = 0;
         };
         // Other hot pixels the segment passes.
         ordered.clear();
@@ -922,12 +923,14 @@ int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool 
     // pieces are read in routing order, where their first pixels lie
     // scattered: the counters they land on are fetched some pieces ahead.
     constexpr int kAhead = 16;
+    // Pieces that the cache holds are not fetched ahead.
+    const int ahead = std::size_t(P) * sizeof(Piece) > (std::size_t(1) << 20) ? P - kAhead : 0;
     const Piece *pieces = mPieces.data();
     std::vector<int> &groupStart = mGroupStart;
     groupStart.assign(std::size_t(H) + 1, 0);
     int *starts = groupStart.data();
     for (int k = 0; k < P; ++k) {
-        if (k + kAhead < P)
+        if (k < ahead)
             __builtin_prefetch(starts + pieces[k + kAhead].u + 1, 1);
         starts[pieces[k].u + 1] += 1;
     }
@@ -947,12 +950,11 @@ int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool 
         int *next = fill.data();
         std::uint64_t *keys = order.data();
         for (int k = 0; k < P; ++k) {
-            if (k + kAhead < P) {
+            if (k < ahead) {
                 __builtin_prefetch(next + pieces[k + kAhead].u, 1);
                 // The slot is written after the counter is read: fetching it
                 // needs the counter, which a few pieces ahead has arrived.
-                if (k + kAhead / 2 < P)
-                    __builtin_prefetch(keys + next[pieces[k + kAhead / 2].u], 1);
+                __builtin_prefetch(keys + next[pieces[k + kAhead / 2].u], 1);
             }
             const Piece &piece = pieces[k];
             keys[next[piece.u]++] = std::uint64_t(std::uint32_t(piece.v)) << 32 | std::uint32_t(k);
@@ -1016,13 +1018,13 @@ int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool 
         while (groupStart[std::size_t(h) + 1] <= k)
             ++h;
         const int groupEnd = groupStart[std::size_t(h) + 1];
-        if (k + kAhead < P)
+        if (k < ahead)
             __builtin_prefetch(pieces + indexAt(k + kAhead));
         const Piece &first = grouped(k);
         const std::uint64_t firstV = order[std::size_t(k)] >> 32;
         int j = k + 1;
         while (j < groupEnd && order[std::size_t(j)] >> 32 == firstV) {
-            if (j + kAhead < P)
+            if (j < ahead)
                 __builtin_prefetch(pieces + indexAt(j + kAhead));
             ++j;
         }

@@ -52,6 +52,8 @@ private:
     struct Cells {
         int first, last; // a row's cells near a segment: [first, last)
     };
+    // Whether the index outgrows the cache, so that its walks fetch ahead.
+    bool mLarge = false;
     std::vector<int> mCellStart; // per cell, into mCellPoints; one more at the end
     std::vector<Slot> mCellPoints;
 };
@@ -95,26 +97,9 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
         return Cells{int(row * mColumns + cellOf(xLo, mMinX, mShiftX, mColumns)),
                      int(row * mColumns + cellOf(xHi, mMinX, mShiftX, mColumns)) + 1};
     };
-    // Each row's cells are found some rows ahead and their starts fetched,
-    // and the pixels of a row nearer ahead, so that a long segment does not
-    // wait for memory at every row.  A ring holds the rows in flight.
-    constexpr Int kStartsAhead = 8, kPixelsAhead = 4; // the first a power of two
-    Cells ahead[kStartsAhead];
     const int *cellStart = mCellStart.data();
     const Slot *cellPoints = mCellPoints.data();
-    for (Int row = rowFirst; row <= rowLast && row < rowFirst + kStartsAhead; ++row) {
-        ahead[row & (kStartsAhead - 1)] = cellsOf(row);
-        __builtin_prefetch(cellStart + ahead[row & (kStartsAhead - 1)].first);
-    }
-    for (Int row = rowFirst; row <= rowLast; ++row) {
-        const Cells cells = ahead[row & (kStartsAhead - 1)];
-        if (row + kPixelsAhead <= rowLast)
-            __builtin_prefetch(cellPoints + cellStart[ahead[(row + kPixelsAhead) & (kStartsAhead - 1)].first]);
-        if (row + kStartsAhead <= rowLast) {
-            Cells &later = ahead[row & (kStartsAhead - 1)];
-            later = cellsOf(row + kStartsAhead);
-            __builtin_prefetch(cellStart + later.first);
-        }
+    auto visitCells = [&](const Cells &cells) {
         for (int k = cellStart[cells.first], end = cellStart[cells.last]; k < end; ++k) {
             const Slot &slot = cellPoints[k];
             const grid::GridPoint c{slot.x, slot.y};
@@ -132,6 +117,33 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
             const bool open = side < reach;
             visit(slot.index, c, open || meetsPixel(a, b, c, true));
         }
+    };
+    // An index that the cache holds, or a segment of few rows, is walked
+    // row by row.  Otherwise each row's cells are found some rows ahead and
+    // their starts fetched, and the pixels of a row nearer ahead, so that a
+    // long segment does not wait for memory at every row; a ring holds the
+    // rows in flight.
+    constexpr Int kStartsAhead = 8, kPixelsAhead = 4; // the first a power of two
+    if (!mLarge || rowLast - rowFirst < kStartsAhead) {
+        for (Int row = rowFirst; row <= rowLast; ++row)
+            visitCells(cellsOf(row));
+        return;
+    }
+    Cells ahead[kStartsAhead];
+    for (Int row = rowFirst; row < rowFirst + kStartsAhead; ++row) {
+        ahead[row & (kStartsAhead - 1)] = cellsOf(row);
+        __builtin_prefetch(cellStart + ahead[row & (kStartsAhead - 1)].first);
+    }
+    for (Int row = rowFirst; row <= rowLast; ++row) {
+        const Cells cells = ahead[row & (kStartsAhead - 1)];
+        if (row + kPixelsAhead <= rowLast)
+            __builtin_prefetch(cellPoints + cellStart[ahead[(row + kPixelsAhead) & (kStartsAhead - 1)].first]);
+        if (row + kStartsAhead <= rowLast) {
+            Cells &later = ahead[row & (kStartsAhead - 1)];
+            later = cellsOf(row + kStartsAhead);
+            __builtin_prefetch(cellStart + later.first);
+        }
+        visitCells(cells);
     }
 }
 
