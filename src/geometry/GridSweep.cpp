@@ -887,8 +887,6 @@ bool GridSweep::routeSegments()
                 }
             }
         }
-        // A piece takes the windings of the last own pixel at or before its
-        // start along the chain.
         // Own pixels merged in order come in the order of their list;
         // otherwise (or when a pixel came back) each one's place in the
         // list is looked up, the last place of a pixel that came back.
@@ -897,6 +895,8 @@ bool GridSweep::routeSegments()
             for (std::size_t k = 0; k < own.size(); ++k)
                 ownAt[std::size_t(own[k].pixel)] = int(k);
         }
+        // A piece takes the windings of the last own pixel at or before its
+        // start along the chain.
         int left[2] = {own[0].left[0], own[0].left[1]};
         int nextOwn = 0;
         for (std::size_t k = 0; k + 1 < route.size(); ++k) {
