@@ -122,7 +122,7 @@ GridSweep::~GridSweep()
     clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered), clear(mOwnOrdered);
     clear(mMark), clear(mOwnAt), clear(mRecordStart), clear(mSteps), clear(mOwn);
     clear(mKept), clear(mLines), clear(mMerged), clear(mInEdge), clear(mOutEdge), clear(mPassing);
-    clear(mChainHead), clear(mChainNext);
+    clear(mChainHead), clear(mChainNext), clear(mRowKeys);
     if (bytes > kKeptBytes) {
         if (mBorrowed)
             tCache.inUse = false;
@@ -151,7 +151,7 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mInEdge, o.mInEdge), std::swap(mOutEdge, o.mOutEdge), std::swap(mPassing, o.mPassing);
     std::swap(mChainHead, o.mChainHead), std::swap(mChainNext, o.mChainNext);
     std::swap(mMark, o.mMark), std::swap(mOwnAt, o.mOwnAt), std::swap(mRecordStart, o.mRecordStart);
-    std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn);
+    std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn), std::swap(mRowKeys, o.mRowKeys);
 }
 
 bool GridSweep::addGraph(PolyGraph &graph, int tag)
@@ -682,12 +682,24 @@ void GridSweep::assignPixels()
     if (!rowsInOrder) {
         std::sort(order.begin(), order.end(), byPixel);
     } else {
+        // Within a row by x, then by step: one key each, sorted without
+        // looking the pixels up again.
+        std::vector<std::uint64_t> &keys = mRowKeys;
         for (int k = 0; k < steps;) {
             int j = k + 1;
             while (j < steps && mStepPixel[std::size_t(j)].y == mStepPixel[std::size_t(k)].y)
                 ++j;
-            if (j - k > 1)
-                std::sort(order.begin() + k, order.begin() + j, byPixel);
+            if (j - k > 1) {
+                keys.clear();
+                for (int m = k; m < j; ++m) {
+                    // The sign bit flipped: signed order as unsigned order.
+                    const std::uint32_t x = std::uint32_t(mStepPixel[std::size_t(m)].x) ^ 0x80000000u;
+                    keys.push_back(std::uint64_t(x) << 32 | std::uint32_t(m));
+                }
+                std::sort(keys.begin(), keys.end());
+                for (int m = k; m < j; ++m)
+                    order[std::size_t(m)] = int(std::uint32_t(keys[std::size_t(m - k)]));
+            }
             k = j;
         }
     }
@@ -770,9 +782,14 @@ bool GridSweep::routeSegments()
     const std::int64_t pieceLimit = 4 * mLimit + 4 * std::int64_t(segments);
     std::vector<std::pair<Int, int>> &ordered = mOrdered;
     std::vector<int> &route = mRoute, &candidates = mCandidates;
-    // Which segment last marked a hot pixel as one of its own.
-    std::vector<int> &mark = mMark, &ownAt = mOwnAt;
-    mark.assign(mHot.size(), -1);
+    // The hot pixels of the segment being routed, one bit each: a bit
+    // array stays in the cache where an array of segment numbers would
+    // not, and the few bits set are cleared again after the segment.
+    std::vector<std::uint64_t> &mark = mMark;
+    mark.assign((mHot.size() + 63) / 64, 0);
+    std::uint64_t *bits = mark.data();
+    auto isOwn = [bits](int h) { return (bits[unsigned(h) >> 6] >> (unsigned(h) & 63)) & 1; };
+    std::vector<int> &ownAt = mOwnAt;
     ownAt.resize(mHot.size());
     std::vector<Step> &own = mOwn;
     for (const int i : sweepOrder) {
@@ -782,11 +799,19 @@ bool GridSweep::routeSegments()
         // of its crossings and ends, each piece with the windings of the
         // last step in its first pixel.
         own.clear();
+        // Whether a pixel came back after another one: then where each
+        // pixel lies in the list is looked up, not counted.
+        bool repeats = false;
+        auto markOwn = [&](int h) {
+            std::uint64_t &word = bits[unsigned(h) >> 6];
+            const std::uint64_t bit = std::uint64_t(1) << (unsigned(h) & 63);
+            repeats |= (word & bit) != 0;
+            word |= bit;
+        };
         for (int r = recordStart[std::size_t(i)], end = recordStart[std::size_t(i) + 1]; r < end; ++r) {
             const Step &rec = steps[std::size_t(r)];
             if (own.empty() || own.back().pixel != rec.pixel) {
-                mark[std::size_t(rec.pixel)] = i;
-                ownAt[std::size_t(rec.pixel)] = int(own.size());
+                markOwn(rec.pixel);
                 own.push_back(rec);
             } else {
                 own.back().left[0] = rec.left[0];
@@ -795,16 +820,20 @@ bool GridSweep::routeSegments()
         }
         const int endPixel = mStepHot[std::size_t(state.endStep)];
         if (own.back().pixel != endPixel) {
-            mark[std::size_t(endPixel)] = i;
-            ownAt[std::size_t(endPixel)] = int(own.size());
+            markOwn(endPixel);
             // A segment ends at a vertex: the pixel of its step is the end.
             own.push_back({endPixel, {0, 0}, s.b.x, s.b.y});
         }
+        // No other bits are set: the words of the own pixels are cleared.
+        auto unmarkOwn = [&] {
+            for (const Step &o : own)
+                bits[unsigned(o.pixel) >> 6] = 0;
+        };
         // Other hot pixels the segment passes.
         ordered.clear();
         candidates.clear();
         const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
-        mIndex.query(s.a, s.b, [&mark, i](int h) { return mark[std::size_t(h)] == i; },
+        mIndex.query(s.a, s.b, isOwn,
                      [&](int h, const GridPoint &c, bool halfOpen) {
             if (halfOpen) {
                 ordered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, h});
@@ -817,6 +846,7 @@ bool GridSweep::routeSegments()
                 addPiece(s, i, own[k].pixel, own[k + 1].pixel, own[k].left);
             if (std::int64_t(mPieces.size()) > pieceLimit)
                 return false;
+            unmarkOwn();
             continue;
         }
         // The chain through all of them, in order along the segment: the
@@ -857,13 +887,22 @@ bool GridSweep::routeSegments()
                 }
             }
         }
+        // Own pixels merged in order come in the order of their list;
+        // otherwise (or when a pixel came back) each one's place in the
+        // list is looked up, the last place of a pixel that came back.
+        const bool counted = ownSorted && !repeats;
+        if (!counted) {
+            for (std::size_t k = 0; k < own.size(); ++k)
+                ownAt[std::size_t(own[k].pixel)] = int(k);
+        }
         // A piece takes the windings of the last own pixel at or before its
         // start along the chain.
         int left[2] = {own[0].left[0], own[0].left[1]};
+        int nextOwn = 0;
         for (std::size_t k = 0; k + 1 < route.size(); ++k) {
             const int h = route[k];
-            if (mark[std::size_t(h)] == i) {
-                const Step &o = own[std::size_t(ownAt[std::size_t(h)])];
+            if (isOwn(h)) {
+                const Step &o = own[std::size_t(counted ? nextOwn++ : ownAt[std::size_t(h)])];
                 left[0] = o.left[0];
                 left[1] = o.left[1];
             }
@@ -871,6 +910,7 @@ bool GridSweep::routeSegments()
         }
         if (std::int64_t(mPieces.size()) > pieceLimit)
             return false;
+        unmarkOwn();
     }
     return true;
 }
@@ -879,42 +919,61 @@ int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool 
 {
     const int H = int(mHot.size());
     const int P = int(mPieces.size());
-    // Pieces grouped by their first pixel, then by the second.
+    // Pieces grouped by their first pixel, then by the second.  The
+    // pieces are read in routing order, where their first pixels lie
+    // scattered: the counters they land on are fetched some pieces ahead.
+    constexpr int kAhead = 16;
+    // Pieces that the cache holds are not fetched ahead.
+    const int ahead = std::size_t(P) * sizeof(Piece) > (std::size_t(1) << 20) ? P - kAhead : 0;
+    const Piece *pieces = mPieces.data();
     std::vector<int> &groupStart = mGroupStart;
     groupStart.assign(std::size_t(H) + 1, 0);
-    for (const Piece &piece : mPieces)
-        groupStart[std::size_t(piece.u) + 1] += 1;
+    int *starts = groupStart.data();
+    for (int k = 0; k < P; ++k) {
+        if (k < ahead)
+            __builtin_prefetch(starts + pieces[k + kAhead].u + 1, 1);
+        starts[pieces[k].u + 1] += 1;
+    }
     for (int h = 0; h < H; ++h)
         groupStart[std::size_t(h) + 1] += groupStart[std::size_t(h)];
     // The pieces are visited through their indices in group order rather
     // than copied into it: a second array of pieces would double the
-    // memory the largest stage touches.  A stable count keeps the routing
-    // order within a group, which the index then breaks ties by.
-    std::vector<int> &order = mGroupOrder;
+    // memory the largest stage touches.  Each index goes with the piece's
+    // second pixel above it, so that ordering a group by second pixel, then
+    // by index, compares keys alone; a stable count keeps the routing order
+    // within a group, which the index then breaks ties by.
+    std::vector<std::uint64_t> &order = mGroupOrder;
     order.resize(std::size_t(P));
     {
         std::vector<int> &fill = mFill;
         fill.assign(groupStart.begin(), groupStart.end() - 1);
-        for (int k = 0; k < P; ++k)
-            order[std::size_t(fill[std::size_t(mPieces[std::size_t(k)].u)]++)] = k;
+        int *next = fill.data();
+        std::uint64_t *keys = order.data();
+        for (int k = 0; k < P; ++k) {
+            if (k < ahead) {
+                __builtin_prefetch(next + pieces[k + kAhead].u, 1);
+                // The slot is written after the counter is read: fetching it
+                // needs the counter, which a few pieces ahead has arrived.
+                __builtin_prefetch(keys + next[pieces[k + kAhead / 2].u], 1);
+            }
+            const Piece &piece = pieces[k];
+            keys[next[piece.u]++] = std::uint64_t(std::uint32_t(piece.v)) << 32 | std::uint32_t(k);
+        }
     }
-    // By second pixel, then by index: one key, compared without a branch.
-    auto keyV = [this](int i) { return std::uint64_t(std::uint32_t(mPieces[std::size_t(i)].v)) << 32 | std::uint32_t(i); };
-    auto byV = [&keyV](int i, int j) { return keyV(i) < keyV(j); };
     for (int h = 0; h < H; ++h) {
         const int b = groupStart[std::size_t(h)], e = groupStart[std::size_t(h) + 1];
         if (e - b == 2) {
             // Most groups hold two pieces, in either order by chance.
-            const int x = order[std::size_t(b)], y = order[std::size_t(b) + 1];
-            const std::uint64_t kx = keyV(x), ky = keyV(y);
-            const int swap = (x ^ y) & -int(ky < kx);
+            const std::uint64_t x = order[std::size_t(b)], y = order[std::size_t(b) + 1];
+            const std::uint64_t swap = (x ^ y) & (std::uint64_t(0) - std::uint64_t(y < x));
             order[std::size_t(b)] = x ^ swap;
             order[std::size_t(b) + 1] = y ^ swap;
         } else if (e - b > 2) {
-            std::sort(order.begin() + b, order.begin() + e, byV);
+            std::sort(order.begin() + b, order.begin() + e);
         }
     }
-    auto grouped = [this, &order](int k) -> const Piece & { return mPieces[std::size_t(order[std::size_t(k)])]; };
+    auto indexAt = [&order](int k) { return int(std::uint32_t(order[std::size_t(k)])); };
+    auto grouped = [pieces, &indexAt](int k) -> const Piece & { return pieces[indexAt(k)]; };
 
     // Filled or not for each pair of operand memberships, so that the test
     // per edge is one look-up.
@@ -945,7 +1004,6 @@ int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool 
     // Pieces that rounding made coincide are one edge; the faces between
     // them collapsed, so their windings chain from the leftmost piece's left
     // side to the rightmost piece's right side.
-    auto pixels = [](const Piece &piece) { return std::uint64_t(std::uint32_t(piece.u)) << 32 | std::uint32_t(piece.v); };
     std::vector<Kept, engine::UninitialisedAllocator<Kept>> &kept = mKept;
     // At most one edge per piece: room made is not touched until written,
     // and every group writes its edge there, counting it only when kept.
@@ -954,12 +1012,22 @@ int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool 
     int keptCount = 0;
     std::vector<int> &slot = mSlot;
     slot.assign(std::size_t(H), -1);
-    for (int k = 0; k < P;) {
+    // Group by group, so that where a group ends is told by the keys
+    // alone; the pieces themselves lie scattered and are fetched ahead.
+    for (int k = 0, h = 0; k < P;) {
+        while (groupStart[std::size_t(h) + 1] <= k)
+            ++h;
+        const int groupEnd = groupStart[std::size_t(h) + 1];
+        if (k < ahead)
+            __builtin_prefetch(pieces + indexAt(k + kAhead));
         const Piece &first = grouped(k);
-        const std::uint64_t firstPixels = pixels(first);
+        const std::uint64_t firstV = order[std::size_t(k)] >> 32;
         int j = k + 1;
-        while (j < P && pixels(grouped(j)) == firstPixels)
+        while (j < groupEnd && order[std::size_t(j)] >> 32 == firstV) {
+            if (j < ahead)
+                __builtin_prefetch(pieces + indexAt(j + kAhead));
             ++j;
+        }
         int left[2] = {first.left[0], first.left[1]};
         int total[2] = {0, 0};
         for (int m = k; m < j; ++m) {

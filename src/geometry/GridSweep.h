@@ -196,7 +196,9 @@ private:
     // Scratch of the stages.
     std::vector<grid::GridPoint> mPoints;
     std::vector<int> mOffsets, mFill, mStartPoint, mEndSeed, mOrder, mRoute, mCandidates, mGroupStart, mSlot,
-        mMark, mOwnAt, mRecordStart, mGroupOrder;
+        mOwnAt, mRecordStart;
+    std::vector<std::uint64_t> mMark; // a bit per hot pixel
+    std::vector<std::uint64_t> mGroupOrder, mRowKeys;
     // Sized once for all records and then written: not zeroed first.
     std::vector<Step, engine::UninitialisedAllocator<Step>> mSteps;
     std::vector<Step> mOwn;

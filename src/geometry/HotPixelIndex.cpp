@@ -109,6 +109,9 @@ bool HotPixelIndex::build(const std::vector<GridPoint> &points)
     mCellStart[0] = 0;
     mColumns = columns;
     mRows = rows;
+    // Beyond what a core's own caches hold.
+    constexpr std::size_t kCachedBytes = std::size_t(1) << 20;
+    mLarge = (mCellStart.size() * sizeof(int) + mCellPoints.size() * sizeof(Slot)) > kCachedBytes;
     return true;
 }
 

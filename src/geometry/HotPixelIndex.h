@@ -49,6 +49,11 @@ private:
         std::int32_t x, y;
         int index;
     };
+    struct Cells {
+        int first, last; // a row's cells near a segment: [first, last)
+    };
+    // Whether the index outgrows the cache, so that its walks fetch ahead.
+    bool mLarge = false;
     std::vector<int> mCellStart; // per cell, into mCellPoints; one more at the end
     std::vector<Slot> mCellPoints;
 };
@@ -75,9 +80,11 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
     // cells only the columns near the segment are visited.
     const Int rowFirst = cellOf(loY, mMinY, mShiftY, mRows), rowLast = cellOf(hiY, mMinY, mShiftY, mRows);
     const double slope = dy != 0 ? double(dx) / double(dy) : 0.0;
-    for (Int row = rowFirst; row <= rowLast; ++row) {
+    const bool sloped = rowFirst != rowLast && dy != 0 && dx != 0;
+    // The cells of a row that lie near the segment.
+    auto cellsOf = [&](Int row) {
         Int xLo = loX, xHi = hiX;
-        if (rowFirst != rowLast && dy != 0 && dx != 0) {
+        if (sloped) {
             const Int bandLo = std::max(mMinY + (row << mShiftY) - 1, loY);
             const Int bandHi = std::min(mMinY + ((row + 1) << mShiftY) + 1, hiY);
             const double x0 = double(a.x) + slope * double(bandLo - a.y);
@@ -87,10 +94,14 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
             xLo = std::max(loX, Int(std::min(x0, x1)) - 2);
             xHi = std::min(hiX, Int(std::max(x0, x1)) + 2);
         }
-        const Int colFirst = cellOf(xLo, mMinX, mShiftX, mColumns), colLast = cellOf(xHi, mMinX, mShiftX, mColumns);
-        const int *start = mCellStart.data() + row * mColumns;
-        for (int k = start[colFirst], end = start[colLast + 1]; k < end; ++k) {
-            const Slot &slot = mCellPoints[std::size_t(k)];
+        return Cells{int(row * mColumns + cellOf(xLo, mMinX, mShiftX, mColumns)),
+                     int(row * mColumns + cellOf(xHi, mMinX, mShiftX, mColumns)) + 1};
+    };
+    const int *cellStart = mCellStart.data();
+    const Slot *cellPoints = mCellPoints.data();
+    auto visitCells = [&](const Cells &cells) {
+        for (int k = cellStart[cells.first], end = cellStart[cells.last]; k < end; ++k) {
+            const Slot &slot = cellPoints[k];
             const grid::GridPoint c{slot.x, slot.y};
             if (c.x < loX || c.x > hiX || c.y < loY || c.y > hiY)
                 continue;
@@ -106,6 +117,33 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
             const bool open = side < reach;
             visit(slot.index, c, open || meetsPixel(a, b, c, true));
         }
+    };
+    // An index that the cache holds, or a segment of few rows, is walked
+    // row by row.  Otherwise each row's cells are found some rows ahead and
+    // their starts fetched, and the pixels of a row nearer ahead, so that a
+    // long segment does not wait for memory at every row; a ring holds the
+    // rows in flight.
+    constexpr Int kStartsAhead = 8, kPixelsAhead = 4; // the first a power of two
+    if (!mLarge || rowLast - rowFirst < kStartsAhead) {
+        for (Int row = rowFirst; row <= rowLast; ++row)
+            visitCells(cellsOf(row));
+        return;
+    }
+    Cells ahead[kStartsAhead];
+    for (Int row = rowFirst; row < rowFirst + kStartsAhead; ++row) {
+        ahead[row & (kStartsAhead - 1)] = cellsOf(row);
+        __builtin_prefetch(cellStart + ahead[row & (kStartsAhead - 1)].first);
+    }
+    for (Int row = rowFirst; row <= rowLast; ++row) {
+        const Cells cells = ahead[row & (kStartsAhead - 1)];
+        if (row + kPixelsAhead <= rowLast)
+            __builtin_prefetch(cellPoints + cellStart[ahead[(row + kPixelsAhead) & (kStartsAhead - 1)].first]);
+        if (row + kStartsAhead <= rowLast) {
+            Cells &later = ahead[row & (kStartsAhead - 1)];
+            later = cellsOf(row + kStartsAhead);
+            __builtin_prefetch(cellStart + later.first);
+        }
+        visitCells(cells);
     }
 }
 

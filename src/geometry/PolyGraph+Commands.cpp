@@ -175,7 +175,6 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     sortEdgesBy(pointsOnGrid() ? DirectionSource::Stored : DirectionSource::SnappedPoints, false);
     makeEdgeData(false);
 
-    std::vector<char> visited(static_cast<std::size_t>(edgeCount()), 0);
     std::vector<int> next(static_cast<std::size_t>(edgeCount()), -1), prev(static_cast<std::size_t>(edgeCount()), -1);
     // What the walk below needs of the graph, laid out so that a step
     // touches little memory: following edges and points through their
@@ -184,9 +183,12 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     // edge in and one out (most points), else -1.  Per point with more
     // edges: its incidence list in link order, each edge with the point it
     // leaves by (-1 for one that comes in).  Both are filled in passes whose
-    // look-ups do not wait for one another.
+    // look-ups do not wait for one another.  Whether an edge was walked
+    // is kept with the edge's step, so that the test whether the way on is
+    // free reads the step that the walk takes next anyway.
     struct Onward {
         int through, end;
+        bool visited;
     };
     struct Incident {
         int edge;
@@ -197,7 +199,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         const int end = mEdges[std::size_t(e)].end;
         const GraphPoint &pt = mPoints[std::size_t(end)];
         const bool through = (pt.inDegree == 1) & (pt.outDegree == 1);
-        onward[std::size_t(e)] = {through ? pt.firstEdge ^ pt.lastEdge ^ e : -1, end};
+        onward[std::size_t(e)] = {through ? pt.firstEdge ^ pt.lastEdge ^ e : -1, end, false};
     }
     std::vector<int> ringStart(static_cast<std::size_t>(pointCount()) + 1, 0);
     std::vector<Incident> ring;
@@ -228,7 +230,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                     x = b;
                 if (x == at)
                     return -1;
-                if (int(x->out) & int(!visited[std::size_t(x->edge)]))
+                if (int(x->out) & int(!onward[std::size_t(x->edge)].visited))
                     return x->edge;
             }
         }
@@ -238,7 +240,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         if (pt.inDegree == 1 && pt.outDegree == 1) {
             // The point's two edges are its first and last.
             const int out = pt.firstEdge ^ pt.lastEdge ^ current;
-            return visited[std::size_t(out)] ? -1 : out;
+            return onward[std::size_t(out)].visited ? -1 : out;
         }
         int x = current;
         const int first = pt.firstEdge;
@@ -249,21 +251,21 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
             x += (first - x) & (x >> 31); // past the last edge: the first
             if (x == current)
                 return -1;
-            if (int(mEdges[std::size_t(x)].start == point) & int(!visited[std::size_t(x)]))
+            if (int(mEdges[std::size_t(x)].start == point) & int(!onward[std::size_t(x)].visited))
                 return x;
         }
         return -1;
     };
     for (int p = 0; p < pointCount(); ++p) {
         const int fe = mPoints[std::size_t(p)].firstEdge;
-        if (fe < 0 || visited[std::size_t(fe)])
+        if (fe < 0 || onward[std::size_t(fe)].visited)
             continue;
         int e = fe;
-        while (e >= 0 && (mEdges[std::size_t(e)].start != p || visited[std::size_t(e)]))
+        while (e >= 0 && (mEdges[std::size_t(e)].start != p || onward[std::size_t(e)].visited))
             e = nextAt(e, p);
         if (e < 0)
             continue;
-        visited[std::size_t(e)] = 1;
+        onward[std::size_t(e)].visited = true;
         int contourFirst = e;
         int contourStart = p;
         int current = e;
@@ -271,14 +273,14 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         while (current >= 0) {
             const Onward step = onward[std::size_t(current)];
             const int through = step.through;
-            if (through >= 0 && (!backtracking || visited[std::size_t(through)])) {
+            if (through >= 0 && (!backtracking || onward[std::size_t(through)].visited)) {
                 // At a point with one edge in and one out, its out edge is
                 // the walk's way on while free; a walk back to the
                 // contour's start never finds it free (the start's out edge
                 // began the contour), and backtracking never does either
                 // (the walk left the point by it).
-                if (!visited[std::size_t(through)]) {
-                    visited[std::size_t(through)] = 1;
+                if (!onward[std::size_t(through)].visited) {
+                    onward[std::size_t(through)].visited = true;
                     prev[std::size_t(through)] = current;
                     next[std::size_t(current)] = through;
                     current = through;
@@ -304,7 +306,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                     emitContour(destination, n, sources, contourFirst, next);
                     contourFirst = found;
                 }
-                visited[std::size_t(found)] = 1;
+                onward[std::size_t(found)].visited = true;
                 prev[std::size_t(found)] = current;
                 next[std::size_t(current)] = found;
                 current = found;
