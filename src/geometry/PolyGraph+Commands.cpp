@@ -270,6 +270,24 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         int contourStart = p;
         int current = e;
         bool backtracking = false;
+        // The walk goes on along a free edge...
+        const auto stepOnto = [&](int edge) {
+            onward[std::size_t(edge)].visited = true;
+            prev[std::size_t(edge)] = current;
+            next[std::size_t(current)] = edge;
+            current = edge;
+            backtracking = false;
+        };
+        // ...or, finding none, ends the contour it was following (unless it
+        // was already going back) and steps back.
+        const auto stepBack = [&] {
+            if (!backtracking && current != contourFirst) {
+                next[std::size_t(current)] = -1;
+                emitContour(destination, n, sources, contourFirst, next);
+            }
+            current = prev[std::size_t(current)];
+            backtracking = true;
+        };
         while (current >= 0) {
             const Onward step = onward[std::size_t(current)];
             const int through = step.through;
@@ -279,20 +297,10 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                 // contour's start never finds it free (the start's out edge
                 // began the contour), and backtracking never does either
                 // (the walk left the point by it).
-                if (!onward[std::size_t(through)].visited) {
-                    onward[std::size_t(through)].visited = true;
-                    prev[std::size_t(through)] = current;
-                    next[std::size_t(current)] = through;
-                    current = through;
-                    backtracking = false;
-                    continue;
-                }
-                if (!backtracking && current != contourFirst) {
-                    next[std::size_t(current)] = -1;
-                    emitContour(destination, n, sources, contourFirst, next);
-                }
-                current = prev[std::size_t(current)];
-                backtracking = true;
+                if (!onward[std::size_t(through)].visited)
+                    stepOnto(through);
+                else
+                    stepBack();
                 continue;
             }
             const int at = step.end;
@@ -306,19 +314,10 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                     emitContour(destination, n, sources, contourFirst, next);
                     contourFirst = found;
                 }
-                onward[std::size_t(found)].visited = true;
-                prev[std::size_t(found)] = current;
-                next[std::size_t(current)] = found;
-                current = found;
-                backtracking = false;
+                stepOnto(found);
                 continue;
             }
-            if (!backtracking && current != contourFirst) {
-                next[std::size_t(current)] = -1;
-                emitContour(destination, n, sources, contourFirst, next);
-            }
-            current = prev[std::size_t(current)];
-            backtracking = true;
+            stepBack();
         }
     }
 }
