@@ -245,14 +245,21 @@ PropertyList TDDocument::drawDocumentDictionaryForGraphics(const TDGraphicArray 
     return d;
 }
 
-std::optional<QByteArray> TDDocument::drawDocumentDataForGraphics(const TDGraphicArray &graphics) const
+namespace {
+std::optional<QByteArray> archiveDrawing(KeyedArchiver &archiver, const PropertyList &dictionary)
 {
     QString error;
-    auto data = KeyedArchiver::archivedData(drawDocumentDictionaryForGraphics(graphics),
-                                            PropertyList::Format::Binary, &error);
+    auto data = archiver.archive(dictionary, &error);
     if (!data)
         qWarning().noquote() << QStringLiteral("The document could not be archived: %1").arg(error);
     return data;
+}
+} // namespace
+
+std::optional<QByteArray> TDDocument::drawDocumentDataForGraphics(const TDGraphicArray &graphics) const
+{
+    KeyedArchiver archiver;
+    return archiveDrawing(archiver, drawDocumentDictionaryForGraphics(graphics));
 }
 
 std::optional<QByteArray> TDDocument::dataRepresentationOfType(const QString &) const
@@ -364,10 +371,12 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // is written must open again: a drawing read with its parts shared
     // could otherwise be written out far beyond what the reader takes, and
     // replace the only copy that opens.
-    const std::optional<QByteArray> data = dataRepresentationOfType(fileType());
+    KeyedArchiver archiver;
+    const std::optional<QByteArray> data = archiveDrawing(archiver, drawDocumentDictionaryForGraphics(graphics()));
     if (!data)
         return fail(QStringLiteral("The drawing could not be archived."));
-    if (!KeyedUnarchiver::checkLimits(*data, PropertyListLimits(), &error))
+    // The archiver judges what it wrote as the reader's check would.
+    if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
         return fail(QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot be "
                                    "opened again (%1). The previous copy was left as it was.")
                         .arg(error));

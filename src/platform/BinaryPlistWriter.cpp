@@ -11,6 +11,11 @@ namespace {
 
 constexpr qint64 referenceDateMs = 978307200000LL; // 2001-01-01 00:00 UTC
 
+uint64_t saturatingAdd(uint64_t a, uint64_t b)
+{
+    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
 unsigned bytesFor(uint64_t value)
 {
     return value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffu ? 4 : 8;
@@ -49,20 +54,36 @@ template <class Out> void appendHeader(Out &out, uint8_t marker, uint64_t count)
 
 } // namespace
 
-BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size)
+BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size, bool soundKey)
 {
-    m_objects.push_back(Object{0, m_bytes.size(), size});
+    m_objects.push_back(Object{m_bytes.size(), size, 1, 1, 0, soundKey});
     m_bytes.append(bytes, size);
     return m_objects.size() - 1;
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(std::unordered_map<uint64_t, Ref> &known, uint64_t key,
-                                                       const char *bytes, size_t size)
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedText(const char *bytes, size_t size, bool soundKey)
 {
-    const auto [it, inserted] = known.try_emplace(key, 0);
-    if (inserted)
-        it->second = scalar(bytes, size);
-    return it->second;
+    const uint64_t hash = RefTable::hashBytes(bytes, size);
+    const uint64_t known = m_texts.find(hash, [&](uint64_t ref) {
+        const Object &object = m_objects[size_t(ref)];
+        return object.size == size && std::memcmp(m_bytes.data() + object.begin, bytes, size) == 0;
+    });
+    if (known != RefTable::None)
+        return known;
+    const Ref ref = scalar(bytes, size, soundKey);
+    m_texts.insert(hash, ref);
+    return ref;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t key, const char *bytes,
+                                                       size_t size)
+{
+    const uint64_t found = known.find(key);
+    if (found != RefTable::None)
+        return found;
+    const Ref ref = scalar(bytes, size);
+    known.insert(key, ref);
+    return ref;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *refs, size_t count)
@@ -78,22 +99,35 @@ BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *r
 BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, size_t begin)
 {
     const size_t count = m_refs.size() - begin;
+    const Ref *refs = m_refs.data() + begin;
     uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
-    for (size_t i = begin; i < m_refs.size(); ++i)
-        hash = (hash ^ m_refs[i]) * 0x100000001b3ULL;
-    const auto [first, last] = m_containers.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        const Object &known = m_objects[it->second];
-        if (known.marker == marker && known.size == count &&
-            std::equal(m_refs.begin() + qsizetype(known.begin), m_refs.begin() + qsizetype(known.begin + count),
-                       m_refs.begin() + qsizetype(begin))) {
-            m_refs.resize(begin);
-            return it->second;
-        }
+    for (size_t i = 0; i < count; ++i)
+        hash = RefTable::combine(hash, refs[i]);
+    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
+        const Object &object = m_objects[size_t(ref)];
+        return object.marker == marker && object.size == count &&
+               std::equal(refs, refs + count, m_refs.data() + object.begin);
+    });
+    if (known != RefTable::None) {
+        m_refs.resize(begin);
+        return known;
     }
-    m_objects.push_back(Object{marker, begin, count});
+    // What the reader's check counts: each element (each value and key of
+    // a dictionary) at every use; keys are leaves and add no height.
+    const size_t keys = marker == 0xD0 ? count / 2 : 0;
+    uint64_t unfolded = 1 + keys;
+    uint32_t height = 0;
+    for (size_t i = 0; i < keys; ++i)
+        if (!m_objects[size_t(refs[i])].soundKey)
+            m_wellFormed = false;
+    for (size_t i = keys; i < count; ++i) {
+        const Object &child = m_objects[size_t(refs[i])];
+        unfolded = saturatingAdd(unfolded, child.unfolded);
+        height = std::max(height, child.height);
+    }
+    m_objects.push_back(Object{begin, count, unfolded, height + 1, marker, false});
     const Ref ref = m_objects.size() - 1;
-    m_containers.emplace(hash, ref);
+    m_containers.insert(hash, ref);
     return ref;
 }
 
@@ -103,38 +137,51 @@ BinaryPlistWriter::Ref BinaryPlistWriter::utf8String(std::string_view utf8)
         if (uint8_t(c) >= 0x80)
             return string(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     }
-    std::string bytes;
-    appendHeader(bytes, 0x50, utf8.size());
-    bytes.append(utf8);
-    const auto [it, inserted] = m_texts.try_emplace(std::move(bytes), 0);
-    if (inserted)
-        it->second = scalar(it->first.data(), it->first.size());
-    return it->second;
+    m_scratch.clear();
+    appendHeader(m_scratch, 0x50, utf8.size());
+    m_scratch.append(utf8);
+    const bool nul = utf8.find('\0') != std::string_view::npos;
+    return sharedText(m_scratch.data(), m_scratch.size(), !nul);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::string(const QString &text)
 {
-    bool ascii = true;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const size_t count = size_t(text.size());
+    char16_t any = 0;
+    bool nul = false;
+    for (size_t i = 0; i < count; ++i) {
+        any |= units[i];
+        nul = nul || units[i] == 0;
     }
-    std::string bytes;
-    if (ascii) {
-        appendHeader(bytes, 0x50, uint64_t(text.size()));
-        for (const QChar c : text)
-            bytes.push_back(char(c.unicode()));
+    m_scratch.clear();
+    if (any < 0x80) {
+        appendHeader(m_scratch, 0x50, count);
+        const size_t at = m_scratch.size();
+        m_scratch.resize(at + count);
+        char *out = m_scratch.data() + at;
+        for (size_t i = 0; i < count; ++i)
+            out[i] = char(units[i]);
     } else {
-        appendHeader(bytes, 0x60, uint64_t(text.size()));
-        for (const QChar c : text)
-            appendUInt(bytes, c.unicode(), 2);
+        appendHeader(m_scratch, 0x60, count);
+        const size_t at = m_scratch.size();
+        m_scratch.resize(at + 2 * count);
+        char *out = m_scratch.data() + at;
+        // A lone surrogate is refused by readers: only their check judges it.
+        bool expectLow = false;
+        for (size_t i = 0; i < count; ++i) {
+            const char16_t unit = units[i];
+            out[2 * i] = char(unit >> 8);
+            out[2 * i + 1] = char(unit & 0xff);
+            const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+            if (expectLow != low)
+                m_wellFormed = false;
+            expectLow = unit >= 0xD800 && unit <= 0xDBFF;
+        }
+        if (expectLow)
+            m_wellFormed = false;
     }
-    const auto [it, inserted] = m_texts.try_emplace(std::move(bytes), 0);
-    if (inserted)
-        it->second = scalar(it->first.data(), it->first.size());
-    return it->second;
+    return sharedText(m_scratch.data(), m_scratch.size(), !nul);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
@@ -148,8 +195,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
     return sharedNumber(m_integers, bits, bytes, 1 + size);
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::sharedDouble(std::unordered_map<uint64_t, Ref> &known,
-                                                       uint8_t marker, double value)
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedDouble(RefTable &known, uint8_t marker, double value)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -191,13 +237,10 @@ BinaryPlistWriter::Ref BinaryPlistWriter::boolean(bool value)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::data(const QByteArray &bytes)
 {
-    std::string encoded;
-    appendHeader(encoded, 0x40, uint64_t(bytes.size()));
-    encoded.append(bytes.constData(), size_t(bytes.size()));
-    const auto [it, inserted] = m_texts.try_emplace(std::move(encoded), 0);
-    if (inserted)
-        it->second = scalar(it->first.data(), it->first.size());
-    return it->second;
+    m_scratch.clear();
+    appendHeader(m_scratch, 0x40, uint64_t(bytes.size()));
+    m_scratch.append(bytes.constData(), size_t(bytes.size()));
+    return sharedText(m_scratch.data(), m_scratch.size(), false);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
@@ -209,6 +252,9 @@ BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
         if (m_uids[size_t(value)])
             return m_uids[size_t(value)] - 1;
     }
+    // Readers take references of at most 32 bits.
+    if (value > 0xffffffffULL)
+        m_wellFormed = false;
     const unsigned size = bytesFor(value);
     char bytes[9] = {char(0x80 | (size - 1))};
     for (unsigned i = 0; i < size; ++i)
@@ -217,6 +263,20 @@ BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
     if (value < (quint64(1) << 32))
         m_uids[size_t(value)] = ref + 1;
     return ref;
+}
+
+qint64 BinaryPlistWriter::uidValue(Ref ref) const
+{
+    const Object &object = m_objects[size_t(ref)];
+    if (object.marker != 0)
+        return -1;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(m_bytes.data() + object.begin);
+    if ((bytes[0] >> 4) != 0x8)
+        return -1;
+    uint64_t value = 0;
+    for (unsigned i = 0; i < unsigned(bytes[0] & 0x0f) + 1; ++i)
+        value = (value << 8) | bytes[1 + i];
+    return value > uint64_t(std::numeric_limits<qint64>::max()) ? -1 : qint64(value);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::array(std::vector<Ref> elements)
@@ -310,30 +370,79 @@ bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *erro
 QByteArray BinaryPlistWriter::finish(Ref top) const
 {
     const unsigned refSize = tableBytesFor(m_objects.empty() ? 0 : m_objects.size() - 1);
-    QByteArray out("bplist00");
-    out.reserve(qsizetype(8 + m_bytes.size() + m_refs.size() * refSize + m_objects.size() * 5 + 32));
+    // The offsets first, then the bytes into a buffer of the exact size.
     std::vector<uint64_t> offsets;
     offsets.reserve(m_objects.size());
+    uint64_t at = 8;
     for (const Object &object : m_objects) {
-        offsets.push_back(uint64_t(out.size()));
+        offsets.push_back(at);
         if (object.marker == 0) {
-            out.append(m_bytes.data() + object.begin, qsizetype(object.size));
+            at += object.size;
             continue;
         }
-        appendHeader(out, object.marker, object.marker == 0xD0 ? object.size / 2 : object.size);
-        for (uint64_t i = 0; i < object.size; ++i)
-            appendUInt(out, m_refs[object.begin + i], refSize);
+        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
+        at += (count < 15 ? 1 : 2 + bytesFor(count)) + object.size * refSize;
     }
-    const uint64_t tableOffset = uint64_t(out.size());
+    const uint64_t tableOffset = at;
     const unsigned offsetSize = tableBytesFor(tableOffset);
+    QByteArray out(qsizetype(tableOffset + m_objects.size() * offsetSize + 32), Qt::Uninitialized);
+    char *p = out.data();
+    const auto put = [&p](uint64_t value, unsigned bytes) {
+        for (int shift = int(bytes - 1) * 8; shift >= 0; shift -= 8)
+            *p++ = char((value >> shift) & 0xff);
+    };
+    std::memcpy(p, "bplist00", 8);
+    p += 8;
+    for (const Object &object : m_objects) {
+        if (object.marker == 0) {
+            std::memcpy(p, m_bytes.data() + object.begin, object.size);
+            p += object.size;
+            continue;
+        }
+        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
+        if (count < 15) {
+            *p++ = char(object.marker | count);
+        } else {
+            *p++ = char(object.marker | 0x0f);
+            const unsigned bytes = bytesFor(count);
+            *p++ = char(0x10 | sizeCode(bytes));
+            put(count, bytes);
+        }
+        const Ref *refs = m_refs.data() + object.begin;
+        switch (refSize) {
+        case 1:
+            for (uint64_t i = 0; i < object.size; ++i)
+                *p++ = char(refs[i]);
+            break;
+        case 2:
+            for (uint64_t i = 0; i < object.size; ++i) {
+                p[0] = char(refs[i] >> 8);
+                p[1] = char(refs[i]);
+                p += 2;
+            }
+            break;
+        case 3:
+            for (uint64_t i = 0; i < object.size; ++i) {
+                p[0] = char(refs[i] >> 16);
+                p[1] = char(refs[i] >> 8);
+                p[2] = char(refs[i]);
+                p += 3;
+            }
+            break;
+        default:
+            for (uint64_t i = 0; i < object.size; ++i)
+                put(refs[i], refSize);
+        }
+    }
     for (uint64_t offset : offsets)
-        appendUInt(out, offset, offsetSize);
-    out.append(QByteArray(6, '\0'));
-    out.append(char(offsetSize));
-    out.append(char(refSize));
-    appendUInt(out, m_objects.size(), 8);
-    appendUInt(out, top, 8);
-    appendUInt(out, tableOffset, 8);
+        put(offset, offsetSize);
+    std::memset(p, 0, 6);
+    p += 6;
+    *p++ = char(offsetSize);
+    *p++ = char(refSize);
+    put(m_objects.size(), 8);
+    put(top, 8);
+    put(tableOffset, 8);
     return out;
 }
 
