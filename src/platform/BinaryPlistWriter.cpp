@@ -89,7 +89,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t
 BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *refs, size_t count)
 {
     const size_t begin = m_refs.size();
-    m_refs.insert(m_refs.end(), refs, refs + count);
+    m_refs.append(refs, count);
     return sharedContainer(marker, begin);
 }
 
@@ -284,6 +284,11 @@ BinaryPlistWriter::Ref BinaryPlistWriter::array(std::vector<Ref> elements)
     return container(0xA0, elements.data(), elements.size());
 }
 
+BinaryPlistWriter::Ref BinaryPlistWriter::array(const Ref *elements, size_t count)
+{
+    return container(0xA0, elements, count);
+}
+
 BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::vector<std::pair<Ref, Ref>> &entries)
 {
     const size_t begin = m_refs.size();
@@ -370,32 +375,34 @@ bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *erro
 QByteArray BinaryPlistWriter::finish(Ref top) const
 {
     const unsigned refSize = tableBytesFor(m_objects.empty() ? 0 : m_objects.size() - 1);
-    // The offsets first, then the bytes into a buffer of the exact size.
-    std::vector<uint64_t> offsets;
-    offsets.reserve(m_objects.size());
-    uint64_t at = 8;
+    // The size first, then the bytes into a buffer of that size, each
+    // object's offset into the table as it is written.
+    uint64_t tableOffset = 8;
     for (const Object &object : m_objects) {
-        offsets.push_back(at);
         if (object.marker == 0) {
-            at += object.size;
+            tableOffset += object.size;
             continue;
         }
         const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
-        at += (count < 15 ? 1 : 2 + bytesFor(count)) + object.size * refSize;
+        tableOffset += (count < 15 ? 1 : 2 + bytesFor(count)) + object.size * refSize;
     }
-    const uint64_t tableOffset = at;
     const unsigned offsetSize = tableBytesFor(tableOffset);
     QByteArray out(qsizetype(tableOffset + m_objects.size() * offsetSize + 32), Qt::Uninitialized);
-    char *p = out.data();
-    const auto put = [&p](uint64_t value, unsigned bytes) {
+    char *const start = out.data();
+    char *p = start;
+    char *table = start + tableOffset;
+    const auto put = [](char *&to, uint64_t value, unsigned bytes) {
         for (int shift = int(bytes - 1) * 8; shift >= 0; shift -= 8)
-            *p++ = char((value >> shift) & 0xff);
+            *to++ = char((value >> shift) & 0xff);
     };
     std::memcpy(p, "bplist00", 8);
     p += 8;
     for (const Object &object : m_objects) {
+        put(table, uint64_t(p - start), offsetSize);
         if (object.marker == 0) {
-            std::memcpy(p, m_bytes.data() + object.begin, object.size);
+            const char *bytes = m_bytes.data() + object.begin;
+            for (uint64_t i = 0; i < object.size; ++i)
+                p[i] = bytes[i];
             p += object.size;
             continue;
         }
@@ -406,7 +413,7 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
             *p++ = char(object.marker | 0x0f);
             const unsigned bytes = bytesFor(count);
             *p++ = char(0x10 | sizeCode(bytes));
-            put(count, bytes);
+            put(p, count, bytes);
         }
         const Ref *refs = m_refs.data() + object.begin;
         switch (refSize) {
@@ -431,18 +438,17 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
             break;
         default:
             for (uint64_t i = 0; i < object.size; ++i)
-                put(refs[i], refSize);
+                put(p, refs[i], refSize);
         }
     }
-    for (uint64_t offset : offsets)
-        put(offset, offsetSize);
+    p = table;
     std::memset(p, 0, 6);
     p += 6;
     *p++ = char(offsetSize);
     *p++ = char(refSize);
-    put(m_objects.size(), 8);
-    put(top, 8);
-    put(tableOffset, 8);
+    put(p, m_objects.size(), 8);
+    put(p, top, 8);
+    put(p, tableOffset, 8);
     return out;
 }
 

@@ -34,6 +34,7 @@ public:
     Ref date(double seconds);
     Ref uid(quint64 value);
     Ref array(std::vector<Ref> elements);
+    Ref array(const Ref *elements, size_t count);
     // Keys and values in pairs.
     Ref dictionary(const std::vector<std::pair<Ref, Ref>> &entries);
     // A whole plain value; refuses what PropertyList::toData refuses.
@@ -85,9 +86,9 @@ private:
     Ref container(uint8_t marker, const Ref *refs, size_t count);
     Ref sharedContainer(uint8_t marker, size_t begin);
 
-    std::vector<Object> m_objects;
-    std::string m_bytes;
-    std::vector<Ref> m_refs;
+    GrowingArray<Object> m_objects;
+    GrowingArray<char> m_bytes;
+    GrowingArray<Ref> m_refs;
     std::string m_scratch; // the encoding of a text being looked up
     RefTable m_texts;      // strings and data, by a hash of their encoding
     RefTable m_integers;   // numbers by their bits

@@ -1,5 +1,7 @@
 #include "KeyedArchiver.h"
 
+#include "platform/ArchivedColor.h"
+#include "platform/ArchivedTransform.h"
 #include "platform/EncodedDictionary.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/PlistBridge.h"
@@ -105,7 +107,7 @@ std::optional<QByteArray> KeyedArchiver::archive(const PropertyList &root, QStri
     }
     const auto top = writer.dictionary({
         {writer.utf8String("$archiver"), writer.utf8String("NSKeyedArchiver")},
-        {writer.utf8String("$objects"), writer.array(m_objects)},
+        {writer.utf8String("$objects"), writer.array(m_objects.data(), m_objects.size())},
         {writer.utf8String("$top"), writer.dictionary({{writer.utf8String("root"), writer.uid(rootReference)}})},
         {writer.utf8String("$version"), writer.integer(100000)},
     });
@@ -164,7 +166,7 @@ quint64 KeyedArchiver::storeShared(Ref object)
     // The writer answers the same object for equal values: one archive
     // number serves every place that holds the value.
     if (object >= m_shared.size())
-        m_shared.resize(std::max<size_t>(size_t(object) + 1, 2 * m_shared.size()), 0);
+        m_shared.resize(size_t(object) + 1, 0);
     quint64 &known = m_shared[size_t(object)];
     if (!known)
         known = store(object) + 1;
@@ -414,6 +416,22 @@ quint64 KeyedArchiver::encodeArchivable(const std::shared_ptr<Archivable> &objec
     // another object, which would then be written as a reference to it.
     m_retained.push_back(object);
     m_inProgress.push_back(index);
+    encodeFields(*object, index);
+    m_inProgress.pop_back();
+    return index;
+}
+
+quint64 KeyedArchiver::encodeOwnObject(const Archivable &object)
+{
+    if (!m_error.isEmpty())
+        return 0;
+    const quint64 index = reserve();
+    encodeFields(object, index);
+    return index;
+}
+
+void KeyedArchiver::encodeFields(const Archivable &object, quint64 index)
+{
     // The frames of each depth keep their storage from object to object.
     if (m_depth == m_frames.size())
         m_frames.emplace_back();
@@ -425,14 +443,124 @@ quint64 KeyedArchiver::encodeArchivable(const std::shared_ptr<Archivable> &objec
         frame.unkeyed = 0;
     }
     ++m_depth;
-    object->encode(*this);
+    object.encode(*this);
     Frame &frame = m_frames[m_depth - 1];
-    m_inProgress.pop_back();
-
-    frame.entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classOf(*object)));
+    frame.entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classOf(object)));
     storeObject(index, frame.entries);
     --m_depth;
-    return index;
+}
+
+class KeyedArchiver::Collector final : public StoredValues {
+public:
+    explicit Collector(std::vector<StoredEntry> &entries) : m_entries(entries) {}
+    void put(const QString &key, const PropertyList &value) override
+    {
+        m_entries.push_back(StoredEntry{key, value, Color(), AffineTransform(), StoredEntry::Kind::Value});
+    }
+    void putColor(const QString &key, const Color &color) override
+    {
+        m_entries.push_back(StoredEntry{key, PropertyList(), color, AffineTransform(), StoredEntry::Kind::Color});
+    }
+    void putTransform(const QString &key, const AffineTransform &transform) override
+    {
+        m_entries.push_back(
+            StoredEntry{key, PropertyList(), Color(), transform, StoredEntry::Kind::Transform});
+    }
+
+private:
+    std::vector<StoredEntry> &m_entries;
+};
+
+namespace {
+// The order of a dictionary's keys: QString's, by UTF-16 code units.
+bool keyBefore(const QString &a, const QString &b)
+{
+    const auto *x = reinterpret_cast<const char16_t *>(a.constData());
+    const auto *y = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i];
+    return a.size() < b.size();
+}
+} // namespace
+
+void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)> &store)
+{
+    Frame *frame = currentFrame();
+    if (!frame)
+        return;
+    const int number = frame->unkeyed++;
+    if (m_storedDepth == m_storedEntries.size())
+        m_storedEntries.emplace_back();
+    std::vector<StoredEntry> &entries = m_storedEntries[m_storedDepth];
+    entries.clear();
+    Collector collector(entries);
+    store(collector);
+    // As a dictionary holds them: by key, a key repeated keeping its last
+    // value.  Objects hand over a few values, mostly in order already: an
+    // insertion sort of their positions.
+    const size_t count = entries.size();
+    std::vector<const StoredEntry *> &order = m_storedOrder;
+    const size_t first = order.size();
+    for (size_t i = 0; i < count; ++i) {
+        const StoredEntry *entry = &entries[i];
+        size_t j = order.size();
+        order.push_back(entry);
+        while (j > first && keyBefore(entry->key, order[j - 1]->key)) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = entry;
+    }
+    size_t kept = first;
+    for (size_t i = first; i < order.size(); ++i) {
+        // Equal keys stay in the order they came: the last one is kept.
+        if (i + 1 < order.size() && order[i]->key == order[i + 1]->key)
+            continue;
+        order[kept++] = order[i];
+    }
+    order.resize(kept);
+    // Values written below may hand over values of their own, one level
+    // deeper; the entries of this level stay where they are.
+    ++m_storedDepth;
+    const quint64 index = encodeStoredDictionary(first, kept - first);
+    --m_storedDepth;
+    m_storedOrder.resize(first);
+    setInCurrent(unkeyedKey(number), m_writer->uid(index));
+}
+
+quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count)
+{
+    // What encodeValue does for a dictionary of these entries that no
+    // other value shares.
+    if (!m_error.isEmpty())
+        return 0;
+    const quint64 index = reserve();
+    std::vector<Ref> keys, elements;
+    keys.reserve(count);
+    elements.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const StoredEntry &entry = *m_storedOrder[first + i];
+        keys.push_back(m_writer->uid(encodeString(entry.key)));
+        quint64 element = 0;
+        switch (entry.kind) {
+        case StoredEntry::Kind::Value:
+            element = encodeValue(entry.value);
+            break;
+        case StoredEntry::Kind::Color:
+            element = encodeOwnObject(ArchivedColor(entry.color));
+            break;
+        case StoredEntry::Kind::Transform:
+            element = encodeOwnObject(ArchivedTransform(entry.transform));
+            break;
+        }
+        elements.push_back(m_writer->uid(element));
+    }
+    return encodeContainer(QStringLiteral("NSDictionary"),
+                           {{key(QStringLiteral("NS.keys")), m_writer->array(std::move(keys))},
+                            {key(QStringLiteral("NS.objects")), m_writer->array(std::move(elements))}},
+                           index);
 }
 
 quint64 KeyedArchiver::classOf(const Archivable &object)

@@ -5,12 +5,14 @@
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
 #include "platform/RefTable.h"
+#include "platform/StoredValues.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -55,6 +57,10 @@ public:
     // written.  An unkeyed value takes the next of the keys "$0", "$1", ...
     void encodeObject(const PropertyList &value);
     void encodeObject(const PropertyList &value, const QString &key);
+    // The values that `store` hands over, as the next unkeyed value: a
+    // dictionary written exactly as encodeObject writes the one they make
+    // (StoredDictionary), without making it.
+    void encodeStoredValues(const std::function<void(StoredValues &)> &store);
     void encodeBool(bool value, const QString &key);
     void encodeInteger(qint64 value, const QString &key);
     void encodeDouble(double value, const QString &key);
@@ -98,8 +104,27 @@ private:
         void remember(const QString &text, size_t index);
     };
 
+    // A value handed over by an object (StoredValues).
+    struct StoredEntry {
+        enum class Kind : quint8 { Value, Color, Transform };
+        QString key;
+        PropertyList value;
+        Color color;
+        AffineTransform transform;
+        Kind kind = Kind::Value;
+    };
+    class Collector;
+
     quint64 encodeValue(const PropertyList &value);
     quint64 encodeArchivable(const std::shared_ptr<Archivable> &object);
+    // Writes the values of `object` as archive number `index`.
+    void encodeFields(const Archivable &object, quint64 index);
+    // An object made for one place of the archive only (a colour of a
+    // stored dictionary): nothing else can refer to it.
+    quint64 encodeOwnObject(const Archivable &object);
+    // The dictionary of the entries m_storedOrder[first, first + count)
+    // points to (sorted by key, each key once).
+    quint64 encodeStoredDictionary(size_t first, size_t count);
     // The archive number of a shared container already written (0: none).
     quint64 knownContainer(const PropertyList &value) const;
     void rememberContainer(const PropertyList &value, quint64 index);
@@ -126,17 +151,17 @@ private:
     Frame *currentFrame();
 
     std::unique_ptr<BinaryPlistWriter> m_writer;
-    std::vector<Ref> m_objects; // "$objects": archive number -> object of the list
+    GrowingArray<Ref> m_objects; // "$objects": archive number -> object of the list
     // What a reader's check counts of each archived object: the values it
     // unfolds into (0 while it is being written) and its height.
-    std::vector<quint64> m_unfolded;
-    std::vector<quint32> m_heights;
+    GrowingArray<quint64> m_unfolded;
+    GrowingArray<quint32> m_heights;
     bool m_countable = true; // false: something only the reader's check can judge
     quint64 m_root = 0;
     Ref m_top = 0;
     QByteArray m_written;
     TextTable<quint64> m_strings;
-    std::vector<quint64> m_shared; // object of the list -> archive number + 1
+    GrowingArray<quint64> m_shared; // object of the list -> archive number + 1
     quint64 m_emptyArray = 0;
     QHash<QString, quint64> m_classes;
     std::vector<std::pair<QString, quint64>> m_containerClasses;
@@ -156,6 +181,9 @@ private:
     std::vector<quint64> m_inProgress;
     std::vector<Frame> m_frames; // kept for reuse beyond m_depth
     size_t m_depth = 0;
+    std::vector<std::vector<StoredEntry>> m_storedEntries; // likewise, per nesting
+    size_t m_storedDepth = 0;
+    std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
     QString m_error;
 };
 
