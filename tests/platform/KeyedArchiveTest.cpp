@@ -7,6 +7,7 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/PlistBridge.h"
+#include "platform/StoredValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -678,6 +679,61 @@ TEST_F(KeyedArchive, TheArchiversOwnLimitCheckAnswersAsTheReadersCheck)
         if (row.cleanUp)
             row.cleanUp();
     }
+}
+
+namespace {
+// Hands over its values out of key order, one key twice, with colours,
+// transformations, nested objects and shared values among them; either
+// straight to the archive or as the dictionary they make.
+class HandsOverValues : public Archivable {
+public:
+    explicit HandsOverValues(bool asDictionary, std::shared_ptr<Archivable> inner = nullptr)
+        : m_asDictionary(asDictionary), m_inner(std::move(inner))
+    {
+    }
+    QString archiveClassName() const override { return QStringLiteral("TestHandsOver"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        const auto store = [this](StoredValues &values) {
+            values.put(QStringLiteral("zeta"), 1);
+            values.putColor(QStringLiteral("Colour"), Color::deviceRGB(0.25f, 0.5f, 0.75f, 0.5f));
+            values.put(QStringLiteral("alpha"), QStringLiteral("first"));
+            values.putTransform(QStringLiteral("Placing"), AffineTransform(2, 0, 0, 3, 10, 20));
+            values.put(QStringLiteral("Shared"), sharedList());
+            values.put(QStringLiteral("alpha"), QStringLiteral("last")); // the one kept
+            values.put(QStringLiteral("\u00e9t\u00e9"), true);
+            if (m_inner)
+                values.put(QStringLiteral("Inner"), PropertyList(m_inner));
+            values.put(QStringLiteral("Empty"), PropertyList::Array{});
+        };
+        if (m_asDictionary) {
+            StoredDictionary dictionary;
+            store(dictionary);
+            archiver.encodeObject(dictionary.take());
+        } else {
+            archiver.encodeStoredValues(store);
+        }
+    }
+
+private:
+    static const PropertyList &sharedList()
+    {
+        static const PropertyList list = PropertyList::Array{1.5, QStringLiteral("two")};
+        return list;
+    }
+    bool m_asDictionary;
+    std::shared_ptr<Archivable> m_inner;
+};
+} // namespace
+
+TEST_F(KeyedArchive, StoredValuesAreArchivedAsTheDictionaryTheyMake)
+{
+    const auto tree = [](bool asDictionary) {
+        const auto inner = std::make_shared<HandsOverValues>(asDictionary);
+        return PropertyList(PropertyList::Array{PropertyList(std::make_shared<HandsOverValues>(asDictionary, inner)),
+                                                PropertyList(inner), PropertyList(PropertyList::Array{})});
+    };
+    EXPECT_EQ(archive(tree(false)), archive(tree(true)));
 }
 
 // Equal numbers, booleans and data are one archived value wherever they
