@@ -56,8 +56,10 @@ template <class Out> void appendHeader(Out &out, uint8_t marker, uint64_t count)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size, bool soundKey)
 {
-    m_objects.push_back(Object{m_bytes.size(), size, 1, 1, 0, soundKey});
-    m_bytes.append(bytes, size);
+    char *stored = m_bytes.take(size);
+    for (size_t i = 0; i < size; ++i)
+        stored[i] = bytes[i];
+    m_objects.push_back(Object{stored, size, 1, 1, 0, soundKey});
     return m_objects.size() - 1;
 }
 
@@ -66,7 +68,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedText(const char *bytes, size_t s
     const uint64_t hash = RefTable::hashBytes(bytes, size);
     const uint64_t known = m_texts.find(hash, [&](uint64_t ref) {
         const Object &object = m_objects[size_t(ref)];
-        return object.size == size && std::memcmp(m_bytes.data() + object.begin, bytes, size) == 0;
+        return object.size == size && std::memcmp(object.data, bytes, size) == 0;
     });
     if (known != RefTable::None)
         return known;
@@ -88,44 +90,44 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t
 
 BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *refs, size_t count)
 {
-    const size_t begin = m_refs.size();
-    m_refs.append(refs, count);
-    return sharedContainer(marker, begin);
+    Ref *stored = m_refs.take(count);
+    std::copy(refs, refs + count, stored);
+    return sharedContainer(marker, stored, count);
 }
 
-// The references of the new container are the last ones of m_refs: an
-// equal container written before is answered instead (and they are
-// dropped), as equal scalars are.
-BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, size_t begin)
+// The references of the new container were the last ones taken from
+// m_refs: an equal container written before is answered instead (and they
+// are given back), as equal scalars are.
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *refs, size_t count)
 {
-    const size_t count = m_refs.size() - begin;
-    const Ref *refs = m_refs.data() + begin;
     uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
     for (size_t i = 0; i < count; ++i)
         hash = RefTable::combine(hash, refs[i]);
-    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
-        const Object &object = m_objects[size_t(ref)];
-        return object.marker == marker && object.size == count &&
-               std::equal(refs, refs + count, m_refs.data() + object.begin);
-    });
-    if (known != RefTable::None) {
-        m_refs.resize(begin);
-        return known;
-    }
     // What the reader's check counts: each element (each value and key of
     // a dictionary) at every use; keys are leaves and add no height.
     const size_t keys = marker == 0xD0 ? count / 2 : 0;
     uint64_t unfolded = 1 + keys;
     uint32_t height = 0;
+    bool soundKeys = true;
     for (size_t i = 0; i < keys; ++i)
-        if (!m_objects[size_t(refs[i])].soundKey)
-            m_wellFormed = false;
+        soundKeys = soundKeys && m_objects[size_t(refs[i])].soundKey;
     for (size_t i = keys; i < count; ++i) {
         const Object &child = m_objects[size_t(refs[i])];
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
     }
-    m_objects.push_back(Object{begin, count, unfolded, height + 1, marker, false});
+    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
+        const Object &object = m_objects[size_t(ref)];
+        return object.marker == marker && object.size == count &&
+               std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
+    });
+    if (known != RefTable::None) {
+        m_refs.giveBack(count);
+        return known;
+    }
+    if (!soundKeys)
+        m_wellFormed = false;
+    m_objects.push_back(Object{refs, count, unfolded, height + 1, marker, false});
     const Ref ref = m_objects.size() - 1;
     m_containers.insert(hash, ref);
     return ref;
@@ -270,7 +272,7 @@ qint64 BinaryPlistWriter::uidValue(Ref ref) const
     const Object &object = m_objects[size_t(ref)];
     if (object.marker != 0)
         return -1;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(m_bytes.data() + object.begin);
+    const auto *bytes = static_cast<const uint8_t *>(object.data);
     if ((bytes[0] >> 4) != 0x8)
         return -1;
     uint64_t value = 0;
@@ -291,12 +293,17 @@ BinaryPlistWriter::Ref BinaryPlistWriter::array(const Ref *elements, size_t coun
 
 BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::vector<std::pair<Ref, Ref>> &entries)
 {
-    const size_t begin = m_refs.size();
-    for (const auto &entry : entries)
-        m_refs.push_back(entry.first);
-    for (const auto &entry : entries)
-        m_refs.push_back(entry.second);
-    return sharedContainer(0xD0, begin);
+    return dictionary(entries.data(), entries.size());
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::pair<Ref, Ref> *entries, size_t count)
+{
+    Ref *refs = m_refs.take(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        refs[i] = entries[i].first;
+        refs[count + i] = entries[i].second;
+    }
+    return sharedContainer(0xD0, refs, 2 * count);
 }
 
 bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *error)
@@ -378,7 +385,8 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
     // The size first, then the bytes into a buffer of that size, each
     // object's offset into the table as it is written.
     uint64_t tableOffset = 8;
-    for (const Object &object : m_objects) {
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        const Object &object = m_objects[i];
         if (object.marker == 0) {
             tableOffset += object.size;
             continue;
@@ -397,10 +405,11 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
     };
     std::memcpy(p, "bplist00", 8);
     p += 8;
-    for (const Object &object : m_objects) {
+    for (size_t n = 0; n < m_objects.size(); ++n) {
+        const Object &object = m_objects[n];
         put(table, uint64_t(p - start), offsetSize);
         if (object.marker == 0) {
-            const char *bytes = m_bytes.data() + object.begin;
+            const char *bytes = static_cast<const char *>(object.data);
             for (uint64_t i = 0; i < object.size; ++i)
                 p[i] = bytes[i];
             p += object.size;
@@ -415,7 +424,7 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
             *p++ = char(0x10 | sizeCode(bytes));
             put(p, count, bytes);
         }
-        const Ref *refs = m_refs.data() + object.begin;
+        const Ref *refs = static_cast<const Ref *>(object.data);
         switch (refSize) {
         case 1:
             for (uint64_t i = 0; i < object.size; ++i)

@@ -37,6 +37,7 @@ public:
     Ref array(const Ref *elements, size_t count);
     // Keys and values in pairs.
     Ref dictionary(const std::vector<std::pair<Ref, Ref>> &entries);
+    Ref dictionary(const std::pair<Ref, Ref> *entries, size_t count);
     // A whole plain value; refuses what PropertyList::toData refuses.
     bool value(const PropertyList &value, Ref &ref, QString *error);
 
@@ -62,14 +63,14 @@ public:
     std::pair<const Ref *, size_t> elements(Ref array) const
     {
         const Object &object = m_objects[size_t(array)];
-        return {m_refs.data() + object.begin, size_t(object.size)};
+        return {static_cast<const Ref *>(object.data), size_t(object.size)};
     }
 
 private:
     // Scalars keep their whole encoding in `m_bytes`, containers their
     // references in `m_refs`: two arenas instead of an allocation each.
     struct Object {
-        uint64_t begin;
+        const void *data; // the encoding, or the references
         uint64_t size;     // bytes of a scalar, references of a container
         uint64_t unfolded; // see unfolded()
         uint32_t height;
@@ -84,11 +85,12 @@ private:
     // A real or a date: the marker, then the eight bytes of the double.
     Ref sharedDouble(RefTable &known, uint8_t marker, double value);
     Ref container(uint8_t marker, const Ref *refs, size_t count);
-    Ref sharedContainer(uint8_t marker, size_t begin);
+    // `refs` were just taken from m_refs.
+    Ref sharedContainer(uint8_t marker, Ref *refs, size_t count);
 
-    GrowingArray<Object> m_objects;
-    GrowingArray<char> m_bytes;
-    GrowingArray<Ref> m_refs;
+    BlockList<Object> m_objects;
+    BlockArena<char, 65536> m_bytes;
+    BlockArena<Ref, 8192> m_refs;
     std::string m_scratch; // the encoding of a text being looked up
     RefTable m_texts;      // strings and data, by a hash of their encoding
     RefTable m_integers;   // numbers by their bits

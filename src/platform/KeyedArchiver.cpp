@@ -173,7 +173,7 @@ quint64 KeyedArchiver::storeShared(Ref object)
     return known - 1;
 }
 
-void KeyedArchiver::storeObject(quint64 index, const Entries &entries)
+void KeyedArchiver::storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count)
 {
     // What the reader's check follows from an archived object: the
     // references among its values and in arrays among them, its class
@@ -205,7 +205,8 @@ void KeyedArchiver::storeObject(quint64 index, const Entries &entries)
         height = std::max(height, m_heights[size_t(child)] + 1);
     };
     const Ref classKey = m_classKey;
-    for (const auto &[keyRef, value] : entries) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto &[keyRef, value] = entries[i];
         if (keyRef == classKey)
             continue;
         if (writer.isArray(value)) {
@@ -218,7 +219,7 @@ void KeyedArchiver::storeObject(quint64 index, const Entries &entries)
     }
     m_unfolded[index] = unfolded;
     m_heights[index] = height;
-    m_objects[index] = m_writer->dictionary(entries);
+    m_objects[index] = m_writer->dictionary(entries, count);
 }
 
 KeyedArchiver::Ref KeyedArchiver::key(const QString &key)
@@ -301,11 +302,17 @@ quint64 KeyedArchiver::containerClass(const QString &name)
     return index;
 }
 
-quint64 KeyedArchiver::encodeContainer(const QString &className, Entries entries, quint64 index)
+quint64 KeyedArchiver::encodeContainer(const QString &className,
+                                       std::initializer_list<std::pair<Ref, Ref>> entries, quint64 index)
 {
     const quint64 classIndex = containerClass(className);
-    entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classIndex));
-    storeObject(index, entries);
+    std::array<std::pair<Ref, Ref>, 4> all;
+    Q_ASSERT(entries.size() < all.size());
+    size_t count = 0;
+    for (const auto &entry : entries)
+        all[count++] = entry;
+    all[count++] = std::pair<Ref, Ref>(key(QStringLiteral("$class")), m_writer->uid(classIndex));
+    storeObject(index, all.data(), count);
     return index;
 }
 
@@ -446,7 +453,7 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index)
     object.encode(*this);
     Frame &frame = m_frames[m_depth - 1];
     frame.entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classOf(object)));
-    storeObject(index, frame.entries);
+    storeObject(index, frame.entries.data(), frame.entries.size());
     --m_depth;
 }
 
@@ -537,12 +544,14 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count)
     if (!m_error.isEmpty())
         return 0;
     const quint64 index = reserve();
-    std::vector<Ref> keys, elements;
-    keys.reserve(count);
-    elements.reserve(count);
+    // The keys, then the values, above those of the dictionaries being
+    // written around this one.
+    const size_t keys = m_storedRefs.size();
+    const size_t elements = keys + count;
+    m_storedRefs.resize(elements + count);
     for (size_t i = 0; i < count; ++i) {
         const StoredEntry &entry = *m_storedOrder[first + i];
-        keys.push_back(m_writer->uid(encodeString(entry.key)));
+        m_storedRefs[keys + i] = m_writer->uid(encodeString(entry.key));
         quint64 element = 0;
         switch (entry.kind) {
         case StoredEntry::Kind::Value:
@@ -555,12 +564,14 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count)
             element = encodeOwnObject(ArchivedTransform(entry.transform));
             break;
         }
-        elements.push_back(m_writer->uid(element));
+        m_storedRefs[elements + i] = m_writer->uid(element);
     }
-    return encodeContainer(QStringLiteral("NSDictionary"),
-                           {{key(QStringLiteral("NS.keys")), m_writer->array(std::move(keys))},
-                            {key(QStringLiteral("NS.objects")), m_writer->array(std::move(elements))}},
-                           index);
+    encodeContainer(QStringLiteral("NSDictionary"),
+                    {{key(QStringLiteral("NS.keys")), m_writer->array(m_storedRefs.data() + keys, count)},
+                     {key(QStringLiteral("NS.objects")), m_writer->array(m_storedRefs.data() + elements, count)}},
+                    index);
+    m_storedRefs.resize(keys);
+    return index;
 }
 
 quint64 KeyedArchiver::classOf(const Archivable &object)

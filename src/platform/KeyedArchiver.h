@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -129,7 +130,8 @@ private:
     quint64 knownContainer(const PropertyList &value) const;
     void rememberContainer(const PropertyList &value, quint64 index);
     quint64 encodeString(const QString &string);
-    quint64 encodeContainer(const QString &className, Entries entries, quint64 index);
+    quint64 encodeContainer(const QString &className, std::initializer_list<std::pair<Ref, Ref>> entries,
+                            quint64 index);
     quint64 classReference(const QString &name, const QStringList &hierarchy);
     // The class description of a container class ("NSArray", ...).
     quint64 containerClass(const QString &name);
@@ -142,7 +144,7 @@ private:
     // list, the same for every use of an equal value.
     quint64 storeShared(Ref object);
     // Finishes the archived object `index` as a dictionary of `entries`.
-    void storeObject(quint64 index, const Entries &entries);
+    void storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count);
     void setInCurrent(const QString &key, Ref value);
     void setInCurrent(Ref keyRef, Ref value);
     Ref key(const QString &key);
@@ -184,6 +186,7 @@ private:
     std::vector<std::vector<StoredEntry>> m_storedEntries; // likewise, per nesting
     size_t m_storedDepth = 0;
     std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
+    std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
     QString m_error;
 };
 

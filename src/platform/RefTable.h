@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -17,6 +20,11 @@ namespace scrivane {
 // in 64 bits (a number's bits) or a hash of it; in the second case the
 // caller's `same` confirms a candidate against the value it stands for.
 // Open addressing with linear probing; nothing is ever removed.
+//
+// A writer looks up mostly values met for the first time, in a table far
+// larger than the cache: a bit per key in a small filter answers most of
+// those look-ups without the table, and new references wait in a short
+// list to be placed a few at a time, their slots fetched together.
 class RefTable {
 public:
     static constexpr uint64_t None = ~uint64_t(0);
@@ -24,10 +32,18 @@ public:
     // The reference under `key` for which `same(reference)` holds, or None.
     template <class Same> uint64_t find(uint64_t key, const Same &same) const
     {
+        const uint64_t hash = mix(key);
+        if (m_filter.empty() || !(m_filter[filterBit(hash) >> 6] & (uint64_t(1) << (filterBit(hash) & 63))))
+            return None;
+        for (size_t i = 0; i < m_waiting; ++i) {
+            const Slot &slot = m_pending[i];
+            if (slot.key == key && same(slot.ref - 1))
+                return slot.ref - 1;
+        }
         if (m_slots.empty())
             return None;
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
             const Slot &slot = m_slots[i];
             if (slot.ref == 0)
                 return None;
@@ -43,14 +59,16 @@ public:
     // Adds `reference` under `key` (which may already hold others).
     void insert(uint64_t key, uint64_t reference)
     {
-        // At most half full: probes stay short.
-        if (2 * (m_count + 1) > m_slots.size())
-            grow();
-        place(key, reference + 1);
-        ++m_count;
+        if (m_filter.empty())
+            resize(16);
+        const uint64_t hash = mix(key);
+        m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+        m_pending[m_waiting++] = Slot{key, reference + 1};
+        if (m_waiting == m_pending.size())
+            placeWaiting();
     }
 
-    size_t size() const { return m_count; }
+    size_t size() const { return m_count + m_waiting; }
 
     // Hashes of values that are not numbers.
     static uint64_t hashBytes(const void *data, size_t size)
@@ -88,6 +106,9 @@ private:
         x ^= x >> 33;
         return x;
     }
+    // The filter has eight bits per slot of the table; its bit comes from
+    // other bits of the hash than the slot.
+    size_t filterBit(uint64_t hash) const { return size_t(hash >> 32) & (m_filter.size() * 64 - 1); }
     void place(uint64_t key, uint64_t ref)
     {
         const size_t mask = m_slots.size() - 1;
@@ -96,16 +117,58 @@ private:
             i = (i + 1) & mask;
         m_slots[i] = Slot{key, ref};
     }
-    void grow()
+    void placeWaiting()
     {
-        std::vector<Slot> old(m_slots.empty() ? 16 : 2 * m_slots.size(), Slot{0, 0});
+        // At most half full: probes stay short.  Growing fourfold moves
+        // each reference fewer times.
+        if (2 * (m_count + m_waiting) > m_slots.size())
+            resize(std::max<size_t>(64, 4 * m_slots.size()));
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = 0; i < m_waiting; ++i)
+            __builtin_prefetch(&m_slots[size_t(mix(m_pending[i].key)) & mask], 1);
+        for (size_t i = 0; i < m_waiting; ++i)
+            place(m_pending[i].key, m_pending[i].ref);
+        m_count += m_waiting;
+        m_waiting = 0;
+    }
+    void resize(size_t slots)
+    {
+        while (2 * (m_count + m_waiting) > slots)
+            slots *= 2;
+        std::vector<Slot> old(slots, Slot{0, 0});
         old.swap(m_slots);
-        for (const Slot &slot : old)
-            if (slot.ref != 0)
-                place(slot.key, slot.ref);
+        m_filter.assign(m_slots.size() / 8, 0);
+        // Moved a batch at a time, the slots of a batch fetched together.
+        const size_t mask = m_slots.size() - 1;
+        std::array<Slot, 32> batch;
+        size_t batched = 0;
+        const auto moveBatch = [&] {
+            for (size_t i = 0; i < batched; ++i)
+                __builtin_prefetch(&m_slots[size_t(mix(batch[i].key)) & mask], 1);
+            for (size_t i = 0; i < batched; ++i)
+                place(batch[i].key, batch[i].ref);
+            batched = 0;
+        };
+        for (const Slot &slot : old) {
+            if (slot.ref == 0)
+                continue;
+            const uint64_t hash = mix(slot.key);
+            m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+            batch[batched++] = slot;
+            if (batched == batch.size())
+                moveBatch();
+        }
+        moveBatch();
+        for (size_t i = 0; i < m_waiting; ++i) {
+            const uint64_t hash = mix(m_pending[i].key);
+            m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+        }
     }
 
     std::vector<Slot> m_slots;
+    std::vector<uint64_t> m_filter;
+    std::array<Slot, 32> m_pending;
+    size_t m_waiting = 0;
     size_t m_count = 0;
 };
 
@@ -171,6 +234,64 @@ private:
     T *m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+};
+
+// Blocks of plain values that never move once written, for the arenas of
+// a writer: values handed out stay where they are, growing copies nothing,
+// and the blocks (small enough for the heap) are reused from one writer to
+// the next instead of being mapped afresh.
+template <class T, size_t BlockSize> class BlockArena {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    // Room for `count` values, after the last ones taken where they fit.
+    T *take(size_t count)
+    {
+        if (count > m_left) {
+            const size_t size = count > BlockSize ? count : BlockSize;
+            m_blocks.emplace_back(new T[size]);
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        T *at = m_next;
+        m_next += count;
+        m_left -= count;
+        return at;
+    }
+    // Gives back the values of the last take, not needed after all.
+    void giveBack(size_t count)
+    {
+        m_next -= count;
+        m_left += count;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    T *m_next = nullptr;
+    size_t m_left = 0;
+};
+
+// A list of plain values by index, in blocks that never move.
+template <class T> class BlockList {
+    static_assert(std::is_trivially_copyable_v<T>);
+    static constexpr size_t Shift = 12;
+    static constexpr size_t Mask = (size_t(1) << Shift) - 1;
+
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T &operator[](size_t i) { return m_blocks[i >> Shift][i & Mask]; }
+    const T &operator[](size_t i) const { return m_blocks[i >> Shift][i & Mask]; }
+    void push_back(const T &value)
+    {
+        if ((m_size >> Shift) == m_blocks.size())
+            m_blocks.emplace_back(new T[Mask + 1]);
+        (*this)[m_size++] = value;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
 };
 
 } // namespace scrivane
