@@ -147,11 +147,17 @@ private:
 
 void collectImageFills(const TDGraphicArray &graphics, const std::function<void(TDFillStyle &)> &visit)
 {
-    TDGraphicArray work = graphics;
+    // Every save walks every graphic: by plain pointers, which the
+    // graphics outlive, instead of copies of shared ones.
+    std::vector<const TDGraphic *> work;
+    work.reserve(graphics.size());
+    for (const TDGraphicPtr &graphic : graphics)
+        work.push_back(graphic.get());
     for (size_t i = 0; i < work.size(); ++i) {
-        const TDGraphicPtr graphic = work[i];
-        if (const auto group = std::dynamic_pointer_cast<TDGroup>(graphic)) {
-            work.insert(work.end(), group->graphics().begin(), group->graphics().end());
+        const TDGraphic *graphic = work[i];
+        if (const auto *group = dynamic_cast<const TDGroup *>(graphic)) {
+            for (const TDGraphicPtr &child : group->graphics())
+                work.push_back(child.get());
             continue;
         }
         const auto &fill = graphic->fillStyle();

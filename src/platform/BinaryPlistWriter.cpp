@@ -60,6 +60,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size,
     for (size_t i = 0; i < size; ++i)
         stored[i] = bytes[i];
     m_objects.push_back(Object{stored, size, 1, 1, 0, soundKey});
+    if (soundKey)
+        setBit(m_soundKeyBits, m_objects.size() - 1);
     return m_objects.size() - 1;
 }
 
@@ -110,8 +112,13 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     uint32_t height = 0;
     bool soundKeys = true;
     for (size_t i = 0; i < keys; ++i)
-        soundKeys = soundKeys && m_objects[size_t(refs[i])].soundKey;
+        soundKeys = soundKeys && bit(m_soundKeyBits, refs[i]);
     for (size_t i = keys; i < count; ++i) {
+        if (!bit(m_containerBits, refs[i])) {
+            unfolded = saturatingAdd(unfolded, 1);
+            height = std::max(height, 1u);
+            continue;
+        }
         const Object &child = m_objects[size_t(refs[i])];
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
@@ -129,6 +136,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
         m_wellFormed = false;
     m_objects.push_back(Object{refs, count, unfolded, height + 1, marker, false});
     const Ref ref = m_objects.size() - 1;
+    setBit(m_containerBits, ref);
     m_containers.insert(hash, ref);
     return ref;
 }
@@ -400,8 +408,24 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
     char *p = start;
     char *table = start + tableOffset;
     const auto put = [](char *&to, uint64_t value, unsigned bytes) {
-        for (int shift = int(bytes - 1) * 8; shift >= 0; shift -= 8)
-            *to++ = char((value >> shift) & 0xff);
+        switch (bytes) {
+        case 1:
+            to[0] = char(value);
+            break;
+        case 2:
+            to[0] = char(value >> 8);
+            to[1] = char(value);
+            break;
+        case 3:
+            to[0] = char(value >> 16);
+            to[1] = char(value >> 8);
+            to[2] = char(value);
+            break;
+        default:
+            for (unsigned i = 0; i < bytes; ++i)
+                to[i] = char(value >> (8 * (bytes - 1 - i)));
+        }
+        to += bytes;
     };
     std::memcpy(p, "bplist00", 8);
     p += 8;
@@ -425,30 +449,8 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
             put(p, count, bytes);
         }
         const Ref *refs = static_cast<const Ref *>(object.data);
-        switch (refSize) {
-        case 1:
-            for (uint64_t i = 0; i < object.size; ++i)
-                *p++ = char(refs[i]);
-            break;
-        case 2:
-            for (uint64_t i = 0; i < object.size; ++i) {
-                p[0] = char(refs[i] >> 8);
-                p[1] = char(refs[i]);
-                p += 2;
-            }
-            break;
-        case 3:
-            for (uint64_t i = 0; i < object.size; ++i) {
-                p[0] = char(refs[i] >> 16);
-                p[1] = char(refs[i] >> 8);
-                p[2] = char(refs[i]);
-                p += 3;
-            }
-            break;
-        default:
-            for (uint64_t i = 0; i < object.size; ++i)
-                put(p, refs[i], refSize);
-        }
+        for (uint64_t i = 0; i < object.size; ++i)
+            put(p, refs[i], refSize);
     }
     p = table;
     std::memset(p, 0, 6);

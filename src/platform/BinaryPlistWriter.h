@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,6 +90,21 @@ private:
     Ref sharedContainer(uint8_t marker, Ref *refs, size_t count);
 
     BlockList<Object> m_objects;
+    // A bit per object, read where the object itself need not be: whether
+    // it is a container (a scalar unfolds into itself alone) and whether it
+    // is text that can be a key.
+    std::vector<uint64_t> m_containerBits;
+    std::vector<uint64_t> m_soundKeyBits;
+    void setBit(std::vector<uint64_t> &bits, Ref ref)
+    {
+        if ((ref >> 6) >= bits.size())
+            bits.resize(std::max<size_t>(size_t(ref >> 6) + 1, 2 * bits.size()), 0);
+        bits[size_t(ref >> 6)] |= uint64_t(1) << (ref & 63);
+    }
+    static bool bit(const std::vector<uint64_t> &bits, Ref ref)
+    {
+        return (ref >> 6) < bits.size() && (bits[size_t(ref >> 6)] >> (ref & 63)) & 1;
+    }
     BlockArena<char, 65536> m_bytes;
     BlockArena<Ref, 8192> m_refs;
     std::string m_scratch; // the encoding of a text being looked up

@@ -462,16 +462,23 @@ public:
     explicit Collector(std::vector<StoredEntry> &entries) : m_entries(entries) {}
     void put(const QString &key, const PropertyList &value) override
     {
-        m_entries.push_back(StoredEntry{key, value, Color(), AffineTransform(), StoredEntry::Kind::Value});
+        StoredEntry &entry = m_entries.emplace_back();
+        entry.key = key;
+        entry.value = value;
     }
     void putColor(const QString &key, const Color &color) override
     {
-        m_entries.push_back(StoredEntry{key, PropertyList(), color, AffineTransform(), StoredEntry::Kind::Color});
+        StoredEntry &entry = m_entries.emplace_back();
+        entry.key = key;
+        entry.color = color;
+        entry.kind = StoredEntry::Kind::Color;
     }
     void putTransform(const QString &key, const AffineTransform &transform) override
     {
-        m_entries.push_back(
-            StoredEntry{key, PropertyList(), Color(), transform, StoredEntry::Kind::Transform});
+        StoredEntry &entry = m_entries.emplace_back();
+        entry.key = key;
+        entry.transform = transform;
+        entry.kind = StoredEntry::Kind::Transform;
     }
 
 private:
@@ -523,7 +530,7 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     size_t kept = first;
     for (size_t i = first; i < order.size(); ++i) {
         // Equal keys stay in the order they came: the last one is kept.
-        if (i + 1 < order.size() && order[i]->key == order[i + 1]->key)
+        if (i + 1 < order.size() && !keyBefore(order[i]->key, order[i + 1]->key))
             continue;
         order[kept++] = order[i];
     }

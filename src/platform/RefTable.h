@@ -60,7 +60,7 @@ public:
     void insert(uint64_t key, uint64_t reference)
     {
         if (m_filter.empty())
-            resize(16);
+            resize(64);
         const uint64_t hash = mix(key);
         m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
         m_pending[m_waiting++] = Slot{key, reference + 1};
@@ -106,8 +106,9 @@ private:
         x ^= x >> 33;
         return x;
     }
-    // The filter has eight bits per slot of the table; its bit comes from
-    // other bits of the hash than the slot.
+    // The filter has two bits per slot of the table (small enough to stay
+    // in the cache, and still clear for most absent keys); its bit comes
+    // from other bits of the hash than the slot.
     size_t filterBit(uint64_t hash) const { return size_t(hash >> 32) & (m_filter.size() * 64 - 1); }
     void place(uint64_t key, uint64_t ref)
     {
@@ -137,7 +138,7 @@ private:
             slots *= 2;
         std::vector<Slot> old(slots, Slot{0, 0});
         old.swap(m_slots);
-        m_filter.assign(m_slots.size() / 8, 0);
+        m_filter.assign(m_slots.size() / 32, 0);
         // Moved a batch at a time, the slots of a batch fetched together.
         const size_t mask = m_slots.size() - 1;
         std::array<Slot, 32> batch;
