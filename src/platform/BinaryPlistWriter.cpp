@@ -93,7 +93,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t
 BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *refs, size_t count)
 {
     Ref *stored = m_refs.take(count);
-    std::copy(refs, refs + count, stored);
+    for (size_t i = 0; i < count; ++i)
+        stored[i] = refs[i];
     return sharedContainer(marker, stored, count);
 }
 

@@ -41,10 +41,16 @@ template <class Value>
 const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t &hash)
 {
     const Recent &known = recent[(size_t(reinterpret_cast<uintptr_t>(text.constData())) >> 3) % recent.size()];
-    if (known.data == text.constData() && known.size == text.size() &&
-        std::memcmp(texts[known.index].first.constData(), text.constData(), size_t(text.size()) * sizeof(QChar)) ==
-            0)
-        return &texts[known.index].second;
+    if (known.data == text.constData() && known.size == text.size()) {
+        // Keys are short: compared in place rather than through memcmp.
+        const auto *copy = reinterpret_cast<const char16_t *>(texts[known.index].first.constData());
+        const auto *chars = reinterpret_cast<const char16_t *>(text.constData());
+        qsizetype i = 0;
+        while (i < known.size && copy[i] == chars[i])
+            ++i;
+        if (i == known.size)
+            return &texts[known.index].second;
+    }
     hash = textHash(text);
     const uint64_t at = table.find(hash, [&](uint64_t i) { return texts[size_t(i)].first == text; });
     if (at == RefTable::None)
@@ -173,52 +179,59 @@ quint64 KeyedArchiver::storeShared(Ref object)
     return known - 1;
 }
 
-void KeyedArchiver::storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count)
+void KeyedArchiver::countReference(Extent &extent, quint64 child)
+{
+    if (child == 0) {
+        extent.unfolded = extent.unfolded == std::numeric_limits<quint64>::max() ? extent.unfolded
+                                                                                  : extent.unfolded + 1;
+        return;
+    }
+    // Not written yet: a reference that leads back to an object being
+    // written, or to none.
+    if (child >= m_unfolded.size() || m_unfolded[size_t(child)] == 0) {
+        m_countable = false;
+        return;
+    }
+    const quint64 size = m_unfolded[size_t(child)];
+    extent.unfolded = extent.unfolded > std::numeric_limits<quint64>::max() - size
+                          ? std::numeric_limits<quint64>::max()
+                          : extent.unfolded + size;
+    extent.height = std::max(extent.height, m_heights[size_t(child)] + 1);
+}
+
+void KeyedArchiver::storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count,
+                                const Extent *extent)
 {
     // What the reader's check follows from an archived object: the
     // references among its values and in arrays among them, its class
     // aside; a null reference counts as one value.
-    const BinaryPlistWriter &writer = *m_writer;
-    quint64 unfolded = 1;
-    quint32 height = 1;
-    const auto follow = [&](Ref ref) {
-        const qint64 child = writer.uidValue(ref);
-        if (child < 0) {
-            // A dictionary {"CF$UID": n} reads as a reference too.
-            if (writer.isDictionary(ref))
-                m_countable = false;
-            return;
+    Extent found;
+    if (!extent) {
+        const BinaryPlistWriter &writer = *m_writer;
+        const auto follow = [&](Ref ref) {
+            const qint64 child = writer.uidValue(ref);
+            if (child >= 0)
+                countReference(found, quint64(child));
+            else if (writer.isDictionary(ref))
+                m_countable = false; // a dictionary {"CF$UID": n} reads as a reference too
+        };
+        const Ref classKey = m_classKey;
+        for (size_t i = 0; i < count; ++i) {
+            const auto &[keyRef, value] = entries[i];
+            if (keyRef == classKey)
+                continue;
+            if (writer.isArray(value)) {
+                const auto [elements, size] = writer.elements(value);
+                for (size_t j = 0; j < size; ++j)
+                    follow(elements[j]);
+            } else {
+                follow(value);
+            }
         }
-        if (child == 0) {
-            unfolded = unfolded == std::numeric_limits<quint64>::max() ? unfolded : unfolded + 1;
-            return;
-        }
-        // Not written yet: a reference that leads back to an object being
-        // written, or to none.
-        if (quint64(child) >= m_unfolded.size() || m_unfolded[size_t(child)] == 0) {
-            m_countable = false;
-            return;
-        }
-        const quint64 size = m_unfolded[size_t(child)];
-        unfolded = unfolded > std::numeric_limits<quint64>::max() - size ? std::numeric_limits<quint64>::max()
-                                                                          : unfolded + size;
-        height = std::max(height, m_heights[size_t(child)] + 1);
-    };
-    const Ref classKey = m_classKey;
-    for (size_t i = 0; i < count; ++i) {
-        const auto &[keyRef, value] = entries[i];
-        if (keyRef == classKey)
-            continue;
-        if (writer.isArray(value)) {
-            const auto [elements, count] = writer.elements(value);
-            for (size_t i = 0; i < count; ++i)
-                follow(elements[i]);
-        } else {
-            follow(value);
-        }
+        extent = &found;
     }
-    m_unfolded[index] = unfolded;
-    m_heights[index] = height;
+    m_unfolded[index] = extent->unfolded;
+    m_heights[index] = extent->height;
     m_objects[index] = m_writer->dictionary(entries, count);
 }
 
@@ -268,7 +281,7 @@ quint64 KeyedArchiver::encodeString(const QString &string)
         // travels as UTF-8 data inside a string object instead.
         index = reserve();
         encodeContainer(QStringLiteral("NSString"),
-                        {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}}, index);
+                        {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}}, index, Extent());
     } else {
         index = store(m_writer->string(string));
     }
@@ -303,7 +316,8 @@ quint64 KeyedArchiver::containerClass(const QString &name)
 }
 
 quint64 KeyedArchiver::encodeContainer(const QString &className,
-                                       std::initializer_list<std::pair<Ref, Ref>> entries, quint64 index)
+                                       std::initializer_list<std::pair<Ref, Ref>> entries, quint64 index,
+                                       const Extent &extent)
 {
     const quint64 classIndex = containerClass(className);
     std::array<std::pair<Ref, Ref>, 4> all;
@@ -312,7 +326,7 @@ quint64 KeyedArchiver::encodeContainer(const QString &className,
     for (const auto &entry : entries)
         all[count++] = entry;
     all[count++] = std::pair<Ref, Ref>(key(QStringLiteral("$class")), m_writer->uid(classIndex));
-    storeObject(index, all.data(), count);
+    storeObject(index, all.data(), count, &extent);
     return index;
 }
 
@@ -340,7 +354,7 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
         const double seconds =
             date.isValid() ? double(date.toMSecsSinceEpoch() - referenceDateMs) / 1000.0 : 0.0;
         return encodeContainer(QStringLiteral("NSDate"),
-                               {{key(QStringLiteral("NS.time")), m_writer->real(seconds)}}, index);
+                               {{key(QStringLiteral("NS.time")), m_writer->real(seconds)}}, index, Extent());
     }
     case Kind::Array: {
         if (const quint64 known = knownContainer(value))
@@ -352,10 +366,14 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
         rememberContainer(value, index);
         std::vector<Ref> elements;
         elements.reserve(value.size());
-        for (const PropertyList &element : value.toArray())
-            elements.push_back(m_writer->uid(encodeValue(element)));
+        Extent extent;
+        for (const PropertyList &element : value.toArray()) {
+            const quint64 reference = encodeValue(element);
+            countReference(extent, reference);
+            elements.push_back(m_writer->uid(reference));
+        }
         encodeContainer(QStringLiteral("NSArray"),
-                        {{key(QStringLiteral("NS.objects")), m_writer->array(std::move(elements))}}, index);
+                        {{key(QStringLiteral("NS.objects")), m_writer->array(std::move(elements))}}, index, extent);
         if (value.size() == 0)
             m_emptyArray = index;
         return index;
@@ -368,14 +386,19 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
         std::vector<Ref> keys, elements;
         keys.reserve(value.size());
         elements.reserve(value.size());
+        Extent extent;
         for (const auto &[name, element] : value.toDictionary()) {
-            keys.push_back(m_writer->uid(encodeString(name)));
-            elements.push_back(m_writer->uid(encodeValue(element)));
+            const quint64 keyReference = encodeString(name);
+            countReference(extent, keyReference);
+            keys.push_back(m_writer->uid(keyReference));
+            const quint64 reference = encodeValue(element);
+            countReference(extent, reference);
+            elements.push_back(m_writer->uid(reference));
         }
         return encodeContainer(QStringLiteral("NSDictionary"),
                                {{key(QStringLiteral("NS.keys")), m_writer->array(std::move(keys))},
                                 {key(QStringLiteral("NS.objects")), m_writer->array(std::move(elements))}},
-                               index);
+                               index, extent);
     }
     case Kind::Object:
         return encodeArchivable(value.toObject());
@@ -556,9 +579,12 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count)
     const size_t keys = m_storedRefs.size();
     const size_t elements = keys + count;
     m_storedRefs.resize(elements + count);
+    Extent extent;
     for (size_t i = 0; i < count; ++i) {
         const StoredEntry &entry = *m_storedOrder[first + i];
-        m_storedRefs[keys + i] = m_writer->uid(encodeString(entry.key));
+        const quint64 keyReference = encodeString(entry.key);
+        countReference(extent, keyReference);
+        m_storedRefs[keys + i] = m_writer->uid(keyReference);
         quint64 element = 0;
         switch (entry.kind) {
         case StoredEntry::Kind::Value:
@@ -571,12 +597,13 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count)
             element = encodeOwnObject(ArchivedTransform(entry.transform));
             break;
         }
+        countReference(extent, element);
         m_storedRefs[elements + i] = m_writer->uid(element);
     }
     encodeContainer(QStringLiteral("NSDictionary"),
                     {{key(QStringLiteral("NS.keys")), m_writer->array(m_storedRefs.data() + keys, count)},
                      {key(QStringLiteral("NS.objects")), m_writer->array(m_storedRefs.data() + elements, count)}},
-                    index);
+                    index, extent);
     m_storedRefs.resize(keys);
     return index;
 }

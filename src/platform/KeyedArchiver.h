@@ -130,8 +130,17 @@ private:
     quint64 knownContainer(const PropertyList &value) const;
     void rememberContainer(const PropertyList &value, quint64 index);
     quint64 encodeString(const QString &string);
+    // What the reader's check counts of an archived object: the values it
+    // unfolds into and the height of its tree.
+    struct Extent {
+        quint64 unfolded = 1;
+        quint32 height = 1;
+    };
+    // Counts a reference of an object to archive number `child` (0: null).
+    void countReference(Extent &extent, quint64 child);
+    // `extent` counts the references among `entries`.
     quint64 encodeContainer(const QString &className, std::initializer_list<std::pair<Ref, Ref>> entries,
-                            quint64 index);
+                            quint64 index, const Extent &extent);
     quint64 classReference(const QString &name, const QStringList &hierarchy);
     // The class description of a container class ("NSArray", ...).
     quint64 containerClass(const QString &name);
@@ -144,7 +153,10 @@ private:
     // list, the same for every use of an equal value.
     quint64 storeShared(Ref object);
     // Finishes the archived object `index` as a dictionary of `entries`.
-    void storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count);
+    // Finishes the archived object `index` as a dictionary of `entries`;
+    // without `extent`, its references are found among the entries.
+    void storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count,
+                     const Extent *extent = nullptr);
     void setInCurrent(const QString &key, Ref value);
     void setInCurrent(Ref keyRef, Ref value);
     Ref key(const QString &key);
