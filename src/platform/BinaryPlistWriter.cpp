@@ -271,6 +271,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
     for (unsigned i = 0; i < size; ++i)
         bytes[1 + i] = char((value >> (8 * (size - 1 - i))) & 0xff);
     const Ref ref = scalar(bytes, 1 + size);
+    setBit(m_uidBits, ref);
     if (value < (quint64(1) << 32))
         m_uids[size_t(value)] = ref + 1;
     return ref;
@@ -278,6 +279,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
 
 qint64 BinaryPlistWriter::uidValue(Ref ref) const
 {
+    if (!bit(m_uidBits, ref))
+        return -1;
     const Object &object = m_objects[size_t(ref)];
     if (object.marker != 0)
         return -1;

@@ -59,8 +59,8 @@ public:
     // For a writer of archives: the value of a reference object, or -1 for
     // any other object; the elements of an array (nothing for others).
     qint64 uidValue(Ref ref) const;
-    bool isArray(Ref ref) const { return m_objects[size_t(ref)].marker == 0xA0; }
-    bool isDictionary(Ref ref) const { return m_objects[size_t(ref)].marker == 0xD0; }
+    bool isArray(Ref ref) const { return bit(m_containerBits, ref) && m_objects[size_t(ref)].marker == 0xA0; }
+    bool isDictionary(Ref ref) const { return bit(m_containerBits, ref) && m_objects[size_t(ref)].marker == 0xD0; }
     std::pair<const Ref *, size_t> elements(Ref array) const
     {
         const Object &object = m_objects[size_t(array)];
@@ -91,10 +91,11 @@ private:
 
     BlockList<Object> m_objects;
     // A bit per object, read where the object itself need not be: whether
-    // it is a container (a scalar unfolds into itself alone) and whether it
-    // is text that can be a key.
+    // it is a container (a scalar unfolds into itself alone), text that can
+    // be a key, or a reference.
     std::vector<uint64_t> m_containerBits;
     std::vector<uint64_t> m_soundKeyBits;
+    std::vector<uint64_t> m_uidBits;
     void setBit(std::vector<uint64_t> &bits, Ref ref)
     {
         if ((ref >> 6) >= bits.size())
