@@ -147,11 +147,17 @@ private:
 
 void collectImageFills(const TDGraphicArray &graphics, const std::function<void(TDFillStyle &)> &visit)
 {
-    TDGraphicArray work = graphics;
+    // Every save walks every graphic: by plain pointers, which the
+    // graphics outlive, instead of copies of shared ones.
+    std::vector<const TDGraphic *> work;
+    work.reserve(graphics.size());
+    for (const TDGraphicPtr &graphic : graphics)
+        work.push_back(graphic.get());
     for (size_t i = 0; i < work.size(); ++i) {
-        const TDGraphicPtr graphic = work[i];
-        if (const auto group = std::dynamic_pointer_cast<TDGroup>(graphic)) {
-            work.insert(work.end(), group->graphics().begin(), group->graphics().end());
+        const TDGraphic *graphic = work[i];
+        if (const auto *group = dynamic_cast<const TDGroup *>(graphic)) {
+            for (const TDGraphicPtr &child : group->graphics())
+                work.push_back(child.get());
             continue;
         }
         const auto &fill = graphic->fillStyle();
@@ -245,14 +251,21 @@ PropertyList TDDocument::drawDocumentDictionaryForGraphics(const TDGraphicArray 
     return d;
 }
 
-std::optional<QByteArray> TDDocument::drawDocumentDataForGraphics(const TDGraphicArray &graphics) const
+namespace {
+std::optional<QByteArray> archiveDrawing(KeyedArchiver &archiver, const PropertyList &dictionary)
 {
     QString error;
-    auto data = KeyedArchiver::archivedData(drawDocumentDictionaryForGraphics(graphics),
-                                            PropertyList::Format::Binary, &error);
+    auto data = archiver.archive(dictionary, &error);
     if (!data)
         qWarning().noquote() << QStringLiteral("The document could not be archived: %1").arg(error);
     return data;
+}
+} // namespace
+
+std::optional<QByteArray> TDDocument::drawDocumentDataForGraphics(const TDGraphicArray &graphics) const
+{
+    KeyedArchiver archiver;
+    return archiveDrawing(archiver, drawDocumentDictionaryForGraphics(graphics));
 }
 
 std::optional<QByteArray> TDDocument::dataRepresentationOfType(const QString &) const
@@ -364,10 +377,12 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // is written must open again: a drawing read with its parts shared
     // could otherwise be written out far beyond what the reader takes, and
     // replace the only copy that opens.
-    const std::optional<QByteArray> data = dataRepresentationOfType(fileType());
+    KeyedArchiver archiver;
+    const std::optional<QByteArray> data = archiveDrawing(archiver, drawDocumentDictionaryForGraphics(graphics()));
     if (!data)
         return fail(QStringLiteral("The drawing could not be archived."));
-    if (!KeyedUnarchiver::checkLimits(*data, PropertyListLimits(), &error))
+    // The archiver judges what it wrote as the reader's check would.
+    if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
         return fail(QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot be "
                                    "opened again (%1). The previous copy was left as it was.")
                         .arg(error));

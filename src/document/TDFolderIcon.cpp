@@ -31,7 +31,10 @@ bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const Q
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!icon.save(&buffer, "PNG")) {
+    // Light compression (zlib's level 1): the picture is the same, and it
+    // is written with every save of a document of any size.
+    constexpr int quality = 80;
+    if (!icon.save(&buffer, "PNG", quality)) {
         if (error)
             *error = QStringLiteral("the picture could not be encoded");
         return false;

@@ -9,6 +9,7 @@
 #include "platform/ArchivedPoint.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/StoredValues.h"
 
 #include <QDebug>
 
@@ -565,12 +566,11 @@ void TDBezierGraphic::drawHandles(const QList<int> &selectedNodes, TDGraphicView
 
 // --- Dictionary form ----------------------------------------------------------------------------
 
-PropertyList TDBezierGraphic::toYAML() const
+void TDBezierGraphic::storeValues(StoredValues &values) const
 {
-    PropertyList d = TDGraphic::toYAML();
+    TDGraphic::storeValues(values);
     if (m_bezierPath)
-        d.insert(pathKey, PropertyList(m_bezierPath));
-    return d;
+        values.put(pathKey, PropertyList(m_bezierPath));
 }
 
 void TDBezierGraphic::initWithValues(const TDDictionaryReader &values)

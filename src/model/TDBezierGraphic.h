@@ -243,7 +243,7 @@ public:
     void drawHandles(const QList<int> &selectedNodes, TDGraphicViewInterface *view, GraphicsContext &context);
 
     // --- Dictionary form ---------------------------------------------------------------------
-    PropertyList toYAML() const override;
+    void storeValues(StoredValues &values) const override;
     void initWithValues(const TDDictionaryReader &values) override;
     static std::shared_ptr<TDBezierGraphic> objectWithYAML(const PropertyList &dictionary);
     QString archiveClassName() const override { return QStringLiteral("TDBezierGraphic"); }

@@ -14,6 +14,7 @@
 #include "platform/ArchivedColor.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/StoredValues.h"
 
 #include <QDebug>
 #include <QFile>
@@ -566,12 +567,18 @@ void TDFillStyle::drawGradientImage(TDGraphic &graphic, GraphicsContext &context
 
 PropertyList TDFillStyle::toYAML() const
 {
-    PropertyList dictionary{PropertyList::Dictionary()};
-    dictionary.insert(FillStyleKey, m_style);
+    StoredDictionary dictionary;
+    storeValues(dictionary);
+    return dictionary.take();
+}
+
+void TDFillStyle::storeValues(StoredValues &values) const
+{
+    values.put(FillStyleKey, m_style);
     if (m_windingRule != 1)
-        dictionary.insert(WindingKey, m_windingRule);
+        values.put(WindingKey, m_windingRule);
     if (m_style == ColorFill || m_style == TextFill)
-        dictionary.insert(FillColorKey, ArchivedColor::value(m_color));
+        values.putColor(FillColorKey, m_color);
     if (m_style == TextFill) {
         std::optional<QByteArray> text;
         if (m_textValues.value(FillTextKey).kind() == PropertyList::Kind::Data)
@@ -579,31 +586,30 @@ PropertyList TDFillStyle::toYAML() const
         else if (m_contents)
             text = TDAttributedText::archive(*m_contents);
         if (text)
-            dictionary.insert(FillTextKey, PropertyList(*text));
+            values.put(FillTextKey, PropertyList(*text));
         if (!m_textValues.value(LegacyFillTextKey).isNull())
-            dictionary.insert(LegacyFillTextKey, m_textValues.value(LegacyFillTextKey));
-        dictionary.insert(HyphenationKey, double(m_hyphenation));
-        dictionary.insert(PaddingKey, double(m_padding));
-        dictionary.insert(TextBackgroundKey, m_textBackground);
+            values.put(LegacyFillTextKey, m_textValues.value(LegacyFillTextKey));
+        values.put(HyphenationKey, double(m_hyphenation));
+        values.put(PaddingKey, double(m_padding));
+        values.put(TextBackgroundKey, m_textBackground);
     }
     if (m_style == ImageFill) {
         std::optional<TDImageStore::Image> stored;
         if (TDImageStore::saveImageData())
             stored = image();
         if (stored)
-            dictionary.insert(ImageKey, PropertyList(stored->data));
+            values.put(ImageKey, PropertyList(stored->data));
         else if (!m_imageKey.isEmpty())
-            dictionary.insert(ImageKeyKey, m_imageKey);
-        dictionary.insert(ImageAlphaKey, static_cast<double>(m_imageAlpha));
+            values.put(ImageKeyKey, m_imageKey);
+        values.put(ImageAlphaKey, static_cast<double>(m_imageAlpha));
     }
     if (m_style == GradientFill) {
         if (m_gradient)
-            dictionary.insert(FillGradientKey, PropertyList(m_gradient->clone()));
-        dictionary.insert(GradientStartPKey, TDDictionaryReader::pointValue(m_startPoint));
-        dictionary.insert(GradientEndPKey, TDDictionaryReader::pointValue(m_endPoint));
-        dictionary.insert(GradientStyleKey, m_gradientStyle);
+            values.put(FillGradientKey, PropertyList(m_gradient->clone()));
+        values.put(GradientStartPKey, TDDictionaryReader::pointValue(m_startPoint));
+        values.put(GradientEndPKey, TDDictionaryReader::pointValue(m_endPoint));
+        values.put(GradientStyleKey, m_gradientStyle);
     }
-    return dictionary;
 }
 
 void TDFillStyle::initWithDictionary(const PropertyList &dictionary)
@@ -711,7 +717,7 @@ void TDFillStyle::registerArchiveClass()
 
 void TDFillStyle::encode(KeyedArchiver &archiver) const
 {
-    archiver.encodeObject(toYAML());
+    archiver.encodeStoredValues([this](StoredValues &values) { storeValues(values); });
 }
 
 bool TDFillStyle::isEqualTo(const Archivable &other) const

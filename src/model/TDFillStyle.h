@@ -21,6 +21,7 @@
 namespace scrivane {
 
 class KeyedArchiver;
+class StoredValues;
 class KeyedUnarchiver;
 class TDShapeWalk;
 class TDTextLayout;
@@ -245,6 +246,9 @@ public:
 
     // --- Dictionary and archive -----------------------------------------------------
     PropertyList toYAML() const;
+    // The values of that dictionary, handed over one by one (the archive
+    // writes them without the dictionary being made).
+    void storeValues(StoredValues &values) const;
     // Applies what the dictionary holds to this (new, unattached) style;
     // values of the wrong kind are skipped with a warning.
     void initWithDictionary(const PropertyList &dictionary);

@@ -5,6 +5,7 @@
 #include "model/TDStrokeStyle.h"
 #include "platform/ArchivedColor.h"
 #include "platform/ArchivedTransform.h"
+#include "platform/StoredValues.h"
 
 #include <QDebug>
 
@@ -30,43 +31,47 @@ std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, const QStri
 
 PropertyList TDGraphic::toYAML() const
 {
-    PropertyList d{PropertyList::Dictionary()};
-    d.insert(QStringLiteral("Name"), m_name);
-    d.insert(QStringLiteral("Fill"), PropertyList(m_fillStyle));
-    d.insert(QStringLiteral("Stroke"), PropertyList(m_strokeStyle));
+    StoredDictionary dictionary;
+    storeValues(dictionary);
+    return dictionary.take();
+}
+
+void TDGraphic::storeValues(StoredValues &d) const
+{
+    d.put(QStringLiteral("Name"), m_name);
+    d.put(QStringLiteral("Fill"), PropertyList(m_fillStyle));
+    d.put(QStringLiteral("Stroke"), PropertyList(m_strokeStyle));
     if (m_hasShadow) {
-        d.insert(QStringLiteral("ShadowRadius"), double(m_shadowRadius));
-        d.insert(QStringLiteral("ShadowOffset"), double(m_shadowOffset));
-        d.insert(QStringLiteral("ShadowAngle"), double(m_shadowAngle));
-        d.insert(QStringLiteral("ShadowColor"), ArchivedColor::value(m_shadowColor));
+        d.put(QStringLiteral("ShadowRadius"), double(m_shadowRadius));
+        d.put(QStringLiteral("ShadowOffset"), double(m_shadowOffset));
+        d.put(QStringLiteral("ShadowAngle"), double(m_shadowAngle));
+        d.putColor(QStringLiteral("ShadowColor"), m_shadowColor);
     }
     if (m_blendMode != 0)
-        d.insert(QStringLiteral("blendMode"), m_blendMode);
+        d.put(QStringLiteral("blendMode"), m_blendMode);
     if (m_alphaValue != 1.0f)
-        d.insert(QStringLiteral("alphaValue"), double(m_alphaValue));
-    d.insert(QStringLiteral("Visible"), m_visible);
-    d.insert(QStringLiteral("Locked"), m_locked);
-    const std::pair<const char *, const AffineTransform *> transforms[] = {
-        {"Transformation", &m_transformation},
-        {"FillTransformation", &m_fillTransformation},
-        {"StrokeTransformation", &m_strokeTransformation},
-        {"TextTransformation", &m_textTransformation},
-    };
-    for (const auto &[key, transform] : transforms)
-        if (!transform->isIdentity())
-            d.insert(QLatin1String(key), ArchivedTransform::value(*transform));
+        d.put(QStringLiteral("alphaValue"), double(m_alphaValue));
+    d.put(QStringLiteral("Visible"), m_visible);
+    d.put(QStringLiteral("Locked"), m_locked);
+    if (!m_transformation.isIdentity())
+        d.putTransform(QStringLiteral("Transformation"), m_transformation);
+    if (!m_fillTransformation.isIdentity())
+        d.putTransform(QStringLiteral("FillTransformation"), m_fillTransformation);
+    if (!m_strokeTransformation.isIdentity())
+        d.putTransform(QStringLiteral("StrokeTransformation"), m_strokeTransformation);
+    if (!m_textTransformation.isIdentity())
+        d.putTransform(QStringLiteral("TextTransformation"), m_textTransformation);
     if (!m_filterArray.empty()) {
         PropertyList::Array filters;
         filters.reserve(m_filterArray.size());
         for (const auto &filter : m_filterArray)
             filters.emplace_back(filter);
-        d.insert(QStringLiteral("Filters"), PropertyList(std::move(filters)));
+        d.put(QStringLiteral("Filters"), PropertyList(std::move(filters)));
     }
     if (m_usesFilters)
-        d.insert(QStringLiteral("Uses Filters"), true);
+        d.put(QStringLiteral("Uses Filters"), true);
     if (m_filterResolution != 1)
-        d.insert(QStringLiteral("Filter Resolution"), m_filterResolution);
-    return d;
+        d.put(QStringLiteral("Filter Resolution"), m_filterResolution);
 }
 
 void TDGraphic::initWithDictionary(const PropertyList &dictionary)

@@ -594,7 +594,7 @@ QStringList TDGraphic::archiveClassHierarchy() const
 
 void TDGraphic::encode(KeyedArchiver &archiver) const
 {
-    archiver.encodeObject(toYAML());
+    archiver.encodeStoredValues([this](StoredValues &values) { storeValues(values); });
 }
 
 std::shared_ptr<Archivable> TDGraphic::decodeStored(KeyedUnarchiver &unarchiver, const char *owner,

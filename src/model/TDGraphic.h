@@ -24,6 +24,7 @@ namespace scrivane {
 class GraphicsContext;
 class KeyedUnarchiver;
 class PathBase;
+class StoredValues;
 class TDBezierPath;
 class TDDictionaryReader;
 class TDDocumentInterface;
@@ -436,8 +437,11 @@ public:
     static std::string svgURL(const std::string &id);
 
     // --- Dictionary form and archive ---------------------------------------------------------------
-    // The stored dictionary; subclasses add their keys to the base's.
-    virtual PropertyList toYAML() const;
+    // The stored dictionary: the values storeValues hands over.
+    PropertyList toYAML() const;
+    // The stored values one by one (the archive writes them without the
+    // dictionary being made); subclasses add their keys to the base's.
+    virtual void storeValues(StoredValues &values) const;
     // Reads a stored dictionary into a fresh graphic.  Values of the wrong
     // kind are skipped with a warning; absent keys keep the defaults.
     virtual void initWithDictionary(const PropertyList &dictionary);

@@ -11,6 +11,7 @@
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StoredValues.h"
 
 #include <QDebug>
 
@@ -424,19 +425,18 @@ void TDGroup::drawSelectionInView(TDGraphicViewInterface *view, GraphicsContext 
 
 // --- Dictionary form --------------------------------------------------------------------------------
 
-PropertyList TDGroup::toYAML() const
+void TDGroup::storeValues(StoredValues &values) const
 {
-    PropertyList d = TDGraphic::toYAML();
+    TDGraphic::storeValues(values);
     PropertyList::Array children;
     children.reserve(m_graphics.size());
     for (const auto &child : m_graphics)
         children.emplace_back(child);
-    d.insert(QStringLiteral("Graphics"), PropertyList(std::move(children)));
+    values.put(QStringLiteral("Graphics"), PropertyList(std::move(children)));
     if (m_clip)
-        d.insert(QStringLiteral("Clip"), true);
+        values.put(QStringLiteral("Clip"), true);
     if (m_expanded)
-        d.insert(QStringLiteral("Expanded"), true);
-    return d;
+        values.put(QStringLiteral("Expanded"), true);
 }
 
 void TDGroup::initWithValues(const TDDictionaryReader &values)

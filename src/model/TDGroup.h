@@ -138,7 +138,7 @@ public:
     void setDocument(TDDocumentInterface *document) override;
 
     // --- Dictionary form ------------------------------------------------------------------
-    PropertyList toYAML() const override;
+    void storeValues(StoredValues &values) const override;
     void initWithValues(const TDDictionaryReader &values) override;
     static std::shared_ptr<TDGroup> objectWithYAML(const PropertyList &dictionary);
     QString archiveClassName() const override { return QStringLiteral("TDGroup"); }

@@ -10,6 +10,7 @@
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/StoredValues.h"
 
 #include <QDebug>
 
@@ -141,13 +142,12 @@ void TDLinkBackGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &contex
 
 // --- Dictionary form -------------------------------------------------------------------------
 
-PropertyList TDLinkBackGraphic::toYAML() const
+void TDLinkBackGraphic::storeValues(StoredValues &values) const
 {
-    PropertyList d = TDGraphic::toYAML();
+    TDGraphic::storeValues(values);
     if (!m_linkBackData.isNull())
         if (const auto archived = KeyedArchiver::archivedData(m_linkBackData, PropertyList::Format::Binary))
-            d.insert(LinkBackKey, *archived);
-    return d;
+            values.put(LinkBackKey, *archived);
 }
 
 std::optional<PropertyList> TDLinkBackGraphic::readLinkData(const PropertyList &stored)

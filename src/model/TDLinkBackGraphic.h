@@ -54,7 +54,7 @@ public:
     void drawInView(TDDrawProtocol *view, GraphicsContext &context) override;
 
     // --- Dictionary form ----------------------------------------------------------------
-    PropertyList toYAML() const override;
+    void storeValues(StoredValues &values) const override;
     static std::shared_ptr<TDLinkBackGraphic> objectWithYAML(const PropertyList &dictionary);
     QString archiveClassName() const override { return QStringLiteral("TDLinkBackGraphic"); }
     QStringList archiveClassHierarchy() const override;

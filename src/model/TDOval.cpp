@@ -8,6 +8,7 @@
 #include "model/TDStrokeStyle.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/StoredValues.h"
 
 #include <QDebug>
 
@@ -282,13 +283,12 @@ void TDOval::drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &co
 
 // --- Dictionary form ---------------------------------------------------------------------------
 
-PropertyList TDOval::toYAML() const
+void TDOval::storeValues(StoredValues &values) const
 {
-    PropertyList d = TDGraphic::toYAML();
-    d.insert(angleAKey, double(m_angleA));
-    d.insert(angleBKey, double(m_angleB));
-    d.insert(joinedKey, m_joined);
-    return d;
+    TDGraphic::storeValues(values);
+    values.put(angleAKey, double(m_angleA));
+    values.put(angleBKey, double(m_angleB));
+    values.put(joinedKey, m_joined);
 }
 
 std::shared_ptr<TDOval> TDOval::objectWithYAML(const PropertyList &dictionary)

@@ -76,7 +76,7 @@ public:
     void drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &context);
 
     // --- Dictionary form ------------------------------------------------------------
-    PropertyList toYAML() const override;
+    void storeValues(StoredValues &values) const override;
     // The graphic's keys, then the oval's through their setters.
     static std::shared_ptr<TDOval> objectWithYAML(const PropertyList &dictionary);
     QString archiveClassName() const override { return QStringLiteral("TDOval"); }

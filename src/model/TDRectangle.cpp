@@ -6,6 +6,7 @@
 #include "model/TDStatusText.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/StoredValues.h"
 
 #include <QDebug>
 
@@ -250,11 +251,10 @@ void TDRectangle::drawHandlesInView(TDGraphicViewInterface *view, GraphicsContex
 
 // --- Dictionary form ---------------------------------------------------------------------------
 
-PropertyList TDRectangle::toYAML() const
+void TDRectangle::storeValues(StoredValues &values) const
 {
-    PropertyList d = TDGraphic::toYAML();
-    d.insert(roundnessKey, double(m_roundness));
-    return d;
+    TDGraphic::storeValues(values);
+    values.put(roundnessKey, double(m_roundness));
 }
 
 std::shared_ptr<TDRectangle> TDRectangle::objectWithYAML(const PropertyList &dictionary)

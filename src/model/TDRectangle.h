@@ -71,7 +71,7 @@ public:
     static float cornerAspect(const AffineTransform &transform);
 
     // --- Dictionary form ------------------------------------------------------------
-    PropertyList toYAML() const override;
+    void storeValues(StoredValues &values) const override;
     // The graphic's keys, then "Roundness" through setRoundness (clamped).
     static std::shared_ptr<TDRectangle> objectWithYAML(const PropertyList &dictionary);
     QString archiveClassName() const override { return QStringLiteral("TDRectangle"); }

@@ -11,6 +11,7 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/Numbers.h"
+#include "platform/StoredValues.h"
 
 #include <QDebug>
 #include <QFile>
@@ -704,35 +705,47 @@ void TDStrokeStyle::drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, Grap
 
 PropertyList TDStrokeStyle::toYAML() const
 {
-    PropertyList dictionary{PropertyList::Dictionary()};
-    dictionary.insert(StrokeStyleKey, m_style);
+    StoredDictionary dictionary;
+    storeValues(dictionary);
+    return dictionary.take();
+}
+
+void TDStrokeStyle::storeValues(StoredValues &values) const
+{
+    values.put(StrokeStyleKey, m_style);
     if (m_style != None)
-        dictionary.insert(StrokeWidthKey, double(m_strokeWidth));
+        values.put(StrokeWidthKey, double(m_strokeWidth));
     if (m_style == Line || m_style == BrushStroke)
-        dictionary.insert(StrokeColorKey, ArchivedColor::value(m_color));
+        values.putColor(StrokeColorKey, m_color);
     if (m_style == Line) {
-        dictionary.insert(StartArrowStyleKey, m_startArrowStyle);
-        dictionary.insert(EndArrowStyleKey, m_endArrowStyle);
-        dictionary.insert(StartArrowSizeKey, storedPercent(m_startArrowSize));
-        dictionary.insert(EndArrowSizeKey, storedPercent(m_endArrowSize));
-        dictionary.insert(MorphStartArrowKey, m_morphStartArrow);
-        dictionary.insert(MorphEndArrowKey, m_morphEndArrow);
-        dictionary.insert(StrokeJoinsKey, m_joinStyle);
-        dictionary.insert(StrokeCapsKey, m_capStyle);
-        PropertyList dashes{PropertyList::Array()};
-        for (float d : m_dashes)
-            dashes.append(double(d));
-        dictionary.insert(StrokeDashesKey, dashes);
+        values.put(StartArrowStyleKey, m_startArrowStyle);
+        values.put(EndArrowStyleKey, m_endArrowStyle);
+        values.put(StartArrowSizeKey, storedPercent(m_startArrowSize));
+        values.put(EndArrowSizeKey, storedPercent(m_endArrowSize));
+        values.put(MorphStartArrowKey, m_morphStartArrow);
+        values.put(MorphEndArrowKey, m_morphEndArrow);
+        values.put(StrokeJoinsKey, m_joinStyle);
+        values.put(StrokeCapsKey, m_capStyle);
+        if (m_dashes.empty()) {
+            // Most lines are solid: one empty list serves them all.
+            static const PropertyList solid{PropertyList::Array()};
+            values.put(StrokeDashesKey, solid);
+        } else {
+            PropertyList dashes{PropertyList::Array()};
+            for (float d : m_dashes)
+                dashes.append(double(d));
+            values.put(StrokeDashesKey, dashes);
+        }
     }
     if (m_style == BrushStroke) {
-        dictionary.insert(BrushKey, m_brush);
+        values.put(BrushKey, m_brush);
         if (m_brush < 0 && !m_customBrushName.isEmpty())
-            dictionary.insert(CustomBrushNameKey, m_customBrushName);
+            values.put(CustomBrushNameKey, m_customBrushName);
         if (m_usesPressure) {
             PropertyList points{PropertyList::Array()};
             for (Point p : m_pressurePoints)
                 points.append(ArchivedPoint::value(p));
-            dictionary.insert(PressureKey, points);
+            values.put(PressureKey, points);
         }
     }
     if (m_style == TextStroke) {
@@ -742,11 +755,10 @@ PropertyList TDStrokeStyle::toYAML() const
         else if (m_textStorage)
             text = TDAttributedText::archive(*m_textStorage);
         if (text)
-            dictionary.insert(QStringLiteral("text"), PropertyList(*text));
-        dictionary.insert(QStringLiteral("baseline"), double(m_baseline));
-        dictionary.insert(QStringLiteral("text and line"), m_textAndLine);
+            values.put(QStringLiteral("text"), PropertyList(*text));
+        values.put(QStringLiteral("baseline"), double(m_baseline));
+        values.put(QStringLiteral("text and line"), m_textAndLine);
     }
-    return dictionary;
 }
 
 void TDStrokeStyle::initWithDictionary(const PropertyList &dictionary)
@@ -845,7 +857,7 @@ void TDStrokeStyle::registerArchiveClass()
 
 void TDStrokeStyle::encode(KeyedArchiver &archiver) const
 {
-    archiver.encodeObject(toYAML());
+    archiver.encodeStoredValues([this](StoredValues &values) { storeValues(values); });
 }
 
 bool TDStrokeStyle::isEqualTo(const Archivable &other) const

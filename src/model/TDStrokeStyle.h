@@ -23,6 +23,7 @@
 namespace scrivane {
 
 class KeyedArchiver;
+class StoredValues;
 class KeyedUnarchiver;
 class TDBezierPath;
 class TDCustomBrush;
@@ -315,6 +316,9 @@ public:
 
     // --- Dictionary and archive -----------------------------------------------------
     PropertyList toYAML() const;
+    // The values of that dictionary, handed over one by one (the archive
+    // writes them without the dictionary being made).
+    void storeValues(StoredValues &values) const;
     void initWithDictionary(const PropertyList &dictionary);
     // The same from stored values however they are held.
     void initWithValues(const TDDictionaryReader &values);

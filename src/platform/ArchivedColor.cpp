@@ -11,20 +11,25 @@ namespace {
 
 using Space = Color::Space;
 
-QStringList componentKeys(Space space)
+const QStringList &componentKeys(Space space)
 {
+    // Built once: colours are written by the thousand.
+    static const QStringList white = {QStringLiteral("white")};
+    static const QStringList rgb = {QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
+    static const QStringList cmyk = {QStringLiteral("cyan"), QStringLiteral("magenta"), QStringLiteral("yellow"),
+                                     QStringLiteral("black")};
+    static const QStringList none;
     switch (space) {
     case Space::CalibratedWhite:
     case Space::DeviceWhite:
-        return {QStringLiteral("white")};
+        return white;
     case Space::CalibratedRGB:
     case Space::DeviceRGB:
-        return {QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
+        return rgb;
     case Space::DeviceCMYK:
-        return {QStringLiteral("cyan"), QStringLiteral("magenta"), QStringLiteral("yellow"),
-                QStringLiteral("black")};
+        return cmyk;
     }
-    return {};
+    return none;
 }
 
 } // namespace
@@ -44,7 +49,7 @@ std::optional<Color> ArchivedColor::fromValue(const PropertyList &value)
 void ArchivedColor::encode(KeyedArchiver &archiver) const
 {
     archiver.encodeInteger(static_cast<int>(m_color.space()), QStringLiteral("space"));
-    const QStringList keys = componentKeys(m_color.space());
+    const QStringList &keys = componentKeys(m_color.space());
     for (int i = 0; i < keys.size(); ++i)
         archiver.encodeFloat(m_color.components()[size_t(i)], keys[i]);
     // Opaque is what a reader takes when no alpha is stored.
@@ -62,7 +67,7 @@ std::shared_ptr<Archivable> ArchivedColor::decode(KeyedUnarchiver &unarchiver)
     }
     const Space space = static_cast<Space>(number);
     float c[4] = {0, 0, 0, 0};
-    const QStringList keys = componentKeys(space);
+    const QStringList &keys = componentKeys(space);
     for (int i = 0; i < keys.size(); ++i)
         c[i] = unarchiver.decodeFloat(keys[i]);
     const QString alphaKey = QStringLiteral("alpha");

@@ -11,6 +11,11 @@ namespace {
 
 constexpr qint64 referenceDateMs = 978307200000LL; // 2001-01-01 00:00 UTC
 
+uint64_t saturatingAdd(uint64_t a, uint64_t b)
+{
+    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
 unsigned bytesFor(uint64_t value)
 {
     return value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffu ? 4 : 8;
@@ -49,51 +54,91 @@ template <class Out> void appendHeader(Out &out, uint8_t marker, uint64_t count)
 
 } // namespace
 
-BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size)
+BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size, bool soundKey)
 {
-    m_objects.push_back(Object{0, m_bytes.size(), size});
-    m_bytes.append(bytes, size);
+    char *stored = m_bytes.take(size);
+    for (size_t i = 0; i < size; ++i)
+        stored[i] = bytes[i];
+    m_objects.push_back(Object{stored, size, 1, 1, 0, soundKey});
+    if (soundKey)
+        setBit(m_soundKeyBits, m_objects.size() - 1);
     return m_objects.size() - 1;
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(std::unordered_map<uint64_t, Ref> &known, uint64_t key,
-                                                       const char *bytes, size_t size)
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedText(const char *bytes, size_t size, bool soundKey)
 {
-    const auto [it, inserted] = known.try_emplace(key, 0);
-    if (inserted)
-        it->second = scalar(bytes, size);
-    return it->second;
+    const uint64_t hash = RefTable::hashBytes(bytes, size);
+    const uint64_t known = m_texts.find(hash, [&](uint64_t ref) {
+        const Object &object = m_objects[size_t(ref)];
+        return object.size == size && std::memcmp(object.data, bytes, size) == 0;
+    });
+    if (known != RefTable::None)
+        return known;
+    const Ref ref = scalar(bytes, size, soundKey);
+    m_texts.insert(hash, ref);
+    return ref;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t key, const char *bytes,
+                                                       size_t size)
+{
+    const uint64_t found = known.find(key);
+    if (found != RefTable::None)
+        return found;
+    const Ref ref = scalar(bytes, size);
+    known.insert(key, ref);
+    return ref;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *refs, size_t count)
 {
-    const size_t begin = m_refs.size();
-    m_refs.insert(m_refs.end(), refs, refs + count);
-    return sharedContainer(marker, begin);
+    Ref *stored = m_refs.take(count);
+    for (size_t i = 0; i < count; ++i)
+        stored[i] = refs[i];
+    return sharedContainer(marker, stored, count);
 }
 
-// The references of the new container are the last ones of m_refs: an
-// equal container written before is answered instead (and they are
-// dropped), as equal scalars are.
-BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, size_t begin)
+// The references of the new container were the last ones taken from
+// m_refs: an equal container written before is answered instead (and they
+// are given back), as equal scalars are.
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *refs, size_t count)
 {
-    const size_t count = m_refs.size() - begin;
     uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
-    for (size_t i = begin; i < m_refs.size(); ++i)
-        hash = (hash ^ m_refs[i]) * 0x100000001b3ULL;
-    const auto [first, last] = m_containers.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        const Object &known = m_objects[it->second];
-        if (known.marker == marker && known.size == count &&
-            std::equal(m_refs.begin() + qsizetype(known.begin), m_refs.begin() + qsizetype(known.begin + count),
-                       m_refs.begin() + qsizetype(begin))) {
-            m_refs.resize(begin);
-            return it->second;
+    for (size_t i = 0; i < count; ++i)
+        hash = RefTable::combine(hash, refs[i]);
+    // What the reader's check counts: each element (each value and key of
+    // a dictionary) at every use; keys are leaves and add no height.
+    const size_t keys = marker == 0xD0 ? count / 2 : 0;
+    uint64_t unfolded = 1 + keys;
+    uint32_t height = 0;
+    bool soundKeys = true;
+    for (size_t i = 0; i < keys; ++i)
+        soundKeys = soundKeys && bit(m_soundKeyBits, refs[i]);
+    for (size_t i = keys; i < count; ++i) {
+        if (!bit(m_containerBits, refs[i])) {
+            unfolded = saturatingAdd(unfolded, 1);
+            height = std::max(height, 1u);
+            continue;
         }
+        const Object &child = m_objects[size_t(refs[i])];
+        unfolded = saturatingAdd(unfolded, child.unfolded);
+        height = std::max(height, child.height);
     }
-    m_objects.push_back(Object{marker, begin, count});
+    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
+        const Object &object = m_objects[size_t(ref)];
+        return object.marker == marker && object.size == count &&
+               std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
+    });
+    if (known != RefTable::None) {
+        m_refs.giveBack(count);
+        return known;
+    }
+    if (!soundKeys)
+        m_wellFormed = false;
+    m_objects.push_back(Object{refs, count, unfolded, height + 1, marker, false});
     const Ref ref = m_objects.size() - 1;
-    m_containers.emplace(hash, ref);
+    setBit(m_containerBits, ref);
+    m_containers.insert(hash, ref);
     return ref;
 }
 
@@ -103,38 +148,51 @@ BinaryPlistWriter::Ref BinaryPlistWriter::utf8String(std::string_view utf8)
         if (uint8_t(c) >= 0x80)
             return string(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     }
-    std::string bytes;
-    appendHeader(bytes, 0x50, utf8.size());
-    bytes.append(utf8);
-    const auto [it, inserted] = m_texts.try_emplace(std::move(bytes), 0);
-    if (inserted)
-        it->second = scalar(it->first.data(), it->first.size());
-    return it->second;
+    m_scratch.clear();
+    appendHeader(m_scratch, 0x50, utf8.size());
+    m_scratch.append(utf8);
+    const bool nul = utf8.find('\0') != std::string_view::npos;
+    return sharedText(m_scratch.data(), m_scratch.size(), !nul);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::string(const QString &text)
 {
-    bool ascii = true;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const size_t count = size_t(text.size());
+    char16_t any = 0;
+    bool nul = false;
+    for (size_t i = 0; i < count; ++i) {
+        any |= units[i];
+        nul = nul || units[i] == 0;
     }
-    std::string bytes;
-    if (ascii) {
-        appendHeader(bytes, 0x50, uint64_t(text.size()));
-        for (const QChar c : text)
-            bytes.push_back(char(c.unicode()));
+    m_scratch.clear();
+    if (any < 0x80) {
+        appendHeader(m_scratch, 0x50, count);
+        const size_t at = m_scratch.size();
+        m_scratch.resize(at + count);
+        char *out = m_scratch.data() + at;
+        for (size_t i = 0; i < count; ++i)
+            out[i] = char(units[i]);
     } else {
-        appendHeader(bytes, 0x60, uint64_t(text.size()));
-        for (const QChar c : text)
-            appendUInt(bytes, c.unicode(), 2);
+        appendHeader(m_scratch, 0x60, count);
+        const size_t at = m_scratch.size();
+        m_scratch.resize(at + 2 * count);
+        char *out = m_scratch.data() + at;
+        // A lone surrogate is refused by readers: only their check judges it.
+        bool expectLow = false;
+        for (size_t i = 0; i < count; ++i) {
+            const char16_t unit = units[i];
+            out[2 * i] = char(unit >> 8);
+            out[2 * i + 1] = char(unit & 0xff);
+            const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+            if (expectLow != low)
+                m_wellFormed = false;
+            expectLow = unit >= 0xD800 && unit <= 0xDBFF;
+        }
+        if (expectLow)
+            m_wellFormed = false;
     }
-    const auto [it, inserted] = m_texts.try_emplace(std::move(bytes), 0);
-    if (inserted)
-        it->second = scalar(it->first.data(), it->first.size());
-    return it->second;
+    return sharedText(m_scratch.data(), m_scratch.size(), !nul);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
@@ -148,8 +206,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
     return sharedNumber(m_integers, bits, bytes, 1 + size);
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::sharedDouble(std::unordered_map<uint64_t, Ref> &known,
-                                                       uint8_t marker, double value)
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedDouble(RefTable &known, uint8_t marker, double value)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -191,13 +248,10 @@ BinaryPlistWriter::Ref BinaryPlistWriter::boolean(bool value)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::data(const QByteArray &bytes)
 {
-    std::string encoded;
-    appendHeader(encoded, 0x40, uint64_t(bytes.size()));
-    encoded.append(bytes.constData(), size_t(bytes.size()));
-    const auto [it, inserted] = m_texts.try_emplace(std::move(encoded), 0);
-    if (inserted)
-        it->second = scalar(it->first.data(), it->first.size());
-    return it->second;
+    m_scratch.clear();
+    appendHeader(m_scratch, 0x40, uint64_t(bytes.size()));
+    m_scratch.append(bytes.constData(), size_t(bytes.size()));
+    return sharedText(m_scratch.data(), m_scratch.size(), false);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
@@ -209,14 +263,34 @@ BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
         if (m_uids[size_t(value)])
             return m_uids[size_t(value)] - 1;
     }
+    // Readers take references of at most 32 bits.
+    if (value > 0xffffffffULL)
+        m_wellFormed = false;
     const unsigned size = bytesFor(value);
     char bytes[9] = {char(0x80 | (size - 1))};
     for (unsigned i = 0; i < size; ++i)
         bytes[1 + i] = char((value >> (8 * (size - 1 - i))) & 0xff);
     const Ref ref = scalar(bytes, 1 + size);
+    setBit(m_uidBits, ref);
     if (value < (quint64(1) << 32))
         m_uids[size_t(value)] = ref + 1;
     return ref;
+}
+
+qint64 BinaryPlistWriter::uidValue(Ref ref) const
+{
+    if (!bit(m_uidBits, ref))
+        return -1;
+    const Object &object = m_objects[size_t(ref)];
+    if (object.marker != 0)
+        return -1;
+    const auto *bytes = static_cast<const uint8_t *>(object.data);
+    if ((bytes[0] >> 4) != 0x8)
+        return -1;
+    uint64_t value = 0;
+    for (unsigned i = 0; i < unsigned(bytes[0] & 0x0f) + 1; ++i)
+        value = (value << 8) | bytes[1 + i];
+    return value > uint64_t(std::numeric_limits<qint64>::max()) ? -1 : qint64(value);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::array(std::vector<Ref> elements)
@@ -224,14 +298,24 @@ BinaryPlistWriter::Ref BinaryPlistWriter::array(std::vector<Ref> elements)
     return container(0xA0, elements.data(), elements.size());
 }
 
+BinaryPlistWriter::Ref BinaryPlistWriter::array(const Ref *elements, size_t count)
+{
+    return container(0xA0, elements, count);
+}
+
 BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::vector<std::pair<Ref, Ref>> &entries)
 {
-    const size_t begin = m_refs.size();
-    for (const auto &entry : entries)
-        m_refs.push_back(entry.first);
-    for (const auto &entry : entries)
-        m_refs.push_back(entry.second);
-    return sharedContainer(0xD0, begin);
+    return dictionary(entries.data(), entries.size());
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::pair<Ref, Ref> *entries, size_t count)
+{
+    Ref *refs = m_refs.take(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        refs[i] = entries[i].first;
+        refs[count + i] = entries[i].second;
+    }
+    return sharedContainer(0xD0, refs, 2 * count);
 }
 
 bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *error)
@@ -310,30 +394,76 @@ bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *erro
 QByteArray BinaryPlistWriter::finish(Ref top) const
 {
     const unsigned refSize = tableBytesFor(m_objects.empty() ? 0 : m_objects.size() - 1);
-    QByteArray out("bplist00");
-    out.reserve(qsizetype(8 + m_bytes.size() + m_refs.size() * refSize + m_objects.size() * 5 + 32));
-    std::vector<uint64_t> offsets;
-    offsets.reserve(m_objects.size());
-    for (const Object &object : m_objects) {
-        offsets.push_back(uint64_t(out.size()));
+    // The size first, then the bytes into a buffer of that size, each
+    // object's offset into the table as it is written.
+    uint64_t tableOffset = 8;
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        const Object &object = m_objects[i];
         if (object.marker == 0) {
-            out.append(m_bytes.data() + object.begin, qsizetype(object.size));
+            tableOffset += object.size;
             continue;
         }
-        appendHeader(out, object.marker, object.marker == 0xD0 ? object.size / 2 : object.size);
-        for (uint64_t i = 0; i < object.size; ++i)
-            appendUInt(out, m_refs[object.begin + i], refSize);
+        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
+        tableOffset += (count < 15 ? 1 : 2 + bytesFor(count)) + object.size * refSize;
     }
-    const uint64_t tableOffset = uint64_t(out.size());
     const unsigned offsetSize = tableBytesFor(tableOffset);
-    for (uint64_t offset : offsets)
-        appendUInt(out, offset, offsetSize);
-    out.append(QByteArray(6, '\0'));
-    out.append(char(offsetSize));
-    out.append(char(refSize));
-    appendUInt(out, m_objects.size(), 8);
-    appendUInt(out, top, 8);
-    appendUInt(out, tableOffset, 8);
+    QByteArray out(qsizetype(tableOffset + m_objects.size() * offsetSize + 32), Qt::Uninitialized);
+    char *const start = out.data();
+    char *p = start;
+    char *table = start + tableOffset;
+    const auto put = [](char *&to, uint64_t value, unsigned bytes) {
+        switch (bytes) {
+        case 1:
+            to[0] = char(value);
+            break;
+        case 2:
+            to[0] = char(value >> 8);
+            to[1] = char(value);
+            break;
+        case 3:
+            to[0] = char(value >> 16);
+            to[1] = char(value >> 8);
+            to[2] = char(value);
+            break;
+        default:
+            for (unsigned i = 0; i < bytes; ++i)
+                to[i] = char(value >> (8 * (bytes - 1 - i)));
+        }
+        to += bytes;
+    };
+    std::memcpy(p, "bplist00", 8);
+    p += 8;
+    for (size_t n = 0; n < m_objects.size(); ++n) {
+        const Object &object = m_objects[n];
+        put(table, uint64_t(p - start), offsetSize);
+        if (object.marker == 0) {
+            const char *bytes = static_cast<const char *>(object.data);
+            for (uint64_t i = 0; i < object.size; ++i)
+                p[i] = bytes[i];
+            p += object.size;
+            continue;
+        }
+        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
+        if (count < 15) {
+            *p++ = char(object.marker | count);
+        } else {
+            *p++ = char(object.marker | 0x0f);
+            const unsigned bytes = bytesFor(count);
+            *p++ = char(0x10 | sizeCode(bytes));
+            put(p, count, bytes);
+        }
+        const Ref *refs = static_cast<const Ref *>(object.data);
+        for (uint64_t i = 0; i < object.size; ++i)
+            put(p, refs[i], refSize);
+    }
+    p = table;
+    std::memset(p, 0, 6);
+    p += 6;
+    *p++ = char(offsetSize);
+    *p++ = char(refSize);
+    put(p, m_objects.size(), 8);
+    put(p, top, 8);
+    put(p, tableOffset, 8);
     return out;
 }
 

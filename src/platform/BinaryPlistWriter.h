@@ -1,14 +1,15 @@
 #pragma once
 
 #include "platform/PropertyList.h"
+#include "platform/RefTable.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,41 +35,89 @@ public:
     Ref date(double seconds);
     Ref uid(quint64 value);
     Ref array(std::vector<Ref> elements);
+    Ref array(const Ref *elements, size_t count);
     // Keys and values in pairs.
     Ref dictionary(const std::vector<std::pair<Ref, Ref>> &entries);
+    Ref dictionary(const std::pair<Ref, Ref> *entries, size_t count);
     // A whole plain value; refuses what PropertyList::toData refuses.
     bool value(const PropertyList &value, Ref &ref, QString *error);
 
     // The list with `top` as its top object.
     QByteArray finish(Ref top) const;
 
+    // What a reader's check of the list (BinaryPlistReader::open) finds of
+    // an object, worked out as the objects are added: the values it unfolds
+    // into, a shared object counted at each use, and the height of its tree
+    // (1 for a scalar).
+    quint64 unfolded(Ref ref) const { return m_objects[size_t(ref)].unfolded; }
+    quint32 height(Ref ref) const { return m_objects[size_t(ref)].height; }
+    // False once something was added that only the reader's own check can
+    // judge (text that is not well-formed UTF-16, a key that is not text or
+    // holds a NUL character, an out-of-range reference).
+    bool wellFormed() const { return m_wellFormed; }
+
+    // For a writer of archives: the value of a reference object, or -1 for
+    // any other object; the elements of an array (nothing for others).
+    qint64 uidValue(Ref ref) const;
+    bool isArray(Ref ref) const { return bit(m_containerBits, ref) && m_objects[size_t(ref)].marker == 0xA0; }
+    bool isDictionary(Ref ref) const { return bit(m_containerBits, ref) && m_objects[size_t(ref)].marker == 0xD0; }
+    std::pair<const Ref *, size_t> elements(Ref array) const
+    {
+        const Object &object = m_objects[size_t(array)];
+        return {static_cast<const Ref *>(object.data), size_t(object.size)};
+    }
+
 private:
     // Scalars keep their whole encoding in `m_bytes`, containers their
     // references in `m_refs`: two arenas instead of an allocation each.
     struct Object {
-        uint8_t marker; // 0xA0 or 0xD0 for containers; 0 for scalars
-        uint64_t begin;
-        uint64_t size; // bytes of a scalar, references of a container
+        const void *data; // the encoding, or the references
+        uint64_t size;     // bytes of a scalar, references of a container
+        uint64_t unfolded; // see unfolded()
+        uint32_t height;
+        uint8_t marker;   // 0xA0 or 0xD0 for containers; 0 for scalars
+        bool soundKey;    // text without NUL characters
     };
 
-    Ref scalar(const char *bytes, size_t size);
-    Ref sharedNumber(std::unordered_map<uint64_t, Ref> &known, uint64_t key, const char *bytes, size_t size);
+    Ref scalar(const char *bytes, size_t size, bool soundKey = false);
+    // Strings and data: equal encodings are one object.
+    Ref sharedText(const char *bytes, size_t size, bool soundKey);
+    Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes, size_t size);
     // A real or a date: the marker, then the eight bytes of the double.
-    Ref sharedDouble(std::unordered_map<uint64_t, Ref> &known, uint8_t marker, double value);
+    Ref sharedDouble(RefTable &known, uint8_t marker, double value);
     Ref container(uint8_t marker, const Ref *refs, size_t count);
-    Ref sharedContainer(uint8_t marker, size_t begin);
+    // `refs` were just taken from m_refs.
+    Ref sharedContainer(uint8_t marker, Ref *refs, size_t count);
 
-    std::vector<Object> m_objects;
-    std::string m_bytes;
-    std::vector<Ref> m_refs;
-    std::unordered_map<std::string, Ref> m_texts; // strings and data
-    std::unordered_map<uint64_t, Ref> m_integers;
-    std::unordered_map<uint64_t, Ref> m_reals;
-    std::unordered_map<uint64_t, Ref> m_singles;
-    std::unordered_multimap<uint64_t, Ref> m_containers; // by a hash of their references
-    std::unordered_map<uint64_t, Ref> m_dates;
+    BlockList<Object> m_objects;
+    // A bit per object, read where the object itself need not be: whether
+    // it is a container (a scalar unfolds into itself alone), text that can
+    // be a key, or a reference.
+    std::vector<uint64_t> m_containerBits;
+    std::vector<uint64_t> m_soundKeyBits;
+    std::vector<uint64_t> m_uidBits;
+    void setBit(std::vector<uint64_t> &bits, Ref ref)
+    {
+        if ((ref >> 6) >= bits.size())
+            bits.resize(std::max<size_t>(size_t(ref >> 6) + 1, 2 * bits.size()), 0);
+        bits[size_t(ref >> 6)] |= uint64_t(1) << (ref & 63);
+    }
+    static bool bit(const std::vector<uint64_t> &bits, Ref ref)
+    {
+        return (ref >> 6) < bits.size() && (bits[size_t(ref >> 6)] >> (ref & 63)) & 1;
+    }
+    BlockArena<char, 65536> m_bytes;
+    BlockArena<Ref, 8192> m_refs;
+    std::string m_scratch; // the encoding of a text being looked up
+    RefTable m_texts;      // strings and data, by a hash of their encoding
+    RefTable m_integers;   // numbers by their bits
+    RefTable m_reals;
+    RefTable m_singles;
+    RefTable m_dates;
+    RefTable m_containers; // by a hash of their references
     std::vector<Ref> m_uids;    // value -> ref + 1
     Ref m_booleans[2] = {0, 0}; // ref + 1
+    bool m_wellFormed = true;
 };
 
 } // namespace scrivane

@@ -1,6 +1,9 @@
 #include "KeyedArchiver.h"
 
+#include "platform/ArchivedColor.h"
+#include "platform/ArchivedTransform.h"
 #include "platform/EncodedDictionary.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/PlistBridge.h"
 
 #include <QDebug>
@@ -9,6 +12,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -24,7 +30,51 @@ QString floatText(float value)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
+uint64_t textHash(const QString &text)
+{
+    return RefTable::hashBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
+}
+
 } // namespace
+
+template <class Value>
+const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t &hash)
+{
+    const Recent &known = recent[(size_t(reinterpret_cast<uintptr_t>(text.constData())) >> 3) % recent.size()];
+    if (known.data == text.constData() && known.size == text.size()) {
+        // Keys are short: compared in place rather than through memcmp.
+        const auto *copy = reinterpret_cast<const char16_t *>(texts[known.index].first.constData());
+        const auto *chars = reinterpret_cast<const char16_t *>(text.constData());
+        qsizetype i = 0;
+        while (i < known.size && copy[i] == chars[i])
+            ++i;
+        if (i == known.size)
+            return &texts[known.index].second;
+    }
+    hash = textHash(text);
+    const uint64_t at = table.find(hash, [&](uint64_t i) { return texts[size_t(i)].first == text; });
+    if (at == RefTable::None)
+        return nullptr;
+    remember(text, size_t(at));
+    return &texts[size_t(at)].second;
+}
+
+template <class Value>
+void KeyedArchiver::TextTable<Value>::insert(const QString &text, uint64_t hash, Value value)
+{
+    table.insert(hash, texts.size());
+    // A literal's characters are not the table's to keep: it keeps a copy.
+    texts.emplace_back(text.data_ptr().isMutable() ? text : QString(text.constData(), text.size()), value);
+    remember(text, texts.size() - 1);
+}
+
+template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QString &text, size_t index)
+{
+    if (text.data_ptr().isMutable())
+        return; // text made on the fly: its address says nothing next time
+    recent[(size_t(reinterpret_cast<uintptr_t>(text.constData())) >> 3) % recent.size()] =
+        Recent{text.constData(), text.size(), index};
+}
 
 KeyedArchiver::KeyedArchiver() : m_writer(std::make_unique<BinaryPlistWriter>()) {}
 
@@ -34,39 +84,76 @@ std::optional<QByteArray> KeyedArchiver::archivedData(const PropertyList &root, 
                                                       QString *error)
 {
     KeyedArchiver archiver;
-    BinaryPlistWriter &writer = *archiver.m_writer;
-    archiver.m_objects.push_back(writer.utf8String("$null"));
-    const quint64 rootReference = archiver.encodeValue(root);
-    if (!archiver.m_error.isEmpty()) {
+    std::optional<QByteArray> bytes = archiver.archive(root, error);
+    if (!bytes || format == PropertyList::Format::Binary)
+        return bytes;
+    plist_t node = nullptr;
+    plist_from_bin(bytes->constData(), uint32_t(bytes->size()), &node);
+    const PlistBridge::Node parsed(node);
+    QByteArray xml = parsed ? PlistBridge::toXml(parsed.get()) : QByteArray();
+    if (xml.isEmpty()) {
         if (error)
-            *error = archiver.m_error;
+            *error = QStringLiteral("the archive could not be written");
+        return std::nullopt;
+    }
+    return xml;
+}
+
+std::optional<QByteArray> KeyedArchiver::archive(const PropertyList &root, QString *error)
+{
+    BinaryPlistWriter &writer = *m_writer;
+    m_objects.push_back(writer.utf8String("$null"));
+    m_unfolded.push_back(1);
+    m_heights.push_back(1);
+    const quint64 rootReference = encodeValue(root);
+    if (!m_error.isEmpty()) {
+        if (error)
+            *error = m_error;
         return std::nullopt;
     }
     const auto top = writer.dictionary({
         {writer.utf8String("$archiver"), writer.utf8String("NSKeyedArchiver")},
-        {writer.utf8String("$objects"), writer.array(archiver.m_objects)},
-        {writer.utf8String("$top"),
-         writer.dictionary({{writer.utf8String("root"), writer.uid(rootReference)}})},
+        {writer.utf8String("$objects"), writer.array(m_objects.data(), m_objects.size())},
+        {writer.utf8String("$top"), writer.dictionary({{writer.utf8String("root"), writer.uid(rootReference)}})},
         {writer.utf8String("$version"), writer.integer(100000)},
     });
     QByteArray bytes = writer.finish(top);
-    if (format == PropertyList::Format::Xml) {
-        plist_t node = nullptr;
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &node);
-        const PlistBridge::Node parsed(node);
-        bytes = parsed ? PlistBridge::toXml(parsed.get()) : QByteArray();
-    }
     if (bytes.isEmpty()) {
         if (error)
             *error = QStringLiteral("the archive could not be written");
         return std::nullopt;
     }
+    m_root = rootReference;
+    m_top = top;
+    m_written = bytes;
     return bytes;
+}
+
+bool KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error) const
+{
+    const BinaryPlistWriter &writer = *m_writer;
+    // The reader keeps heights in 16 bits and offsets in 32.
+    const quint64 largest =
+        quint64(std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max()));
+    const bool counted =
+        !m_written.isEmpty() && data.constData() == m_written.constData() && data.size() == m_written.size() &&
+        m_countable && writer.wellFormed() && limits.maxDepth < int(std::numeric_limits<quint16>::max()) &&
+        quint64(data.size()) <= largest && m_objects.size() <= limits.maxNodes &&
+        writer.unfolded(m_top) <= limits.maxNodes && writer.height(m_top) <= quint32(std::max(limits.maxDepth, 0)) &&
+        (m_root == 0 ||
+         (m_unfolded[m_root] <= limits.maxNodes && m_heights[m_root] <= quint32(std::max(limits.maxDepth, 0))));
+    // Within every limit by the count, the reader's check would pass too;
+    // anything else is left to it, for its verdict and its message.
+    if (counted)
+        return true;
+    return KeyedUnarchiver::checkLimits(data, limits, error);
 }
 
 quint64 KeyedArchiver::reserve()
 {
     m_objects.push_back(0);
+    m_unfolded.push_back(0);
+    m_heights.push_back(0);
     return m_objects.size() - 1;
 }
 
@@ -74,6 +161,9 @@ quint64 KeyedArchiver::store(Ref object)
 {
     const quint64 index = reserve();
     m_objects[index] = object;
+    // A plain value refers to nothing.
+    m_unfolded[index] = 1;
+    m_heights[index] = 1;
     return index;
 }
 
@@ -81,26 +171,109 @@ quint64 KeyedArchiver::storeShared(Ref object)
 {
     // The writer answers the same object for equal values: one archive
     // number serves every place that holds the value.
-    const auto [it, inserted] = m_shared.try_emplace(object, 0);
-    if (inserted)
-        it->second = store(object);
-    return it->second;
+    if (object >= m_shared.size())
+        m_shared.resize(size_t(object) + 1, 0);
+    quint64 &known = m_shared[size_t(object)];
+    if (!known)
+        known = store(object) + 1;
+    return known - 1;
+}
+
+void KeyedArchiver::countReference(Extent &extent, quint64 child)
+{
+    if (child == 0) {
+        extent.unfolded = extent.unfolded == std::numeric_limits<quint64>::max() ? extent.unfolded
+                                                                                  : extent.unfolded + 1;
+        return;
+    }
+    // Not written yet: a reference that leads back to an object being
+    // written, or to none.
+    if (child >= m_unfolded.size() || m_unfolded[size_t(child)] == 0) {
+        m_countable = false;
+        return;
+    }
+    const quint64 size = m_unfolded[size_t(child)];
+    extent.unfolded = extent.unfolded > std::numeric_limits<quint64>::max() - size
+                          ? std::numeric_limits<quint64>::max()
+                          : extent.unfolded + size;
+    extent.height = std::max(extent.height, m_heights[size_t(child)] + 1);
+}
+
+void KeyedArchiver::storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count,
+                                const Extent *extent)
+{
+    // What the reader's check follows from an archived object: the
+    // references among its values and in arrays among them, its class
+    // aside; a null reference counts as one value.
+    Extent found;
+    if (!extent) {
+        const BinaryPlistWriter &writer = *m_writer;
+        const auto follow = [&](Ref ref) {
+            const qint64 child = writer.uidValue(ref);
+            if (child >= 0)
+                countReference(found, quint64(child));
+            else if (writer.isDictionary(ref))
+                m_countable = false; // a dictionary {"CF$UID": n} reads as a reference too
+        };
+        const Ref classKey = m_classKey;
+        for (size_t i = 0; i < count; ++i) {
+            const auto &[keyRef, value] = entries[i];
+            if (keyRef == classKey)
+                continue;
+            if (writer.isArray(value)) {
+                const auto [elements, size] = writer.elements(value);
+                for (size_t j = 0; j < size; ++j)
+                    follow(elements[j]);
+            } else {
+                follow(value);
+            }
+        }
+        extent = &found;
+    }
+    m_unfolded[index] = extent->unfolded;
+    m_heights[index] = extent->height;
+    m_objects[index] = m_writer->dictionary(entries, count);
 }
 
 KeyedArchiver::Ref KeyedArchiver::key(const QString &key)
 {
-    const auto known = m_keys.constFind(key);
-    if (known != m_keys.constEnd())
+    uint64_t hash = 0;
+    if (const Ref *known = m_keys.find(key, hash))
         return *known;
     const Ref ref = m_writer->string(key);
-    m_keys.insert(key, ref);
+    m_keys.insert(key, hash, ref);
+    if (m_classKey == NoRef && key == QLatin1String("$class"))
+        m_classKey = ref;
     return ref;
+}
+
+KeyedArchiver::Ref KeyedArchiver::unkeyedKey(int number)
+{
+    const size_t n = size_t(number);
+    if (n < m_unkeyedKeys.size() && m_unkeyedKeys[n] != NoRef)
+        return m_unkeyedKeys[n];
+    const Ref ref = key(QStringLiteral("$%1").arg(n));
+    if (n < 64) {
+        if (n >= m_unkeyedKeys.size())
+            m_unkeyedKeys.resize(n + 1, NoRef);
+        m_unkeyedKeys[n] = ref;
+    }
+    return ref;
+}
+
+KeyedArchiver::Frame *KeyedArchiver::currentFrame()
+{
+    if (m_depth == 0) {
+        qWarning("KeyedArchiver: a value was encoded outside an object's encode function");
+        return nullptr;
+    }
+    return &m_frames[m_depth - 1];
 }
 
 quint64 KeyedArchiver::encodeString(const QString &string)
 {
-    const auto known = m_strings.constFind(string);
-    if (known != m_strings.constEnd())
+    uint64_t hash = 0;
+    if (const quint64 *known = m_strings.find(string, hash))
         return *known;
     quint64 index = 0;
     if (string.contains(QChar(0))) {
@@ -108,11 +281,11 @@ quint64 KeyedArchiver::encodeString(const QString &string)
         // travels as UTF-8 data inside a string object instead.
         index = reserve();
         encodeContainer(QStringLiteral("NSString"),
-                        {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}}, index);
+                        {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}}, index, Extent());
     } else {
         index = store(m_writer->string(string));
     }
-    m_strings.insert(string, index);
+    m_strings.insert(string, hash, index);
     return index;
 }
 
@@ -132,12 +305,28 @@ quint64 KeyedArchiver::classReference(const QString &name, const QStringList &hi
     return index;
 }
 
-quint64 KeyedArchiver::encodeContainer(const QString &className, std::vector<std::pair<Ref, Ref>> entries,
-                                       quint64 index)
+quint64 KeyedArchiver::containerClass(const QString &name)
 {
-    const quint64 classIndex = classReference(className, {className, QStringLiteral("NSObject")});
-    entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classIndex));
-    m_objects[index] = m_writer->dictionary(entries);
+    for (const auto &[known, index] : m_containerClasses)
+        if (known == name)
+            return index;
+    const quint64 index = classReference(name, {name, QStringLiteral("NSObject")});
+    m_containerClasses.emplace_back(name, index);
+    return index;
+}
+
+quint64 KeyedArchiver::encodeContainer(const QString &className,
+                                       std::initializer_list<std::pair<Ref, Ref>> entries, quint64 index,
+                                       const Extent &extent)
+{
+    const quint64 classIndex = containerClass(className);
+    std::array<std::pair<Ref, Ref>, 4> all;
+    Q_ASSERT(entries.size() < all.size());
+    size_t count = 0;
+    for (const auto &entry : entries)
+        all[count++] = entry;
+    all[count++] = std::pair<Ref, Ref>(key(QStringLiteral("$class")), m_writer->uid(classIndex));
+    storeObject(index, all.data(), count, &extent);
     return index;
 }
 
@@ -165,7 +354,7 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
         const double seconds =
             date.isValid() ? double(date.toMSecsSinceEpoch() - referenceDateMs) / 1000.0 : 0.0;
         return encodeContainer(QStringLiteral("NSDate"),
-                               {{key(QStringLiteral("NS.time")), m_writer->real(seconds)}}, index);
+                               {{key(QStringLiteral("NS.time")), m_writer->real(seconds)}}, index, Extent());
     }
     case Kind::Array: {
         if (const quint64 known = knownContainer(value))
@@ -177,10 +366,14 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
         rememberContainer(value, index);
         std::vector<Ref> elements;
         elements.reserve(value.size());
-        for (const PropertyList &element : value.toArray())
-            elements.push_back(m_writer->uid(encodeValue(element)));
+        Extent extent;
+        for (const PropertyList &element : value.toArray()) {
+            const quint64 reference = encodeValue(element);
+            countReference(extent, reference);
+            elements.push_back(m_writer->uid(reference));
+        }
         encodeContainer(QStringLiteral("NSArray"),
-                        {{key(QStringLiteral("NS.objects")), m_writer->array(std::move(elements))}}, index);
+                        {{key(QStringLiteral("NS.objects")), m_writer->array(std::move(elements))}}, index, extent);
         if (value.size() == 0)
             m_emptyArray = index;
         return index;
@@ -193,14 +386,19 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
         std::vector<Ref> keys, elements;
         keys.reserve(value.size());
         elements.reserve(value.size());
+        Extent extent;
         for (const auto &[name, element] : value.toDictionary()) {
-            keys.push_back(m_writer->uid(encodeString(name)));
-            elements.push_back(m_writer->uid(encodeValue(element)));
+            const quint64 keyReference = encodeString(name);
+            countReference(extent, keyReference);
+            keys.push_back(m_writer->uid(keyReference));
+            const quint64 reference = encodeValue(element);
+            countReference(extent, reference);
+            elements.push_back(m_writer->uid(reference));
         }
         return encodeContainer(QStringLiteral("NSDictionary"),
                                {{key(QStringLiteral("NS.keys")), m_writer->array(std::move(keys))},
                                 {key(QStringLiteral("NS.objects")), m_writer->array(std::move(elements))}},
-                               index);
+                               index, extent);
     }
     case Kind::Object:
         return encodeArchivable(value.toObject());
@@ -213,8 +411,8 @@ quint64 KeyedArchiver::knownContainer(const PropertyList &value) const
     const void *storage = value.sharedContainer();
     if (!storage)
         return 0;
-    const auto known = m_containers.find(storage);
-    return known == m_containers.end() ? 0 : known->second;
+    const uint64_t known = m_containers.find(uint64_t(reinterpret_cast<uintptr_t>(storage)));
+    return known == RefTable::None ? 0 : known;
 }
 
 void KeyedArchiver::rememberContainer(const PropertyList &value, quint64 index)
@@ -223,36 +421,190 @@ void KeyedArchiver::rememberContainer(const PropertyList &value, quint64 index)
     // alive until the archive is done, so that its address cannot pass to
     // another container made on the fly.
     if (const void *storage = value.sharedContainer()) {
-        m_containers.emplace(storage, index);
+        const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(storage));
+        if (m_containers.find(address) == RefTable::None)
+            m_containers.insert(address, index);
         m_retainedContainers.push_back(value);
     }
 }
 
 quint64 KeyedArchiver::encodeArchivable(const std::shared_ptr<Archivable> &object)
 {
-    const auto known = m_archived.find(object.get());
-    if (known != m_archived.end()) {
-        if (std::find(m_inProgress.begin(), m_inProgress.end(), known->second) != m_inProgress.end()) {
+    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(object.get()));
+    const uint64_t known = m_archived.find(address);
+    if (known != RefTable::None) {
+        if (std::find(m_inProgress.begin(), m_inProgress.end(), known) != m_inProgress.end()) {
             m_error = QStringLiteral("an object of class %1 contains itself").arg(object->archiveClassName());
             return 0;
         }
-        return known->second;
+        return known;
     }
     const quint64 index = reserve();
-    m_archived.emplace(object.get(), index);
+    m_archived.insert(address, index);
     // Objects are known by address: one freed during the archive (a value
     // made on the fly by an encode function) could leave its address to
     // another object, which would then be written as a reference to it.
     m_retained.push_back(object);
     m_inProgress.push_back(index);
-    m_frames.push_back(Frame{index, {}, {}});
-    object->encode(*this);
-    std::vector<std::pair<Ref, Ref>> entries = std::move(m_frames.back().entries);
-    m_frames.pop_back();
+    encodeFields(*object, index);
     m_inProgress.pop_back();
+    return index;
+}
 
-    entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classOf(*object)));
-    m_objects[index] = m_writer->dictionary(entries);
+quint64 KeyedArchiver::encodeOwnObject(const Archivable &object)
+{
+    if (!m_error.isEmpty())
+        return 0;
+    const quint64 index = reserve();
+    encodeFields(object, index);
+    return index;
+}
+
+void KeyedArchiver::encodeFields(const Archivable &object, quint64 index)
+{
+    // The frames of each depth keep their storage from object to object.
+    if (m_depth == m_frames.size())
+        m_frames.emplace_back();
+    {
+        Frame &frame = m_frames[m_depth];
+        frame.index = index;
+        frame.entries.clear();
+        frame.positions.clear();
+        frame.unkeyed = 0;
+    }
+    ++m_depth;
+    object.encode(*this);
+    Frame &frame = m_frames[m_depth - 1];
+    frame.entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classOf(object)));
+    storeObject(index, frame.entries.data(), frame.entries.size());
+    --m_depth;
+}
+
+class KeyedArchiver::Collector final : public StoredValues {
+public:
+    explicit Collector(std::vector<StoredEntry> &entries) : m_entries(entries) {}
+    void put(const QString &key, const PropertyList &value) override
+    {
+        StoredEntry &entry = m_entries.emplace_back();
+        entry.key = key;
+        entry.value = value;
+    }
+    void putColor(const QString &key, const Color &color) override
+    {
+        StoredEntry &entry = m_entries.emplace_back();
+        entry.key = key;
+        entry.color = color;
+        entry.kind = StoredEntry::Kind::Color;
+    }
+    void putTransform(const QString &key, const AffineTransform &transform) override
+    {
+        StoredEntry &entry = m_entries.emplace_back();
+        entry.key = key;
+        entry.transform = transform;
+        entry.kind = StoredEntry::Kind::Transform;
+    }
+
+private:
+    std::vector<StoredEntry> &m_entries;
+};
+
+namespace {
+// The order of a dictionary's keys: QString's, by UTF-16 code units.
+bool keyBefore(const QString &a, const QString &b)
+{
+    const auto *x = reinterpret_cast<const char16_t *>(a.constData());
+    const auto *y = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i];
+    return a.size() < b.size();
+}
+} // namespace
+
+void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)> &store)
+{
+    Frame *frame = currentFrame();
+    if (!frame)
+        return;
+    const int number = frame->unkeyed++;
+    if (m_storedDepth == m_storedEntries.size())
+        m_storedEntries.emplace_back();
+    std::vector<StoredEntry> &entries = m_storedEntries[m_storedDepth];
+    entries.clear();
+    Collector collector(entries);
+    store(collector);
+    // As a dictionary holds them: by key, a key repeated keeping its last
+    // value.  Objects hand over a few values, mostly in order already: an
+    // insertion sort of their positions.
+    const size_t count = entries.size();
+    std::vector<const StoredEntry *> &order = m_storedOrder;
+    const size_t first = order.size();
+    for (size_t i = 0; i < count; ++i) {
+        const StoredEntry *entry = &entries[i];
+        size_t j = order.size();
+        order.push_back(entry);
+        while (j > first && keyBefore(entry->key, order[j - 1]->key)) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = entry;
+    }
+    size_t kept = first;
+    for (size_t i = first; i < order.size(); ++i) {
+        // Equal keys stay in the order they came: the last one is kept.
+        if (i + 1 < order.size() && !keyBefore(order[i]->key, order[i + 1]->key))
+            continue;
+        order[kept++] = order[i];
+    }
+    order.resize(kept);
+    // Values written below may hand over values of their own, one level
+    // deeper; the entries of this level stay where they are.
+    ++m_storedDepth;
+    const quint64 index = encodeStoredDictionary(first, kept - first);
+    --m_storedDepth;
+    m_storedOrder.resize(first);
+    setInCurrent(unkeyedKey(number), m_writer->uid(index));
+}
+
+quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count)
+{
+    // What encodeValue does for a dictionary of these entries that no
+    // other value shares.
+    if (!m_error.isEmpty())
+        return 0;
+    const quint64 index = reserve();
+    // The keys, then the values, above those of the dictionaries being
+    // written around this one.
+    const size_t keys = m_storedRefs.size();
+    const size_t elements = keys + count;
+    m_storedRefs.resize(elements + count);
+    Extent extent;
+    for (size_t i = 0; i < count; ++i) {
+        const StoredEntry &entry = *m_storedOrder[first + i];
+        const quint64 keyReference = encodeString(entry.key);
+        countReference(extent, keyReference);
+        m_storedRefs[keys + i] = m_writer->uid(keyReference);
+        quint64 element = 0;
+        switch (entry.kind) {
+        case StoredEntry::Kind::Value:
+            element = encodeValue(entry.value);
+            break;
+        case StoredEntry::Kind::Color:
+            element = encodeOwnObject(ArchivedColor(entry.color));
+            break;
+        case StoredEntry::Kind::Transform:
+            element = encodeOwnObject(ArchivedTransform(entry.transform));
+            break;
+        }
+        countReference(extent, element);
+        m_storedRefs[elements + i] = m_writer->uid(element);
+    }
+    encodeContainer(QStringLiteral("NSDictionary"),
+                    {{key(QStringLiteral("NS.keys")), m_writer->array(m_storedRefs.data() + keys, count)},
+                     {key(QStringLiteral("NS.objects")), m_writer->array(m_storedRefs.data() + elements, count)}},
+                    index, extent);
+    m_storedRefs.resize(keys);
     return index;
 }
 
@@ -260,34 +612,41 @@ quint64 KeyedArchiver::classOf(const Archivable &object)
 {
     const QString name = object.archiveClassName();
     // Objects of one type that name the same class describe it alike, but
-    // for placeholders, which keep the class list they were read with.
+    // for placeholders, which keep the class list they were read with (and
+    // so never enter the list of types).
+    const char *type = typeid(object).name();
+    for (const TypeClass &known : m_classesByType)
+        if (known.type == type && known.name == name)
+            return known.index;
     const bool placeholder = dynamic_cast<const EncodedDictionary *>(&object) != nullptr;
-    const std::type_index type(typeid(object));
-    if (!placeholder) {
-        const auto known = m_classesByType.find(type);
-        if (known != m_classesByType.end() && known->second.first == name)
-            return known->second.second;
-    }
     QStringList hierarchy = object.archiveClassHierarchy();
     if (hierarchy.isEmpty() || hierarchy.front() != name)
         hierarchy.prepend(name);
     const quint64 index = classReference(name, hierarchy);
-    if (!placeholder)
-        m_classesByType.insert_or_assign(type, std::make_pair(name, index));
+    if (!placeholder) {
+        const auto same = std::find_if(m_classesByType.begin(), m_classesByType.end(),
+                                       [type](const TypeClass &known) { return known.type == type; });
+        if (same != m_classesByType.end())
+            *same = TypeClass{type, name, index};
+        else
+            m_classesByType.push_back(TypeClass{type, name, index});
+    }
     return index;
 }
 
 void KeyedArchiver::setInCurrent(const QString &name, Ref value)
 {
-    if (m_frames.empty()) {
-        qWarning("KeyedArchiver: a value was encoded outside an object's encode function");
+    if (!currentFrame())
         return;
-    }
+    setInCurrent(key(name), value);
+}
+
+void KeyedArchiver::setInCurrent(Ref keyRef, Ref value)
+{
     // A key written twice keeps its last value, as in a dictionary.  Small
     // objects are searched; large ones (placeholders of odd archives may
     // have thousands of entries) keep an index.
-    Frame &frame = m_frames.back();
-    const Ref keyRef = key(name);
+    Frame &frame = m_frames[m_depth - 1];
     constexpr size_t searched = 16;
     if (frame.entries.size() < searched) {
         for (auto &entry : frame.entries) {
@@ -312,12 +671,12 @@ void KeyedArchiver::setInCurrent(const QString &name, Ref value)
 
 void KeyedArchiver::encodeObject(const PropertyList &value)
 {
-    if (m_frames.empty()) {
-        qWarning("KeyedArchiver: a value was encoded outside an object's encode function");
+    Frame *frame = currentFrame();
+    if (!frame)
         return;
-    }
-    const QString name = QStringLiteral("$%1").arg(m_frames.back().unkeyed++);
-    encodeObject(value, name);
+    const int number = frame->unkeyed++;
+    const Ref reference = m_writer->uid(encodeValue(value));
+    setInCurrent(unkeyedKey(number), reference);
 }
 
 void KeyedArchiver::encodeObject(const PropertyList &value, const QString &name)
@@ -358,12 +717,12 @@ QString KeyedArchiver::stringFromPoint(Point point)
 
 void KeyedArchiver::encodePoint(Point value)
 {
-    if (m_frames.empty()) {
-        qWarning("KeyedArchiver: a value was encoded outside an object's encode function");
+    Frame *frame = currentFrame();
+    if (!frame)
         return;
-    }
-    const QString name = QStringLiteral("$%1").arg(m_frames.back().unkeyed++);
-    encodePoint(value, name);
+    const int number = frame->unkeyed++;
+    const Ref text = m_writer->string(stringFromPoint(value));
+    setInCurrent(unkeyedKey(number), text);
 }
 
 void KeyedArchiver::encodePoint(Point value, const QString &name)

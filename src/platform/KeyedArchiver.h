@@ -4,14 +4,18 @@
 #include "platform/BinaryPlistWriter.h"
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
+#include "platform/RefTable.h"
+#include "platform/StoredValues.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
+#include <array>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -38,10 +42,26 @@ public:
                                                   PropertyList::Format format = PropertyList::Format::Binary,
                                                   QString *error = nullptr);
 
+    // The same in the binary form, once per archiver; checkLimits then
+    // judges what was written.
+    std::optional<QByteArray> archive(const PropertyList &root, QString *error = nullptr);
+    // What KeyedUnarchiver::checkLimits answers for `data`, the archive this
+    // archiver wrote: the archiver counts, as it writes, what the reader's
+    // check counts (the values each object unfolds into and the height of
+    // its tree, in the property list and among the archived objects), so
+    // the archive is read back only when that count cannot settle it (it
+    // comes near a limit, or holds values whose reading only the reader
+    // can judge).
+    bool checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error) const;
+
     // For Archivable::encode: each call stores one value of the object being
     // written.  An unkeyed value takes the next of the keys "$0", "$1", ...
     void encodeObject(const PropertyList &value);
     void encodeObject(const PropertyList &value, const QString &key);
+    // The values that `store` hands over, as the next unkeyed value: a
+    // dictionary written exactly as encodeObject writes the one they make
+    // (StoredDictionary), without making it.
+    void encodeStoredValues(const std::function<void(StoredValues &)> &store);
     void encodeBool(bool value, const QString &key);
     void encodeInteger(qint64 value, const QString &key);
     void encodeDouble(double value, const QString &key);
@@ -58,22 +78,72 @@ public:
 
 private:
     using Ref = BinaryPlistWriter::Ref; // an object of the binary list being written
+    using Entries = std::vector<std::pair<Ref, Ref>>;
+    static constexpr Ref NoRef = ~Ref(0);
     struct Frame {
         quint64 index; // the object's number in "$objects"
-        std::vector<std::pair<Ref, Ref>> entries;
+        Entries entries;
         std::unordered_map<Ref, size_t> positions; // of the entries, once there are many
         int unkeyed = 0;
     };
+    // Where a text is stored, found by a hash of its characters.  Texts
+    // that are literals of the program (the keys encode functions write)
+    // are first looked for by the address of their characters among the
+    // recent ones, and confirmed against a copy of their own.
+    template <class Value> struct TextTable {
+        struct Recent {
+            const QChar *data = nullptr;
+            qsizetype size = -1;
+            size_t index = 0;
+        };
+        RefTable table;
+        std::vector<std::pair<QString, Value>> texts;
+        std::array<Recent, 128> recent;
+        // `hash` is set when the text was not among the recent ones.
+        const Value *find(const QString &text, uint64_t &hash);
+        void insert(const QString &text, uint64_t hash, Value value);
+        void remember(const QString &text, size_t index);
+    };
+
+    // A value handed over by an object (StoredValues).
+    struct StoredEntry {
+        enum class Kind : quint8 { Value, Color, Transform };
+        QString key;
+        PropertyList value;
+        Color color;
+        AffineTransform transform;
+        Kind kind = Kind::Value;
+    };
+    class Collector;
 
     quint64 encodeValue(const PropertyList &value);
     quint64 encodeArchivable(const std::shared_ptr<Archivable> &object);
+    // Writes the values of `object` as archive number `index`.
+    void encodeFields(const Archivable &object, quint64 index);
+    // An object made for one place of the archive only (a colour of a
+    // stored dictionary): nothing else can refer to it.
+    quint64 encodeOwnObject(const Archivable &object);
+    // The dictionary of the entries m_storedOrder[first, first + count)
+    // points to (sorted by key, each key once).
+    quint64 encodeStoredDictionary(size_t first, size_t count);
     // The archive number of a shared container already written (0: none).
     quint64 knownContainer(const PropertyList &value) const;
     void rememberContainer(const PropertyList &value, quint64 index);
     quint64 encodeString(const QString &string);
-    quint64 encodeContainer(const QString &className, std::vector<std::pair<Ref, Ref>> entries,
-                            quint64 index);
+    // What the reader's check counts of an archived object: the values it
+    // unfolds into and the height of its tree.
+    struct Extent {
+        quint64 unfolded = 1;
+        quint32 height = 1;
+    };
+    // Counts a reference of an object to archive number `child` (0: null).
+    void countReference(Extent &extent, quint64 child);
+    // `extent` counts the references among `entries`.
+    quint64 encodeContainer(const QString &className, std::initializer_list<std::pair<Ref, Ref>> entries,
+                            quint64 index, const Extent &extent);
     quint64 classReference(const QString &name, const QStringList &hierarchy);
+    // The class description of a container class ("NSArray", ...).
+    quint64 containerClass(const QString &name);
     // The class description of an object being written.
     quint64 classOf(const Archivable &object);
     quint64 reserve();
@@ -82,23 +152,53 @@ private:
     // The archive number of a plain value (number, boolean, data) of the
     // list, the same for every use of an equal value.
     quint64 storeShared(Ref object);
+    // Finishes the archived object `index` as a dictionary of `entries`.
+    // Finishes the archived object `index` as a dictionary of `entries`;
+    // without `extent`, its references are found among the entries.
+    void storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count,
+                     const Extent *extent = nullptr);
     void setInCurrent(const QString &key, Ref value);
+    void setInCurrent(Ref keyRef, Ref value);
     Ref key(const QString &key);
+    // The key "$n" of the unkeyed value number n.
+    Ref unkeyedKey(int number);
+    Frame *currentFrame();
 
     std::unique_ptr<BinaryPlistWriter> m_writer;
-    std::vector<Ref> m_objects; // "$objects": archive number -> object of the list
-    QHash<QString, quint64> m_strings;
-    std::unordered_map<Ref, quint64> m_shared;
+    GrowingArray<Ref> m_objects; // "$objects": archive number -> object of the list
+    // What a reader's check counts of each archived object: the values it
+    // unfolds into (0 while it is being written) and its height.
+    GrowingArray<quint64> m_unfolded;
+    GrowingArray<quint32> m_heights;
+    bool m_countable = true; // false: something only the reader's check can judge
+    quint64 m_root = 0;
+    Ref m_top = 0;
+    QByteArray m_written;
+    TextTable<quint64> m_strings;
+    GrowingArray<quint64> m_shared; // object of the list -> archive number + 1
     quint64 m_emptyArray = 0;
     QHash<QString, quint64> m_classes;
-    std::unordered_map<std::type_index, std::pair<QString, quint64>> m_classesByType;
-    QHash<QString, Ref> m_keys;
-    std::unordered_map<const Archivable *, quint64> m_archived;
+    std::vector<std::pair<QString, quint64>> m_containerClasses;
+    struct TypeClass {
+        const char *type; // typeid(...).name() of the object's type
+        QString name;
+        quint64 index;
+    };
+    std::vector<TypeClass> m_classesByType;
+    TextTable<Ref> m_keys;
+    Ref m_classKey = NoRef; // "$class"
+    std::vector<Ref> m_unkeyedKeys;
+    RefTable m_archived; // by address
     std::vector<std::shared_ptr<Archivable>> m_retained; // keeps the addresses above unique
-    std::unordered_map<const void *, quint64> m_containers;
+    RefTable m_containers; // by the address of their storage
     std::vector<PropertyList> m_retainedContainers; // likewise
     std::vector<quint64> m_inProgress;
-    std::vector<Frame> m_frames;
+    std::vector<Frame> m_frames; // kept for reuse beyond m_depth
+    size_t m_depth = 0;
+    std::vector<std::vector<StoredEntry>> m_storedEntries; // likewise, per nesting
+    size_t m_storedDepth = 0;
+    std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
+    std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
     QString m_error;
 };
 

@@ -7,6 +7,7 @@
 #include "model/TDLayer.h"
 #include "model/TDModelArchiving.h"
 #include "model/TDStrokeStyle.h"
+#include "platform/StoredValues.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -32,11 +33,10 @@ std::shared_ptr<TDBezierPath> TestShape::bezierPath() const
     return std::make_shared<TDBezierPath>(PathBase::withRect(m_rect));
 }
 
-PropertyList TestShape::toYAML() const
+void TestShape::storeValues(StoredValues &values) const
 {
-    PropertyList d = TDGraphic::toYAML();
-    d.insert(QStringLiteral("TestRect"), m_rect.toString());
-    return d;
+    TDGraphic::storeValues(values);
+    values.put(QStringLiteral("TestRect"), m_rect.toString());
 }
 
 void TestShape::initWithDictionary(const PropertyList &dictionary)

@@ -38,7 +38,7 @@ public:
 
     const Rect &rect() const { return m_rect; }
     std::shared_ptr<TDBezierPath> bezierPath() const override;
-    PropertyList toYAML() const override;
+    void storeValues(StoredValues &values) const override;
     void initWithDictionary(const PropertyList &dictionary) override;
     QString archiveClassName() const override { return QStringLiteral("TestShape"); }
     QStringList archiveClassHierarchy() const override;

@@ -7,6 +7,7 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/PlistBridge.h"
+#include "platform/StoredValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 
 #include "HandBuiltPlist.h"
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -580,6 +582,158 @@ TEST_F(KeyedArchive, TheLimitCheckRefusesWhatTheReaderRefuses)
         EXPECT_EQ(within, *c.message == 0) << c.name;
         EXPECT_TRUE(checked.contains(QString::fromUtf8(c.message))) << c.name << ": " << checked.toStdString();
     }
+}
+
+namespace {
+// Writes entries back as a placeholder would, including one stored in
+// place that a reader takes for a reference ({"CF$UID": n}).
+class InlineEntries : public Archivable {
+public:
+    QString archiveClassName() const override { return QStringLiteral("TestInlineEntries"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        archiver.encodeEntry(ArchivedEntry{QStringLiteral("ref"),
+                                           PropertyList::Dictionary{{"CF$UID", 0}}, ArchivedEntry::Form::Inline});
+        archiver.encodeEntry(ArchivedEntry{QStringLiteral("refs"), PropertyList::Array{"a", "b"},
+                                           ArchivedEntry::Form::ReferenceArray});
+    }
+};
+
+PropertyList nestedDictionaries(int depth)
+{
+    PropertyList level = PropertyList::Dictionary{{"leaf", 1}};
+    for (int i = 0; i < depth; ++i)
+        level = PropertyList::Dictionary{{"down", level}, {"side", i}};
+    return level;
+}
+
+// An array that holds an object whose dictionary holds the array itself
+// (its storage shared): written, it refers back to itself.
+PropertyList arrayWithinItself()
+{
+    auto holder = std::make_shared<StoredGraphic>();
+    PropertyList array = PropertyList::Array{PropertyList(holder)};
+    holder->dictionary = PropertyList::Dictionary{{"Again", array}};
+    return array;
+}
+} // namespace
+
+// The archiver judges the archive it wrote from what it counted while
+// writing; its verdict must be the reader's for every limit, right at the
+// edges too, and its refusals must say what the reader says.
+TEST_F(KeyedArchive, TheArchiversOwnLimitCheckAnswersAsTheReadersCheck)
+{
+    struct Row {
+        const char *name;
+        PropertyList root;
+        std::function<void()> cleanUp;
+    };
+    const PropertyList cycle = arrayWithinItself();
+    const Row rows[] = {
+        {"every kind", everyKind(), {}},
+        {"null root", PropertyList(), {}},
+        {"shared arrays", doublingArrays(6), {}},
+        {"nested dictionaries", nestedDictionaries(12), {}},
+        {"text that is not UTF-16", PropertyList::Array{QString(QChar(0xD800)) + QStringLiteral("x")}, {}},
+        {"inline entries", PropertyList::Array{PropertyList(std::make_shared<InlineEntries>())}, {}},
+        {"array within itself", cycle,
+         [&cycle] {
+             // Breaks the loop of shared pointers for the leak checker.
+             cycle.toArray().front().objectAs<StoredGraphic>()->dictionary = PropertyList();
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        KeyedArchiver archiver;
+        QString error;
+        const auto data = archiver.archive(row.root, &error);
+        ASSERT_TRUE(data) << error.toStdString();
+        std::vector<PropertyListLimits> limits;
+        for (quint64 nodes = 0; nodes <= 1200; ++nodes) {
+            limits.emplace_back();
+            limits.back().maxNodes = nodes;
+        }
+        for (int depth = 0; depth <= 48; ++depth) {
+            limits.emplace_back();
+            limits.back().maxDepth = depth;
+        }
+        for (qsizetype size = data->size() - 2; size <= data->size() + 2; ++size) {
+            limits.emplace_back();
+            limits.back().maxInputSize = size;
+        }
+        int accepted = 0;
+        for (const PropertyListLimits &limit : limits) {
+            QString own, reader;
+            const bool within = archiver.checkLimits(*data, limit, &own);
+            ASSERT_EQ(within, KeyedUnarchiver::checkLimits(*data, limit, &reader))
+                << "nodes " << limit.maxNodes << ", depth " << limit.maxDepth << ", size " << limit.maxInputSize
+                << ": " << reader.toStdString();
+            EXPECT_EQ(own, reader);
+            accepted += within ? 1 : 0;
+        }
+        // Each archive meets both verdicts, but the faulty ones.
+        const bool faulty = std::string(row.name) == "text that is not UTF-16" ||
+                            std::string(row.name) == "array within itself";
+        EXPECT_EQ(accepted > 0, !faulty);
+        EXPECT_LT(accepted, int(limits.size()));
+        if (row.cleanUp)
+            row.cleanUp();
+    }
+}
+
+namespace {
+// Hands over its values out of key order, one key twice, with colours,
+// transformations, nested objects and shared values among them; either
+// straight to the archive or as the dictionary they make.
+class HandsOverValues : public Archivable {
+public:
+    explicit HandsOverValues(bool asDictionary, std::shared_ptr<Archivable> inner = nullptr)
+        : m_asDictionary(asDictionary), m_inner(std::move(inner))
+    {
+    }
+    QString archiveClassName() const override { return QStringLiteral("TestHandsOver"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        const auto store = [this](StoredValues &values) {
+            values.put(QStringLiteral("zeta"), 1);
+            values.putColor(QStringLiteral("Colour"), Color::deviceRGB(0.25f, 0.5f, 0.75f, 0.5f));
+            values.put(QStringLiteral("alpha"), QStringLiteral("first"));
+            values.putTransform(QStringLiteral("Placing"), AffineTransform(2, 0, 0, 3, 10, 20));
+            values.put(QStringLiteral("Shared"), sharedList());
+            values.put(QStringLiteral("alpha"), QStringLiteral("last")); // the one kept
+            values.put(QStringLiteral("\u00e9t\u00e9"), true);
+            if (m_inner)
+                values.put(QStringLiteral("Inner"), PropertyList(m_inner));
+            values.put(QStringLiteral("Empty"), PropertyList::Array{});
+        };
+        if (m_asDictionary) {
+            StoredDictionary dictionary;
+            store(dictionary);
+            archiver.encodeObject(dictionary.take());
+        } else {
+            archiver.encodeStoredValues(store);
+        }
+    }
+
+private:
+    static const PropertyList &sharedList()
+    {
+        static const PropertyList list = PropertyList::Array{1.5, QStringLiteral("two")};
+        return list;
+    }
+    bool m_asDictionary;
+    std::shared_ptr<Archivable> m_inner;
+};
+} // namespace
+
+TEST_F(KeyedArchive, StoredValuesAreArchivedAsTheDictionaryTheyMake)
+{
+    const auto tree = [](bool asDictionary) {
+        const auto inner = std::make_shared<HandsOverValues>(asDictionary);
+        return PropertyList(PropertyList::Array{PropertyList(std::make_shared<HandsOverValues>(asDictionary, inner)),
+                                                PropertyList(inner), PropertyList(PropertyList::Array{})});
+    };
+    EXPECT_EQ(archive(tree(false)), archive(tree(true)));
 }
 
 // Equal numbers, booleans and data are one archived value wherever they

@@ -1,0 +1,298 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+namespace scrivane {
+
+// A hash table of references to values kept elsewhere (the objects of a
+// list being written, the strings of an archive): a slot holds a 64-bit
+// key and a reference, nothing else, so a look-up allocates nothing and
+// mostly reads one cache line.  The key is the value itself where it fits
+// in 64 bits (a number's bits) or a hash of it; in the second case the
+// caller's `same` confirms a candidate against the value it stands for.
+// Open addressing with linear probing; nothing is ever removed.
+//
+// A writer looks up mostly values met for the first time, in a table far
+// larger than the cache: a bit per key in a small filter answers most of
+// those look-ups without the table, and new references wait in a short
+// list to be placed a few at a time, their slots fetched together.
+class RefTable {
+public:
+    static constexpr uint64_t None = ~uint64_t(0);
+
+    // The reference under `key` for which `same(reference)` holds, or None.
+    template <class Same> uint64_t find(uint64_t key, const Same &same) const
+    {
+        const uint64_t hash = mix(key);
+        if (m_filter.empty() || !(m_filter[filterBit(hash) >> 6] & (uint64_t(1) << (filterBit(hash) & 63))))
+            return None;
+        for (size_t i = 0; i < m_waiting; ++i) {
+            const Slot &slot = m_pending[i];
+            if (slot.key == key && same(slot.ref - 1))
+                return slot.ref - 1;
+        }
+        if (m_slots.empty())
+            return None;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.ref == 0)
+                return None;
+            if (slot.key == key && same(slot.ref - 1))
+                return slot.ref - 1;
+        }
+    }
+    uint64_t find(uint64_t key) const
+    {
+        return find(key, [](uint64_t) { return true; });
+    }
+
+    // Adds `reference` under `key` (which may already hold others).
+    void insert(uint64_t key, uint64_t reference)
+    {
+        if (m_filter.empty())
+            resize(64);
+        const uint64_t hash = mix(key);
+        m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+        m_pending[m_waiting++] = Slot{key, reference + 1};
+        if (m_waiting == m_pending.size())
+            placeWaiting();
+    }
+
+    size_t size() const { return m_count + m_waiting; }
+
+    // Hashes of values that are not numbers.
+    static uint64_t hashBytes(const void *data, size_t size)
+    {
+        const auto *p = static_cast<const unsigned char *>(data);
+        uint64_t h = 0x9e3779b97f4a7c15ULL ^ (uint64_t(size) * 0xff51afd7ed558ccdULL);
+        while (size >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+            h ^= h >> 31;
+            p += 8;
+            size -= 8;
+        }
+        if (size) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, size);
+            h = (h ^ word) * 0x94d049bb133111ebULL;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+    static uint64_t combine(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001b3ULL; }
+
+private:
+    struct Slot {
+        uint64_t key;
+        uint64_t ref; // reference + 1; 0 for a free slot
+    };
+
+    static uint64_t mix(uint64_t x)
+    {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return x;
+    }
+    // The filter has two bits per slot of the table (small enough to stay
+    // in the cache, and still clear for most absent keys); its bit comes
+    // from other bits of the hash than the slot.
+    size_t filterBit(uint64_t hash) const { return size_t(hash >> 32) & (m_filter.size() * 64 - 1); }
+    void place(uint64_t key, uint64_t ref)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t(mix(key)) & mask;
+        while (m_slots[i].ref != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{key, ref};
+    }
+    void placeWaiting()
+    {
+        // At most half full: probes stay short.  Growing fourfold moves
+        // each reference fewer times.
+        if (2 * (m_count + m_waiting) > m_slots.size())
+            resize(std::max<size_t>(64, 4 * m_slots.size()));
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = 0; i < m_waiting; ++i)
+            __builtin_prefetch(&m_slots[size_t(mix(m_pending[i].key)) & mask], 1);
+        for (size_t i = 0; i < m_waiting; ++i)
+            place(m_pending[i].key, m_pending[i].ref);
+        m_count += m_waiting;
+        m_waiting = 0;
+    }
+    void resize(size_t slots)
+    {
+        while (2 * (m_count + m_waiting) > slots)
+            slots *= 2;
+        std::vector<Slot> old(slots, Slot{0, 0});
+        old.swap(m_slots);
+        m_filter.assign(m_slots.size() / 32, 0);
+        // Moved a batch at a time, the slots of a batch fetched together.
+        const size_t mask = m_slots.size() - 1;
+        std::array<Slot, 32> batch;
+        size_t batched = 0;
+        const auto moveBatch = [&] {
+            for (size_t i = 0; i < batched; ++i)
+                __builtin_prefetch(&m_slots[size_t(mix(batch[i].key)) & mask], 1);
+            for (size_t i = 0; i < batched; ++i)
+                place(batch[i].key, batch[i].ref);
+            batched = 0;
+        };
+        for (const Slot &slot : old) {
+            if (slot.ref == 0)
+                continue;
+            const uint64_t hash = mix(slot.key);
+            m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+            batch[batched++] = slot;
+            if (batched == batch.size())
+                moveBatch();
+        }
+        moveBatch();
+        for (size_t i = 0; i < m_waiting; ++i) {
+            const uint64_t hash = mix(m_pending[i].key);
+            m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<uint64_t> m_filter;
+    std::array<Slot, 32> m_pending;
+    size_t m_waiting = 0;
+    size_t m_count = 0;
+};
+
+// A growing array of plain values for the arenas of a writer: it grows in
+// place where it can (realloc moves the pages of a large block instead of
+// copying them), so a list of millions of objects is never copied whole.
+template <class T> class GrowingArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    GrowingArray() = default;
+    GrowingArray(const GrowingArray &) = delete;
+    GrowingArray &operator=(const GrowingArray &) = delete;
+    ~GrowingArray() { std::free(m_data); }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T *data() { return m_data; }
+    const T *data() const { return m_data; }
+    T &operator[](size_t i) { return m_data[i]; }
+    const T &operator[](size_t i) const { return m_data[i]; }
+    T &back() { return m_data[m_size - 1]; }
+    const T *begin() const { return m_data; }
+    const T *end() const { return m_data + m_size; }
+
+    void push_back(const T &value)
+    {
+        if (m_size == m_capacity)
+            grow(m_size + 1);
+        m_data[m_size++] = value;
+    }
+    void append(const T *values, size_t count)
+    {
+        if (m_size + count > m_capacity)
+            grow(m_size + count);
+        for (size_t i = 0; i < count; ++i)
+            m_data[m_size + i] = values[i];
+        m_size += count;
+    }
+    // New elements are `fill`.
+    void resize(size_t size, const T &fill = T())
+    {
+        if (size > m_capacity)
+            grow(size);
+        for (size_t i = m_size; i < size; ++i)
+            m_data[i] = fill;
+        m_size = size;
+    }
+
+private:
+    void grow(size_t needed)
+    {
+        size_t capacity = m_capacity ? 2 * m_capacity : 64;
+        while (capacity < needed)
+            capacity *= 2;
+        void *grown = std::realloc(m_data, capacity * sizeof(T));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = static_cast<T *>(grown);
+        m_capacity = capacity;
+    }
+
+    T *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+// Blocks of plain values that never move once written, for the arenas of
+// a writer: values handed out stay where they are, growing copies nothing,
+// and the blocks (small enough for the heap) are reused from one writer to
+// the next instead of being mapped afresh.
+template <class T, size_t BlockSize> class BlockArena {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    // Room for `count` values, after the last ones taken where they fit.
+    T *take(size_t count)
+    {
+        if (count > m_left) {
+            const size_t size = count > BlockSize ? count : BlockSize;
+            m_blocks.emplace_back(new T[size]);
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        T *at = m_next;
+        m_next += count;
+        m_left -= count;
+        return at;
+    }
+    // Gives back the values of the last take, not needed after all.
+    void giveBack(size_t count)
+    {
+        m_next -= count;
+        m_left += count;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    T *m_next = nullptr;
+    size_t m_left = 0;
+};
+
+// A list of plain values by index, in blocks that never move.
+template <class T> class BlockList {
+    static_assert(std::is_trivially_copyable_v<T>);
+    static constexpr size_t Shift = 12;
+    static constexpr size_t Mask = (size_t(1) << Shift) - 1;
+
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T &operator[](size_t i) { return m_blocks[i >> Shift][i & Mask]; }
+    const T &operator[](size_t i) const { return m_blocks[i >> Shift][i & Mask]; }
+    void push_back(const T &value)
+    {
+        if ((m_size >> Shift) == m_blocks.size())
+            m_blocks.emplace_back(new T[Mask + 1]);
+        (*this)[m_size++] = value;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
+};
+
+} // namespace scrivane

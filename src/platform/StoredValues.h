@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/AffineTransform.h"
+#include "platform/Color.h"
+#include "platform/PropertyList.h"
+
+#include <QString>
+
+namespace scrivane {
+
+// Where an object hands over its stored values one by one: into a
+// dictionary (StoredDictionary: text documents, copies, comparisons) or
+// straight into an archive (KeyedArchiver::encodeStoredValues), which
+// writes what the dictionary would hold without building it.  Colours and
+// transformations are stored as their archived objects (ArchivedColor,
+// ArchivedTransform).  A key handed over twice keeps its last value.
+class StoredValues {
+public:
+    virtual ~StoredValues() = default;
+    virtual void put(const QString &key, const PropertyList &value) = 0;
+    virtual void putColor(const QString &key, const Color &color) = 0;
+    virtual void putTransform(const QString &key, const AffineTransform &transform) = 0;
+};
+
+// The values as a dictionary.
+class StoredDictionary final : public StoredValues {
+public:
+    void put(const QString &key, const PropertyList &value) override;
+    void putColor(const QString &key, const Color &color) override;
+    void putTransform(const QString &key, const AffineTransform &transform) override;
+
+    PropertyList take() { return std::move(m_dictionary); }
+
+private:
+    PropertyList m_dictionary{PropertyList::Dictionary()};
+};
+
+} // namespace scrivane
