@@ -400,6 +400,50 @@ bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &sty
     return perform(operation);
 }
 
+bool GraphicsContext::fillAndStrokePath(const PathBase &path, LineSource source)
+{
+    if (state().shadow) {
+        const bool filled = fillPath(path);
+        const bool stroked = strokePath(path, source);
+        return filled || stroked;
+    }
+    if (!canDraw())
+        return false;
+    if (!path.hasFinitePoints()) {
+        warnOnce(WarnPath, "a path with coordinates that are not finite was refused");
+        return false;
+    }
+    std::optional<LineStyle> own;
+    if (source == LineSource::Path)
+        own = LineStyle::of(path);
+    const LineStyle &style = own ? *own : state().line;
+    if (!LineStyle::isValidDash(style.dash, style.dashPhase))
+        warnOnce(WarnDash, "a bad dash pattern was drawn as a solid line");
+    struct FillAndStroke {
+        const PathBase &path;
+        const scrivane::Color &fill;
+        const scrivane::Color &stroke;
+        const LineStyle &style;
+        double width;
+    };
+    // The same cairo calls as a fill followed by a stroke that finds the
+    // fill's path still there, under the same operator: the same pixels.
+    const FillAndStroke paint{path, state().fill, state().stroke, style,
+                              style.width > 0 && std::isfinite(style.width) ? style.width : hairlineWidth()};
+    Operation operation;
+    operation.paint = [&paint](cairo_t *cr, double alpha) {
+        cairo_new_path(cr);
+        paint.path.addToCairo(cr);
+        paint.path.applyFillRule(cr);
+        setSource(cr, paint.fill, alpha);
+        cairo_fill_preserve(cr);
+        applyLineStyle(cr, paint.style, paint.width);
+        setSource(cr, paint.stroke, alpha);
+        cairo_stroke(cr);
+    };
+    return perform(operation);
+}
+
 bool GraphicsContext::fillRect(const Rect &rect, CompositeOperation compositeOperation)
 {
     if (!canDraw())
