@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace scrivane {
 
 namespace {
@@ -74,6 +78,33 @@ void applyLineStyle(cairo_t *cr, const LineStyle &style, double width)
                          style.dash, style.dashPhase);
 }
 
+// Routines outside this program that use 256-bit vector registers may
+// return with the upper halves of those registers still marked in use (Qt's
+// AVX2 image fill does: a redraw that starts with QImage::fill meets it).
+// Until the halves are cleared, every SSE instruction cairo, pixman and the
+// maths library run afterwards waits on them (cairo's set-up of each line
+// took five times as long).  Clearing them costs one instruction on
+// processors that have them and is done before each painting operation.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+
+const bool hasUpperHalves = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+void clearUpperVectorHalves()
+{
+    if (hasUpperHalves)
+        zeroUpperHalves();
+}
+#else
+void clearUpperVectorHalves() {}
+#endif
+
 } // namespace
 
 // --- Pipeline ------------------------------------------------------------------------
@@ -129,6 +160,7 @@ bool GraphicsContext::perform(const Operation &operation)
 {
     if (!canDraw())
         return false;
+    clearUpperVectorHalves();
     const State &s = state();
     const cairo_operator_t op = operation.copy ? CAIRO_OPERATOR_SOURCE : operatorFor(s.blend);
     const double alpha = s.alpha;
@@ -724,6 +756,7 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
     // the restore at the layer's end, before the layer is composited.
     // Vector targets record the group instead of clearing pixels, so they
     // keep their output as it was.
+    clearUpperVectorHalves();
     if (bounds && m_kind == SurfaceKind::Raster && canDraw() && isFiniteRect(*bounds) &&
         bounds->size.width >= 0 && bounds->size.height >= 0)
         clipToPixelsAround(*bounds);
