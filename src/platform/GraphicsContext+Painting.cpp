@@ -793,12 +793,15 @@ void GraphicsContext::clipToPixelsAround(const Rect &bounds)
         return;
     const double px1 = std::floor(x1 * scaleX) - 1, py1 = std::floor(y1 * scaleY) - 1;
     const double px2 = std::ceil(x2 * scaleX) + 1, py2 = std::ceil(y2 * scaleY) + 1;
-    cairo_save(m_cr);
+    // Only the matrix changes while the rectangle is laid down in base
+    // space: a cairo save would copy the clip as well.  clipBoxInBase has
+    // set this same matrix already, so putting it back leaves cairo's state
+    // exactly as a restore would.
     cairo_identity_matrix(m_cr);
     cairo_new_path(m_cr);
     if (px2 > px1 && py2 > py1)
         cairo_rectangle(m_cr, px1 / scaleX, py1 / scaleY, (px2 - px1) / scaleX, (py2 - py1) / scaleY);
-    cairo_restore(m_cr); // the path stays; the matrix comes back
+    cairo_set_matrix(m_cr, &m); // the path stays
     m_pathInCairo.path = nullptr;
     saveCairoState();
     cairo_clip(m_cr);
