@@ -226,6 +226,9 @@ public:
     // Paints the graphic's cached path (view may be null: zoom 1, no
     // outline).  The context's state is as it was afterwards.
     void drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context);
+    // A plain colour fill: drawInGraphic would fill the path with the
+    // colour and draw nothing else.
+    bool drawsPlainColor(bool outline) const { return m_style == ColorFill && !outline; }
     // The gradient shading under the graphic's fill transformation, over the
     // current clip.
     void drawGradient(TDGraphic &graphic, GraphicsContext &context);

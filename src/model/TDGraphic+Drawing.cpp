@@ -75,6 +75,24 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
         filterImageInView(view, context);
     } else {
         const auto paint = [this](TDDrawProtocol *target, GraphicsContext &into) {
+            const bool outline = target && target->outlineView();
+            const std::shared_ptr<TDBezierPath> path = cachedBezierPath();
+            if (path && m_fillStyle->drawsPlainColor(outline) && m_strokeStyle->drawsPlainLine()) {
+                // What the two styles draw one after the other, the path
+                // handed over once.
+                path->setWindingRule(m_fillStyle->windingRule() == 0 ? WindingRule::NonZero
+                                                                     : WindingRule::EvenOdd);
+                const auto [color, style] = m_strokeStyle->lineForPath(*path, outline);
+                into.save();
+                into.setFillColor(m_fillStyle->color());
+                into.setStrokeColor(color);
+                if (into.setLineStyle(style))
+                    into.fillAndStrokePath(*path, GraphicsContext::LineSource::Context);
+                else
+                    into.fillPath(*path);
+                into.restore();
+                return;
+            }
             m_fillStyle->drawInGraphic(*this, target, into);
             m_strokeStyle->drawInGraphic(*this, target, into);
         };

@@ -658,6 +658,21 @@ LineStyle TDStrokeStyle::lineStyle(bool outline) const
     return style;
 }
 
+std::pair<Color, LineStyle> TDStrokeStyle::lineForPath(const TDBezierPath &path, bool outline) const
+{
+    Color color = m_style == None ? Color::black() : m_color;
+    if (outline)
+        color = color.blendedWithFraction(0.3f, Color::black());
+    // The path's own cap and join stay where the codes name none.
+    LineStyle style = lineStyle(outline);
+    if (m_capStyle < 0 || m_capStyle > 2)
+        style.cap = path.lineCapStyle();
+    if (m_joinStyle < 0 || m_joinStyle > 2)
+        style.join = path.lineJoinStyle();
+    style.miterLimit = path.miterLimit();
+    return {color, std::move(style)};
+}
+
 void TDStrokeStyle::drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context)
 {
     const std::shared_ptr<TDBezierPath> path = graphic.cachedBezierPath();
@@ -674,16 +689,7 @@ void TDStrokeStyle::drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, Grap
         return;
     }
 
-    Color color = m_style == None ? Color::black() : m_color;
-    if (outline)
-        color = color.blendedWithFraction(0.3f, Color::black());
-    // The path's own cap and join stay where the codes name none.
-    LineStyle style = lineStyle(outline);
-    if (m_capStyle < 0 || m_capStyle > 2)
-        style.cap = path->lineCapStyle();
-    if (m_joinStyle < 0 || m_joinStyle > 2)
-        style.join = path->lineJoinStyle();
-    style.miterLimit = path->miterLimit();
+    auto [color, style] = lineForPath(*path, outline);
     context.save();
     context.setStrokeColor(color);
     context.setFillColor(color);

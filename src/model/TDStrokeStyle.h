@@ -18,6 +18,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace scrivane {
@@ -241,6 +242,11 @@ public:
     void drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context);
     // The line attributes a line stroke draws with.
     LineStyle lineStyle(bool outline) const;
+    // The colour and line attributes drawInGraphic strokes `path` with.
+    std::pair<Color, LineStyle> lineForPath(const TDBezierPath &path, bool outline) const;
+    // A plain line: drawInGraphic would stroke the path once and draw
+    // nothing else (no arrowheads, no text, no brush).
+    bool drawsPlainLine() const { return m_style == Line && m_startArrowStyle < 1 && m_endArrowStyle < 1; }
 
     // --- Arrowheads (TDStrokeStyle+Arrows.cpp) ------------------------------------------
     // The arrowhead `index` of the list (TDArrowhead) placed at the start or

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace scrivane {
 
 namespace {
@@ -74,6 +78,33 @@ void applyLineStyle(cairo_t *cr, const LineStyle &style, double width)
                          style.dash, style.dashPhase);
 }
 
+// Routines outside this program that use 256-bit vector registers may
+// return with the upper halves of those registers still marked in use (Qt's
+// AVX2 image fill does: a redraw that starts with QImage::fill meets it).
+// Until the halves are cleared, every SSE instruction cairo, pixman and the
+// maths library run afterwards waits on them (cairo's set-up of each line
+// took five times as long).  Clearing them costs one instruction on
+// processors that have them and is done before each painting operation.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+
+const bool hasUpperHalves = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+void clearUpperVectorHalves()
+{
+    if (hasUpperHalves)
+        zeroUpperHalves();
+}
+#else
+void clearUpperVectorHalves() {}
+#endif
+
 } // namespace
 
 // --- Pipeline ------------------------------------------------------------------------
@@ -129,6 +160,7 @@ bool GraphicsContext::perform(const Operation &operation)
 {
     if (!canDraw())
         return false;
+    clearUpperVectorHalves();
     const State &s = state();
     const cairo_operator_t op = operation.copy ? CAIRO_OPERATOR_SOURCE : operatorFor(s.blend);
     const double alpha = s.alpha;
@@ -396,6 +428,50 @@ bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &sty
         cairo_new_path(m_cr);
         cairo_restore(m_cr);
         return userRectToBase(x1, y1, x2, y2);
+    };
+    return perform(operation);
+}
+
+bool GraphicsContext::fillAndStrokePath(const PathBase &path, LineSource source)
+{
+    if (state().shadow) {
+        const bool filled = fillPath(path);
+        const bool stroked = strokePath(path, source);
+        return filled || stroked;
+    }
+    if (!canDraw())
+        return false;
+    if (!path.hasFinitePoints()) {
+        warnOnce(WarnPath, "a path with coordinates that are not finite was refused");
+        return false;
+    }
+    std::optional<LineStyle> own;
+    if (source == LineSource::Path)
+        own = LineStyle::of(path);
+    const LineStyle &style = own ? *own : state().line;
+    if (!LineStyle::isValidDash(style.dash, style.dashPhase))
+        warnOnce(WarnDash, "a bad dash pattern was drawn as a solid line");
+    struct FillAndStroke {
+        const PathBase &path;
+        const scrivane::Color &fill;
+        const scrivane::Color &stroke;
+        const LineStyle &style;
+        double width;
+    };
+    // The same cairo calls as a fill followed by a stroke that finds the
+    // fill's path still there, under the same operator: the same pixels.
+    const FillAndStroke paint{path, state().fill, state().stroke, style,
+                              style.width > 0 && std::isfinite(style.width) ? style.width : hairlineWidth()};
+    Operation operation;
+    operation.paint = [&paint](cairo_t *cr, double alpha) {
+        cairo_new_path(cr);
+        paint.path.addToCairo(cr);
+        paint.path.applyFillRule(cr);
+        setSource(cr, paint.fill, alpha);
+        cairo_fill_preserve(cr);
+        applyLineStyle(cr, paint.style, paint.width);
+        setSource(cr, paint.stroke, alpha);
+        cairo_stroke(cr);
     };
     return perform(operation);
 }
@@ -680,6 +756,7 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
     // the restore at the layer's end, before the layer is composited.
     // Vector targets record the group instead of clearing pixels, so they
     // keep their output as it was.
+    clearUpperVectorHalves();
     if (bounds && m_kind == SurfaceKind::Raster && canDraw() && isFiniteRect(*bounds) &&
         bounds->size.width >= 0 && bounds->size.height >= 0)
         clipToPixelsAround(*bounds);
@@ -716,12 +793,15 @@ void GraphicsContext::clipToPixelsAround(const Rect &bounds)
         return;
     const double px1 = std::floor(x1 * scaleX) - 1, py1 = std::floor(y1 * scaleY) - 1;
     const double px2 = std::ceil(x2 * scaleX) + 1, py2 = std::ceil(y2 * scaleY) + 1;
-    cairo_save(m_cr);
+    // Only the matrix changes while the rectangle is laid down in base
+    // space: a cairo save would copy the clip as well.  clipBoxInBase has
+    // set this same matrix already, so putting it back leaves cairo's state
+    // exactly as a restore would.
     cairo_identity_matrix(m_cr);
     cairo_new_path(m_cr);
     if (px2 > px1 && py2 > py1)
         cairo_rectangle(m_cr, px1 / scaleX, py1 / scaleY, (px2 - px1) / scaleX, (py2 - py1) / scaleY);
-    cairo_restore(m_cr); // the path stays; the matrix comes back
+    cairo_set_matrix(m_cr, &m); // the path stays
     m_pathInCairo.path = nullptr;
     saveCairoState();
     cairo_clip(m_cr);

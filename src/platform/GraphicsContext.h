@@ -268,6 +268,10 @@ public:
     // The stroke colour with the path's own line attributes, or with the
     // context's line style.  A dash that is not valid draws a solid line.
     bool strokePath(const PathBase &path, LineSource source = LineSource::Path);
+    // fillPath then strokePath of the same path, the path given to cairo
+    // once.  Without a shadow the two are one operation; with one, each
+    // still casts its own, as when they are drawn one after the other.
+    bool fillAndStrokePath(const PathBase &path, LineSource source = LineSource::Path);
     // The fill colour; Copy replaces what is inside the rectangle (a clear
     // colour erases it).
     bool fillRect(const Rect &rect, CompositeOperation operation = CompositeOperation::SourceOver);

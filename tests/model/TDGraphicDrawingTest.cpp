@@ -69,6 +69,76 @@ TEST(TDGraphicDrawing, FillThenStrokeOverIt)
     EXPECT_TRUE(near(pixelAt(image, 10, 10), 0, 0, 0, 0));
 }
 
+// A colour fill under a plain line is handed to the context as one fill and
+// stroke; the pixels are those of the fill style and then the stroke style
+// drawing on their own, under the graphic's opacity, blend mode and shadow.
+TEST(TDGraphicDrawing, FillAndLineTogetherPaintWhatTheStylesPaintOneAfterTheOther)
+{
+    PathBase crossing; // crosses itself: the winding rule shows
+    crossing.moveTo(Point(20.3f, 15.6f));
+    crossing.lineTo(Point(80.2f, 70.4f));
+    crossing.curveTo(Point(60, 95), Point(30, 90), Point(15.5f, 75.25f));
+    crossing.lineTo(Point(78.6f, 22.1f));
+    crossing.close();
+    struct Case {
+        const char *name;
+        std::function<void(TDGraphic &)> setUp;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [](TDGraphic &) {}},
+        {"non-zero winding, round joins, dashed",
+         [](TDGraphic &g) {
+             g.fillStyle()->setWinding(0);
+             g.strokeStyle()->setJoinStyle(1);
+             g.strokeStyle()->setDashes({3, 1.5f});
+         }},
+        {"hairline", [](TDGraphic &g) { g.strokeStyle()->setStrokeWidth(0); }},
+        {"translucent", [](TDGraphic &g) { g.setAlphaValue(0.4f); }},
+        {"multiply", [](TDGraphic &g) { g.setBlendMode(1); }},
+        {"shadow and opacity",
+         [](TDGraphic &g) {
+             g.setAlphaValue(0.7f);
+             g.setHasShadow(true);
+             g.setShadowRadius(2);
+             g.setShadowDistance(6);
+             g.setShadowColor(Color::calibratedRGB(0, 0, 0.5f, 0.6f));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto below = filled(Rect(0, 0, 100, 100), Color::calibratedRGB(0.9f, 0.8f, 0.2f));
+        auto shape = TestShape::withPath(crossing);
+        shape->fillStyle()->setStyle(TDFillColor);
+        shape->fillStyle()->setColor(Color::calibratedRGB(0.2f, 0.6f, 0.9f, 0.85f));
+        shape->strokeStyle()->setStyle(TDStrokeLine);
+        shape->strokeStyle()->setColor(Color::calibratedRGB(0.8f, 0.1f, 0.3f));
+        shape->strokeStyle()->setStrokeWidth(3.5f);
+        c.setUp(*shape);
+        const QImage together = draw({below, shape});
+        const QImage apart = renderImage(100, 100, [&](GraphicsContext &context) {
+            below->drawInView(nullptr, context);
+            TDGraphic &g = *shape;
+            context.save();
+            context.setBlendModeNumber(g.blendMode());
+            if (g.hasShadow())
+                context.setShadow(context.shadowForGraphic(g.shadowAngle(), g.shadowDistance(), g.shadowRadius(),
+                                                           g.shadowColor(), 1));
+            if (g.alphaValue() < 1)
+                context.setAlpha(g.alphaValue());
+            const bool layered = g.hasShadow() || g.alphaValue() < 1 || g.blendMode() != 0;
+            if (layered)
+                context.beginTransparencyLayer();
+            g.fillStyle()->drawInGraphic(g, nullptr, context);
+            g.strokeStyle()->drawInGraphic(g, nullptr, context);
+            if (layered)
+                context.endTransparencyLayer();
+            context.restore();
+        });
+        EXPECT_NE(together, draw({below}));
+        EXPECT_EQ(together, apart);
+    }
+}
+
 TEST(TDGraphicDrawing, ShadowFallsUnderTheGraphicWhereTheBoundsSay)
 {
     auto shape = filled(Rect(20, 20, 40, 40), Color::red());

@@ -142,6 +142,92 @@ TEST(GraphicsContext, StrokeAfterAFillFollowsTheStrokesOwnPathAndPlace)
     }
 }
 
+// Filling and stroking a path in one call paints exactly what a fill and
+// then a stroke of it paint, whatever the state around them.
+TEST(GraphicsContext, FillAndStrokeInOneCallPaintsWhatAFillThenAStrokePaint)
+{
+    // A self-crossing star with a curve: even-odd leaves a hole, miters and
+    // the curve's flattening show in the line.
+    PathBase star;
+    star.moveTo(Point(30.3f, 4.6f));
+    star.lineTo(Point(41.7f, 38.2f));
+    star.curveTo(Point(30, 20), Point(20, 30), Point(6.2f, 15.9f));
+    star.lineTo(Point(53.8f, 15.1f));
+    star.lineTo(Point(17.4f, 39.3f));
+    star.close();
+    star.setWindingRule(WindingRule::EvenOdd);
+    star.setLineWidth(2.5f);
+    struct Case {
+        const char *name;
+        bool flipped;
+        qreal deviceScale;
+        GraphicsContext::LineSource source;
+        std::function<void(GraphicsContext &)> setUp;
+    };
+    const auto line = [](float width, std::vector<float> dash = {}) {
+        return [width, dash](GraphicsContext &gc) {
+            LineStyle style;
+            style.width = width;
+            style.join = LineJoinStyle::Round;
+            style.dash = dash;
+            style.dashPhase = 1.5f;
+            gc.setLineStyle(style);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"the path's own line", true, 1, GraphicsContext::LineSource::Path, [](GraphicsContext &) {}},
+        {"context line, dashed", true, 1, GraphicsContext::LineSource::Context, line(3, {4, 2, 1, 2})},
+        {"hairline at device scale 2, unflipped", false, 2, GraphicsContext::LineSource::Context, line(0)},
+        {"translucent", true, 1, GraphicsContext::LineSource::Path,
+         [](GraphicsContext &gc) { gc.setAlpha(0.45f); }},
+        {"multiply, rotated", true, 1, GraphicsContext::LineSource::Path,
+         [](GraphicsContext &gc) {
+             gc.setBlendMode(BlendMode::Multiply);
+             gc.concatCTM(AffineTransform::makeTranslation(8.5f, -4.25f));
+             gc.concatCTM(AffineTransform::makeRotationByDegrees(11));
+         }},
+        {"shadow and alpha", true, 1, GraphicsContext::LineSource::Path,
+         [](GraphicsContext &gc) {
+             gc.setAlpha(0.7f);
+             gc.setShadow(gc.shadowForGraphic(2.3f, 5, 3, Color::calibratedRGB(0, 0, 0.4f, 0.5f), 1));
+         }},
+        {"difference inside a translucent layer, clipped", true, 1, GraphicsContext::LineSource::Path,
+         [](GraphicsContext &gc) {
+             gc.setAlpha(0.6f);
+             gc.beginTransparencyLayer();
+             gc.save();
+             gc.setBlendMode(BlendMode::Difference);
+             gc.addClip(PathBase::withOvalInRect(Rect(10.5f, 6.25f, 44, 30)));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage images[2];
+        for (int together = 0; together < 2; ++together) {
+            QImage &image = images[together];
+            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
+            image.setDevicePixelRatio(c.deviceScale);
+            paint(image, c.flipped, [&](GraphicsContext &gc) {
+                c.setUp(gc);
+                gc.setFillColor(Color::calibratedRGB(0.2f, 0.6f, 0.9f, 0.8f));
+                gc.setStrokeColor(Color::calibratedRGB(0.8f, 0.1f, 0.3f));
+                if (together) {
+                    EXPECT_TRUE(gc.fillAndStrokePath(star, c.source));
+                } else {
+                    EXPECT_TRUE(gc.fillPath(star));
+                    EXPECT_TRUE(gc.strokePath(star, c.source));
+                }
+                while (gc.transparencyLayerDepth() > 0)
+                    gc.endTransparencyLayer();
+            });
+        }
+        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
+        untouched.setDevicePixelRatio(c.deviceScale);
+        EXPECT_NE(images[0], untouched);
+        EXPECT_EQ(images[0], images[1]);
+    }
+}
+
 TEST(GraphicsContext, UnflippedContextRunsUpFromTheBottomLeftCorner)
 {
     QImage image = blank(40, 30);
