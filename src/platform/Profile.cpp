@@ -209,7 +209,19 @@ ProfilePtr Profile::fromOpened(void *handle, LocationType type, QString path, QB
 ProfilePtr Profile::profileWithGenericRGB()
 {
     installErrorHandler();
-    ProfilePtr profile = fromOpened(cmsCreate_sRGBProfile(), LocationType::BuiltIn, {}, {});
+    // Made once: lcms2 stamps a new profile with the second it was made, and
+    // the same drawing exported twice should carry the same bytes.
+    static const QByteArray data = [] {
+        cmsHPROFILE made = cmsCreate_sRGBProfile();
+        QByteArray bytes = savedBytes(made);
+        if (made)
+            cmsCloseProfile(made);
+        return bytes;
+    }();
+    if (data.isEmpty())
+        return nullptr;
+    ProfilePtr profile = fromOpened(cmsOpenProfileFromMem(data.constData(), cmsUInt32Number(data.size())),
+                                    LocationType::BuiltIn, {}, {});
     if (profile)
         profile->m_name = QStringLiteral("Generic RGB Profile");
     return profile;

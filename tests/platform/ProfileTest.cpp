@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace scrivane;
 
 namespace {
@@ -174,6 +177,19 @@ TEST_F(ProfileTest, GenericAndLinearRGBProfiles)
     EXPECT_EQ(linear->spaceType(), Profile::rgbSpace);
     EXPECT_EQ(linear->description(), QStringLiteral("Linear RGB Profile"));
     EXPECT_TRUE(linear->path().isEmpty());
+}
+
+// lcms2 stamps a profile with the second it is made: exports (PNG, JPEG,
+// TIFF) embed this one, and the same drawing exported twice, seconds apart,
+// must carry the same bytes (the export tests compared them and failed when
+// a slow run crossed a second).
+TEST_F(ProfileTest, GenericRGBIsTheSameBytesWhenMadeLater)
+{
+    const QByteArray first = Profile::profileWithGenericRGB()->iccData();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const QByteArray later = Profile::profileWithGenericRGB()->iccData();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, later);
 }
 
 TEST_F(ProfileTest, OnlyGreyRGBAndCMYKProfilesProof)
