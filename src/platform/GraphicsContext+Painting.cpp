@@ -760,6 +760,7 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
     if (bounds && m_kind == SurfaceKind::Raster && canDraw() && isFiniteRect(*bounds) &&
         bounds->size.width >= 0 && bounds->size.height >= 0)
         clipToPixelsAround(*bounds);
+    m_layerSavedBeforeGroup.push_back(state().cairoSaved);
     cairo_push_group(m_cr);
 }
 
@@ -819,6 +820,11 @@ bool GraphicsContext::endTransparencyLayer()
         warnOnce(WarnStack, "states saved inside a transparency layer were restored at its end");
     while (stateDepth() > depth)
         popState();
+    if (state().cairoSaved && !m_layerSavedBeforeGroup.back()) {
+        cairo_restore(m_cr);
+        state().cairoSaved = false;
+    }
+    m_layerSavedBeforeGroup.pop_back();
     cairo_pattern_t *group = cairo_pop_group(m_cr);
     m_layerDepths.pop_back();
     popState();

@@ -440,6 +440,11 @@ private:
     std::unique_ptr<QIODevice> m_ownedDevice;
     std::vector<State> m_states;
     std::vector<int> m_layerDepths;
+    // For each open layer: whether its level had saved cairo's state before
+    // the group was pushed.  If not, a clip or matrix set at the layer's own
+    // level saves cairo's state inside the group, and that save must be
+    // undone before the group is popped (cairo refuses to pop over it).
+    std::vector<bool> m_layerSavedBeforeGroup;
     std::vector<BaseClip> m_baseClip;
     mutable PathInCairo m_pathInCairo;
     cairo_matrix_t m_baseCTM{1, 0, 0, 1, 0, 0};

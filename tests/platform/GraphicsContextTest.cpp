@@ -571,6 +571,33 @@ TEST(GraphicsContext, BoundedTransparencyLayerPaintsExactlyLikeAnUnboundedOne)
     }
 }
 
+// A clip set at a layer's own level, with no save inside the layer, belongs
+// to the layer: it ends with it, and cairo must be able to close the group
+// (a save left inside it put cairo in its error state, and nothing drew
+// after).
+TEST(GraphicsContext, AClipAtALayersOwnLevelEndsWithTheLayer)
+{
+    for (const bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded ? "bounded layer" : "unbounded layer");
+        QImage image = blank(40, 40);
+        paint(image, true, [bounded](GraphicsContext &gc) {
+            if (bounded)
+                gc.beginTransparencyLayer(Rect(0, 0, 40, 40));
+            else
+                gc.beginTransparencyLayer();
+            gc.addClip(rectPath(0, 0, 20, 40));
+            gc.setFillColor(Color::red());
+            EXPECT_TRUE(gc.fillPath(rectPath(0, 0, 40, 40)));
+            EXPECT_TRUE(gc.endTransparencyLayer());
+            gc.setFillColor(Color::blue());
+            EXPECT_TRUE(gc.fillPath(rectPath(30, 0, 10, 40)));
+        });
+        EXPECT_TRUE(near(at(image, 5, 20), Red, 0));
+        EXPECT_TRUE(near(at(image, 25, 20), White, 0));
+        EXPECT_TRUE(near(at(image, 35, 20), Blue, 0));
+    }
+}
+
 TEST(GraphicsContext, StateStackKeepsTransparencyLayersWhole)
 {
     QImage image = blank(10, 10);
