@@ -93,6 +93,31 @@ std::unique_ptr<TDDocument> makeDocument(const std::vector<Shape> &shapes)
 }
 
 // A canvas in its scroll view, sized as a document window's.
+// What the cairo peers paint on: a white page of the window's area, at the
+// view's origin and zoom, flushed and handed to the optimiser at the end.
+struct PeerPage {
+    PeerPage(const QRect &area, const QPointF &origin, double zoom)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height())),
+          cr(cairo_create(surface))
+    {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_translate(cr, origin.x() - area.x(), origin.y() - area.y());
+        cairo_scale(cr, zoom, zoom);
+    }
+    ~PeerPage()
+    {
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    PeerPage(const PeerPage &) = delete;
+    PeerPage &operator=(const PeerPage &) = delete;
+    cairo_surface_t *surface;
+    cairo_t *cr;
+};
+
 struct Window {
     explicit Window(long count, QSize size = QSize(1200, 900))
         : Window(makeShapes(count), size)
@@ -169,12 +194,8 @@ void BM_CanvasRedrawCairoPeer(benchmark::State &state)
     const Rect dirty = window.view->documentRectFromWidget(QRectF(area));
     const QPointF origin = window.view->widgetPointFromDocument(Point(0, 0));
     for (auto _ : state) {
-        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
-        cairo_t *cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_translate(cr, origin.x() - area.x(), origin.y() - area.y());
-        cairo_scale(cr, zoom, zoom);
+        const PeerPage page(area, origin, zoom);
+        cairo_t *cr = page.cr;
         for (const Shape &s : window.shapes) {
             const Rect outer = s.rect.insetBy(-s.width, -s.width);
             if (!outer.intersects(dirty))
@@ -186,10 +207,6 @@ void BM_CanvasRedrawCairoPeer(benchmark::State &state)
             cairo_set_line_width(cr, s.width);
             cairo_stroke(cr);
         }
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
     }
     state.counters["graphics"] = double(count);
 }
@@ -348,12 +365,8 @@ void redrawImageFillsWithCairo(benchmark::State &state, bool decodeEachTime)
     for (const QByteArray &file : fills.files)
         decoded.push_back(decode(file));
     for (auto _ : state) {
-        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
-        cairo_t *cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_translate(cr, origin.x() - area.x(), origin.y() - area.y());
-        cairo_scale(cr, zoom, zoom);
+        const PeerPage page(area, origin, zoom);
+        cairo_t *cr = page.cr;
         for (size_t i = 0; i < fills.shapes.size(); ++i) {
             const Rect &r = fills.shapes[i].rect;
             if (!r.intersects(dirty))
@@ -373,10 +386,6 @@ void redrawImageFillsWithCairo(benchmark::State &state, bool decodeEachTime)
             cairo_restore(cr);
             cairo_surface_destroy(pixels);
         }
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
     }
     state.counters["graphics"] = double(fills.shapes.size());
     state.SetLabel(state.range(0) == 1 ? "zoom 0.25" : "zoom 1");
