@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -156,6 +157,7 @@ std::optional<PropertyList> KeyedUnarchiver::decodeRoot()
     m_sizes.assign(size_t(m_objectCount), 0);
     m_states.assign(size_t(m_objectCount), 0);
     m_counts.push_back(0);
+    countUses();
     PropertyList root = decodeValue(rootReference);
     if (failed())
         return std::nullopt;
@@ -220,6 +222,23 @@ bool KeyedUnarchiver::openArchive(quint64 &rootReference)
         return false;
     }
     return true;
+}
+
+// The references to each archived object, from what the property list's
+// check counted: each reference object with the number of places that
+// refer to it.  Every place is read at most once when no container is
+// shared; otherwise every object counts as referred to more than once.
+void KeyedUnarchiver::countUses()
+{
+    if (m_reader.sharesContainers()) {
+        m_uses.assign(size_t(m_objectCount), 2);
+        return;
+    }
+    m_uses.assign(size_t(m_objectCount), 0);
+    m_reader.forEachUid([this](quint64 reference, quint8 uses) {
+        if (reference < m_objectCount)
+            m_uses[size_t(reference)] = quint8(std::min(2, m_uses[size_t(reference)] + uses));
+    });
 }
 
 bool KeyedUnarchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error)
@@ -403,7 +422,10 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(Index dictionary, quint64
 
 PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
 {
-    bool place = inPlace && *inPlace;
+    // A dictionary met again is rebuilt from its entries' kept values:
+    // one that is referred to twice is built at once, so its entries
+    // need no keeping.
+    bool place = inPlace && *inPlace && reference < m_uses.size() && m_uses[size_t(reference)] < 2;
     if (inPlace)
         *inPlace = false;
     if (failed())
@@ -468,6 +490,8 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
     } else {
         m_states[reference] = 2;
         m_values[reference] = value;
+        if (m_uses[size_t(reference)] < 2 && !m_frames.empty())
+            m_transient.push_back(reference);
     }
     m_counts.back() = saturatingAdd(m_counts.back(), size);
     if (m_counts.back() > m_limits.maxNodes)
@@ -610,8 +634,11 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
 
     if (!info->decode)
         info->decode = decoderFor(name);
-    m_frames.push_back(Frame{object, info});
+    m_frames.push_back(Frame{object, info, 0, m_transient.size()});
     std::shared_ptr<Archivable> built = info->decode(*this);
+    for (size_t i = m_frames.back().transient; i < m_transient.size(); ++i)
+        m_values[size_t(m_transient[i])] = PropertyList();
+    m_transient.resize(m_frames.back().transient);
     m_frames.pop_back();
     if (failed() || !built)
         return PropertyList();

@@ -111,6 +111,7 @@ private:
         Index dictionary;
         ClassInfo *info;
         int unkeyed = 0;
+        size_t transient = 0; // where this object's entries in m_transient begin
     };
 
     // An entry of a dictionary read in place (ArchivedDictionary) or
@@ -123,6 +124,7 @@ private:
     // Opens the property list and finds the objects and the root.
     bool openArchive(quint64 &rootReference);
     bool checkObjectLimits(quint64 root);
+    void countUses();
     // With `inPlace`, an archived dictionary read for the first time is not
     // built: its entries are appended to m_stored (and `inPlace` stays
     // true); anything else is answered as usual (and `inPlace` turns false).
@@ -148,7 +150,13 @@ private:
     BinaryPlistReader m_reader;
     Index m_objects = 0;    // the array of archived values
     quint64 m_objectCount = 0;
+    // Decoded values are kept for good only for objects that more than one
+    // place refers to; the others only while their referrer is decoded.
     std::vector<PropertyList> m_values;
+    std::vector<quint8> m_uses; // references to each object, 2 for "more than one"
+    // Values referred to once, kept while the object that refers to them
+    // is decoded (its decode function may read a value twice).
+    std::vector<quint64> m_transient;
     std::vector<quint64> m_sizes;                        // values each decoded value unfolds into
     std::vector<quint8> m_states; // 0 not read, 1 being read, 2 read, 3 read in place (not built)
     std::vector<StoredEntry> m_stored;                   // dictionaries read in place, innermost last

@@ -291,6 +291,59 @@ sys.stdout.buffer.write(plistlib.dumps({'$archiver': 'NSKeyedArchiver', '$versio
     EXPECT_TRUE(decoded->value("Layers").at(1).isNull());
 }
 
+// The reader keeps a decoded object only when more than one place refers
+// to it; each way of referring twice must still give one object.  The root
+// is a list of two lists; the object of the first list is compared with
+// that of the second.
+TEST_F(KeyedArchive, AnObjectReferredToTwiceInAnyLayoutIsOneObject)
+{
+    struct Layout {
+        const char *name;
+        const char *objects; // python: `objs`, with U = UID, A = the array class
+    };
+    const Layout layouts[] = {
+        {"one reference in two lists",
+         "objs = ['$null', {'NS.objects': [U(2), U(3)], '$class': A}, {'NS.objects': [U(4)], '$class': A},"
+         " {'NS.objects': [U(4)], '$class': A}, G]"},
+        {"one list stored once for two arrays",
+         "inner = [U(4)]\n"
+         "objs = ['$null', {'NS.objects': [U(2), U(3)], '$class': A}, {'NS.objects': inner, '$class': A},"
+         " {'NS.objects': inner, '$class': A}, G]"},
+        {"one array stored at two places",
+         "inner = {'NS.objects': [U(4)], '$class': A}\n"
+         "objs = ['$null', {'NS.objects': [U(2), U(3)], '$class': A}, inner, inner, G]"},
+        {"references in the dictionary form",
+         "objs = ['$null', {'NS.objects': [U(2), U(3)], '$class': A},"
+         " {'NS.objects': [{'CF$UID': 4}], '$class': A}, {'NS.objects': [{'CF$UID': 4}], '$class': A}, G]"},
+    };
+    const QString prologue = QStringLiteral(
+        "import plistlib, sys\n"
+        "U = plistlib.UID\n"
+        "A = U(5)\n"
+        "G = {'$0': U(6), '$class': U(7)}\n");
+    const QString epilogue = QStringLiteral(
+        "\nobjs += [{'$classname': 'NSArray', '$classes': ['NSArray', 'NSObject']}, 'Shared',"
+        " {'$classname': 'TestGraphic', '$classes': ['TestGraphic', 'NSObject']}]\n"
+        "sys.stdout.buffer.write(plistlib.dumps({'$archiver': 'NSKeyedArchiver', '$version': 100000,"
+        " '$top': {'root': U(1)}, '$objects': objs}, fmt=plistlib.FMT_BINARY))\n");
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        int exitCode = 0;
+        const auto output =
+            runPython(prologue + QString::fromUtf8(layout.objects) + epilogue, {}, &exitCode);
+        if (!output)
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_EQ(exitCode, 0) << output->toStdString();
+        QString error;
+        const auto decoded = KeyedUnarchiver::unarchive(*output, &error);
+        ASSERT_TRUE(decoded) << error.toStdString();
+        const auto first = decoded->at(0).at(0).objectAs<StoredGraphic>();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->dictionary.toString(), "Shared");
+        EXPECT_EQ(first, decoded->at(1).at(0).objectAs<StoredGraphic>());
+    }
+}
+
 TEST_F(KeyedArchive, AnUnknownClassBecomesAPlaceholderThatIsWrittenBackUnchanged)
 {
     QStringList warned;
