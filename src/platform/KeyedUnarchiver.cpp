@@ -714,33 +714,51 @@ PropertyList KeyedUnarchiver::decodeKeyed(const QString &key, bool *inPlace)
 
 bool KeyedUnarchiver::numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger)
 {
-    using Kind = BinaryPlistReader::Kind;
     const auto node = valueInCurrent(key);
     if (!node)
         return false;
-    switch (m_reader.kind(*node)) {
+    return numberAt(*node, key, real, integer, isInteger);
+}
+
+bool KeyedUnarchiver::numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger)
+{
+    using Kind = BinaryPlistReader::Kind;
+    switch (m_reader.kind(node)) {
     case Kind::Boolean:
         isInteger = true;
-        integer = m_reader.boolean(*node) ? 1 : 0;
+        integer = m_reader.boolean(node) ? 1 : 0;
         real = double(integer);
         return true;
     case Kind::Integer:
         isInteger = true;
-        integer = qint64(m_reader.integer(*node));
+        integer = qint64(m_reader.integer(node));
         real = double(integer);
         return true;
     case Kind::Real: {
         // Converted as a stored real converts.
-        const PropertyList value(m_reader.real(*node));
+        const PropertyList value(m_reader.real(node));
         isInteger = false;
         real = value.toReal();
         integer = value.toInteger();
         return true;
     }
     default:
-        failWithError(QStringLiteral("%1 is not a number").arg(describeCurrent(key)));
+        failWithError(QStringLiteral("%1 is not a number").arg(describeCurrent(key.toString())));
         return false;
     }
+}
+
+bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
+{
+    const auto node = valueInCurrent(key);
+    if (!node)
+        return false;
+    double real = 0;
+    qint64 integer = 0;
+    bool isInteger = false;
+    numberAt(*node, key, real, integer, isInteger);
+    value = PropertyList(real).toFloat();
+    return true;
 }
 
 bool KeyedUnarchiver::decodeBool(const QString &key)

@@ -78,6 +78,9 @@ public:
     qint64 decodeInteger(const QString &key);
     double decodeDouble(const QString &key);
     float decodeFloat(const QString &key);
+    // As decodeFloat(), in one look-up; false, leaving `value` as it is,
+    // when nothing is stored under `key`.
+    bool decodeFloatIfPresent(QAnyStringView key, float &value);
     QByteArray decodeBytes(const QString &key);
     Point decodePoint();
     Point decodePoint(const QString &key);
@@ -141,6 +144,7 @@ private:
     std::optional<Index> valueInCurrent(QAnyStringView key) const;
     QString describeCurrent(const QString &key) const;
     bool numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger);
+    bool numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger);
     bool uidValue(Index node, quint64 &reference) const;
     QString unkeyedName();
 

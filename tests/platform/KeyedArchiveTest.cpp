@@ -472,6 +472,50 @@ struct HostileCase {
 
 } // namespace
 
+// A number read in one look-up answers as the look-up and the read it
+// replaces: absent leaves the value as it was, any stored number converts
+// as decodeFloat converts it, and a value of another kind ends the reading.
+TEST_F(KeyedArchive, AFloatReadIfPresentReadsAsDecodeFloat)
+{
+    const struct {
+        const char *name;
+        plist_t stored; // nullptr: nothing stored under the key
+        bool present;
+        float value;
+        bool fails;
+    } cases[] = {
+        {"missing", nullptr, false, 7.0f, false},
+        {"real", plist_new_real(2.5), true, 2.5f, false},
+        {"integer", plist_new_uint(3), true, 3.0f, false},
+        {"boolean", plist_new_bool(1), true, 1.0f, false},
+        {"text", str("2"), true, 0.0f, true},
+        {"reference", uid(0), true, 0.0f, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        plist_t object = c.stored ? dict({{"v", c.stored}, {"$class", uid(2)}}) : dict({{"$class", uid(2)}});
+        KeyedUnarchiver unarchiver(rawArchive({object, description("FloatProbe")}, uid(1)));
+        bool present = false;
+        float value = 7.0f;
+        float decoded = 7.0f;
+        unarchiver.setClass(
+            [&](KeyedUnarchiver &u) -> std::shared_ptr<Archivable> {
+                present = u.decodeFloatIfPresent(QLatin1StringView("v"), value);
+                decoded = u.decodeFloat(QStringLiteral("v"));
+                return std::make_shared<StoredGraphic>();
+            },
+            QStringLiteral("FloatProbe"));
+        const auto root = unarchiver.decodeRoot();
+        EXPECT_EQ(present, c.present);
+        EXPECT_EQ(value, c.value);
+        if (c.present && !c.fails) {
+            EXPECT_EQ(value, decoded);
+        }
+        EXPECT_EQ(unarchiver.failed(), c.fails);
+        EXPECT_EQ(root.has_value(), !c.fails);
+    }
+}
+
 TEST_F(KeyedArchive, HostileStructuresGiveClearErrors)
 {
     std::vector<HostileCase> cases;
