@@ -153,8 +153,6 @@ std::optional<PropertyList> KeyedUnarchiver::decodeRoot()
     quint64 rootReference = 0;
     if (!openArchive(rootReference))
         return std::nullopt;
-    m_values.resize(size_t(m_objectCount));
-    m_sizes.assign(size_t(m_objectCount), 0);
     m_states.assign(size_t(m_objectCount), 0);
     m_counts.push_back(0);
     countUses();
@@ -232,6 +230,7 @@ void KeyedUnarchiver::countUses()
 {
     if (m_reader.sharesContainers()) {
         m_uses.assign(size_t(m_objectCount), 2);
+        placeShared();
         return;
     }
     m_uses.assign(size_t(m_objectCount), 0);
@@ -239,6 +238,18 @@ void KeyedUnarchiver::countUses()
         if (reference < m_objectCount)
             m_uses[size_t(reference)] = quint8(std::min(2, m_uses[size_t(reference)] + uses));
     });
+    placeShared();
+}
+
+// A place of its own for each value referred to more than once.
+void KeyedUnarchiver::placeShared()
+{
+    m_slots.assign(size_t(m_objectCount), 0);
+    quint32 next = 0;
+    for (size_t r = 0; r < m_uses.size() && next < std::numeric_limits<quint32>::max(); ++r)
+        if (m_uses[r] >= 2)
+            m_slots[r] = ++next;
+    m_shared.resize(next);
 }
 
 bool KeyedUnarchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error)
@@ -439,7 +450,12 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
         return PropertyList();
     }
     if (m_states[reference] >= 2) {
-        m_counts.back() = saturatingAdd(m_counts.back(), m_sizes[reference]);
+        const Kept *found = kept(reference);
+        if (!found) { // every value read is kept while it may be met again
+            failWithError(QStringLiteral("archived object %1 could not be read again").arg(reference));
+            return PropertyList();
+        }
+        m_counts.back() = saturatingAdd(m_counts.back(), found->size);
         if (m_counts.back() > m_limits.maxNodes)
             failWithError(
                 QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
@@ -454,9 +470,10 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
             if (failed())
                 return PropertyList();
             m_states[reference] = 2;
-            m_values[reference] = std::move(value);
+            // Looked up again: reading may have moved the kept values.
+            kept(reference)->value = std::move(value);
         }
-        return m_values[reference];
+        return kept(reference)->value;
     }
     if (m_states[reference] == 1) {
         failWithError(QStringLiteral("archived object %1 contains itself").arg(reference));
@@ -483,20 +500,40 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
     if (failed())
         return PropertyList();
 
-    m_sizes[reference] = size;
     if (place) {
         m_states[reference] = 3;
         *inPlace = true;
+        keep(reference, PropertyList(), size);
     } else {
         m_states[reference] = 2;
-        m_values[reference] = value;
-        if (m_uses[size_t(reference)] < 2 && !m_frames.empty())
-            m_transient.push_back(reference);
+        keep(reference, value, size);
     }
     m_counts.back() = saturatingAdd(m_counts.back(), size);
     if (m_counts.back() > m_limits.maxNodes)
         failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
     return value;
+}
+
+KeyedUnarchiver::Kept &KeyedUnarchiver::keep(quint64 reference, PropertyList value, quint64 size)
+{
+    if (const quint32 slot = m_slots[size_t(reference)])
+        return m_shared[slot - 1] = Kept{reference, std::move(value), size};
+    if (m_uses[size_t(reference)] < 2 && !m_frames.empty())
+        return m_transient.emplace_back(Kept{reference, std::move(value), size});
+    return m_kept.insert_or_assign(reference, Kept{reference, std::move(value), size}).first->second;
+}
+
+KeyedUnarchiver::Kept *KeyedUnarchiver::kept(quint64 reference)
+{
+    if (const quint32 slot = m_slots[size_t(reference)])
+        return &m_shared[slot - 1];
+    if (m_uses[size_t(reference)] < 2) {
+        for (auto it = m_transient.rbegin(); it != m_transient.rend(); ++it)
+            if (it->reference == reference)
+                return &*it;
+    }
+    const auto found = m_kept.find(reference);
+    return found == m_kept.end() ? nullptr : &found->second;
 }
 
 // `what` names the list in a message; it is only called on a fault.  Each
@@ -636,9 +673,7 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
         info->decode = decoderFor(name);
     m_frames.push_back(Frame{object, info, 0, m_transient.size()});
     std::shared_ptr<Archivable> built = info->decode(*this);
-    for (size_t i = m_frames.back().transient; i < m_transient.size(); ++i)
-        m_values[size_t(m_transient[i])] = PropertyList();
-    m_transient.resize(m_frames.back().transient);
+    m_transient.erase(m_transient.begin() + qsizetype(m_frames.back().transient), m_transient.end());
     m_frames.pop_back();
     if (failed() || !built)
         return PropertyList();

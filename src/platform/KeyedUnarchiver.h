@@ -123,11 +123,19 @@ private:
         QString key;
         PropertyList value;
     };
+    // A decoded value and the number of values it unfolds into (a
+    // dictionary read in place keeps only the number).
+    struct Kept {
+        quint64 reference = 0;
+        PropertyList value;
+        quint64 size = 0;
+    };
 
     // Opens the property list and finds the objects and the root.
     bool openArchive(quint64 &rootReference);
     bool checkObjectLimits(quint64 root);
     void countUses();
+    void placeShared();
     // With `inPlace`, an archived dictionary read for the first time is not
     // built: its entries are appended to m_stored (and `inPlace` stays
     // true); anything else is answered as usual (and `inPlace` turns false).
@@ -147,6 +155,8 @@ private:
     bool numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger);
     bool uidValue(Index node, quint64 &reference) const;
     QString unkeyedName();
+    Kept &keep(quint64 reference, PropertyList value, quint64 size);
+    Kept *kept(quint64 reference);
 
     QByteArray m_data;
     PropertyListLimits m_limits;
@@ -155,13 +165,15 @@ private:
     Index m_objects = 0;    // the array of archived values
     quint64 m_objectCount = 0;
     // Decoded values are kept for good only for objects that more than one
-    // place refers to; the others only while their referrer is decoded.
-    std::vector<PropertyList> m_values;
+    // place refers to (or read outside any object); the others only while
+    // the object referring to them is decoded, as its decode function may
+    // read them twice.
+    std::vector<Kept> m_shared;   // values referred to more than once
+    std::vector<quint32> m_slots; // where in m_shared (+ 1) each is kept
+    std::unordered_map<quint64, Kept> m_kept; // read outside any object, or too many
+
+    std::vector<Kept> m_transient;
     std::vector<quint8> m_uses; // references to each object, 2 for "more than one"
-    // Values referred to once, kept while the object that refers to them
-    // is decoded (its decode function may read a value twice).
-    std::vector<quint64> m_transient;
-    std::vector<quint64> m_sizes;                        // values each decoded value unfolds into
     std::vector<quint8> m_states; // 0 not read, 1 being read, 2 read, 3 read in place (not built)
     std::vector<StoredEntry> m_stored;                   // dictionaries read in place, innermost last
     std::unordered_map<quint64, ClassInfo> m_classInfos; // stable addresses for Frame
