@@ -210,10 +210,7 @@ std::shared_ptr<Archivable> TDBezierPath::decode(KeyedUnarchiver &unarchiver)
         return true;
     };
     const auto real = [&](const QString &key, float &value) {
-        if (!unarchiver.containsValue(key))
-            return true;
-        value = unarchiver.decodeFloat(key);
-        return std::isfinite(value);
+        return !unarchiver.decodeFloatIfPresent(key, value) || std::isfinite(value);
     };
     int winding = int(path->windingRule()), cap = int(path->lineCapStyle()),
         join = int(path->lineJoinStyle());

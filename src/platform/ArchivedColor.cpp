@@ -70,8 +70,8 @@ std::shared_ptr<Archivable> ArchivedColor::decode(KeyedUnarchiver &unarchiver)
     const QStringList &keys = componentKeys(space);
     for (int i = 0; i < keys.size(); ++i)
         c[i] = unarchiver.decodeFloat(keys[i]);
-    const QString alphaKey = QStringLiteral("alpha");
-    const float alpha = unarchiver.containsValue(alphaKey) ? unarchiver.decodeFloat(alphaKey) : 1.0f;
+    float alpha = 1.0f;
+    unarchiver.decodeFloatIfPresent(QLatin1StringView("alpha"), alpha);
     Color color;
     switch (space) {
     case Space::CalibratedWhite:

@@ -45,15 +45,13 @@ std::shared_ptr<Archivable> ArchivedTransform::decode(KeyedUnarchiver &unarchive
     } coefficients[] = {{"m11", &t.m11}, {"m12", &t.m12}, {"m21", &t.m21},
                         {"m22", &t.m22}, {"tX", &t.tX},   {"tY", &t.tY}};
     for (const auto &c : coefficients) {
-        const QString key = QString::fromLatin1(c.key);
-        if (!unarchiver.containsValue(key))
+        if (!unarchiver.decodeFloatIfPresent(QLatin1StringView(c.key), *c.field))
             continue;
-        *c.field = unarchiver.decodeFloat(key);
         if (!std::isfinite(*c.field)) {
             unarchiver.failWithError(
                 QStringLiteral(
                     "an archived transformation holds a coefficient (%1) that is not a finite number")
-                    .arg(key));
+                    .arg(QLatin1StringView(c.key)));
             return nullptr;
         }
     }

@@ -209,8 +209,17 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
 bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *error)
 {
     m_entries.assign(size_t(m_objectCount), Entry());
+    m_sharesContainers = false;
     const auto remember = [&](Index index, const Object &object) {
-        m_entries[size_t(index)] = Entry{quint32(object.at), quint32(object.count), object.marker, false};
+        Entry &e = m_entries[size_t(index)];
+        e.at = quint32(object.at);
+        e.count = quint32(object.count);
+        e.marker = object.marker;
+    };
+    const auto used = [&](Index index) {
+        quint8 &uses = m_entries[size_t(index)].uses;
+        if (uses < 2)
+            ++uses;
     };
     constexpr quint64 onStack = std::numeric_limits<quint64>::max();
     std::vector<quint64> unfolded(size_t(m_objectCount), 0);
@@ -222,8 +231,10 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
         quint64 next = 0; // next reference slot to look at
         quint64 size = 1;
         quint16 height = 0;
+        bool mayBeUidForm = false;
     };
     std::vector<Frame> stack;
+    std::vector<Index> sharedContainers;
     const int maxDepth = std::min(limits.maxDepth, int(std::numeric_limits<quint16>::max()) - 1);
 
     // `object` is what describe() found of `index`.
@@ -253,6 +264,10 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 return fail(error, QStringLiteral("binary property list: object %1 refers to a missing object")
                                        .arg(frame.index));
             if (frame.isDictionary && slot < frame.object.count) {
+                // Perhaps a reference in the dictionary form: told by its
+                // one six-character key, whichever way it was checked.
+                if (frame.object.count == 1)
+                    frame.mayBeUidForm = true;
                 // Keys are shared by many dictionaries: checked once.
                 if (m_entries[size_t(child)].soundKey) {
                     frame.size = saturatingAdd(frame.size, 1);
@@ -262,6 +277,7 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 if (!describe(child, key, error))
                     return false;
                 remember(child, key);
+
                 if (!key.isString)
                     return fail(error, QStringLiteral("binary property list: a dictionary key is not a string"));
                 if (key.hasNul)
@@ -271,6 +287,13 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 frame.size = saturatingAdd(frame.size, 1);
                 continue;
             }
+            if (frame.mayBeUidForm) {
+                const Entry &key = m_entries[size_t(reference(frame.object, 0))];
+                const quint8 type = key.marker >> 4;
+                if (key.count == 6 && (type == 0x5 || type == 0x6))
+                    m_sharesContainers = true;
+            }
+            used(child);
             const quint64 known = unfolded[size_t(child)];
             if (known == onStack)
                 return fail(error, QStringLiteral("binary property list: object %1 contains itself").arg(child));
@@ -296,6 +319,11 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 frame.height = std::max<quint16>(frame.height, 1);
                 continue;
             }
+            const quint8 sharedType = m_entries[size_t(child)].marker >> 4;
+            if ((sharedType == 0xA || sharedType == 0xD) && !m_entries[size_t(child)].shared) {
+                m_entries[size_t(child)].shared = true;
+                sharedContainers.push_back(child);
+            }
             // A shared object is unfolded wherever it is referred to: below
             // this frame it reaches as deep as its own height.
             if (stack.size() + height[size_t(child)] > size_t(maxDepth))
@@ -313,6 +341,23 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 Frame &parent = stack.back();
                 parent.size = saturatingAdd(parent.size, done.size);
                 parent.height = std::max<quint16>(parent.height, quint16(done.height + 1));
+            }
+        }
+    }
+    // What a shared container holds is met once for each of its uses.
+    while (!sharedContainers.empty()) {
+        const Object container = object(sharedContainers.back());
+        sharedContainers.pop_back();
+        const bool isDictionary = (container.marker >> 4) == 0xD;
+        const quint64 end = isDictionary ? 2 * container.count : container.count;
+        for (quint64 slot = isDictionary ? container.count : 0; slot < end; ++slot) {
+            Entry &inner = m_entries[size_t(reference(container, slot))];
+            const quint8 type = inner.marker >> 4;
+            if (type == 0x8) {
+                inner.uses = 2;
+            } else if ((type == 0xA || type == 0xD) && !inner.shared) {
+                inner.shared = true;
+                sharedContainers.push_back(reference(container, slot));
             }
         }
     }

@@ -67,6 +67,19 @@ public:
     std::optional<Index> find(Index dictionary, QAnyStringView key) const;
     bool stringEquals(Index index, QAnyStringView text) const;
 
+    // How often a reader walking down from the top meets each reference
+    // object (2 standing for "more than one"), for each one reached:
+    // f(uid value, uses).  What a container holds is met as often as the
+    // container.  Not to be relied on when sharesContainers() says that a
+    // reference may be stored in the dictionary form {"CF$UID": n}.
+    template <class F> void forEachUid(const F &f) const
+    {
+        for (const Entry &e : m_entries)
+            if ((e.marker >> 4) == 0x8)
+                f(readUInt(e.at, unsigned(e.count)), e.uses);
+    }
+    bool sharesContainers() const { return m_sharesContainers; }
+
     // Scalars as values; false for containers and references.
     bool toValue(Index index, PropertyList &value) const;
     // A whole tree without references (the first of duplicate keys wins).
@@ -149,6 +162,8 @@ private:
         quint32 count = 0;
         quint8 marker = 0;
         bool soundKey = false; // checked as a dictionary key
+        quint8 uses = 0;       // references to it from containers, at most 2
+        bool shared = false;   // a container referred to more than once
     };
     std::vector<Entry> m_entries;
     QByteArray m_data; // keeps the bytes alive
@@ -158,6 +173,7 @@ private:
     quint64 m_objectCount = 0;
     Index m_top = 0;
     size_t m_tableOffset = 0;
+    bool m_sharesContainers = false;
 };
 
 } // namespace scrivane

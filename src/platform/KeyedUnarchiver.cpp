@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -152,10 +153,9 @@ std::optional<PropertyList> KeyedUnarchiver::decodeRoot()
     quint64 rootReference = 0;
     if (!openArchive(rootReference))
         return std::nullopt;
-    m_values.resize(size_t(m_objectCount));
-    m_sizes.assign(size_t(m_objectCount), 0);
     m_states.assign(size_t(m_objectCount), 0);
     m_counts.push_back(0);
+    countUses();
     PropertyList root = decodeValue(rootReference);
     if (failed())
         return std::nullopt;
@@ -220,6 +220,36 @@ bool KeyedUnarchiver::openArchive(quint64 &rootReference)
         return false;
     }
     return true;
+}
+
+// The references to each archived object, from what the property list's
+// check counted: each reference object with the number of places that
+// refer to it.  Every place is read at most once when no container is
+// shared; otherwise every object counts as referred to more than once.
+void KeyedUnarchiver::countUses()
+{
+    if (m_reader.sharesContainers()) {
+        m_uses.assign(size_t(m_objectCount), 2);
+        placeShared();
+        return;
+    }
+    m_uses.assign(size_t(m_objectCount), 0);
+    m_reader.forEachUid([this](quint64 reference, quint8 uses) {
+        if (reference < m_objectCount)
+            m_uses[size_t(reference)] = quint8(std::min(2, m_uses[size_t(reference)] + uses));
+    });
+    placeShared();
+}
+
+// A place of its own for each value referred to more than once.
+void KeyedUnarchiver::placeShared()
+{
+    m_slots.assign(size_t(m_objectCount), 0);
+    quint32 next = 0;
+    for (size_t r = 0; r < m_uses.size() && next < std::numeric_limits<quint32>::max(); ++r)
+        if (m_uses[r] >= 2)
+            m_slots[r] = ++next;
+    m_shared.resize(next);
 }
 
 bool KeyedUnarchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error)
@@ -403,7 +433,10 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(Index dictionary, quint64
 
 PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
 {
-    bool place = inPlace && *inPlace;
+    // A dictionary met again is rebuilt from its entries' kept values:
+    // one that is referred to twice is built at once, so its entries
+    // need no keeping.
+    bool place = inPlace && *inPlace && reference < m_uses.size() && m_uses[size_t(reference)] < 2;
     if (inPlace)
         *inPlace = false;
     if (failed())
@@ -417,7 +450,12 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
         return PropertyList();
     }
     if (m_states[reference] >= 2) {
-        m_counts.back() = saturatingAdd(m_counts.back(), m_sizes[reference]);
+        const Kept *found = kept(reference);
+        if (!found) { // every value read is kept while it may be met again
+            failWithError(QStringLiteral("archived object %1 could not be read again").arg(reference));
+            return PropertyList();
+        }
+        m_counts.back() = saturatingAdd(m_counts.back(), found->size);
         if (m_counts.back() > m_limits.maxNodes)
             failWithError(
                 QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
@@ -432,9 +470,10 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
             if (failed())
                 return PropertyList();
             m_states[reference] = 2;
-            m_values[reference] = std::move(value);
+            // Looked up again: reading may have moved the kept values.
+            kept(reference)->value = std::move(value);
         }
-        return m_values[reference];
+        return kept(reference)->value;
     }
     if (m_states[reference] == 1) {
         failWithError(QStringLiteral("archived object %1 contains itself").arg(reference));
@@ -461,18 +500,40 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
     if (failed())
         return PropertyList();
 
-    m_sizes[reference] = size;
     if (place) {
         m_states[reference] = 3;
         *inPlace = true;
+        keep(reference, PropertyList(), size);
     } else {
         m_states[reference] = 2;
-        m_values[reference] = value;
+        keep(reference, value, size);
     }
     m_counts.back() = saturatingAdd(m_counts.back(), size);
     if (m_counts.back() > m_limits.maxNodes)
         failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
     return value;
+}
+
+KeyedUnarchiver::Kept &KeyedUnarchiver::keep(quint64 reference, PropertyList value, quint64 size)
+{
+    if (const quint32 slot = m_slots[size_t(reference)])
+        return m_shared[slot - 1] = Kept{reference, std::move(value), size};
+    if (m_uses[size_t(reference)] < 2 && !m_frames.empty())
+        return m_transient.emplace_back(Kept{reference, std::move(value), size});
+    return m_kept.insert_or_assign(reference, Kept{reference, std::move(value), size}).first->second;
+}
+
+KeyedUnarchiver::Kept *KeyedUnarchiver::kept(quint64 reference)
+{
+    if (const quint32 slot = m_slots[size_t(reference)])
+        return &m_shared[slot - 1];
+    if (m_uses[size_t(reference)] < 2) {
+        for (auto it = m_transient.rbegin(); it != m_transient.rend(); ++it)
+            if (it->reference == reference)
+                return &*it;
+    }
+    const auto found = m_kept.find(reference);
+    return found == m_kept.end() ? nullptr : &found->second;
 }
 
 // `what` names the list in a message; it is only called on a fault.  Each
@@ -610,8 +671,9 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
 
     if (!info->decode)
         info->decode = decoderFor(name);
-    m_frames.push_back(Frame{object, info});
+    m_frames.push_back(Frame{object, info, 0, m_transient.size()});
     std::shared_ptr<Archivable> built = info->decode(*this);
+    m_transient.erase(m_transient.begin() + qsizetype(m_frames.back().transient), m_transient.end());
     m_frames.pop_back();
     if (failed() || !built)
         return PropertyList();
@@ -687,33 +749,51 @@ PropertyList KeyedUnarchiver::decodeKeyed(const QString &key, bool *inPlace)
 
 bool KeyedUnarchiver::numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger)
 {
-    using Kind = BinaryPlistReader::Kind;
     const auto node = valueInCurrent(key);
     if (!node)
         return false;
-    switch (m_reader.kind(*node)) {
+    return numberAt(*node, key, real, integer, isInteger);
+}
+
+bool KeyedUnarchiver::numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger)
+{
+    using Kind = BinaryPlistReader::Kind;
+    switch (m_reader.kind(node)) {
     case Kind::Boolean:
         isInteger = true;
-        integer = m_reader.boolean(*node) ? 1 : 0;
+        integer = m_reader.boolean(node) ? 1 : 0;
         real = double(integer);
         return true;
     case Kind::Integer:
         isInteger = true;
-        integer = qint64(m_reader.integer(*node));
+        integer = qint64(m_reader.integer(node));
         real = double(integer);
         return true;
     case Kind::Real: {
         // Converted as a stored real converts.
-        const PropertyList value(m_reader.real(*node));
+        const PropertyList value(m_reader.real(node));
         isInteger = false;
         real = value.toReal();
         integer = value.toInteger();
         return true;
     }
     default:
-        failWithError(QStringLiteral("%1 is not a number").arg(describeCurrent(key)));
+        failWithError(QStringLiteral("%1 is not a number").arg(describeCurrent(key.toString())));
         return false;
     }
+}
+
+bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
+{
+    const auto node = valueInCurrent(key);
+    if (!node)
+        return false;
+    double real = 0;
+    qint64 integer = 0;
+    bool isInteger = false;
+    numberAt(*node, key, real, integer, isInteger);
+    value = PropertyList(real).toFloat();
+    return true;
 }
 
 bool KeyedUnarchiver::decodeBool(const QString &key)

@@ -78,6 +78,9 @@ public:
     qint64 decodeInteger(const QString &key);
     double decodeDouble(const QString &key);
     float decodeFloat(const QString &key);
+    // As decodeFloat(), in one look-up; false, leaving `value` as it is,
+    // when nothing is stored under `key`.
+    bool decodeFloatIfPresent(QAnyStringView key, float &value);
     QByteArray decodeBytes(const QString &key);
     Point decodePoint();
     Point decodePoint(const QString &key);
@@ -111,6 +114,7 @@ private:
         Index dictionary;
         ClassInfo *info;
         int unkeyed = 0;
+        size_t transient = 0; // where this object's entries in m_transient begin
     };
 
     // An entry of a dictionary read in place (ArchivedDictionary) or
@@ -119,10 +123,19 @@ private:
         QString key;
         PropertyList value;
     };
+    // A decoded value and the number of values it unfolds into (a
+    // dictionary read in place keeps only the number).
+    struct Kept {
+        quint64 reference = 0;
+        PropertyList value;
+        quint64 size = 0;
+    };
 
     // Opens the property list and finds the objects and the root.
     bool openArchive(quint64 &rootReference);
     bool checkObjectLimits(quint64 root);
+    void countUses();
+    void placeShared();
     // With `inPlace`, an archived dictionary read for the first time is not
     // built: its entries are appended to m_stored (and `inPlace` stays
     // true); anything else is answered as usual (and `inPlace` turns false).
@@ -139,8 +152,11 @@ private:
     std::optional<Index> valueInCurrent(QAnyStringView key) const;
     QString describeCurrent(const QString &key) const;
     bool numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger);
+    bool numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger);
     bool uidValue(Index node, quint64 &reference) const;
     QString unkeyedName();
+    Kept &keep(quint64 reference, PropertyList value, quint64 size);
+    Kept *kept(quint64 reference);
 
     QByteArray m_data;
     PropertyListLimits m_limits;
@@ -148,8 +164,16 @@ private:
     BinaryPlistReader m_reader;
     Index m_objects = 0;    // the array of archived values
     quint64 m_objectCount = 0;
-    std::vector<PropertyList> m_values;
-    std::vector<quint64> m_sizes;                        // values each decoded value unfolds into
+    // Decoded values are kept for good only for objects that more than one
+    // place refers to (or read outside any object); the others only while
+    // the object referring to them is decoded, as its decode function may
+    // read them twice.
+    std::vector<Kept> m_shared;   // values referred to more than once
+    std::vector<quint32> m_slots; // where in m_shared (+ 1) each is kept
+    std::unordered_map<quint64, Kept> m_kept; // read outside any object, or too many
+
+    std::vector<Kept> m_transient;
+    std::vector<quint8> m_uses; // references to each object, 2 for "more than one"
     std::vector<quint8> m_states; // 0 not read, 1 being read, 2 read, 3 read in place (not built)
     std::vector<StoredEntry> m_stored;                   // dictionaries read in place, innermost last
     std::unordered_map<quint64, ClassInfo> m_classInfos; // stable addresses for Frame

@@ -291,6 +291,59 @@ sys.stdout.buffer.write(plistlib.dumps({'$archiver': 'NSKeyedArchiver', '$versio
     EXPECT_TRUE(decoded->value("Layers").at(1).isNull());
 }
 
+// The reader keeps a decoded object only when more than one place refers
+// to it; each way of referring twice must still give one object.  The root
+// is a list of two lists; the object of the first list is compared with
+// that of the second.
+TEST_F(KeyedArchive, AnObjectReferredToTwiceInAnyLayoutIsOneObject)
+{
+    struct Layout {
+        const char *name;
+        const char *objects; // python: `objs`, with U = UID, A = the array class
+    };
+    const Layout layouts[] = {
+        {"one reference in two lists",
+         "objs = ['$null', {'NS.objects': [U(2), U(3)], '$class': A}, {'NS.objects': [U(4)], '$class': A},"
+         " {'NS.objects': [U(4)], '$class': A}, G]"},
+        {"one list stored once for two arrays",
+         "inner = [U(4)]\n"
+         "objs = ['$null', {'NS.objects': [U(2), U(3)], '$class': A}, {'NS.objects': inner, '$class': A},"
+         " {'NS.objects': inner, '$class': A}, G]"},
+        {"one array stored at two places",
+         "inner = {'NS.objects': [U(4)], '$class': A}\n"
+         "objs = ['$null', {'NS.objects': [U(2), U(3)], '$class': A}, inner, inner, G]"},
+        {"references in the dictionary form",
+         "objs = ['$null', {'NS.objects': [U(2), U(3)], '$class': A},"
+         " {'NS.objects': [{'CF$UID': 4}], '$class': A}, {'NS.objects': [{'CF$UID': 4}], '$class': A}, G]"},
+    };
+    const QString prologue = QStringLiteral(
+        "import plistlib, sys\n"
+        "U = plistlib.UID\n"
+        "A = U(5)\n"
+        "G = {'$0': U(6), '$class': U(7)}\n");
+    const QString epilogue = QStringLiteral(
+        "\nobjs += [{'$classname': 'NSArray', '$classes': ['NSArray', 'NSObject']}, 'Shared',"
+        " {'$classname': 'TestGraphic', '$classes': ['TestGraphic', 'NSObject']}]\n"
+        "sys.stdout.buffer.write(plistlib.dumps({'$archiver': 'NSKeyedArchiver', '$version': 100000,"
+        " '$top': {'root': U(1)}, '$objects': objs}, fmt=plistlib.FMT_BINARY))\n");
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        int exitCode = 0;
+        const auto output =
+            runPython(prologue + QString::fromUtf8(layout.objects) + epilogue, {}, &exitCode);
+        if (!output)
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_EQ(exitCode, 0) << output->toStdString();
+        QString error;
+        const auto decoded = KeyedUnarchiver::unarchive(*output, &error);
+        ASSERT_TRUE(decoded) << error.toStdString();
+        const auto first = decoded->at(0).at(0).objectAs<StoredGraphic>();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->dictionary.toString(), "Shared");
+        EXPECT_EQ(first, decoded->at(1).at(0).objectAs<StoredGraphic>());
+    }
+}
+
 TEST_F(KeyedArchive, AnUnknownClassBecomesAPlaceholderThatIsWrittenBackUnchanged)
 {
     QStringList warned;
@@ -418,6 +471,50 @@ struct HostileCase {
 };
 
 } // namespace
+
+// A number read in one look-up answers as the look-up and the read it
+// replaces: absent leaves the value as it was, any stored number converts
+// as decodeFloat converts it, and a value of another kind ends the reading.
+TEST_F(KeyedArchive, AFloatReadIfPresentReadsAsDecodeFloat)
+{
+    const struct {
+        const char *name;
+        plist_t stored; // nullptr: nothing stored under the key
+        bool present;
+        float value;
+        bool fails;
+    } cases[] = {
+        {"missing", nullptr, false, 7.0f, false},
+        {"real", plist_new_real(2.5), true, 2.5f, false},
+        {"integer", plist_new_uint(3), true, 3.0f, false},
+        {"boolean", plist_new_bool(1), true, 1.0f, false},
+        {"text", str("2"), true, 0.0f, true},
+        {"reference", uid(0), true, 0.0f, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        plist_t object = c.stored ? dict({{"v", c.stored}, {"$class", uid(2)}}) : dict({{"$class", uid(2)}});
+        KeyedUnarchiver unarchiver(rawArchive({object, description("FloatProbe")}, uid(1)));
+        bool present = false;
+        float value = 7.0f;
+        float decoded = 7.0f;
+        unarchiver.setClass(
+            [&](KeyedUnarchiver &u) -> std::shared_ptr<Archivable> {
+                present = u.decodeFloatIfPresent(QLatin1StringView("v"), value);
+                decoded = u.decodeFloat(QStringLiteral("v"));
+                return std::make_shared<StoredGraphic>();
+            },
+            QStringLiteral("FloatProbe"));
+        const auto root = unarchiver.decodeRoot();
+        EXPECT_EQ(present, c.present);
+        EXPECT_EQ(value, c.value);
+        if (c.present && !c.fails) {
+            EXPECT_EQ(value, decoded);
+        }
+        EXPECT_EQ(unarchiver.failed(), c.fails);
+        EXPECT_EQ(root.has_value(), !c.fails);
+    }
+}
 
 TEST_F(KeyedArchive, HostileStructuresGiveClearErrors)
 {
