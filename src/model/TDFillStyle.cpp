@@ -436,7 +436,7 @@ void TDFillStyle::drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, Graphi
     const std::shared_ptr<TDBezierPath> path = graphic.cachedBezierPath();
     if (!path)
         return;
-    path->setWindingRule(m_windingRule == 0 ? WindingRule::NonZero : WindingRule::EvenOdd);
+    path->setWindingRule(pathWindingRule());
     const bool outline = view && view->outlineView();
     if (m_style == TextFill) {
         // Text draws in outline view too, its outlines only.

@@ -72,6 +72,8 @@ public:
     const Color &color() const { return m_color; }
     int style() const { return m_style; }
     int windingRule() const { return m_windingRule; }
+    // The rule the graphic's path is filled by.
+    WindingRule pathWindingRule() const { return m_windingRule == 0 ? WindingRule::NonZero : WindingRule::EvenOdd; }
     const QString &imageKey() const { return m_imageKey; }
     const QString &imageLocation() const { return m_imageLocation; }
     float imageAlpha() const { return m_imageAlpha; }

@@ -80,8 +80,7 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
             if (path && m_fillStyle->drawsPlainColor(outline) && m_strokeStyle->drawsPlainLine()) {
                 // What the two styles draw one after the other, the path
                 // handed over once.
-                path->setWindingRule(m_fillStyle->windingRule() == 0 ? WindingRule::NonZero
-                                                                     : WindingRule::EvenOdd);
+                path->setWindingRule(m_fillStyle->pathWindingRule());
                 const auto [color, style] = m_strokeStyle->lineForPath(*path, outline);
                 into.save();
                 into.setFillColor(m_fillStyle->color());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/PropertyList.h"
+#include "platform/BlockArena.h"
+#include "platform/BlockList.h"
 #include "platform/RefTable.h"
 
 #include <QByteArray>

@@ -384,7 +384,12 @@ bool GraphicsContext::strokePath(const PathBase &path, LineSource source)
     return strokeWithStyle(path, source == LineSource::Path ? LineStyle::of(path) : state().line);
 }
 
-bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &style)
+double GraphicsContext::drawnLineWidth(const LineStyle &style) const
+{
+    return style.width > 0 && std::isfinite(style.width) ? style.width : hairlineWidth();
+}
+
+bool GraphicsContext::canStroke(const PathBase &path, const LineStyle &style)
 {
     if (!canDraw())
         return false;
@@ -394,6 +399,13 @@ bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &sty
     }
     if (!LineStyle::isValidDash(style.dash, style.dashPhase))
         warnOnce(WarnDash, "a bad dash pattern was drawn as a solid line");
+    return true;
+}
+
+bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &style)
+{
+    if (!canStroke(path, style))
+        return false;
     struct Stroke {
         const PathBase &path;
         const LineStyle &style;
@@ -405,9 +417,7 @@ bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &sty
     // A shadow's measure would clear the path the fill left.
     const bool built = !state().shadow && isPathInCairo(path);
     // One reference in the paint: it fits in the function object.
-    const Stroke stroke{path, style,
-                        style.width > 0 && std::isfinite(style.width) ? style.width : hairlineWidth(),
-                        state().stroke, built ? m_cr : nullptr};
+    const Stroke stroke{path, style, drawnLineWidth(style), state().stroke, built ? m_cr : nullptr};
     Operation operation;
     operation.paint = [&stroke](cairo_t *cr, double alpha) {
         if (cr != stroke.built) {
@@ -439,18 +449,12 @@ bool GraphicsContext::fillAndStrokePath(const PathBase &path, LineSource source)
         const bool stroked = strokePath(path, source);
         return filled || stroked;
     }
-    if (!canDraw())
-        return false;
-    if (!path.hasFinitePoints()) {
-        warnOnce(WarnPath, "a path with coordinates that are not finite was refused");
-        return false;
-    }
     std::optional<LineStyle> own;
     if (source == LineSource::Path)
         own = LineStyle::of(path);
     const LineStyle &style = own ? *own : state().line;
-    if (!LineStyle::isValidDash(style.dash, style.dashPhase))
-        warnOnce(WarnDash, "a bad dash pattern was drawn as a solid line");
+    if (!canStroke(path, style))
+        return false;
     struct FillAndStroke {
         const PathBase &path;
         const scrivane::Color &fill;
@@ -460,8 +464,7 @@ bool GraphicsContext::fillAndStrokePath(const PathBase &path, LineSource source)
     };
     // The same cairo calls as a fill followed by a stroke that finds the
     // fill's path still there, under the same operator: the same pixels.
-    const FillAndStroke paint{path, state().fill, state().stroke, style,
-                              style.width > 0 && std::isfinite(style.width) ? style.width : hairlineWidth()};
+    const FillAndStroke paint{path, state().fill, state().stroke, style, drawnLineWidth(style)};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
         cairo_new_path(cr);

@@ -407,6 +407,11 @@ private:
     Rect clipBoxInBase() const;
     Rect userRectToBase(double x1, double y1, double x2, double y2) const;
     double hairlineWidth() const;
+    // The width a line is drawn at: the hairline where the style names none.
+    double drawnLineWidth(const LineStyle &style) const;
+    // What a stroke of `path` in `style` passes before it is drawn: false
+    // when it draws nothing; a bad dash only warns (it draws solid).
+    bool canStroke(const PathBase &path, const LineStyle &style);
     bool strokeWithStyle(const PathBase &path, const LineStyle &style);
     void beginLayer(const std::optional<Rect> &bounds);
     void clipToPixelsAround(const Rect &bounds);

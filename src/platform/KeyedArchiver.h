@@ -4,6 +4,7 @@
 #include "platform/BinaryPlistWriter.h"
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
+#include "platform/GrowingArray.h"
 #include "platform/RefTable.h"
 #include "platform/StoredValues.h"
 
@@ -152,7 +153,6 @@ private:
     // The archive number of a plain value (number, boolean, data) of the
     // list, the same for every use of an equal value.
     quint64 storeShared(Ref object);
-    // Finishes the archived object `index` as a dictionary of `entries`.
     // Finishes the archived object `index` as a dictionary of `entries`;
     // without `extent`, its references are found among the entries.
     void storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count,

@@ -4,11 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <type_traits>
 #include <vector>
 
 namespace scrivane {
@@ -171,128 +167,6 @@ private:
     std::array<Slot, 32> m_pending;
     size_t m_waiting = 0;
     size_t m_count = 0;
-};
-
-// A growing array of plain values for the arenas of a writer: it grows in
-// place where it can (realloc moves the pages of a large block instead of
-// copying them), so a list of millions of objects is never copied whole.
-template <class T> class GrowingArray {
-    static_assert(std::is_trivially_copyable_v<T>);
-
-public:
-    GrowingArray() = default;
-    GrowingArray(const GrowingArray &) = delete;
-    GrowingArray &operator=(const GrowingArray &) = delete;
-    ~GrowingArray() { std::free(m_data); }
-
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    T *data() { return m_data; }
-    const T *data() const { return m_data; }
-    T &operator[](size_t i) { return m_data[i]; }
-    const T &operator[](size_t i) const { return m_data[i]; }
-    T &back() { return m_data[m_size - 1]; }
-    const T *begin() const { return m_data; }
-    const T *end() const { return m_data + m_size; }
-
-    void push_back(const T &value)
-    {
-        if (m_size == m_capacity)
-            grow(m_size + 1);
-        m_data[m_size++] = value;
-    }
-    void append(const T *values, size_t count)
-    {
-        if (m_size + count > m_capacity)
-            grow(m_size + count);
-        for (size_t i = 0; i < count; ++i)
-            m_data[m_size + i] = values[i];
-        m_size += count;
-    }
-    // New elements are `fill`.
-    void resize(size_t size, const T &fill = T())
-    {
-        if (size > m_capacity)
-            grow(size);
-        for (size_t i = m_size; i < size; ++i)
-            m_data[i] = fill;
-        m_size = size;
-    }
-
-private:
-    void grow(size_t needed)
-    {
-        size_t capacity = m_capacity ? 2 * m_capacity : 64;
-        while (capacity < needed)
-            capacity *= 2;
-        void *grown = std::realloc(m_data, capacity * sizeof(T));
-        if (!grown)
-            throw std::bad_alloc();
-        m_data = static_cast<T *>(grown);
-        m_capacity = capacity;
-    }
-
-    T *m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
-
-// Blocks of plain values that never move once written, for the arenas of
-// a writer: values handed out stay where they are, growing copies nothing,
-// and the blocks (small enough for the heap) are reused from one writer to
-// the next instead of being mapped afresh.
-template <class T, size_t BlockSize> class BlockArena {
-    static_assert(std::is_trivially_copyable_v<T>);
-
-public:
-    // Room for `count` values, after the last ones taken where they fit.
-    T *take(size_t count)
-    {
-        if (count > m_left) {
-            const size_t size = count > BlockSize ? count : BlockSize;
-            m_blocks.emplace_back(new T[size]);
-            m_next = m_blocks.back().get();
-            m_left = size;
-        }
-        T *at = m_next;
-        m_next += count;
-        m_left -= count;
-        return at;
-    }
-    // Gives back the values of the last take, not needed after all.
-    void giveBack(size_t count)
-    {
-        m_next -= count;
-        m_left += count;
-    }
-
-private:
-    std::vector<std::unique_ptr<T[]>> m_blocks;
-    T *m_next = nullptr;
-    size_t m_left = 0;
-};
-
-// A list of plain values by index, in blocks that never move.
-template <class T> class BlockList {
-    static_assert(std::is_trivially_copyable_v<T>);
-    static constexpr size_t Shift = 12;
-    static constexpr size_t Mask = (size_t(1) << Shift) - 1;
-
-public:
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    T &operator[](size_t i) { return m_blocks[i >> Shift][i & Mask]; }
-    const T &operator[](size_t i) const { return m_blocks[i >> Shift][i & Mask]; }
-    void push_back(const T &value)
-    {
-        if ((m_size >> Shift) == m_blocks.size())
-            m_blocks.emplace_back(new T[Mask + 1]);
-        (*this)[m_size++] = value;
-    }
-
-private:
-    std::vector<std::unique_ptr<T[]>> m_blocks;
-    size_t m_size = 0;
 };
 
 } // namespace scrivane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace scrivane {
+
+// Blocks of plain values that never move once written, for the arenas of
+// a writer: values handed out stay where they are, growing copies nothing,
+// and the blocks are small enough for the heap to reuse them from one writer
+// to the next instead of mapping them afresh.
+template <class T, size_t BlockSize> class BlockArena {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    // Room for `count` values, after the last ones taken where they fit.
+    T *take(size_t count)
+    {
+        if (count > m_left) {
+            const size_t size = count > BlockSize ? count : BlockSize;
+            m_blocks.emplace_back(new T[size]);
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        T *at = m_next;
+        m_next += count;
+        m_left -= count;
+        return at;
+    }
+    // Gives back the values of the last take, not needed after all.
+    void giveBack(size_t count)
+    {
+        m_next -= count;
+        m_left += count;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    T *m_next = nullptr;
+    size_t m_left = 0;
+};
+
+} // namespace scrivane
