@@ -479,6 +479,99 @@ bool GraphicsContext::fillAndStrokePath(const PathBase &path, LineSource source)
     return perform(operation);
 }
 
+std::optional<PreparedFillAndLine> GraphicsContext::prepareFillAndLine(const PathBase &path,
+                                                                       const scrivane::Color &fill,
+                                                                       const scrivane::Color &stroke,
+                                                                       const LineStyle &style,
+                                                                       std::vector<cairo_path_data_t> &pathData)
+{
+    // What setLineStyle and canStroke let through, without a dash.
+    if (std::isnan(style.width) || !std::isfinite(style.miterLimit) || !style.dash.empty() ||
+        !path.hasFinitePoints())
+        return std::nullopt;
+    PreparedFillAndLine prepared;
+    const auto rgba = [](const scrivane::Color &color) {
+        const scrivane::Color rgb = color.toCalibratedRGB();
+        const auto &c = rgb.components();
+        return std::array<double, 4>{c[0], c[1], c[2], rgb.alpha()};
+    };
+    prepared.fill = rgba(fill);
+    prepared.stroke = rgba(stroke);
+    prepared.width = style.width;
+    prepared.miterLimit = style.miterLimit;
+    prepared.cap = style.cap;
+    prepared.join = style.join;
+    prepared.windingRule = path.windingRule();
+    const auto point = [&pathData](Point p) {
+        cairo_path_data_t data;
+        data.point.x = p.x;
+        data.point.y = p.y;
+        pathData.push_back(data);
+    };
+    const auto header = [&pathData](cairo_path_data_type_t type, int length) {
+        cairo_path_data_t data;
+        data.header.type = type;
+        data.header.length = length;
+        pathData.push_back(data);
+    };
+    // The calls addToCairo makes, one by one.
+    for (const PathBase::Element &e : path.elements()) {
+        switch (e.type) {
+        case PathElementType::MoveTo:
+            header(CAIRO_PATH_MOVE_TO, 2);
+            point(e.points[0]);
+            break;
+        case PathElementType::LineTo:
+            header(CAIRO_PATH_LINE_TO, 2);
+            point(e.points[0]);
+            break;
+        case PathElementType::CurveTo:
+            header(CAIRO_PATH_CURVE_TO, 4);
+            point(e.points[0]);
+            point(e.points[1]);
+            point(e.points[2]);
+            break;
+        case PathElementType::ClosePath:
+            header(CAIRO_PATH_CLOSE_PATH, 1);
+            break;
+        }
+    }
+    return prepared;
+}
+
+bool GraphicsContext::fillAndStrokePrepared(std::span<const cairo_path_data_t> pathData,
+                                            const PreparedFillAndLine &prepared)
+{
+    if (!canDraw() || state().shadow)
+        return false;
+    struct Paint {
+        std::span<const cairo_path_data_t> path;
+        const PreparedFillAndLine &prepared;
+        double width;
+    };
+    const double width = prepared.width > 0 && std::isfinite(prepared.width) ? double(prepared.width)
+                                                                             : hairlineWidth();
+    const Paint paint{pathData, prepared, width};
+    Operation operation;
+    // The calls fillAndStrokePath makes, with the same numbers.
+    operation.paint = [&paint](cairo_t *cr, double alpha) {
+        const PreparedFillAndLine &p = paint.prepared;
+        cairo_new_path(cr);
+        const cairo_path_t path{CAIRO_STATUS_SUCCESS, const_cast<cairo_path_data_t *>(paint.path.data()),
+                                static_cast<int>(paint.path.size())};
+        cairo_append_path(cr, &path);
+        cairo_set_fill_rule(cr, p.windingRule == WindingRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                      : CAIRO_FILL_RULE_WINDING);
+        cairo_set_source_rgba(cr, p.fill[0], p.fill[1], p.fill[2], p.fill[3] * alpha);
+        cairo_fill_preserve(cr);
+        setCairoLineSettings(cr, paint.width, p.cap, p.join, p.miterLimit >= 1 ? double(p.miterLimit) : 10.0,
+                             {}, 0);
+        cairo_set_source_rgba(cr, p.stroke[0], p.stroke[1], p.stroke[2], p.stroke[3] * alpha);
+        cairo_stroke(cr);
+    };
+    return perform(operation);
+}
+
 bool GraphicsContext::fillRect(const Rect &rect, CompositeOperation compositeOperation)
 {
     if (!canDraw())

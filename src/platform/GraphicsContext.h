@@ -85,6 +85,21 @@ struct LineStyle {
     static bool isValidDash(const std::vector<float> &dash, float phase);
 };
 
+// A fill of plain colour and a solid line along one path, as cairo is given
+// them: for whoever draws the same thing on every redraw and keeps it
+// between them (see GraphicsContext::fillAndStrokePrepared).
+struct PreparedFillAndLine {
+    // Calibrated RGB and alpha.
+    std::array<double, 4> fill{0, 0, 0, 1};
+    std::array<double, 4> stroke{0, 0, 0, 1};
+    // As in LineStyle: anything but a positive finite width is a hairline.
+    float width = 1;
+    float miterLimit = 10;
+    LineCapStyle cap = LineCapStyle::Butt;
+    LineJoinStyle join = LineJoinStyle::Miter;
+    WindingRule windingRule = WindingRule::NonZero;
+};
+
 // Colour of a shading at t in [0, 1]: red, green, blue and straight
 // (not premultiplied) alpha, each clamped to [0, 1] when used.
 using ShadingFunction = std::function<std::array<float, 4>(float t)>;
@@ -272,6 +287,19 @@ public:
     // once.  Without a shadow the two are one operation; with one, each
     // still casts its own, as when they are drawn one after the other.
     bool fillAndStrokePath(const PathBase &path, LineSource source = LineSource::Path);
+    // What fillAndStrokePath draws with these fill and stroke colours and
+    // line style (the path's winding rule), taken apart for drawing again
+    // and again: the path's elements appended to `path` in the form
+    // cairo_append_path reads.  Nothing (and nothing appended) where that
+    // draw would be refused or dashed, or would not be one operation.
+    static std::optional<PreparedFillAndLine> prepareFillAndLine(const PathBase &path,
+                                                                 const scrivane::Color &fill,
+                                                                 const scrivane::Color &stroke,
+                                                                 const LineStyle &style,
+                                                                 std::vector<cairo_path_data_t> &pathData);
+    // Draws what was prepared, with the pixels fillAndStrokePath gives.
+    // Not with a shadow set: that answers false and draws nothing.
+    bool fillAndStrokePrepared(std::span<const cairo_path_data_t> pathData, const PreparedFillAndLine &prepared);
     // The fill colour; Copy replaces what is inside the rectangle (a clear
     // colour erases it).
     bool fillRect(const Rect &rect, CompositeOperation operation = CompositeOperation::SourceOver);

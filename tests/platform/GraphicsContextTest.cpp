@@ -6,6 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <span>
+#include <vector>
 #include <string>
 
 using namespace scrivane;
@@ -226,6 +229,142 @@ TEST(GraphicsContext, FillAndStrokeInOneCallPaintsWhatAFillThenAStrokePaint)
         EXPECT_NE(images[0], untouched);
         EXPECT_EQ(images[0], images[1]);
     }
+}
+
+// A fill and line prepared once and drawn from what was kept paint exactly
+// what fillAndStrokePath paints with the same colours and line, whatever
+// the state around them.
+TEST(GraphicsContext, PreparedFillAndLinePaintsWhatFillAndStrokePathPaints)
+{
+    PathBase star;
+    star.moveTo(Point(30.3f, 4.6f));
+    star.lineTo(Point(41.7f, 38.2f));
+    star.curveTo(Point(30, 20), Point(20, 30), Point(6.2f, 15.9f));
+    star.lineTo(Point(53.8f, 15.1f));
+    star.lineTo(Point(17.4f, 39.3f));
+    star.close();
+    star.moveTo(Point(50, 40));
+    star.lineTo(Point(60, 44));
+    star.setWindingRule(WindingRule::EvenOdd);
+    struct Case {
+        const char *name;
+        bool flipped;
+        qreal deviceScale;
+        LineStyle line;
+        Color fill;
+        std::function<void(GraphicsContext &)> setUp;
+    };
+    const auto style = [](float width, LineCapStyle cap, LineJoinStyle join, float miterLimit) {
+        LineStyle line;
+        line.width = width;
+        line.cap = cap;
+        line.join = join;
+        line.miterLimit = miterLimit;
+        return line;
+    };
+    const LineStyle plain = style(2.5f, LineCapStyle::Butt, LineJoinStyle::Miter, 10);
+    const Color fill = Color::calibratedRGB(0.2f, 0.6f, 0.9f);
+    const std::vector<Case> cases = {
+        {"plain", true, 1, plain, fill, [](GraphicsContext &) {}},
+        {"hairline at device scale 2, unflipped", false, 2, style(0, LineCapStyle::Butt, LineJoinStyle::Miter, 10),
+         fill, [](GraphicsContext &) {}},
+        {"round caps, bevel joins", true, 1, style(4, LineCapStyle::Round, LineJoinStyle::Bevel, 10), fill,
+         [](GraphicsContext &) {}},
+        {"square caps, miter limit below one", true, 1, style(5, LineCapStyle::Square, LineJoinStyle::Miter, 0.5f),
+         fill, [](GraphicsContext &) {}},
+        {"translucent colour in another space", true, 1, plain, Color::calibratedWhite(0.3f, 0.55f),
+         [](GraphicsContext &) {}},
+        {"translucent context", true, 1, plain, fill, [](GraphicsContext &gc) { gc.setAlpha(0.45f); }},
+        {"multiply, rotated", true, 1, plain, fill,
+         [](GraphicsContext &gc) {
+             gc.setBlendMode(BlendMode::Multiply);
+             gc.concatCTM(AffineTransform::makeTranslation(8.5f, -4.25f));
+             gc.concatCTM(AffineTransform::makeRotationByDegrees(11));
+         }},
+        {"in a translucent layer of bounds, clipped", true, 1, plain, fill,
+         [](GraphicsContext &gc) {
+             gc.setAlpha(0.6f);
+             gc.beginTransparencyLayer(Rect(4, 2, 58, 44));
+             gc.addClip(PathBase::withOvalInRect(Rect(10.5f, 6.25f, 44, 30)));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Color stroke = Color::calibratedRGB(0.8f, 0.1f, 0.3f, 0.7f);
+        std::vector<cairo_path_data_t> data = {cairo_path_data_t()};
+        const std::optional<PreparedFillAndLine> prepared =
+            GraphicsContext::prepareFillAndLine(star, c.fill, stroke, c.line, data);
+        ASSERT_TRUE(prepared);
+        // What was there stays.
+        ASSERT_GT(data.size(), 1u);
+        const std::span<const cairo_path_data_t> path(data.data() + 1, data.size() - 1);
+        QImage images[2];
+        for (int kept = 0; kept < 2; ++kept) {
+            QImage &image = images[kept];
+            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
+            image.setDevicePixelRatio(c.deviceScale);
+            paint(image, c.flipped, [&](GraphicsContext &gc) {
+                c.setUp(gc);
+                if (kept) {
+                    EXPECT_TRUE(gc.fillAndStrokePrepared(path, *prepared));
+                } else {
+                    gc.setFillColor(c.fill);
+                    gc.setStrokeColor(stroke);
+                    ASSERT_TRUE(gc.setLineStyle(c.line));
+                    EXPECT_TRUE(gc.fillAndStrokePath(star, GraphicsContext::LineSource::Context));
+                }
+                while (gc.transparencyLayerDepth() > 0)
+                    gc.endTransparencyLayer();
+            });
+        }
+        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
+        untouched.setDevicePixelRatio(c.deviceScale);
+        EXPECT_NE(images[0], untouched);
+        EXPECT_EQ(images[0], images[1]);
+    }
+}
+
+// What cannot be drawn as one plain fill and line is not prepared, and a
+// shadow (cast by the fill and the line separately) is not drawn from it.
+TEST(GraphicsContext, PreparingRefusesWhatIsNotOnePlainFillAndLine)
+{
+    PathBase square = PathBase::withRect(Rect(4, 4, 20, 20));
+    PathBase endless;
+    endless.moveTo(Point(0, 0));
+    endless.lineTo(Point(INFINITY, 3));
+    LineStyle dashed;
+    dashed.dash = {3, 1};
+    LineStyle unnumbered;
+    unnumbered.width = NAN;
+    LineStyle unlimited;
+    unlimited.miterLimit = INFINITY;
+    struct Case {
+        const char *name;
+        const PathBase &path;
+        LineStyle line;
+    };
+    const Case cases[] = {
+        {"a dash", square, dashed},
+        {"a width that is not a number", square, unnumbered},
+        {"a miter limit that is not finite", square, unlimited},
+        {"a point that is not finite", endless, LineStyle()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<cairo_path_data_t> data;
+        EXPECT_FALSE(GraphicsContext::prepareFillAndLine(c.path, Color::red(), Color::blue(), c.line, data));
+        EXPECT_TRUE(data.empty());
+    }
+
+    std::vector<cairo_path_data_t> data;
+    const auto prepared = GraphicsContext::prepareFillAndLine(square, Color::red(), Color::blue(), LineStyle(), data);
+    ASSERT_TRUE(prepared);
+    QImage image = blank(30, 30);
+    paint(image, true, [&](GraphicsContext &gc) {
+        gc.setShadow(gc.shadowForGraphic(0, 3, 2, Color::black(), 1));
+        EXPECT_FALSE(gc.fillAndStrokePrepared(data, *prepared));
+    });
+    EXPECT_EQ(image, blank(30, 30));
 }
 
 TEST(GraphicsContext, UnflippedContextRunsUpFromTheBottomLeftCorner)
