@@ -1,7 +1,9 @@
 #include "canvas/TDSpatialIndex.h"
 
+#include "model/TDDrawProtocol.h"
 #include "model/TDGraphic.h"
 #include "model/TDGroup.h"
+#include "platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <array>
@@ -262,6 +264,33 @@ struct TDSpatialIndex::Container {
     // Child to position, made when first needed after a build.
     std::unordered_map<const TDGraphic *, int> positions;
 
+    // What each child paints, prepared when it is first drawn and again
+    // after it changed; the paths' elements lie one after the other in
+    // `pathData`.
+    struct Painted {
+        enum Kind : std::uint8_t { Unknown, Plain, Other };
+        Kind kind = Unknown;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        float alpha = 1;
+        Rect drawingBounds;
+        Rect layerBounds;
+        PreparedFillAndLine paint;
+    };
+    std::vector<Painted> painted;
+    std::vector<cairo_path_data_t> pathData;
+    // Entries of pathData no child uses any more.
+    size_t unusedPathData = 0;
+
+    void forgetPainted(size_t i)
+    {
+        if (i >= painted.size())
+            return;
+        if (painted[i].kind == Painted::Plain)
+            unusedPathData += painted[i].count;
+        painted[i].kind = Painted::Unknown;
+    }
+
     void build(const TDGroup &group)
     {
         const TDGraphicArray &children = group.graphics();
@@ -285,6 +314,9 @@ struct TDSpatialIndex::Container {
         extent = all.any || all.unbounded ? all.result() : Box{0, 0, 0, 0};
         tree.build(areas, isAside);
         built = true;
+        painted.assign(children.size(), Painted());
+        pathData.clear();
+        unusedPathData = 0;
     }
 
     int positionOf(const TDGroup &group, const TDGraphic *graphic)
@@ -308,6 +340,7 @@ struct TDSpatialIndex::Container {
             const int i = positionOf(group, graphic);
             if (i < 0)
                 continue;
+            forgetPainted(size_t(i));
             const Box area = areaOf(*children[size_t(i)]);
             areas[size_t(i)] = area;
             if (!area.finite())
@@ -425,6 +458,72 @@ bool TDSpatialIndex::childrenNear(const TDGroup &group, const Rect &rect, std::v
 bool TDSpatialIndex::childrenNear(const TDGroup &group, Point point, float margin, std::vector<int> &positions)
 {
     return search(group, Box{point.x - margin, point.y - margin, point.x + margin, point.y + margin}, positions);
+}
+
+void TDSpatialIndex::drawChildren(const TDGroup &group, std::span<const int> positions, TDDrawProtocol *view,
+                                  GraphicsContext &context)
+{
+    const TDGraphicArray &children = group.graphics();
+    Container *container = !m_enabled || (view && view->outlineView()) ? nullptr : upToDate(group);
+    // A shadow the context casts for the whole group falls from each
+    // fill and line separately: only the graphics themselves do that.
+    if (!container || context.shadow()) {
+        TDGraphicIndex::drawChildren(group, positions, view, context);
+        return;
+    }
+    using Painted = Container::Painted;
+    std::vector<Painted> &painted = container->painted;
+    std::vector<cairo_path_data_t> &pathData = container->pathData;
+    if (container->unusedPathData > 4096 && container->unusedPathData > pathData.size() / 2) {
+        // Paths prepared again after changes pile up: all are prepared anew.
+        painted.assign(children.size(), Painted());
+        pathData.clear();
+        container->unusedPathData = 0;
+    }
+    for (const int i : positions) {
+        if (i < 0 || size_t(i) >= children.size() || size_t(i) >= painted.size())
+            continue;
+        Painted &entry = painted[size_t(i)];
+        if (entry.kind == Painted::Unknown) {
+            const size_t first = pathData.size();
+            const std::optional<TDGraphic::PlainPaint> plain =
+                children[size_t(i)] ? children[size_t(i)]->preparePlainPaint(entry.paint, pathData) : std::nullopt;
+            if (plain && pathData.size() - first <= UINT32_MAX && first <= UINT32_MAX) {
+                entry.kind = Painted::Plain;
+                entry.first = std::uint32_t(first);
+                entry.count = std::uint32_t(pathData.size() - first);
+                entry.alpha = plain->alpha;
+                entry.drawingBounds = plain->drawingBounds;
+                entry.layerBounds = plain->layerBounds;
+            } else {
+                pathData.resize(first);
+                entry.kind = Painted::Other;
+            }
+        }
+        if (entry.kind != Painted::Plain) {
+            children[size_t(i)]->drawInView(view, context);
+            continue;
+        }
+        // What TDGraphic::drawInView does for such a graphic.
+        if (!context.clipBoundingBox().intersects(entry.drawingBounds))
+            continue;
+        const std::span<const cairo_path_data_t> path(pathData.data() + entry.first, entry.count);
+        const bool ownState = entry.alpha < 1 || context.blendMode() != BlendMode::Normal;
+        if (ownState) {
+            context.save();
+            context.setBlendMode(BlendMode::Normal);
+        }
+        if (entry.alpha < 1) {
+            context.setAlpha(entry.alpha);
+            context.beginTransparencyLayer(entry.layerBounds);
+            context.fillAndStrokePrepared(path, entry.paint);
+            context.endTransparencyLayer();
+        } else {
+            context.fillAndStrokePrepared(path, entry.paint);
+        }
+        if (ownState)
+            context.restore();
+    }
 }
 
 bool TDSpatialIndex::childrenMeetingRect(const TDGroup &group, const Rect &rect, std::vector<int> &positions)

@@ -39,6 +39,12 @@ public:
 
     void graphicBoundsChanged(const TDGraphic &graphic) override;
     bool childrenMeetingRect(const TDGroup &group, const Rect &rect, std::vector<int> &positions) override;
+    // Children that are a plain fill and line (TDGraphic::preparePlainPaint)
+    // are painted from what was prepared of them the first time, kept with
+    // their areas until they change: a redraw then walks dense arrays
+    // instead of each graphic and its styles and path.
+    void drawChildren(const TDGroup &group, std::span<const int> positions, TDDrawProtocol *view,
+                      GraphicsContext &context) override;
 
     // The positions, ascending, of the children of `group` whose area meets
     // `rect` (edges touching count).  False when every child is to be
@@ -51,8 +57,8 @@ public:
 
     // Forgets every group (the canvas shows another document).
     void clear();
-    // Off: every question is answered with "look at every child", while
-    // changes are still taken note of.
+    // Off: every question is answered with "look at every child", and
+    // every child draws itself, while changes are still taken note of.
     void setEnabled(bool on) { m_enabled = on; }
     bool enabled() const { return m_enabled; }
 

@@ -4,11 +4,14 @@
 #include "model/TDDrawProtocol.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGraphicViewInterface.h"
+#include "model/TDOval.h"
+#include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
 #include "platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -108,6 +111,42 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
     if (layered)
         context.endTransparencyLayer();
     context.restore();
+}
+
+std::optional<TDGraphic::PlainPaint> TDGraphic::preparePlainPaint(PreparedFillAndLine &paint,
+                                                                  std::vector<cairo_path_data_t> &pathData)
+{
+    // Only the kinds that draw through drawInView above as it is; a kind
+    // made later may paint more, and draws itself until it is named here.
+    const std::type_info &kind = typeid(*this);
+    if (kind != typeid(TDRectangle) && kind != typeid(TDOval))
+        return std::nullopt;
+    // Without layer, shadow, blend mode and effects; an opacity below one is
+    // the only layer.  Styles shared with another graphic would change
+    // without this one hearing of it.
+    if (!m_visible || m_hasShadow || m_blendMode != 0 || std::isnan(m_alphaValue) || useFiltersDrawing() ||
+        m_overriddenDrawingBounds || m_manipulating || m_creating || m_fillStyle->graphic() != this ||
+        m_strokeStyle->graphic() != this || !m_fillStyle->drawsPlainColor(false) ||
+        !m_strokeStyle->drawsPlainLine())
+        return std::nullopt;
+    const std::shared_ptr<TDBezierPath> path = cachedBezierPath();
+    if (!path)
+        return std::nullopt;
+    path->setWindingRule(m_fillStyle->pathWindingRule());
+    const auto [color, style] = m_strokeStyle->lineForPath(*path, false);
+    const std::optional<PreparedFillAndLine> prepared =
+        GraphicsContext::prepareFillAndLine(*path, m_fillStyle->color(), color, style, pathData);
+    if (!prepared)
+        return std::nullopt;
+    paint = *prepared;
+    // What the drawing would drop on its way.
+    deleteFilterBuffer();
+    PlainPaint around;
+    around.drawingBounds = drawingBounds();
+    around.alpha = m_alphaValue;
+    if (m_alphaValue < 1)
+        around.layerBounds = layerBounds();
+    return around;
 }
 
 Rect TDGraphic::layerBounds()

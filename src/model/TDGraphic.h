@@ -18,10 +18,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+typedef union _cairo_path_data_t cairo_path_data_t;
 
 namespace scrivane {
 
 class GraphicsContext;
+struct PreparedFillAndLine;
 class KeyedUnarchiver;
 class PathBase;
 class StoredValues;
@@ -410,6 +414,22 @@ public:
     // --- Drawing -----------------------------------------------------------------------------------
     // Paints the graphic into `context` for `view` (which may be null).
     virtual void drawInView(TDDrawProtocol *view, GraphicsContext &context);
+    // What drawInView paints for a view that does not show outlines, when
+    // that is a fill of plain colour and a solid line along the path and
+    // nothing else (no shadow, blend mode, effects, arrowheads or dash), for
+    // a canvas that keeps it between redraws: the fill and line as
+    // GraphicsContext::prepareFillAndLine gives them (the path's elements
+    // appended to `pathData`), the area outside which drawInView paints
+    // nothing, and the opacity it lays over them as one transparency layer
+    // of `layerBounds`.  Nothing, and nothing appended, for any other
+    // graphic, which draws itself.  Every change to what this answers goes
+    // through didChange, as every edit does.
+    struct PlainPaint {
+        Rect drawingBounds;
+        Rect layerBounds;
+        float alpha = 1;
+    };
+    std::optional<PlainPaint> preparePlainPaint(PreparedFillAndLine &paint, std::vector<cairo_path_data_t> &pathData);
     // The selection mark: the path as a hairline, green for the canvas's
     // first selected graphic, blue for the others.
     virtual void drawSelectionInView(TDGraphicViewInterface *view, GraphicsContext &context);

@@ -2,10 +2,13 @@
 
 #include "platform/Geometry.h"
 
+#include <span>
 #include <vector>
 
 namespace scrivane {
 
+class GraphicsContext;
+class TDDrawProtocol;
 class TDGraphic;
 class TDGroup;
 
@@ -36,6 +39,14 @@ public:
     // ones, the one being created or edited).  False when the index has
     // nothing better than every child to offer: the caller then visits all.
     virtual bool childrenMeetingRect(const TDGroup &group, const Rect &rect, std::vector<int> &positions) = 0;
+
+    // Paints the children of `group` at `positions` (ascending, inside the
+    // child array) one after the other, as their drawInView would for
+    // `view`; the index may paint some from what it kept of them since they
+    // last changed.  The children that are not drawn through it draw
+    // themselves.
+    virtual void drawChildren(const TDGroup &group, std::span<const int> positions, TDDrawProtocol *view,
+                              GraphicsContext &context);
 };
 
 } // namespace scrivane

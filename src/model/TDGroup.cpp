@@ -310,23 +310,38 @@ void TDGroup::didChange()
 
 // --- Drawing ------------------------------------------------------------------------------------------
 
+void TDGraphicIndex::drawChildren(const TDGroup &group, std::span<const int> positions, TDDrawProtocol *view,
+                                  GraphicsContext &context)
+{
+    const TDGraphicArray &children = group.graphics();
+    for (const int i : positions)
+        if (i >= 0 && size_t(i) < children.size())
+            children[size_t(i)]->drawInView(view, context);
+}
+
 void TDGroup::drawChildren(TDDrawProtocol *view, GraphicsContext &context, size_t count)
 {
     // A few children are cheaper to look at one by one than to look up.
     constexpr size_t indexedFrom = 32;
+    count = std::min(count, m_graphics.size());
     TDGraphicIndex *index = nullptr;
     if (m_graphics.size() >= indexedFrom)
         if (TDGraphicViewInterface *canvas = graphicView())
             index = canvas->graphicIndex();
-    std::vector<int> positions;
-    if (index && index->childrenMeetingRect(*this, context.clipBoundingBox(), positions)) {
-        for (const int i : positions)
-            if (size_t(i) < count && size_t(i) < m_graphics.size())
-                m_graphics[size_t(i)]->drawInView(view, context);
+    if (!index) {
+        for (size_t i = 0; i < count; ++i)
+            m_graphics[i]->drawInView(view, context);
         return;
     }
-    for (size_t i = 0; i < count && i < m_graphics.size(); ++i)
-        m_graphics[i]->drawInView(view, context);
+    std::vector<int> positions;
+    if (index->childrenMeetingRect(*this, context.clipBoundingBox(), positions)) {
+        positions.erase(std::lower_bound(positions.begin(), positions.end(), int(count)), positions.end());
+    } else {
+        positions.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            positions[i] = int(i);
+    }
+    index->drawChildren(*this, positions, view, context);
 }
 
 void TDGroup::drawInView(TDDrawProtocol *view, GraphicsContext &context)

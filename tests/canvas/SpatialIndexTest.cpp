@@ -293,6 +293,90 @@ TEST_F(SpatialIndexTest, RedrawsPaintWhatAScanPaints)
     comparePixels("at zoom 0.5");
 }
 
+// The canvas paints plain fills and lines from what it kept of them: after
+// every kind of edit to how a graphic looks (not only where it lies), made
+// once all were drawn and kept, the whole canvas paints what it paints
+// with every graphic drawing itself.
+TEST_F(SpatialIndexTest, RedrawsAfterEditsOfHowGraphicsLookPaintWhatAScanPaints)
+{
+    const auto compareWholeCanvas = [this](const std::string &step) {
+        const QImage kept = view->renderImage(view->rect());
+        view->setUsesSpatialIndex(false);
+        const QImage scanned = view->renderImage(view->rect());
+        view->setUsesSpatialIndex(true);
+        ASSERT_EQ(kept, scanned) << step;
+    };
+    compareWholeCanvas("before any edit");
+    const auto color = [this] { return Color::calibratedRGB(uniform(0, 1), uniform(0, 1), uniform(0, 1)); };
+    TDUndoManager &undo = *document->undoManager();
+    for (int step = 0; step < 60; ++step) {
+        const TDGraphicPtr graphic = anyGraphic();
+        ASSERT_TRUE(graphic);
+        std::string name;
+        undo.beginUndoGrouping();
+        switch (below(11)) {
+        case 0:
+            name = "fill colour";
+            graphic->fillStyle()->setColor(color());
+            break;
+        case 1:
+            name = "line colour";
+            graphic->strokeStyle()->setColor(color());
+            break;
+        case 2:
+            name = "opacity";
+            graphic->setAlphaValue(below(2) ? 1.0f : uniform(0.1f, 0.9f));
+            break;
+        case 3:
+            name = "dash";
+            graphic->strokeStyle()->setDashes(below(2) ? std::vector<float>{} : std::vector<float>{3, 2});
+            break;
+        case 4:
+            name = "fill or none";
+            graphic->fillStyle()->setStyle(below(2) ? TDFillColor : TDFillNone);
+            break;
+        case 5:
+            name = "line or none";
+            graphic->strokeStyle()->setStyle(below(2) ? TDStrokeLine : TDStrokeNone);
+            break;
+        case 6:
+            name = "blend mode";
+            graphic->setBlendMode(below(2) ? 0 : 1);
+            break;
+        case 7:
+            name = "caps, joins and winding";
+            graphic->strokeStyle()->setCapStyle(below(3));
+            graphic->strokeStyle()->setJoinStyle(below(3));
+            graphic->fillStyle()->setWinding(below(2));
+            break;
+        case 8: {
+            name = "drag";
+            graphic->startManipulation();
+            graphic->transformWithTransformation(AffineTransform::makeScale(uniform(0.5f, 2), uniform(0.5f, 2)));
+            compareWholeCanvas("in the middle of a drag");
+            graphic->stopManipulation();
+            break;
+        }
+        case 9:
+            name = "hide or show";
+            graphic->setVisible(!graphic->visible());
+            break;
+        default:
+            name = "line width";
+            graphic->strokeStyle()->setStrokeWidth(uniform(0, 12));
+            break;
+        }
+        undo.endUndoGrouping();
+        if (below(4) == 0 && undo.canUndo()) {
+            name += ", undone";
+            undo.undo();
+        }
+        compareWholeCanvas("step " + std::to_string(step) + " (" + name + ")");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // A selected path shows handles at its ends under the paint tool; they
 // reach beyond its drawing bounds, and an area that holds only a handle is
 // drawn with it.
