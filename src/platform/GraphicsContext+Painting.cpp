@@ -58,11 +58,22 @@ cairo_operator_t operatorFor(BlendMode mode)
     return CAIRO_OPERATOR_OVER;
 }
 
-void setSource(cairo_t *cr, const scrivane::Color &color, double alpha)
+// Calibrated RGB and alpha, as cairo is given them.
+std::array<double, 4> rgbaOf(const scrivane::Color &color)
 {
     const scrivane::Color rgb = color.toCalibratedRGB();
     const auto &c = rgb.components();
-    cairo_set_source_rgba(cr, c[0], c[1], c[2], rgb.alpha() * alpha);
+    return {c[0], c[1], c[2], rgb.alpha()};
+}
+
+void setSource(cairo_t *cr, const std::array<double, 4> &rgba, double alpha)
+{
+    cairo_set_source_rgba(cr, rgba[0], rgba[1], rgba[2], rgba[3] * alpha);
+}
+
+void setSource(cairo_t *cr, const scrivane::Color &color, double alpha)
+{
+    setSource(cr, rgbaOf(color), alpha);
 }
 
 bool isFiniteRect(const Rect &r)
@@ -71,12 +82,40 @@ bool isFiniteRect(const Rect &r)
            std::isfinite(r.size.height);
 }
 
+double miterLimitOf(float limit)
+{
+    return std::isfinite(limit) && limit >= 1 ? limit : 10.0;
+}
+
 void applyLineStyle(cairo_t *cr, const LineStyle &style, double width)
 {
-    setCairoLineSettings(cr, width, style.cap, style.join,
-                         std::isfinite(style.miterLimit) && style.miterLimit >= 1 ? style.miterLimit : 10.0,
-                         style.dash, style.dashPhase);
+    setCairoLineSettings(cr, width, style.cap, style.join, miterLimitOf(style.miterLimit), style.dash,
+                         style.dashPhase);
 }
+
+// A fill of the path cairo holds and a line over it: what fillAndStrokePath
+// and fillAndStrokePrepared both paint, so that they paint the same pixels.
+struct FillThenLine {
+    WindingRule rule;
+    std::array<double, 4> fill;
+    std::array<double, 4> stroke;
+    double width;
+    LineCapStyle cap;
+    LineJoinStyle join;
+    float miterLimit;
+    std::span<const float> dash;
+    float dashPhase;
+
+    void draw(cairo_t *cr, double alpha) const
+    {
+        cairo_set_fill_rule(cr, rule == WindingRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        setSource(cr, fill, alpha);
+        cairo_fill_preserve(cr);
+        setCairoLineSettings(cr, width, cap, join, miterLimitOf(miterLimit), dash, dashPhase);
+        setSource(cr, stroke, alpha);
+        cairo_stroke(cr);
+    }
+};
 
 // Routines outside this program that use 256-bit vector registers may
 // return with the upper halves of those registers still marked in use (Qt's
@@ -457,24 +496,19 @@ bool GraphicsContext::fillAndStrokePath(const PathBase &path, LineSource source)
         return false;
     struct FillAndStroke {
         const PathBase &path;
-        const scrivane::Color &fill;
-        const scrivane::Color &stroke;
-        const LineStyle &style;
-        double width;
+        FillThenLine fillThenLine;
     };
     // The same cairo calls as a fill followed by a stroke that finds the
     // fill's path still there, under the same operator: the same pixels.
-    const FillAndStroke paint{path, state().fill, state().stroke, style, drawnLineWidth(style)};
+    const FillAndStroke paint{path,
+                              {path.windingRule(), rgbaOf(state().fill), rgbaOf(state().stroke),
+                               drawnLineWidth(style), style.cap, style.join, style.miterLimit, style.dash,
+                               style.dashPhase}};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
         cairo_new_path(cr);
         paint.path.addToCairo(cr);
-        paint.path.applyFillRule(cr);
-        setSource(cr, paint.fill, alpha);
-        cairo_fill_preserve(cr);
-        applyLineStyle(cr, paint.style, paint.width);
-        setSource(cr, paint.stroke, alpha);
-        cairo_stroke(cr);
+        paint.fillThenLine.draw(cr, alpha);
     };
     return perform(operation);
 }
@@ -490,13 +524,8 @@ std::optional<PreparedFillAndLine> GraphicsContext::prepareFillAndLine(const Pat
         !path.hasFinitePoints())
         return std::nullopt;
     PreparedFillAndLine prepared;
-    const auto rgba = [](const scrivane::Color &color) {
-        const scrivane::Color rgb = color.toCalibratedRGB();
-        const auto &c = rgb.components();
-        return std::array<double, 4>{c[0], c[1], c[2], rgb.alpha()};
-    };
-    prepared.fill = rgba(fill);
-    prepared.stroke = rgba(stroke);
+    prepared.fill = rgbaOf(fill);
+    prepared.stroke = rgbaOf(stroke);
     prepared.width = style.width;
     prepared.miterLimit = style.miterLimit;
     prepared.cap = style.cap;
@@ -546,28 +575,21 @@ bool GraphicsContext::fillAndStrokePrepared(std::span<const cairo_path_data_t> p
         return false;
     struct Paint {
         std::span<const cairo_path_data_t> path;
-        const PreparedFillAndLine &prepared;
-        double width;
+        FillThenLine fillThenLine;
     };
     const double width = prepared.width > 0 && std::isfinite(prepared.width) ? double(prepared.width)
                                                                              : hairlineWidth();
-    const Paint paint{pathData, prepared, width};
+    const Paint paint{pathData,
+                      {prepared.windingRule, prepared.fill, prepared.stroke, width, prepared.cap, prepared.join,
+                       prepared.miterLimit, {}, 0}};
     Operation operation;
-    // The calls fillAndStrokePath makes, with the same numbers.
     operation.paint = [&paint](cairo_t *cr, double alpha) {
-        const PreparedFillAndLine &p = paint.prepared;
         cairo_new_path(cr);
+        // The elements go in through the calls addToCairo makes.
         const cairo_path_t path{CAIRO_STATUS_SUCCESS, const_cast<cairo_path_data_t *>(paint.path.data()),
                                 static_cast<int>(paint.path.size())};
         cairo_append_path(cr, &path);
-        cairo_set_fill_rule(cr, p.windingRule == WindingRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                      : CAIRO_FILL_RULE_WINDING);
-        cairo_set_source_rgba(cr, p.fill[0], p.fill[1], p.fill[2], p.fill[3] * alpha);
-        cairo_fill_preserve(cr);
-        setCairoLineSettings(cr, paint.width, p.cap, p.join, p.miterLimit >= 1 ? double(p.miterLimit) : 10.0,
-                             {}, 0);
-        cairo_set_source_rgba(cr, p.stroke[0], p.stroke[1], p.stroke[2], p.stroke[3] * alpha);
-        cairo_stroke(cr);
+        paint.fillThenLine.draw(cr, alpha);
     };
     return perform(operation);
 }
