@@ -648,3 +648,105 @@ TEST_F(PackageFixture, StyledTextAndItsSettingsRoundTrip)
     EXPECT_EQ(TDAttributedText::lineHeightMultiple(second.blockFormat()), 1.5);
     EXPECT_EQ(TDAttributedText::lineHeightMultiple(read.contents()->begin().blockFormat()), 1.0);
 }
+
+namespace {
+// Shapes whose picture a save draws while it archives them: rectangles and
+// ovals in plain colours and lines, some shadowed or translucent, some in
+// groups, over two layers; `kinds` colours repeat among them.
+void addPlainShapes(TDDocument &document, int count, int kinds)
+{
+    auto second = TDLayer::layerWithName(QStringLiteral("Layer 2"), &document);
+    document.setLayers({document.layers()[0], second});
+    TDGraphicArray grouped;
+    for (int i = 0; i < count; ++i) {
+        TDGraphicPtr graphic =
+            i % 3 ? TDGraphicPtr(std::make_shared<TDRectangle>()) : TDGraphicPtr(std::make_shared<TDOval>());
+        graphic->setTransformation(TDGraphic::transformForBounds(Rect(float(i * 7 % 190), float(i * 13 % 170), 9, 6)));
+        const int kind = i % kinds;
+        graphic->fillStyle()->setStyle(TDFillColor);
+        graphic->fillStyle()->setColor(Color::calibratedRGB(float(kind) / float(kinds), 0.5f, 0.25f));
+        graphic->strokeStyle()->setStyle(TDStrokeLine);
+        graphic->strokeStyle()->setColor(Color::calibratedRGB(0, 0, float(kind) / float(kinds)));
+        graphic->strokeStyle()->setStrokeWidth(float(1 + kind % 3));
+        graphic->setHasShadow(i % 7 == 0);
+        graphic->setAlphaValue(i % 5 == 0 ? 0.5f : 1.0f);
+        graphic->setName(QStringLiteral("Shape %1").arg(i));
+        if (i % 10 == 0)
+            grouped.push_back(graphic);
+        else
+            (i % 2 ? second : document.layers()[0])->addGraphicVeryQuietly(graphic);
+    }
+    document.layers()[0]->addGraphicVeryQuietly(TDGroup::groupWithGraphics(grouped));
+}
+} // namespace
+
+// The picture of these shapes is drawn on another thread while the save
+// archives them: it must be the one the document draws on its own.
+TEST_F(PackageFixture, ThePictureDrawnAlongsideTheArchiveIsTheDocumentsOwn)
+{
+    addPlainShapes(document, 300, 7);
+    const QString path = folder + "/alongside.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    const QImage saved = QImage(path + "/" + TDFolderIcon::ImageName);
+    const QImage drawn = document.thumbnailIcon();
+    ASSERT_EQ(saved.size(), drawn.size());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
+}
+
+// Graphics with equal styles refer to one stored style; each graphic read
+// back has a style of its own, which changes alone.
+TEST_F(PackageFixture, EqualStylesAreStoredOnceAndReadBackAsCopies)
+{
+    const auto dataSize = [this](int kinds) {
+        TDDocument drawing;
+        addPlainShapes(drawing, 40, kinds);
+        const QString path = folder + QStringLiteral("/kinds%1.scrivane").arg(kinds);
+        EXPECT_TRUE(drawing.saveDocumentAs(path, Type));
+        return readFile(path + "/data").size();
+    };
+    // Forty graphics in two styles take far less room than in forty (each
+    // style costs more than 100 bytes: two style objects, their
+    // dictionaries and colours).
+    EXPECT_LT(dataSize(2) + 38 * 100, dataSize(40));
+
+    addPlainShapes(document, 40, 2);
+    const QString path = folder + "/shared.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(path, Type));
+    TDDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    const TDGraphicArray &children = opened.layers()[1]->graphics();
+    ASSERT_GE(children.size(), 4u);
+    // Layer 2 holds the odd shapes: the first and third share their kind.
+    const TDGraphicPtr &first = children[0];
+    const TDGraphicPtr &third = children[2];
+    ASSERT_EQ(first->fillStyle()->color(), third->fillStyle()->color());
+    EXPECT_NE(first->fillStyle(), third->fillStyle());
+    EXPECT_NE(first->strokeStyle(), third->strokeStyle());
+    const Color fill = third->fillStyle()->color();
+    const Color line = third->strokeStyle()->color();
+    const float width = third->strokeStyle()->strokeWidth();
+    first->fillStyle()->setColor(Color::calibratedRGB(0, 1, 0));
+    first->strokeStyle()->setColor(Color::calibratedRGB(1, 0, 1));
+    first->strokeStyle()->setStrokeWidth(width + 5);
+    EXPECT_EQ(third->fillStyle()->color(), fill);
+    EXPECT_EQ(third->strokeStyle()->color(), line);
+    EXPECT_EQ(third->strokeStyle()->strokeWidth(), width);
+    EXPECT_EQ(first->fillStyle()->color(), Color::calibratedRGB(0, 1, 0));
+}
+
+// What is read back is written again byte for byte, and reads back the same.
+TEST_F(PackageFixture, ASavedDrawingOpenedAndSavedAgainIsTheSameFile)
+{
+    addPlainShapes(document, 200, 9);
+    const QString first = folder + "/first.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(first, Type));
+    TDDocument opened;
+    ASSERT_TRUE(opened.readFromFile(first, Type)) << opened.lastError().toStdString();
+    const QString second = folder + "/second.scrivane";
+    ASSERT_TRUE(opened.saveDocumentAs(second, Type));
+    EXPECT_EQ(readFile(first + "/data"), readFile(second + "/data"));
+    TDDocument again;
+    ASSERT_TRUE(again.readFromFile(second, Type));
+    EXPECT_EQ(archive(again.drawDocumentDictionaryForGraphics({})),
+              archive(document.drawDocumentDictionaryForGraphics({})));
+}
