@@ -552,6 +552,11 @@ public:
         entry.transform = transform;
         entry.kind = StoredEntry::Kind::Transform;
     }
+    void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault) override
+    {
+        if (!isDefault)
+            put(key, value);
+    }
 
 private:
     std::vector<StoredEntry> &m_entries;

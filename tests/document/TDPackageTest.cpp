@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace scrivane;
@@ -749,4 +750,80 @@ TEST_F(PackageFixture, ASavedDrawingOpenedAndSavedAgainIsTheSameFile)
     ASSERT_TRUE(again.readFromFile(second, Type));
     EXPECT_EQ(archive(again.drawDocumentDictionaryForGraphics({})),
               archive(document.drawDocumentDictionaryForGraphics({})));
+}
+
+// An archive leaves out the values a reader takes when their key is
+// absent (a line's arrowheads, joins, caps and dashes, a graphic's
+// visibility and lock, square corners); every property of every graphic
+// reads back as it was, defaults and others alike.
+TEST_F(PackageFixture, ValuesLeftOutAsDefaultsReadBackAsTheyWere)
+{
+    struct Row {
+        const char *name;
+        std::function<void(TDRectangle &)> set;
+    };
+    const Row rows[] = {
+        {"a new rectangle", [](TDRectangle &) {}},
+        {"a plain line", [](TDRectangle &r) { r.strokeStyle()->setStyle(TDStrokeLine); }},
+        {"every line value set",
+         [](TDRectangle &r) {
+             TDStrokeStyle &s = *r.strokeStyle();
+             s.setStyle(TDStrokeLine);
+             s.setStartArrowStyle(2);
+             s.setEndArrowStyle(1);
+             s.setStartArrowSize(150);
+             s.setEndArrowSize(70);
+             s.setMorphStartArrow(true);
+             s.setMorphEndArrow(true);
+             s.setJoinStyle(1);
+             s.setCapStyle(2);
+             s.setDashes({3, 1});
+         }},
+        {"one arrowhead, morphed, round caps",
+         [](TDRectangle &r) {
+             TDStrokeStyle &s = *r.strokeStyle();
+             s.setStyle(TDStrokeLine);
+             s.setEndArrowStyle(3);
+             s.setMorphEndArrow(true);
+             s.setCapStyle(1);
+         }},
+        {"hidden", [](TDRectangle &r) { r.setVisible(false); }},
+        {"locked", [](TDRectangle &r) { r.setLocked(true); }},
+        {"rounded", [](TDRectangle &r) { r.setRoundness(0.3f); }},
+    };
+    for (const Row &row : rows) {
+        auto rectangle = std::make_shared<TDRectangle>();
+        rectangle->setTransformation(TDGraphic::transformForBounds(Rect(10, 10, 30, 20)));
+        row.set(*rectangle);
+        rectangle->setName(QString::fromUtf8(row.name));
+        document.addGraphic(rectangle);
+    }
+    const QString path = folder + "/defaults.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(path, Type));
+    TDDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    const TDGraphicArray &written = document.layers()[0]->graphics();
+    const TDGraphicArray &read = opened.layers()[0]->graphics();
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        // The dictionary form holds every key, the left-out ones too.
+        EXPECT_EQ(read[i]->toYAML(), written[i]->toYAML());
+        EXPECT_EQ(read[i]->fillStyle()->toYAML(), written[i]->fillStyle()->toYAML());
+        EXPECT_EQ(read[i]->strokeStyle()->toYAML(), written[i]->strokeStyle()->toYAML());
+        EXPECT_EQ(read[i]->visible(), written[i]->visible());
+        EXPECT_EQ(read[i]->locked(), written[i]->locked());
+    }
+    // A plain line's values are all defaults: their keys are nowhere.
+    TDDocument plain;
+    auto line = std::make_shared<TDRectangle>();
+    line->strokeStyle()->setStyle(TDStrokeLine);
+    plain.addGraphic(line);
+    const QString plainPath = folder + "/plain.scrivane";
+    ASSERT_TRUE(plain.saveDocumentAs(plainPath, Type));
+    const QByteArray data = readFile(plainPath + "/data");
+    EXPECT_TRUE(data.contains("StrokeWidth"));
+    for (const char *key : {"StartArrowStyle", "EndArrowSize", "MorphEndArrow", "StrokeJoins", "StrokeCaps",
+                            "StrokeDashes", "Locked", "Roundness"})
+        EXPECT_FALSE(data.contains(key)) << key;
 }
