@@ -6,11 +6,15 @@
 #include "document/TDPackageFileSystem.h"
 #include "document/TDPackageWrapper.h"
 #include "model/TDApplicationServices.h"
+#include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
 #include "model/TDModelArchiving.h"
+#include "model/TDOval.h"
+#include "model/TDRectangle.h"
+#include "model/TDStrokeStyle.h"
 #include "platform/ArchivedColor.h"
 #include "platform/EncodedDictionary.h"
 #include "platform/KeyedArchiver.h"
@@ -29,6 +33,9 @@
 #include <QSet>
 
 #include <cmath>
+#include <future>
+#include <system_error>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -313,6 +320,39 @@ const QString BackupInfix = QStringLiteral(".scrivanebak-");
 // over by a save (a received package could nest them without end).
 constexpr int MaximumKeptDepth = 32;
 
+// Whether the package's picture of `graphics` may be drawn on another
+// thread while this one archives them.  Drawing reads the model and keeps
+// what it works out in caches the archive never reads, once the caches that
+// drawing would otherwise build through the model's change notifications
+// (paths, bounds) are built here.  Only kinds of graphics whose drawing was
+// checked for that qualify: shapes and paths in plain colours and lines,
+// without effects or text, in groups and layers; anything else (text
+// layout, images from the shared store, effect caches, brushes) is drawn on
+// the saving thread.
+bool drawsAlongsideArchive(const TDGraphicArray &graphics)
+{
+    for (const TDGraphicPtr &graphic : graphics) {
+        const std::type_info &type = typeid(*graphic);
+        if (!graphic->filterArray().empty() || graphic->usesFilters())
+            return false;
+        if (type == typeid(TDLayer) || type == typeid(TDGroup)) {
+            if (!drawsAlongsideArchive(static_cast<const TDGroup &>(*graphic).graphics()))
+                return false;
+            graphic->drawingBounds();
+            continue;
+        }
+        if (type != typeid(TDRectangle) && type != typeid(TDOval) && type != typeid(TDBezierGraphic))
+            return false;
+        const int fill = graphic->fillStyle()->style();
+        const int stroke = graphic->strokeStyle()->style();
+        if ((fill != TDFillNone && fill != TDFillColor) || (stroke != TDStrokeNone && stroke != TDStrokeLine))
+            return false;
+        graphic->cachedBezierPath();
+        graphic->drawingBounds();
+    }
+    return true;
+}
+
 // What a save writes at `path` goes to the package a link there names: a
 // link is never replaced.  Nothing, with a message, for a link that leads
 // nowhere.
@@ -348,9 +388,31 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
     const std::optional<QString> original =
         originalFile.isEmpty() ? std::nullopt : packageTarget(fileSystem(), originalFile, nullptr);
     const bool inPlace = operation == SaveOperation::Save && original == target;
-    const QImage icon = thumbnailIcon();
-    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, icon))
+    // The package's picture is drawn while the drawing is archived when its
+    // drawing only reads the model (see drawsAlongsideArchive); the future's
+    // end waits for it on every path out of here.
+    const TDGraphicArray all = graphics();
+    const Rect bounds = drawingBoundsForGraphics(all);
+    std::shared_future<QImage> picture;
+    if (drawsAlongsideArchive(all)) {
+        try {
+            picture = std::async(std::launch::async, [all, bounds] { return iconOfGraphics(all, bounds); }).share();
+        } catch (const std::system_error &) {
+            // No thread to spare: drawn below, in turn.
+        }
+    }
+    QImage icon;
+    bool drawn = false;
+    const auto iconNow = [&]() -> QImage {
+        if (!drawn) {
+            icon = picture.valid() ? picture.get() : iconOfGraphics(all, bounds);
+            drawn = true;
+        }
+        return icon;
+    };
+    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, iconNow))
         return false;
+    iconNow();
     if (operation != SaveOperation::Autosave && iconWriter())
         iconWriter()(*target, icon);
     if (operation != SaveOperation::Save && operation != SaveOperation::Autosave)
@@ -359,7 +421,7 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
 }
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
-                              const QImage &icon)
+                              const std::function<QImage()> &icon)
 {
     TDPackageFileSystem &fs = fileSystem();
     using EntryKind = TDPackageFileSystem::EntryKind;
@@ -526,7 +588,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // The picture file managers show for the package goes in with it; a
     // save never fails for it.
     QString iconError;
-    if (!TDFolderIcon::write(fs, temporary, icon, fileMode, &iconError))
+    if (!TDFolderIcon::write(fs, temporary, icon(), fileMode, &iconError))
         qWarning().noquote() << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
 
     if (!fs.writeFile(temporaryDir.filePath(DataEntry), *data, fileMode, &error))
@@ -842,6 +904,12 @@ void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wr
 
 QImage TDDocument::thumbnailIcon() const
 {
+    const TDGraphicArray all = graphics();
+    return iconOfGraphics(all, drawingBoundsForGraphics(all));
+}
+
+QImage TDDocument::iconOfGraphics(const TDGraphicArray &all, const Rect &bounds)
+{
     QImage icon(128, 128, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
@@ -859,8 +927,6 @@ QImage TDDocument::thumbnailIcon() const
     painter.drawPath(sheet);
     painter.drawPolyline(QPolygonF({QPointF(92.5, 6.5), QPointF(92.5, 24.5), QPointF(110.5, 24.5)}));
 
-    const TDGraphicArray all = graphics();
-    const Rect bounds = drawingBoundsForGraphics(all);
     if (!bounds.isEmpty()) {
         // The drawing fits the 76 × 69 area of the sheet whichever side is
         // longer.

@@ -368,8 +368,11 @@ protected:
 
 private:
     struct LoadedState;
+    // `icon` answers the package's picture when the save comes to write it.
     bool writePackage(const QString &path, const QString &originalFile, bool keepHiddenEntries,
-                      const QImage &icon);
+                      const std::function<QImage()> &icon);
+    // The icon of thumbnailIcon for `all`, whose drawing bounds are `bounds`.
+    static QImage iconOfGraphics(const TDGraphicArray &all, const Rect &bounds);
     static bool moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error);
     std::optional<LoadedState> readPackage(const TDPackageWrapper &wrapper);
     bool readImages(const TDPackageWrapper &wrapper, LoadedState &state);

@@ -51,8 +51,8 @@ void TDGraphic::storeValues(StoredValues &d) const
         d.put(QStringLiteral("blendMode"), m_blendMode);
     if (m_alphaValue != 1.0f)
         d.put(QStringLiteral("alphaValue"), double(m_alphaValue));
-    d.put(QStringLiteral("Visible"), m_visible);
-    d.put(QStringLiteral("Locked"), m_locked);
+    d.putUnlessDefault(QStringLiteral("Visible"), m_visible, m_visible);
+    d.putUnlessDefault(QStringLiteral("Locked"), m_locked, !m_locked);
     if (!m_transformation.isIdentity())
         d.putTransform(QStringLiteral("Transformation"), m_transformation);
     if (!m_fillTransformation.isIdentity())

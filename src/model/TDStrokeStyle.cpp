@@ -724,18 +724,23 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
     if (m_style == Line || m_style == BrushStroke)
         values.putColor(StrokeColorKey, m_color);
     if (m_style == Line) {
-        values.put(StartArrowStyleKey, m_startArrowStyle);
-        values.put(EndArrowStyleKey, m_endArrowStyle);
-        values.put(StartArrowSizeKey, storedPercent(m_startArrowSize));
-        values.put(EndArrowSizeKey, storedPercent(m_endArrowSize));
-        values.put(MorphStartArrowKey, m_morphStartArrow);
-        values.put(MorphEndArrowKey, m_morphEndArrow);
-        values.put(StrokeJoinsKey, m_joinStyle);
-        values.put(StrokeCapsKey, m_capStyle);
+        // Most lines are plain: an archive leaves out what a new style has
+        // (no arrowheads, at 100 %, not morphed; miter joins, butt caps,
+        // solid).
+        values.putUnlessDefault(StartArrowStyleKey, m_startArrowStyle, m_startArrowStyle == 0);
+        values.putUnlessDefault(EndArrowStyleKey, m_endArrowStyle, m_endArrowStyle == 0);
+        const int startSize = storedPercent(m_startArrowSize);
+        const int endSize = storedPercent(m_endArrowSize);
+        values.putUnlessDefault(StartArrowSizeKey, startSize, startSize == 100);
+        values.putUnlessDefault(EndArrowSizeKey, endSize, endSize == 100);
+        values.putUnlessDefault(MorphStartArrowKey, m_morphStartArrow, !m_morphStartArrow);
+        values.putUnlessDefault(MorphEndArrowKey, m_morphEndArrow, !m_morphEndArrow);
+        values.putUnlessDefault(StrokeJoinsKey, m_joinStyle, m_joinStyle == 0);
+        values.putUnlessDefault(StrokeCapsKey, m_capStyle, m_capStyle == 0);
         if (m_dashes.empty()) {
-            // Most lines are solid: one empty list serves them all.
+            // One empty list serves every solid line of a dictionary.
             static const PropertyList solid{PropertyList::Array()};
-            values.put(StrokeDashesKey, solid);
+            values.putUnlessDefault(StrokeDashesKey, solid, true);
         } else {
             PropertyList dashes{PropertyList::Array()};
             for (float d : m_dashes)

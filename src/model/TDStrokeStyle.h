@@ -335,6 +335,9 @@ public:
     static void registerArchiveClass();
     QString archiveClassName() const override { return className(); }
     void encode(KeyedArchiver &archiver) const override;
+    // A graphic reads its style by copying the one stored (copyStyleFrom):
+    // graphics with equal styles may refer to one.
+    bool archivedOncePerValue() const override { return true; }
     // The same dictionary form.
     bool isEqualTo(const Archivable &other) const override;
 

@@ -27,6 +27,11 @@ public:
     // Value objects (colours, points, transformations) compare by value;
     // other objects are equal only to themselves.
     virtual bool isEqualTo(const Archivable &other) const { return this == &other; }
+    // Whether objects of the class that write equal values may be written
+    // as one archived object that each place refers to.  Only for classes
+    // whose readers copy what they read of such an object, so that no two
+    // owners end up sharing one object they may change.
+    virtual bool archivedOncePerValue() const { return false; }
 };
 
 // One stored value of an archived object as it stands in the archive: a

@@ -29,6 +29,8 @@ public:
     QString archiveClassName() const override { return className(); }
     void encode(KeyedArchiver &archiver) const override;
     bool isEqualTo(const Archivable &other) const override;
+    // A value that never changes: equal ones are one archived object.
+    bool archivedOncePerValue() const override { return true; }
 
 private:
     Color m_color;

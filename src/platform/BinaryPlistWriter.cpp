@@ -263,10 +263,12 @@ BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
         if (m_uids[size_t(value)])
             return m_uids[size_t(value)] - 1;
     }
-    // Readers take references of at most 32 bits.
+    // Readers take references of at most 32 bits, in as many bytes as the
+    // marker says (the archives of large drawings hold a few hundred
+    // thousand objects: three bytes each).
     if (value > 0xffffffffULL)
         m_wellFormed = false;
-    const unsigned size = bytesFor(value);
+    const unsigned size = tableBytesFor(value);
     char bytes[9] = {char(0x80 | (size - 1))};
     for (unsigned i = 0; i < size; ++i)
         bytes[1 + i] = char((value >> (8 * (size - 1 - i))) & 0xff);

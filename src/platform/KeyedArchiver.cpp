@@ -439,6 +439,8 @@ quint64 KeyedArchiver::encodeArchivable(const std::shared_ptr<Archivable> &objec
         }
         return known;
     }
+    if (object->archivedOncePerValue())
+        return encodeOncePerValue(object);
     const quint64 index = reserve();
     m_archived.insert(address, index);
     // Objects are known by address: one freed during the archive (a value
@@ -451,16 +453,62 @@ quint64 KeyedArchiver::encodeArchivable(const std::shared_ptr<Archivable> &objec
     return index;
 }
 
+quint64 KeyedArchiver::encodeOncePerValue(const std::shared_ptr<Archivable> &object)
+{
+    // Its number is known only once its values are written: the object is
+    // found among those in progress by its address.
+    if (std::find(m_valuesInProgress.begin(), m_valuesInProgress.end(), object.get()) !=
+        m_valuesInProgress.end()) {
+        m_error = QStringLiteral("an object of class %1 contains itself").arg(object->archiveClassName());
+        return 0;
+    }
+    m_retained.push_back(object);
+    m_valuesInProgress.push_back(object.get());
+    const quint64 index = reserve();
+    m_inProgress.push_back(index);
+    encodeFields(*object, index, true);
+    m_inProgress.pop_back();
+    m_valuesInProgress.pop_back();
+    const quint64 kept = keepOnce(index);
+    m_archived.insert(uint64_t(reinterpret_cast<uintptr_t>(object.get())), kept);
+    return kept;
+}
+
 quint64 KeyedArchiver::encodeOwnObject(const Archivable &object)
 {
     if (!m_error.isEmpty())
         return 0;
+    // Made for this place alone, it is a value: equal ones are one object.
     const quint64 index = reserve();
-    encodeFields(object, index);
-    return index;
+    encodeFields(object, index, true);
+    return keepOnce(index);
 }
 
-void KeyedArchiver::encodeFields(const Archivable &object, quint64 index)
+quint64 KeyedArchiver::keepOnce(quint64 index)
+{
+    // The writer answers the same list object for equal values; an object
+    // whose values were all written before refers only to objects numbered
+    // below it, so a repeated one is the last number taken and is given
+    // back whole.
+    if (!m_error.isEmpty())
+        return index;
+    const Ref object = m_objects[size_t(index)];
+    if (object >= m_valueObjects.size())
+        m_valueObjects.resize(size_t(object) + 1, 0);
+    quint64 &known = m_valueObjects[size_t(object)];
+    if (!known) {
+        known = index + 1;
+        return index;
+    }
+    if (index + 1 != m_objects.size())
+        return index;
+    m_objects.resize(size_t(index));
+    m_unfolded.resize(size_t(index));
+    m_heights.resize(size_t(index));
+    return known - 1;
+}
+
+void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool oncePerValue)
 {
     // The frames of each depth keep their storage from object to object.
     if (m_depth == m_frames.size())
@@ -471,6 +519,7 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index)
         frame.entries.clear();
         frame.positions.clear();
         frame.unkeyed = 0;
+        frame.oncePerValue = oncePerValue;
     }
     ++m_depth;
     object.encode(*this);
@@ -502,6 +551,11 @@ public:
         entry.key = key;
         entry.transform = transform;
         entry.kind = StoredEntry::Kind::Transform;
+    }
+    void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault) override
+    {
+        if (!isDefault)
+            put(key, value);
     }
 
 private:
@@ -561,13 +615,13 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     // Values written below may hand over values of their own, one level
     // deeper; the entries of this level stay where they are.
     ++m_storedDepth;
-    const quint64 index = encodeStoredDictionary(first, kept - first);
+    const quint64 index = encodeStoredDictionary(first, kept - first, frame->oncePerValue);
     --m_storedDepth;
     m_storedOrder.resize(first);
     setInCurrent(unkeyedKey(number), m_writer->uid(index));
 }
 
-quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count)
+quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool oncePerValue)
 {
     // What encodeValue does for a dictionary of these entries that no
     // other value shares.
@@ -605,7 +659,7 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count)
                      {key(QStringLiteral("NS.objects")), m_writer->array(m_storedRefs.data() + elements, count)}},
                     index, extent);
     m_storedRefs.resize(keys);
-    return index;
+    return oncePerValue ? keepOnce(index) : index;
 }
 
 quint64 KeyedArchiver::classOf(const Archivable &object)

@@ -86,6 +86,7 @@ private:
         Entries entries;
         std::unordered_map<Ref, size_t> positions; // of the entries, once there are many
         int unkeyed = 0;
+        bool oncePerValue = false; // the object is written once per value (keepOnce)
     };
     // Where a text is stored, found by a hash of its characters.  Texts
     // that are literals of the program (the keys encode functions write)
@@ -119,14 +120,21 @@ private:
 
     quint64 encodeValue(const PropertyList &value);
     quint64 encodeArchivable(const std::shared_ptr<Archivable> &object);
+    // An object of a class archived once per value (see Archivable).
+    quint64 encodeOncePerValue(const std::shared_ptr<Archivable> &object);
     // Writes the values of `object` as archive number `index`.
-    void encodeFields(const Archivable &object, quint64 index);
+    void encodeFields(const Archivable &object, quint64 index, bool oncePerValue = false);
+    // Archive number `index`, just written, when no object was written
+    // with the same values before; else that object's number, `index`
+    // being given back.
+    quint64 keepOnce(quint64 index);
     // An object made for one place of the archive only (a colour of a
     // stored dictionary): nothing else can refer to it.
     quint64 encodeOwnObject(const Archivable &object);
     // The dictionary of the entries m_storedOrder[first, first + count)
-    // points to (sorted by key, each key once).
-    quint64 encodeStoredDictionary(size_t first, size_t count);
+    // points to (sorted by key, each key once); one written before with
+    // the same entries is answered instead when `oncePerValue`.
+    quint64 encodeStoredDictionary(size_t first, size_t count, bool oncePerValue);
     // The archive number of a shared container already written (0: none).
     quint64 knownContainer(const PropertyList &value) const;
     void rememberContainer(const PropertyList &value, quint64 index);
@@ -193,6 +201,8 @@ private:
     RefTable m_containers; // by the address of their storage
     std::vector<PropertyList> m_retainedContainers; // likewise
     std::vector<quint64> m_inProgress;
+    std::vector<const Archivable *> m_valuesInProgress; // objects written once per value
+    GrowingArray<quint64> m_valueObjects; // object of the list -> archive number + 1 (keepOnce)
     std::vector<Frame> m_frames; // kept for reuse beyond m_depth
     size_t m_depth = 0;
     std::vector<std::vector<StoredEntry>> m_storedEntries; // likewise, per nesting

@@ -20,6 +20,13 @@ public:
     virtual void put(const QString &key, const PropertyList &value) = 0;
     virtual void putColor(const QString &key, const Color &color) = 0;
     virtual void putTransform(const QString &key, const AffineTransform &transform) = 0;
+    // A value that readers take when the key is absent (`isDefault`): a
+    // dictionary holds it like any other value, an archive leaves it out.
+    virtual void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault)
+    {
+        static_cast<void>(isDefault);
+        put(key, value);
+    }
 };
 
 // The values as a dictionary.

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace scrivane;
@@ -647,4 +648,182 @@ TEST_F(PackageFixture, StyledTextAndItsSettingsRoundTrip)
     EXPECT_EQ(second.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(TDAttributedText::lineHeightMultiple(second.blockFormat()), 1.5);
     EXPECT_EQ(TDAttributedText::lineHeightMultiple(read.contents()->begin().blockFormat()), 1.0);
+}
+
+namespace {
+// Shapes whose picture a save draws while it archives them: rectangles and
+// ovals in plain colours and lines, some shadowed or translucent, some in
+// groups, over two layers; `kinds` colours repeat among them.
+void addPlainShapes(TDDocument &document, int count, int kinds)
+{
+    auto second = TDLayer::layerWithName(QStringLiteral("Layer 2"), &document);
+    document.setLayers({document.layers()[0], second});
+    TDGraphicArray grouped;
+    for (int i = 0; i < count; ++i) {
+        TDGraphicPtr graphic =
+            i % 3 ? TDGraphicPtr(std::make_shared<TDRectangle>()) : TDGraphicPtr(std::make_shared<TDOval>());
+        graphic->setTransformation(TDGraphic::transformForBounds(Rect(float(i * 7 % 190), float(i * 13 % 170), 9, 6)));
+        const int kind = i % kinds;
+        graphic->fillStyle()->setStyle(TDFillColor);
+        graphic->fillStyle()->setColor(Color::calibratedRGB(float(kind) / float(kinds), 0.5f, 0.25f));
+        graphic->strokeStyle()->setStyle(TDStrokeLine);
+        graphic->strokeStyle()->setColor(Color::calibratedRGB(0, 0, float(kind) / float(kinds)));
+        graphic->strokeStyle()->setStrokeWidth(float(1 + kind % 3));
+        graphic->setHasShadow(i % 7 == 0);
+        graphic->setAlphaValue(i % 5 == 0 ? 0.5f : 1.0f);
+        graphic->setName(QStringLiteral("Shape %1").arg(i));
+        if (i % 10 == 0)
+            grouped.push_back(graphic);
+        else
+            (i % 2 ? second : document.layers()[0])->addGraphicVeryQuietly(graphic);
+    }
+    document.layers()[0]->addGraphicVeryQuietly(TDGroup::groupWithGraphics(grouped));
+}
+} // namespace
+
+// The picture of these shapes is drawn on another thread while the save
+// archives them: it must be the one the document draws on its own.
+TEST_F(PackageFixture, ThePictureDrawnAlongsideTheArchiveIsTheDocumentsOwn)
+{
+    addPlainShapes(document, 300, 7);
+    const QString path = folder + "/alongside.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    const QImage saved = QImage(path + "/" + TDFolderIcon::ImageName);
+    const QImage drawn = document.thumbnailIcon();
+    ASSERT_EQ(saved.size(), drawn.size());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
+}
+
+// Graphics with equal styles refer to one stored style; each graphic read
+// back has a style of its own, which changes alone.
+TEST_F(PackageFixture, EqualStylesAreStoredOnceAndReadBackAsCopies)
+{
+    const auto dataSize = [this](int kinds) {
+        TDDocument drawing;
+        addPlainShapes(drawing, 40, kinds);
+        const QString path = folder + QStringLiteral("/kinds%1.scrivane").arg(kinds);
+        EXPECT_TRUE(drawing.saveDocumentAs(path, Type));
+        return readFile(path + "/data").size();
+    };
+    // Forty graphics in two styles take far less room than in forty (each
+    // style costs more than 100 bytes: two style objects, their
+    // dictionaries and colours).
+    EXPECT_LT(dataSize(2) + 38 * 100, dataSize(40));
+
+    addPlainShapes(document, 40, 2);
+    const QString path = folder + "/shared.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(path, Type));
+    TDDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    const TDGraphicArray &children = opened.layers()[1]->graphics();
+    ASSERT_GE(children.size(), 4u);
+    // Layer 2 holds the odd shapes: the first and third share their kind.
+    const TDGraphicPtr &first = children[0];
+    const TDGraphicPtr &third = children[2];
+    ASSERT_EQ(first->fillStyle()->color(), third->fillStyle()->color());
+    EXPECT_NE(first->fillStyle(), third->fillStyle());
+    EXPECT_NE(first->strokeStyle(), third->strokeStyle());
+    const Color fill = third->fillStyle()->color();
+    const Color line = third->strokeStyle()->color();
+    const float width = third->strokeStyle()->strokeWidth();
+    first->fillStyle()->setColor(Color::calibratedRGB(0, 1, 0));
+    first->strokeStyle()->setColor(Color::calibratedRGB(1, 0, 1));
+    first->strokeStyle()->setStrokeWidth(width + 5);
+    EXPECT_EQ(third->fillStyle()->color(), fill);
+    EXPECT_EQ(third->strokeStyle()->color(), line);
+    EXPECT_EQ(third->strokeStyle()->strokeWidth(), width);
+    EXPECT_EQ(first->fillStyle()->color(), Color::calibratedRGB(0, 1, 0));
+}
+
+// What is read back is written again byte for byte, and reads back the same.
+TEST_F(PackageFixture, ASavedDrawingOpenedAndSavedAgainIsTheSameFile)
+{
+    addPlainShapes(document, 200, 9);
+    const QString first = folder + "/first.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(first, Type));
+    TDDocument opened;
+    ASSERT_TRUE(opened.readFromFile(first, Type)) << opened.lastError().toStdString();
+    const QString second = folder + "/second.scrivane";
+    ASSERT_TRUE(opened.saveDocumentAs(second, Type));
+    EXPECT_EQ(readFile(first + "/data"), readFile(second + "/data"));
+    TDDocument again;
+    ASSERT_TRUE(again.readFromFile(second, Type));
+    EXPECT_EQ(archive(again.drawDocumentDictionaryForGraphics({})),
+              archive(document.drawDocumentDictionaryForGraphics({})));
+}
+
+// An archive leaves out the values a reader takes when their key is
+// absent (a line's arrowheads, joins, caps and dashes, a graphic's
+// visibility and lock, square corners); every property of every graphic
+// reads back as it was, defaults and others alike.
+TEST_F(PackageFixture, ValuesLeftOutAsDefaultsReadBackAsTheyWere)
+{
+    struct Row {
+        const char *name;
+        std::function<void(TDRectangle &)> set;
+    };
+    const Row rows[] = {
+        {"a new rectangle", [](TDRectangle &) {}},
+        {"a plain line", [](TDRectangle &r) { r.strokeStyle()->setStyle(TDStrokeLine); }},
+        {"every line value set",
+         [](TDRectangle &r) {
+             TDStrokeStyle &s = *r.strokeStyle();
+             s.setStyle(TDStrokeLine);
+             s.setStartArrowStyle(2);
+             s.setEndArrowStyle(1);
+             s.setStartArrowSize(150);
+             s.setEndArrowSize(70);
+             s.setMorphStartArrow(true);
+             s.setMorphEndArrow(true);
+             s.setJoinStyle(1);
+             s.setCapStyle(2);
+             s.setDashes({3, 1});
+         }},
+        {"one arrowhead, morphed, round caps",
+         [](TDRectangle &r) {
+             TDStrokeStyle &s = *r.strokeStyle();
+             s.setStyle(TDStrokeLine);
+             s.setEndArrowStyle(3);
+             s.setMorphEndArrow(true);
+             s.setCapStyle(1);
+         }},
+        {"hidden", [](TDRectangle &r) { r.setVisible(false); }},
+        {"locked", [](TDRectangle &r) { r.setLocked(true); }},
+        {"rounded", [](TDRectangle &r) { r.setRoundness(0.3f); }},
+    };
+    for (const Row &row : rows) {
+        auto rectangle = std::make_shared<TDRectangle>();
+        rectangle->setTransformation(TDGraphic::transformForBounds(Rect(10, 10, 30, 20)));
+        row.set(*rectangle);
+        rectangle->setName(QString::fromUtf8(row.name));
+        document.addGraphic(rectangle);
+    }
+    const QString path = folder + "/defaults.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(path, Type));
+    TDDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    const TDGraphicArray &written = document.layers()[0]->graphics();
+    const TDGraphicArray &read = opened.layers()[0]->graphics();
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        // The dictionary form holds every key, the left-out ones too.
+        EXPECT_EQ(read[i]->toYAML(), written[i]->toYAML());
+        EXPECT_EQ(read[i]->fillStyle()->toYAML(), written[i]->fillStyle()->toYAML());
+        EXPECT_EQ(read[i]->strokeStyle()->toYAML(), written[i]->strokeStyle()->toYAML());
+        EXPECT_EQ(read[i]->visible(), written[i]->visible());
+        EXPECT_EQ(read[i]->locked(), written[i]->locked());
+    }
+    // A plain line's values are all defaults: their keys are nowhere.
+    TDDocument plain;
+    auto line = std::make_shared<TDRectangle>();
+    line->strokeStyle()->setStyle(TDStrokeLine);
+    plain.addGraphic(line);
+    const QString plainPath = folder + "/plain.scrivane";
+    ASSERT_TRUE(plain.saveDocumentAs(plainPath, Type));
+    const QByteArray data = readFile(plainPath + "/data");
+    EXPECT_TRUE(data.contains("StrokeWidth"));
+    for (const char *key : {"StartArrowStyle", "EndArrowSize", "MorphEndArrow", "StrokeJoins", "StrokeCaps",
+                            "StrokeDashes", "Locked", "Roundness"})
+        EXPECT_FALSE(data.contains(key)) << key;
 }
