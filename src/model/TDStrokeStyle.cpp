@@ -725,14 +725,14 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
         values.putColor(StrokeColorKey, m_color);
     if (m_style == Line) {
         // Most lines are plain: an archive leaves out what a new style has
-        // (no arrowheads, at 100 %, not morphed; miter joins, butt caps,
-        // solid).
+        // and what a reader taking an absent value as zero or false also
+        // gets (no arrowheads, not morphed; miter joins, butt caps, solid).
+        // The sizes stay: such a reader would make them 0 per cent, and an
+        // arrowhead added later would not show.
         values.putUnlessDefault(StartArrowStyleKey, m_startArrowStyle, m_startArrowStyle == 0);
         values.putUnlessDefault(EndArrowStyleKey, m_endArrowStyle, m_endArrowStyle == 0);
-        const int startSize = storedPercent(m_startArrowSize);
-        const int endSize = storedPercent(m_endArrowSize);
-        values.putUnlessDefault(StartArrowSizeKey, startSize, startSize == 100);
-        values.putUnlessDefault(EndArrowSizeKey, endSize, endSize == 100);
+        values.put(StartArrowSizeKey, storedPercent(m_startArrowSize));
+        values.put(EndArrowSizeKey, storedPercent(m_endArrowSize));
         values.putUnlessDefault(MorphStartArrowKey, m_morphStartArrow, !m_morphStartArrow);
         values.putUnlessDefault(MorphEndArrowKey, m_morphEndArrow, !m_morphEndArrow);
         values.putUnlessDefault(StrokeJoinsKey, m_joinStyle, m_joinStyle == 0);

@@ -823,7 +823,10 @@ TEST_F(PackageFixture, ValuesLeftOutAsDefaultsReadBackAsTheyWere)
     ASSERT_TRUE(plain.saveDocumentAs(plainPath, Type));
     const QByteArray data = readFile(plainPath + "/data");
     EXPECT_TRUE(data.contains("StrokeWidth"));
-    for (const char *key : {"StartArrowStyle", "EndArrowSize", "MorphEndArrow", "StrokeJoins", "StrokeCaps",
+    // A reader taking an absent size for 0 would lose the 100 per cent.
+    EXPECT_TRUE(data.contains("StartArrowSize"));
+    EXPECT_TRUE(data.contains("EndArrowSize"));
+    for (const char *key : {"StartArrowStyle", "MorphEndArrow", "StrokeJoins", "StrokeCaps",
                             "StrokeDashes", "Locked", "Roundness"})
         EXPECT_FALSE(data.contains(key)) << key;
 }
