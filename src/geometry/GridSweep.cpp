@@ -117,7 +117,7 @@ GridSweep::~GridSweep()
         v.clear();
     };
     clear(mSegments), clear(mStarts), clear(mEntries), clear(mGraphEntries), clear(mState), clear(mRecords);
-    clear(mEvents), clear(mStatus), clear(mBlock), clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
+    clear(mEvents), clear(mWaiting), clear(mBandHead), clear(mBandUsed), clear(mStatus), clear(mBlock), clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
     clear(mPoints), clear(mOffsets), clear(mFill), clear(mStartPoint), clear(mEndSeed), clear(mKeys), clear(mKeysSpare), clear(mOrder), clear(mRoute);
     clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered), clear(mOwnOrdered);
     clear(mMark), clear(mOwnAt), clear(mRecordStart), clear(mSteps), clear(mOwn);
@@ -139,7 +139,9 @@ void GridSweep::exchangeBuffers(GridSweep &o)
 {
     std::swap(mSegments, o.mSegments), std::swap(mStarts, o.mStarts), std::swap(mEntries, o.mEntries);
     std::swap(mGraphEntries, o.mGraphEntries), std::swap(mState, o.mState), std::swap(mRecords, o.mRecords);
-    std::swap(mEvents, o.mEvents), std::swap(mStatus, o.mStatus), std::swap(mBlock, o.mBlock);
+    std::swap(mEvents, o.mEvents), std::swap(mWaiting, o.mWaiting), std::swap(mBandHead, o.mBandHead);
+    std::swap(mBandUsed, o.mBandUsed);
+    std::swap(mStatus, o.mStatus), std::swap(mBlock, o.mBlock);
     std::swap(mStepPixel, o.mStepPixel), std::swap(mStepHot, o.mStepHot), std::swap(mHot, o.mHot);
     std::swap(mPieces, o.mPieces), std::swap(mIndex, o.mIndex), std::swap(mPoints, o.mPoints);
     std::swap(mOffsets, o.mOffsets), std::swap(mFill, o.mFill), std::swap(mStartPoint, o.mStartPoint);
@@ -366,8 +368,94 @@ void GridSweep::testPair(int left, int right)
 // coin toss) is chosen by selections, not branches.
 void GridSweep::pushEvent(const Event &e)
 {
-    mEvents.push_back(e);
-    raiseEvent(mEvents.size() - 1, e);
+    const int band = bandOf(e.y);
+    if (band < mLoadedBands) {
+        mEvents.push_back(e);
+        raiseEvent(mEvents.size() - 1, e);
+        return;
+    }
+    std::uint64_t &word = mBandUsed[std::size_t(band) >> 6];
+    const std::uint64_t bit = std::uint64_t(1) << (unsigned(band) & 63);
+    const int next = (word & bit) ? mBandHead[std::size_t(band)] : -1;
+    word |= bit;
+    int slot = mFreeWaiting;
+    if (slot >= 0) {
+        mFreeWaiting = mWaiting[std::size_t(slot)].next;
+        mWaiting[std::size_t(slot)] = {e, next};
+    } else {
+        slot = int(mWaiting.size());
+        mWaiting.push_back({e, next});
+    }
+    mBandHead[std::size_t(band)] = slot;
+    ++mWaitingCount;
+}
+
+void GridSweep::startBands(int bands)
+{
+    // The crossings lie within the height of the segments.
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (std::size_t g = 0; g + 1 < mGraphEntries.size(); ++g) {
+        const int first = mGraphEntries[g], last = mGraphEntries[g + 1];
+        if (first == last)
+            continue;
+        const double y0 = double(mEntries[std::size_t(first)].p.y), y1 = double(mEntries[std::size_t(last) - 1].p.y);
+        lo = any ? std::min(lo, y0) : y0;
+        hi = any ? std::max(hi, y1) : y1;
+        any = true;
+    }
+    mBandCount = std::max(bands, 1);
+    mBandOrigin = lo;
+    mBandScale = double(mBandCount) / (hi - lo + 1);
+    mBandHead.resize(std::size_t(mBandCount));
+    mBandUsed.assign((std::size_t(mBandCount) + 63) / 64, 0);
+    mWaiting.clear();
+    mFreeWaiting = -1;
+    mLoadedBands = 0;
+    mWaitingCount = 0;
+    mLoadFrom = mBandOrigin - kBandMargin;
+}
+
+int GridSweep::usedBandFrom(int band, int limit) const
+{
+    limit = std::min(limit, mBandCount - 1);
+    while (band <= limit) {
+        const std::uint64_t word = mBandUsed[std::size_t(band) >> 6] >> (unsigned(band) & 63);
+        if (word != 0)
+            return std::min(band + __builtin_ctzll(word), limit + 1);
+        band = (band | 63) + 1;
+    }
+    return limit + 1;
+}
+
+void GridSweep::loadMoreBands()
+{
+    for (;;) {
+        // The bands that may hold an event not clearly after the heap's
+        // earliest one; with the heap empty, the first band that holds any.
+        const int last = mEvents.empty() ? usedBandFrom(mLoadedBands, mBandCount - 1)
+                                         : bandOf(mEvents.front().y + kBandMargin);
+        if (last < mLoadedBands)
+            break;
+        for (int band = usedBandFrom(mLoadedBands, last); band <= last; band = usedBandFrom(band + 1, last)) {
+            for (int k = mBandHead[std::size_t(band)]; k >= 0;) {
+                Waiting &w = mWaiting[std::size_t(k)];
+                const int next = w.next;
+                mEvents.push_back(w.event);
+                raiseEvent(mEvents.size() - 1, w.event);
+                w.next = mFreeWaiting;
+                mFreeWaiting = k;
+                --mWaitingCount;
+                k = next;
+            }
+            mBandUsed[std::size_t(band) >> 6] &= ~(std::uint64_t(1) << (unsigned(band) & 63));
+        }
+        mLoadedBands = last + 1;
+        if (mWaitingCount == 0)
+            break;
+    }
+    // A hundredth of a band early, well beyond the error of the doubles.
+    mLoadFrom = mBandOrigin + (double(mLoadedBands) - 0.01) / mBandScale - kBandMargin;
 }
 
 // Puts e into the hole at i or above it, moving later events down.
@@ -454,11 +542,13 @@ bool GridSweep::sweep()
     mRecords.clear();
     mRecords.reserve(2 * mSegments.size() + 16);
     mEvents.clear();
+    startBands(int(std::min<std::size_t>(16 * mSegments.size(), std::size_t(1) << 16)));
     mStatus.clear();
     mStepPixel.clear();
     mStepPixel.reserve(mEntries.size() + 16);
 
     for (;;) {
+        loadBands();
         int vertexGraph = -1;
         for (int g = 0; g < graphs; ++g) {
             if (cursor[g] < mGraphEntries[std::size_t(g) + 1]
@@ -495,6 +585,7 @@ bool GridSweep::sweep()
             seed = mHere.event.left;
             seedRight = mHere.event.right;
             popEvent();
+            loadBands();
         }
         // Every other crossing at the same point (a repeat of the pair when
         // it stood side by side more than once).
@@ -511,6 +602,7 @@ bool GridSweep::sweep()
                 }
             }
             popEvent();
+            loadBands();
         }
         if (isVertex) {
             for (int g = 0; g < graphs && seed < 0; ++g) {
@@ -1316,7 +1408,7 @@ int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData
             destination.reset(0);
             return engine::kTooComplex;
         }
-        releaseLarge(mEvents), releaseLarge(mStarts), releaseLarge(mEntries);
+        releaseLarge(mEvents), releaseLarge(mWaiting), releaseLarge(mBandHead), releaseLarge(mBandUsed), releaseLarge(mStarts), releaseLarge(mEntries);
         assignPixels();
         if (!routeSegments()) {
             destination.reset(0);
