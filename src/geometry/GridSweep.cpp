@@ -407,6 +407,7 @@ void GridSweep::startBands(int bands)
     mBandCount = std::max(bands, 1);
     mBandOrigin = lo;
     mBandScale = double(mBandCount) / (hi - lo + 1);
+    mBandHeight = (hi - lo + 1) / double(mBandCount);
     mBandHead.resize(std::size_t(mBandCount));
     mBandUsed.assign((std::size_t(mBandCount) + 63) / 64, 0);
     mWaiting.clear();
@@ -455,7 +456,7 @@ void GridSweep::loadMoreBands()
             break;
     }
     // A hundredth of a band early, well beyond the error of the doubles.
-    mLoadFrom = mBandOrigin + (double(mLoadedBands) - 0.01) / mBandScale - kBandMargin;
+    mLoadFrom = mBandOrigin + (double(mLoadedBands) - 0.01) * mBandHeight - kBandMargin;
 }
 
 // Puts e into the hole at i or above it, moving later events down.
@@ -542,7 +543,9 @@ bool GridSweep::sweep()
     mRecords.clear();
     mRecords.reserve(2 * mSegments.size() + 16);
     mEvents.clear();
-    startBands(int(std::min<std::size_t>(16 * mSegments.size(), std::size_t(1) << 16)));
+    // Bands so thin that most hold an event or two: the heap then stays a
+    // handful of events deep.  Their bits take a few kilobytes at most.
+    startBands(int(std::min<std::size_t>(256 * mSegments.size(), std::size_t(1) << 16)));
     mStatus.clear();
     mStepPixel.clear();
     mStepPixel.reserve(mEntries.size() + 16);

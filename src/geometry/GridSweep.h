@@ -205,7 +205,7 @@ private:
     int mBandCount = 1;
     int mLoadedBands = 0; // bands below this are in the heap
     std::size_t mWaitingCount = 0;
-    double mBandOrigin = 0, mBandScale = 1;
+    double mBandOrigin = 0, mBandScale = 1, mBandHeight = 1;
     // A little below the height from which the heap's earliest event calls
     // for the next band: where the slow test is made.
     double mLoadFrom = 0;
