@@ -248,9 +248,10 @@ private:
         int from, to;
         int segment; // that of the edge's first piece
     };
-    std::vector<Kept, engine::UninitialisedAllocator<Kept>> mKept, mMerged;
-    std::vector<int> mInEdge, mOutEdge, mChainHead, mChainNext;
-    std::vector<char> mPassing;
+    std::vector<Kept, engine::UninitialisedAllocator<Kept>> mKept;
+    std::vector<int> mInEdge, mOutEdge, mPassingPoints;
+    std::vector<char> mPassing, mAbsorbed;
+    std::vector<std::uint64_t> mEndBits;
     // Joins the two edges at every point that a kept edge only passes
     // through, and marks the points left in use in `slot` (-2).
     void dropPassingPoints(std::vector<int> &slot);
