@@ -117,12 +117,12 @@ GridSweep::~GridSweep()
         v.clear();
     };
     clear(mSegments), clear(mStarts), clear(mEntries), clear(mGraphEntries), clear(mState), clear(mRecords);
-    clear(mEvents), clear(mStatus), clear(mBlock), clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
+    clear(mEvents), clear(mWaiting), clear(mBandHead), clear(mBandUsed), clear(mStatus), clear(mBlock), clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
     clear(mPoints), clear(mOffsets), clear(mFill), clear(mStartPoint), clear(mEndSeed), clear(mKeys), clear(mKeysSpare), clear(mOrder), clear(mRoute);
     clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered), clear(mOwnOrdered);
     clear(mMark), clear(mOwnAt), clear(mRecordStart), clear(mSteps), clear(mOwn);
-    clear(mKept), clear(mLines), clear(mMerged), clear(mInEdge), clear(mOutEdge), clear(mPassing);
-    clear(mChainHead), clear(mChainNext), clear(mRowKeys);
+    clear(mKept), clear(mLines), clear(mInEdge), clear(mOutEdge), clear(mPassing);
+    clear(mPassingPoints), clear(mAbsorbed), clear(mEndBits), clear(mRowKeys);
     if (bytes > kKeptBytes) {
         if (mBorrowed)
             tCache.inUse = false;
@@ -139,7 +139,9 @@ void GridSweep::exchangeBuffers(GridSweep &o)
 {
     std::swap(mSegments, o.mSegments), std::swap(mStarts, o.mStarts), std::swap(mEntries, o.mEntries);
     std::swap(mGraphEntries, o.mGraphEntries), std::swap(mState, o.mState), std::swap(mRecords, o.mRecords);
-    std::swap(mEvents, o.mEvents), std::swap(mStatus, o.mStatus), std::swap(mBlock, o.mBlock);
+    std::swap(mEvents, o.mEvents), std::swap(mWaiting, o.mWaiting), std::swap(mBandHead, o.mBandHead);
+    std::swap(mBandUsed, o.mBandUsed);
+    std::swap(mStatus, o.mStatus), std::swap(mBlock, o.mBlock);
     std::swap(mStepPixel, o.mStepPixel), std::swap(mStepHot, o.mStepHot), std::swap(mHot, o.mHot);
     std::swap(mPieces, o.mPieces), std::swap(mIndex, o.mIndex), std::swap(mPoints, o.mPoints);
     std::swap(mOffsets, o.mOffsets), std::swap(mFill, o.mFill), std::swap(mStartPoint, o.mStartPoint);
@@ -147,9 +149,9 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mOrder, o.mOrder), std::swap(mRoute, o.mRoute), std::swap(mCandidates, o.mCandidates);
     std::swap(mGroupStart, o.mGroupStart), std::swap(mGroupOrder, o.mGroupOrder), std::swap(mSlot, o.mSlot);
     std::swap(mUsed, o.mUsed), std::swap(mOrdered, o.mOrdered), std::swap(mOwnOrdered, o.mOwnOrdered);
-    std::swap(mKept, o.mKept), std::swap(mLines, o.mLines), std::swap(mMerged, o.mMerged);
+    std::swap(mKept, o.mKept), std::swap(mLines, o.mLines);
     std::swap(mInEdge, o.mInEdge), std::swap(mOutEdge, o.mOutEdge), std::swap(mPassing, o.mPassing);
-    std::swap(mChainHead, o.mChainHead), std::swap(mChainNext, o.mChainNext);
+    std::swap(mPassingPoints, o.mPassingPoints), std::swap(mAbsorbed, o.mAbsorbed), std::swap(mEndBits, o.mEndBits);
     std::swap(mMark, o.mMark), std::swap(mOwnAt, o.mOwnAt), std::swap(mRecordStart, o.mRecordStart);
     std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn), std::swap(mRowKeys, o.mRowKeys);
 }
@@ -366,8 +368,95 @@ void GridSweep::testPair(int left, int right)
 // coin toss) is chosen by selections, not branches.
 void GridSweep::pushEvent(const Event &e)
 {
-    mEvents.push_back(e);
-    raiseEvent(mEvents.size() - 1, e);
+    const int band = bandOf(e.y);
+    if (band < mLoadedBands) {
+        mEvents.push_back(e);
+        raiseEvent(mEvents.size() - 1, e);
+        return;
+    }
+    std::uint64_t &word = mBandUsed[std::size_t(band) >> 6];
+    const std::uint64_t bit = std::uint64_t(1) << (unsigned(band) & 63);
+    const int next = (word & bit) ? mBandHead[std::size_t(band)] : -1;
+    word |= bit;
+    int slot = mFreeWaiting;
+    if (slot >= 0) {
+        mFreeWaiting = mWaiting[std::size_t(slot)].next;
+        mWaiting[std::size_t(slot)] = {e, next};
+    } else {
+        slot = int(mWaiting.size());
+        mWaiting.push_back({e, next});
+    }
+    mBandHead[std::size_t(band)] = slot;
+    ++mWaitingCount;
+}
+
+void GridSweep::startBands(int bands)
+{
+    // The crossings lie within the height of the segments.
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (std::size_t g = 0; g + 1 < mGraphEntries.size(); ++g) {
+        const int first = mGraphEntries[g], last = mGraphEntries[g + 1];
+        if (first == last)
+            continue;
+        const double y0 = double(mEntries[std::size_t(first)].p.y), y1 = double(mEntries[std::size_t(last) - 1].p.y);
+        lo = any ? std::min(lo, y0) : y0;
+        hi = any ? std::max(hi, y1) : y1;
+        any = true;
+    }
+    mBandCount = std::max(bands, 1);
+    mBandOrigin = lo;
+    mBandScale = double(mBandCount) / (hi - lo + 1);
+    mBandHeight = (hi - lo + 1) / double(mBandCount);
+    mBandHead.resize(std::size_t(mBandCount));
+    mBandUsed.assign((std::size_t(mBandCount) + 63) / 64, 0);
+    mWaiting.clear();
+    mFreeWaiting = -1;
+    mLoadedBands = 0;
+    mWaitingCount = 0;
+    mLoadFrom = mBandOrigin - kBandMargin;
+}
+
+int GridSweep::usedBandFrom(int band, int limit) const
+{
+    limit = std::min(limit, mBandCount - 1);
+    while (band <= limit) {
+        const std::uint64_t word = mBandUsed[std::size_t(band) >> 6] >> (unsigned(band) & 63);
+        if (word != 0)
+            return std::min(band + __builtin_ctzll(word), limit + 1);
+        band = (band | 63) + 1;
+    }
+    return limit + 1;
+}
+
+void GridSweep::loadMoreBands()
+{
+    for (;;) {
+        // The bands that may hold an event not clearly after the heap's
+        // earliest one; with the heap empty, the first band that holds any.
+        const int last = mEvents.empty() ? usedBandFrom(mLoadedBands, mBandCount - 1)
+                                         : bandOf(mEvents.front().y + kBandMargin);
+        if (last < mLoadedBands)
+            break;
+        for (int band = usedBandFrom(mLoadedBands, last); band <= last; band = usedBandFrom(band + 1, last)) {
+            for (int k = mBandHead[std::size_t(band)]; k >= 0;) {
+                Waiting &w = mWaiting[std::size_t(k)];
+                const int next = w.next;
+                mEvents.push_back(w.event);
+                raiseEvent(mEvents.size() - 1, w.event);
+                w.next = mFreeWaiting;
+                mFreeWaiting = k;
+                --mWaitingCount;
+                k = next;
+            }
+            mBandUsed[std::size_t(band) >> 6] &= ~(std::uint64_t(1) << (unsigned(band) & 63));
+        }
+        mLoadedBands = last + 1;
+        if (mWaitingCount == 0)
+            break;
+    }
+    // A hundredth of a band early, well beyond the error of the doubles.
+    mLoadFrom = mBandOrigin + (double(mLoadedBands) - 0.01) * mBandHeight - kBandMargin;
 }
 
 // Puts e into the hole at i or above it, moving later events down.
@@ -454,11 +543,15 @@ bool GridSweep::sweep()
     mRecords.clear();
     mRecords.reserve(2 * mSegments.size() + 16);
     mEvents.clear();
+    // Bands so thin that most hold an event or two: the heap then stays a
+    // handful of events deep.  Their bits take a few kilobytes at most.
+    startBands(int(std::min<std::size_t>(256 * mSegments.size(), std::size_t(1) << 16)));
     mStatus.clear();
     mStepPixel.clear();
     mStepPixel.reserve(mEntries.size() + 16);
 
     for (;;) {
+        loadBands();
         int vertexGraph = -1;
         for (int g = 0; g < graphs; ++g) {
             if (cursor[g] < mGraphEntries[std::size_t(g) + 1]
@@ -495,6 +588,7 @@ bool GridSweep::sweep()
             seed = mHere.event.left;
             seedRight = mHere.event.right;
             popEvent();
+            loadBands();
         }
         // Every other crossing at the same point (a repeat of the pair when
         // it stood side by side more than once).
@@ -511,6 +605,7 @@ bool GridSweep::sweep()
                 }
             }
             popEvent();
+            loadBands();
         }
         if (isVertex) {
             for (int g = 0; g < graphs && seed < 0; ++g) {
@@ -1204,44 +1299,62 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
         mark(mInEdge[std::size_t(kept[std::size_t(k)].to)], k);
     }
     mPassing.assign(std::size_t(H), 0);
-    bool any = false;
+    // Passing points are few (a handful in thousands of points), so the
+    // work below starts from them rather than from every edge.
+    std::vector<int> &passingPoints = mPassingPoints;
+    passingPoints.clear();
     for (int h = 0; h < H; ++h) {
         const int in = mInEdge[std::size_t(h)], out = mOutEdge[std::size_t(h)];
         const bool passing = in >= 0 && out >= 0 && in != out
             && kept[std::size_t(in)].segment == kept[std::size_t(out)].segment;
         mPassing[std::size_t(h)] = char(passing);
-        any |= passing;
+        if (passing) [[unlikely]]
+            passingPoints.push_back(h);
     }
-    // Chains of edges through passing points, each from its first edge.
+    // Nothing to join: every point stays, as the slots already say.
+    if (passingPoints.empty())
+        return;
+    // Chains of edges through passing points, each from its first edge,
+    // whose start does not pass; every other edge stands alone.
     struct Chain {
         int first, from, to, length;
     };
     std::vector<Chain> chains;
-    std::vector<char> absorbed;
+    std::vector<std::pair<std::pair<int, int>, int>> ends; // (smaller point, larger point), chain
+    std::vector<int> absorbedEdges;
+    mAbsorbed.assign(std::size_t(K), 0);
     // A chain that cannot become one edge keeps its points; the others are
     // looked at again, since those points now stay.
-    for (int round = 0; any && round < 8; ++round) {
+    for (int round = 0; round < 8; ++round) {
         chains.clear();
-        absorbed.assign(std::size_t(K), 0);
-        for (int k = 0; k < K; ++k) {
+        for (const int e : absorbedEdges)
+            mAbsorbed[std::size_t(e)] = 0;
+        absorbedEdges.clear();
+        for (const int h : passingPoints) {
+            if (!mPassing[std::size_t(h)])
+                continue;
+            const int k = mInEdge[std::size_t(h)];
             const Kept &first = kept[std::size_t(k)];
             if (mPassing[std::size_t(first.from)])
                 continue;
             int to = first.to, length = 1;
             for (; mPassing[std::size_t(to)] && length <= K; ++length) {
                 const int next = mOutEdge[std::size_t(to)];
-                absorbed[std::size_t(next)] = 1;
+                mAbsorbed[std::size_t(next)] = 1;
+                absorbedEdges.push_back(next);
                 to = kept[std::size_t(next)].to;
             }
             chains.push_back({k, first.from, to, length});
         }
+        // In the order of their first edges, as the edges are listed.
+        std::sort(chains.begin(), chains.end(), [](const Chain &x, const Chain &y) { return x.first < y.first; });
         // Edges round points that all pass on cannot be: a segment does not
         // come back to where it started.  Leave everything as it is then.
-        for (int k = 0; k < K; ++k)
-            if (mPassing[std::size_t(kept[std::size_t(k)].from)] && !absorbed[std::size_t(k)])
-                any = false;
-        if (!any)
-            break;
+        bool cycle = false;
+        for (const int h : passingPoints)
+            cycle |= mPassing[std::size_t(h)] && !mAbsorbed[std::size_t(mOutEdge[std::size_t(h)])];
+        if (cycle)
+            return;
         bool changed = false;
         auto keepPoints = [&](const Chain &c) {
             int to = kept[std::size_t(c.first)].to;
@@ -1251,34 +1364,44 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
             }
             changed = true;
         };
-        // Two edges on the same two points would be one edge twice.  The
-        // chains are listed by the smaller of their two points, so that a
-        // chain meets only the few others at that point (sorting all of
-        // them cost more than the rest of this stage).
-        mChainHead.assign(std::size_t(H), -1);
-        mChainNext.resize(chains.size());
-        for (std::size_t i = 0; i < chains.size(); ++i) {
-            int &head = mChainHead[std::size_t(std::min(chains[i].from, chains[i].to))];
-            mChainNext[i] = head;
-            head = int(i);
-        }
+        // Two edges on the same two points would be one edge twice: a chain
+        // ending where another chain or a lone edge does.  Which chains meet
+        // another is settled before any of them keeps its points.
+        ends.clear();
         for (std::size_t i = 0; i < chains.size(); ++i) {
             const Chain &c = chains[i];
-            if (c.length < 2)
+            ends.push_back({{std::min(c.from, c.to), std::max(c.from, c.to)}, int(i)});
+        }
+        std::sort(ends.begin(), ends.end());
+        std::vector<char> twice(chains.size(), 0);
+        for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+            if (ends[i].first == ends[i + 1].first)
+                twice[std::size_t(ends[i].second)] = twice[std::size_t(ends[i + 1].second)] = 1;
+        }
+        // The lone edges: both ends stay.  Only those whose smaller point
+        // some chain ends at are looked up.
+        std::vector<std::uint64_t> &endBits = mEndBits;
+        endBits.assign((std::size_t(H) + 63) / 64, 0);
+        for (const auto &e : ends)
+            endBits[std::size_t(e.first.first) >> 6] |= std::uint64_t(1) << (unsigned(e.first.first) & 63);
+        for (int k = 0; k < K; ++k) {
+            const Kept &edge = kept[std::size_t(k)];
+            const int lo = std::min(edge.from, edge.to);
+            if (!((endBits[std::size_t(lo) >> 6] >> (unsigned(lo) & 63)) & 1)) [[likely]]
                 continue;
-            const int lo = std::min(c.from, c.to), hi = std::max(c.from, c.to);
-            for (int j = mChainHead[std::size_t(lo)]; j >= 0; j = mChainNext[std::size_t(j)]) {
-                const Chain &o = chains[std::size_t(j)];
-                if (std::size_t(j) != i && std::max(o.from, o.to) == hi) {
-                    keepPoints(c);
-                    break;
-                }
-            }
+            if (mPassing[std::size_t(edge.from)] || mPassing[std::size_t(edge.to)])
+                continue;
+            const std::pair<int, int> pair{lo, std::max(edge.from, edge.to)};
+            auto at = std::lower_bound(ends.begin(), ends.end(), std::make_pair(pair, -1));
+            for (; at != ends.end() && at->first == pair; ++at)
+                twice[std::size_t(at->second)] = 1;
+        }
+        for (std::size_t i = 0; i < chains.size(); ++i) {
+            if (twice[i])
+                keepPoints(chains[i]);
         }
         // A straight edge passing exactly through a point that stays.
         for (const Chain &c : chains) {
-            if (c.length < 2)
-                continue;
             const GridPoint &a = mHot[std::size_t(c.from)], &b = mHot[std::size_t(c.to)];
             bool through = a == b;
             mIndex.query(a, b, [](int) { return false; }, [&](int h, const GridPoint &p, bool) {
@@ -1292,19 +1415,22 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
         }
         if (changed)
             continue;
-        auto &merged = mMerged;
-        merged.clear();
-        engine::reserveFor(merged, chains.size());
+        // Each chain becomes its first edge, stretched to the chain's end;
+        // the edges it absorbed leave the list, and so do their points.
         for (const Chain &c : chains)
-            merged.push_back({c.from, c.to, kept[std::size_t(c.first)].segment});
-        kept.swap(merged);
-        break;
+            kept[std::size_t(c.first)].to = c.to;
+        int n = 0;
+        for (int k = 0; k < K; ++k) {
+            kept[std::size_t(n)] = kept[std::size_t(k)];
+            n += 1 - int(mAbsorbed[std::size_t(k)]);
+        }
+        kept.resize(std::size_t(n));
+        for (const int h : passingPoints) {
+            if (mPassing[std::size_t(h)])
+                slot[std::size_t(h)] = -1;
+        }
+        return;
     }
-    // The points left in use.
-    for (int h = 0; h < H; ++h)
-        slot[std::size_t(h)] = -1;
-    for (const Kept &k : kept)
-        slot[std::size_t(k.from)] = slot[std::size_t(k.to)] = -2;
 }
 
 int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData)
@@ -1316,7 +1442,7 @@ int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData
             destination.reset(0);
             return engine::kTooComplex;
         }
-        releaseLarge(mEvents), releaseLarge(mStarts), releaseLarge(mEntries);
+        releaseLarge(mEvents), releaseLarge(mWaiting), releaseLarge(mBandHead), releaseLarge(mBandUsed), releaseLarge(mStarts), releaseLarge(mEntries);
         assignPixels();
         if (!routeSegments()) {
             destination.reset(0);

@@ -170,6 +170,45 @@ private:
     void popEvent();
     void raiseEvent(std::size_t hole, const Event &e);
     bool laterExactly(const Event &l, const Event &r) const;
+    // Most crossings are found long before the sweep reaches them: they
+    // wait unsorted in bands of height, and a band joins the heap only
+    // when the heap's earliest event comes near it, so that the heap holds
+    // the events of a few bands and stays shallow.
+    struct Waiting {
+        Event event;
+        int next; // in the same band, or in the free list
+    };
+    int bandOf(double y) const
+    {
+        const double t = (y - mBandOrigin) * mBandScale;
+        return t <= 0 ? 0 : (t < double(mBandCount) ? int(t) : mBandCount - 1);
+    }
+    void startBands(int bands);
+    // The first band from `band` on that holds waiting events, up to `limit`.
+    int usedBandFrom(int band, int limit) const;
+    // Moves bands into the heap until every waiting event lies clearly
+    // after the heap's earliest one.
+    void loadBands()
+    {
+        if (mWaitingCount > 0 && (mEvents.empty() || mEvents.front().y >= mLoadFrom)) [[unlikely]]
+            loadMoreBands();
+    }
+    void loadMoreBands();
+    // Far beyond the error of the doubles, so that an event waiting in a
+    // band is later than the heap's earliest by the double order alone.
+    static constexpr double kBandMargin = 1e-3;
+    std::vector<Waiting> mWaiting;
+    // The first waiting event of each band, valid where the band's bit is set.
+    std::vector<int, engine::UninitialisedAllocator<int>> mBandHead;
+    std::vector<std::uint64_t> mBandUsed;
+    int mFreeWaiting = -1;
+    int mBandCount = 1;
+    int mLoadedBands = 0; // bands below this are in the heap
+    std::size_t mWaitingCount = 0;
+    double mBandOrigin = 0, mBandScale = 1, mBandHeight = 1;
+    // A little below the height from which the heap's earliest event calls
+    // for the next band: where the slow test is made.
+    double mLoadFrom = 0;
 
     // Work buffers are kept per thread between sweeps, so that a pipeline
     // of sweeps does not fault in fresh memory for every step.
@@ -209,9 +248,10 @@ private:
         int from, to;
         int segment; // that of the edge's first piece
     };
-    std::vector<Kept, engine::UninitialisedAllocator<Kept>> mKept, mMerged;
-    std::vector<int> mInEdge, mOutEdge, mChainHead, mChainNext;
-    std::vector<char> mPassing;
+    std::vector<Kept, engine::UninitialisedAllocator<Kept>> mKept;
+    std::vector<int> mInEdge, mOutEdge, mPassingPoints;
+    std::vector<char> mPassing, mAbsorbed;
+    std::vector<std::uint64_t> mEndBits;
     // Joins the two edges at every point that a kept edge only passes
     // through, and marks the points left in use in `slot` (-2).
     void dropPassingPoints(std::vector<int> &slot);
