@@ -52,6 +52,35 @@ public:
     QString string(Index index) const;
     QByteArray data(Index index) const;
 
+    // The value of a reference object, in one step; false for any other.
+    bool uidIf(Index index, quint64 &value) const
+    {
+        if (!reached(index))
+            return false;
+        const size_t at = offsetOf(index);
+        const quint8 marker = m_bytes[at];
+        if ((marker >> 4) != 0x8)
+            return false;
+        value = readUInt(at + 1, (marker & 0x0F) + 1u);
+        return true;
+    }
+
+    // The elements of an array, found once for reading many: element(run,
+    // i) answers as element(array, i) does.
+    struct Run {
+        size_t at = 0;
+        quint64 count = 0;
+    };
+    Run elements(Index array) const
+    {
+        const Object o = object(array);
+        return kindOf(o.marker) == Kind::Array ? Run{o.at, o.count} : Run();
+    }
+    Index element(const Run &run, quint64 i) const
+    {
+        return i < run.count ? readUInt(run.at + i * m_refSize, m_refSize) : m_objectCount;
+    }
+
     // Elements of an array, entries of a dictionary; 0 for other kinds.
     quint64 count(Index index) const
     {

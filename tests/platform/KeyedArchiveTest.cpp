@@ -192,6 +192,38 @@ TEST_F(KeyedArchive, AnObjectMetTwiceIsStoredOnceAndDecodedOnce)
     EXPECT_NE(first, decoded->at(2).objectAs<StoredGraphic>());
 }
 
+// Where a shared object is kept is counted per run of 64 objects: objects
+// shared on either side of such boundaries stay one object each.
+TEST_F(KeyedArchive, ObjectsSharedFarApartStayOneObjectEach)
+{
+    PropertyList::Array items;
+    std::vector<std::shared_ptr<StoredGraphic>> shared;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 37 == 0) {
+            shared.push_back(std::make_shared<StoredGraphic>(
+                PropertyList::Dictionary{{"Name", QStringLiteral("Shared %1").arg(i)}}));
+            items.emplace_back(shared.back());
+        } else {
+            items.emplace_back(std::make_shared<StoredGraphic>(
+                PropertyList::Dictionary{{"Name", QStringLiteral("Own %1").arg(i)}}));
+        }
+    }
+    // Each shared one again, latest first.
+    for (auto it = shared.rbegin(); it != shared.rend(); ++it)
+        items.emplace_back(*it);
+    const auto decoded = KeyedUnarchiver::unarchive(archive(PropertyList(items)));
+    ASSERT_TRUE(decoded);
+    const size_t n = shared.size();
+    for (size_t k = 0; k < n; ++k) {
+        const auto first = decoded->at(37 * k).objectAs<StoredGraphic>();
+        ASSERT_TRUE(first) << k;
+        EXPECT_EQ(first, decoded->at(300 + n - 1 - k).objectAs<StoredGraphic>()) << k;
+        EXPECT_EQ(first->dictionary.value(QStringLiteral("Name")).toString(),
+                  QStringLiteral("Shared %1").arg(37 * k));
+    }
+    EXPECT_NE(decoded->at(1).objectAs<StoredGraphic>(), decoded->at(2).objectAs<StoredGraphic>());
+}
+
 TEST_F(KeyedArchive, AnObjectThatContainsItselfCannotBeArchived)
 {
     auto loop = std::make_shared<StoredGraphic>();
