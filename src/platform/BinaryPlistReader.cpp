@@ -203,6 +203,7 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
     if (!checkGraph(limits, error)) {
         m_bytes = nullptr;
         m_objectCount = 0;
+        m_flags.clear(); // nothing is read from a list that failed its check
         return false;
     }
     m_data = data;
@@ -458,11 +459,10 @@ bool BinaryPlistReader::stringEquals(Index index, QAnyStringView text) const
     }
 }
 
-std::optional<BinaryPlistReader::Index> BinaryPlistReader::find(Index dictionary, QAnyStringView key) const
+// find() for keys of other characters than ASCII.
+std::optional<BinaryPlistReader::Index> BinaryPlistReader::findAnyText(const Object &o,
+                                                                       QAnyStringView key) const
 {
-    const Object o = object(dictionary);
-    if (kindOf(o.marker) != Kind::Dictionary)
-        return std::nullopt;
     // Keys are almost always short ASCII strings: their bytes are compared
     // with the key's characters before anything else; 1 same, 0 not the
     // same, -1 to be decided by stringEquals().
@@ -522,6 +522,127 @@ std::optional<BinaryPlistReader::Index> BinaryPlistReader::find(Index dictionary
         }
         return std::nullopt;
     });
+}
+
+std::optional<BinaryPlistReader::Index> BinaryPlistReader::find(Index dictionary, QAnyStringView key) const
+{
+    const Object o = object(dictionary);
+    if (kindOf(o.marker) != Kind::Dictionary)
+        return std::nullopt;
+    // Keys are almost always short ASCII text, looked up by keys that are
+    // too: then stored text is the same exactly when its bytes are (a
+    // UTF-8 sequence of other characters spans bytes of 0x80 and above),
+    // and a short one is told by its marker alone.
+    char ascii[64];
+    const qsizetype size = key.size();
+    bool isAscii = size < qsizetype(sizeof ascii);
+    if (isAscii) {
+        key.visit([&](auto view) {
+            for (qsizetype i = 0; i < size && isAscii; ++i) {
+                const auto c = view[i];
+                const char32_t unit = char32_t(QChar(c).unicode());
+                isAscii = unit < 0x80;
+                ascii[i] = char(unit);
+            }
+        });
+    }
+    if (!isAscii)
+        return findAnyText(o, key);
+    for (quint64 i = 0; i < o.count; ++i)
+        if (isAsciiKey(reference(o, i), ascii, quint64(size), key))
+            return reference(o, o.count + i);
+    return std::nullopt;
+}
+
+// Whether the key object `keyIndex` holds `key`, which is `length`
+// characters of ASCII, also given as bytes.
+bool BinaryPlistReader::isAsciiKey(Index keyIndex, const char *ascii, quint64 length,
+                                   QAnyStringView key) const
+{
+    // Objects the check did not reach read as no text at all.
+    if (!reached(keyIndex))
+        return false;
+    size_t at = offsetOf(keyIndex);
+    const quint8 marker = m_bytes[at++];
+    const auto sameBytes = [&] {
+        for (quint64 j = 0; j < length; ++j)
+            if (m_bytes[at + j] != quint8(ascii[j]))
+                return false;
+        return true;
+    };
+    if (length < 0x0F && marker == quint8(0x50 | length))
+        return sameBytes();
+    switch (marker >> 4) {
+    case 0x5: {
+        if ((marker & 0x0F) != 0x0F)
+            return false; // short text of another length
+        const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
+        const quint64 stored = readUInt(at + 1, bytes);
+        at += 1 + bytes;
+        return stored == length && sameBytes();
+    }
+    case 0x6:
+        return stringEquals(keyIndex, key);
+    default:
+        return false; // not text
+    }
+}
+
+void BinaryPlistReader::findAll(Index dictionary, std::span<const QLatin1StringView> keys,
+                                std::span<std::optional<Index>> found) const
+{
+    const size_t n = std::min(keys.size(), found.size());
+    for (size_t k = 0; k < n; ++k)
+        found[k].reset();
+    const Object o = object(dictionary);
+    if (kindOf(o.marker) != Kind::Dictionary)
+        return;
+    bool ascii = n <= 16;
+    for (size_t k = 0; k < n && ascii; ++k)
+        for (const char c : keys[k])
+            ascii = ascii && quint8(c) < 0x80;
+    if (!ascii) {
+        for (size_t k = 0; k < n; ++k)
+            found[k] = find(dictionary, keys[k]);
+        return;
+    }
+    size_t missing = n;
+    for (quint64 i = 0; i < o.count && missing > 0; ++i) {
+        const Index keyIndex = reference(o, i);
+        // Each stored key's header is read once, then compared with the
+        // keys still missing as isAsciiKey() compares them.
+        if (!reached(keyIndex))
+            continue; // no text at all
+        size_t at = offsetOf(keyIndex);
+        const quint8 marker = m_bytes[at++];
+        quint64 length = marker & 0x0F;
+        switch (marker >> 4) {
+        case 0x5:
+            if (length == 0x0F) {
+                const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
+                length = readUInt(at + 1, bytes);
+                at += 1 + bytes;
+            }
+            break;
+        case 0x6:
+            for (size_t k = 0; k < n; ++k) {
+                if (!found[k] && stringEquals(keyIndex, keys[k])) {
+                    found[k] = reference(o, o.count + i);
+                    --missing;
+                }
+            }
+            continue;
+        default:
+            continue; // not text
+        }
+        for (size_t k = 0; k < n; ++k) {
+            if (found[k] || quint64(keys[k].size()) != length ||
+                std::memcmp(m_bytes + at, keys[k].data(), size_t(length)) != 0)
+                continue;
+            found[k] = reference(o, o.count + i);
+            --missing;
+        }
+    }
 }
 
 bool BinaryPlistReader::toValue(Index index, PropertyList &value) const

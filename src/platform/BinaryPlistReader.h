@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace scrivane {
@@ -94,6 +95,10 @@ public:
     // The value of the first entry stored under `key`.
     std::optional<Index> find(Index dictionary, QAnyStringView key) const;
     bool stringEquals(Index index, QAnyStringView text) const;
+    // find() for each of `keys` (into `found`), in one pass over the
+    // dictionary's entries.
+    void findAll(Index dictionary, std::span<const QLatin1StringView> keys,
+                 std::span<std::optional<Index>> found) const;
 
     // How often a reader walking down from the top meets each reference
     // object (2 standing for "more than one"), for each one reached:
@@ -122,27 +127,15 @@ private:
         size_t at = 0;       // where the payload (or the references) starts
     };
 
+    // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read lies before
+    // the 32-byte trailer or is the trailer's last 8 bytes, so 8 bytes can
+    // always be loaded and the ones not wanted shifted out: no branch on
+    // the width, read for every reference and offset.
     Q_ALWAYS_INLINE quint64 readUInt(size_t at, unsigned bytes) const
     {
-        const quint8 *p = m_bytes + at;
-        switch (bytes) { // big-endian; the usual widths without a loop
-        case 1:
-            return p[0];
-        case 2:
-            return (quint64(p[0]) << 8) | p[1];
-        case 3:
-            return (quint64(p[0]) << 16) | (quint64(p[1]) << 8) | p[2];
-        case 4:
-            return qFromBigEndian<quint32>(p);
-        case 8:
-            return qFromBigEndian<quint64>(p);
-        default: {
-            quint64 value = 0;
-            for (unsigned i = 0; i < bytes; ++i)
-                value = (value << 8) | p[i];
-            return value;
-        }
-        }
+        if (bytes - 1u < 8u)
+            return qFromBigEndian<quint64>(m_bytes + at) >> (64u - 8u * bytes);
+        return 0;
     }
     quint64 reference(const Object &object, quint64 i) const
     {
@@ -154,6 +147,8 @@ private:
     bool lengthAfterMarker(size_t &at, quint8 low, quint64 &length, QString *error) const;
     bool checkUtf16(size_t at, quint64 units, bool &hasNul) const;
     bool checkGraph(const PropertyListLimits &limits, QString *error);
+    std::optional<Index> findAnyText(const Object &dictionary, QAnyStringView key) const;
+    bool isAsciiKey(Index keyIndex, const char *ascii, quint64 length, QAnyStringView key) const;
     Q_ALWAYS_INLINE bool reached(Index index) const
     {
         return index < m_flags.size() && (m_flags[size_t(index)] & Reached);
@@ -211,10 +206,10 @@ private:
     static Kind kindOf(quint8 marker)
     {
         // By the high nibble; markers 0x08 and 0x09 are the booleans.
-        constexpr Kind kinds[16] = {Kind::Invalid, Kind::Integer,    Kind::Real,    Kind::Date,
-                                    Kind::Data,    Kind::String,     Kind::String,  Kind::Invalid,
-                                    Kind::Uid,     Kind::Invalid,    Kind::Array,   Kind::Invalid,
-                                    Kind::Invalid, Kind::Dictionary, Kind::Invalid, Kind::Invalid};
+        static constexpr Kind kinds[16] = {Kind::Invalid, Kind::Integer,    Kind::Real,    Kind::Date,
+                                           Kind::Data,    Kind::String,     Kind::String,  Kind::Invalid,
+                                           Kind::Uid,     Kind::Invalid,    Kind::Array,   Kind::Invalid,
+                                           Kind::Invalid, Kind::Dictionary, Kind::Invalid, Kind::Invalid};
         if ((marker >> 4) == 0)
             return marker == 0x08 || marker == 0x09 ? Kind::Boolean : Kind::Invalid;
         return kinds[marker >> 4];

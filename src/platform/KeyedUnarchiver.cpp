@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -479,9 +480,11 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
                 return PropertyList();
             setReadState(reference, 2);
             // Looked up again: reading may have moved the kept values.
-            kept(reference)->value = std::move(value);
+            Kept *again = kept(reference);
+            again->value = std::move(value);
+            return again->value;
         }
-        return kept(reference)->value;
+        return found->value;
     }
     if (readState(reference) == 1) {
         failWithError(QStringLiteral("archived object %1 contains itself").arg(reference));
@@ -803,6 +806,40 @@ bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
     numberAt(*node, key, real, integer, isInteger);
     value = PropertyList(real).toFloat();
     return true;
+}
+
+size_t KeyedUnarchiver::decodeFloatsIfPresent(std::span<const QLatin1StringView> keys,
+                                              std::span<float> values, std::span<bool> present,
+                                              bool finiteOnly)
+{
+    const size_t n = std::min({keys.size(), values.size(), present.size()});
+    std::array<std::optional<Index>, 8> found;
+    if (n > found.size()) {
+        for (size_t k = 0; k < n; ++k) {
+            present[k] = decodeFloatIfPresent(keys[k], values[k]);
+            if (finiteOnly && present[k] && !std::isfinite(values[k]))
+                return k;
+        }
+        return keys.size();
+    }
+    // What valueInCurrent() answers for each, found at once: the object's
+    // entries do not change while it is read.
+    if (!m_frames.empty() && !failed())
+        m_reader.findAll(m_frames.back().dictionary, keys.first(n), std::span(found).first(n));
+    for (size_t k = 0; k < n; ++k) {
+        present[k] = false;
+        if (failed() || !found[k])
+            continue;
+        double real = 0;
+        qint64 integer = 0;
+        bool isInteger = false;
+        numberAt(*found[k], keys[k], real, integer, isInteger);
+        values[k] = PropertyList(real).toFloat();
+        present[k] = true;
+        if (finiteOnly && !std::isfinite(values[k]))
+            return k;
+    }
+    return keys.size();
 }
 
 bool KeyedUnarchiver::decodeBool(const QString &key)

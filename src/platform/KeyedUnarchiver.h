@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -81,6 +82,13 @@ public:
     // As decodeFloat(), in one look-up; false, leaving `value` as it is,
     // when nothing is stored under `key`.
     bool decodeFloatIfPresent(QAnyStringView key, float &value);
+    // decodeFloatIfPresent() for each of `keys` in turn (`present[i]` is
+    // what it answers for keys[i]), with one pass over the object's
+    // entries.  With `finiteOnly` the reading ends after the first value
+    // read that is not a finite number, and answers its index; otherwise,
+    // or when there is none, keys.size().
+    size_t decodeFloatsIfPresent(std::span<const QLatin1StringView> keys, std::span<float> values,
+                                 std::span<bool> present, bool finiteOnly = false);
     QByteArray decodeBytes(const QString &key);
     Point decodePoint();
     Point decodePoint(const QString &key);

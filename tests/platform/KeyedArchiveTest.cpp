@@ -548,6 +548,66 @@ TEST_F(KeyedArchive, AFloatReadIfPresentReadsAsDecodeFloat)
     }
 }
 
+// Colours and transformations read all their numbers in one pass over the
+// stored values, as reading them one by one would: missing components are
+// 0, a missing alpha is opaque, the first fault is the one reported.
+TEST_F(KeyedArchive, ColoursAndTransformsReadTheirNumbersAsOneByOne)
+{
+    const auto colour = [](std::initializer_list<std::pair<const char *, plist_t>> values) {
+        std::vector<std::pair<const char *, plist_t>> entries(values);
+        entries.emplace_back("$class", uid(2));
+        plist_t object = plist_new_dict();
+        for (const auto &[key, value] : entries)
+            plist_dict_set_item(object, key, value);
+        return object;
+    };
+    const struct {
+        const char *name;
+        const char *className;
+        plist_t object;
+        std::optional<Color> colour;
+        std::optional<AffineTransform> transform;
+        const char *message; // the fault reported, if any
+    } cases[] = {
+        {"a missing component is 0 and no alpha opaque", "TDColor",
+         colour({{"space", plist_new_uint(1)}, {"red", plist_new_real(0.5)}, {"blue", plist_new_uint(1)}}),
+         Color::calibratedRGB(0.5f, 0, 1, 1), std::nullopt, nullptr},
+        {"alpha stored first", "TDColor",
+         colour({{"alpha", plist_new_real(0.25)}, {"white", plist_new_real(0.75)}, {"space", plist_new_uint(0)}}),
+         Color::calibratedWhite(0.75f, 0.25f), std::nullopt, nullptr},
+        {"the first of two faulty components", "TDColor",
+         colour({{"space", plist_new_uint(4)}, {"yellow", str("y")}, {"magenta", str("m")}}), std::nullopt,
+         std::nullopt, "\"magenta\""},
+        {"unknown keys around the coefficients", "TDAffineTransform",
+         colour({{"x", plist_new_real(9)}, {"tY", plist_new_real(-2)}, {"m12", plist_new_real(0.5)}}),
+         std::nullopt, AffineTransform(1, 0.5f, 0, 1, 0, -2), nullptr},
+        {"a coefficient that is not finite before one that is no number", "TDAffineTransform",
+         colour({{"tY", str("t")}, {"m11", plist_new_real(std::numeric_limits<double>::infinity())}}),
+         std::nullopt, std::nullopt, "coefficient (m11)"},
+        {"a coefficient that is no number before one that is not finite", "TDAffineTransform",
+         colour({{"m21", plist_new_real(std::numeric_limits<double>::quiet_NaN())}, {"m12", str("t")}}),
+         std::nullopt, std::nullopt, "\"m12\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedUnarchiver unarchiver(rawArchive({c.object, description(c.className)}, uid(1)));
+        const auto root = unarchiver.decodeRoot();
+        if (c.message) {
+            EXPECT_FALSE(root);
+            EXPECT_TRUE(unarchiver.errorString().contains(QLatin1String(c.message)))
+                << unarchiver.errorString().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(root) << unarchiver.errorString().toStdString();
+        if (c.colour) {
+            EXPECT_EQ(ArchivedColor::fromValue(*root), c.colour);
+        }
+        if (c.transform) {
+            EXPECT_EQ(ArchivedTransform::fromValue(*root), c.transform);
+        }
+    }
+}
+
 TEST_F(KeyedArchive, HostileStructuresGiveClearErrors)
 {
     std::vector<HostileCase> cases;
