@@ -635,9 +635,16 @@ void BinaryPlistReader::findAll(Index dictionary, std::span<const QLatin1StringV
         default:
             continue; // not text
         }
+        const quint8 *text = m_bytes + at;
         for (size_t k = 0; k < n; ++k) {
-            if (found[k] || quint64(keys[k].size()) != length ||
-                std::memcmp(m_bytes + at, keys[k].data(), size_t(length)) != 0)
+            if (found[k] || quint64(keys[k].size()) != length)
+                continue;
+            // Keys are a few characters: compared here rather than by a call.
+            const char *wanted = keys[k].data();
+            quint64 j = 0;
+            while (j < length && text[j] == quint8(wanted[j]))
+                ++j;
+            if (j != length)
                 continue;
             found[k] = reference(o, o.count + i);
             --missing;
