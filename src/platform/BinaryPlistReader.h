@@ -127,10 +127,10 @@ private:
         size_t at = 0;       // where the payload (or the references) starts
     };
 
-    // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read lies before
-    // the 32-byte trailer or is the trailer's last 8 bytes, so 8 bytes can
-    // always be loaded and the ones not wanted shifted out: no branch on
-    // the width, read for every reference and offset.
+    // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read starts
+    // before the 32-byte trailer or at 8, 16 or 24 bytes into it, so 8
+    // bytes can always be loaded and the ones not wanted shifted out: no
+    // branch on the width, read for every reference and offset.
     Q_ALWAYS_INLINE quint64 readUInt(size_t at, unsigned bytes) const
     {
         if (bytes - 1u < 8u)
