@@ -18,7 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace scrivane {
 
@@ -462,18 +463,30 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
     const TDDictionaryReader r = values.withOwner("TDGroup");
     TDGraphicArray children;
     if (const auto stored = r.array(QStringLiteral("Graphics"))) {
-        // A layer may hold many thousands: repeats are found by hashing.
-        std::unordered_set<const TDGraphic *> placed;
-        placed.reserve(stored->size());
-        for (const PropertyList &value : stored->toArray()) {
-            auto child = value.objectAs<TDGraphic>();
+        const PropertyList::Array &values = stored->toArray();
+        // A graphic stands in one place: a file that names it twice keeps
+        // the first.  A layer may hold many thousands: the repeats are
+        // found among the graphics sorted with their places, which takes
+        // less memory than a hash set while the layer is read.
+        std::vector<std::pair<const TDGraphic *, size_t>> places;
+        places.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            if (const TDGraphic *graphic = values[i].objectAs<TDGraphic>().get())
+                places.emplace_back(graphic, i);
+        std::sort(places.begin(), places.end());
+        std::vector<bool> repeated(values.size(), false);
+        for (size_t k = 1; k < places.size(); ++k)
+            if (places[k].first == places[k - 1].first)
+                repeated[places[k].second] = true;
+        places = {};
+        children.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            auto child = values[i].objectAs<TDGraphic>();
             if (!child) {
                 r.skip(QStringLiteral("Graphics"), "a list of graphics (an element)");
                 continue;
             }
-            // A graphic stands in one place: a file that names it twice
-            // keeps the first.
-            if (child.get() == this || !placed.insert(child.get()).second) {
+            if (child.get() == this || repeated[i]) {
                 r.skip(QStringLiteral("Graphics"), "a list of distinct graphics (a repeated element)");
                 continue;
             }

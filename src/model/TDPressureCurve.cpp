@@ -68,6 +68,11 @@ bool TDPressureCurve::sortPointX(Point a, Point b)
 
 void TDPressureCurve::sortPoints(std::vector<Point> &points)
 {
+    // Curves are kept sorted, so most lists come in sorted, and a stable
+    // sort of those (by a strict weak order) changes nothing: they are not
+    // sorted again, which costs a buffer each time.
+    if (std::is_sorted(points.begin(), points.end(), sortPointX))
+        return;
     std::stable_sort(points.begin(), points.end(), sortPointX);
 }
 

@@ -52,6 +52,10 @@ protected:
     // Registers `undo`, called with the style, as registerUndoAction does.
     template <class Undo> void registerUndo(bool skippable, const QString &operation, Undo undo)
     {
+        // Without an undo manager (a style being read, or one of no
+        // graphic) nothing would be kept: the closure is not even made.
+        if (!undoManager())
+            return;
         registerUndoAction(skippable, operation, [weak = this->weak_from_this(), undo] {
             if (const auto style = weak.lock())
                 undo(*style);

@@ -4,6 +4,7 @@
 #include "platform/KeyedUnarchiver.h"
 
 #include <bit>
+#include <span>
 
 namespace scrivane {
 
@@ -16,9 +17,31 @@ const QStringList &componentKeys(Space space)
     // Built once: colours are written by the thousand.
     static const QStringList white = {QStringLiteral("white")};
     static const QStringList rgb = {QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
-    static const QStringList cmyk = {QStringLiteral("cyan"), QStringLiteral("magenta"), QStringLiteral("yellow"),
-                                     QStringLiteral("black")};
+    static const QStringList cmyk = {QStringLiteral("cyan"), QStringLiteral("magenta"),
+                                     QStringLiteral("yellow"), QStringLiteral("black")};
     static const QStringList none;
+    switch (space) {
+    case Space::CalibratedWhite:
+    case Space::DeviceWhite:
+        return white;
+    case Space::CalibratedRGB:
+    case Space::DeviceRGB:
+        return rgb;
+    case Space::DeviceCMYK:
+        return cmyk;
+    }
+    return none;
+}
+
+std::span<const QLatin1StringView> componentKeysAndAlpha(Space space)
+{
+    static constexpr QLatin1StringView white[] = {QLatin1StringView("white"), QLatin1StringView("alpha")};
+    static constexpr QLatin1StringView rgb[] = {QLatin1StringView("red"), QLatin1StringView("green"),
+                                                QLatin1StringView("blue"), QLatin1StringView("alpha")};
+    static constexpr QLatin1StringView cmyk[] = {QLatin1StringView("cyan"), QLatin1StringView("magenta"),
+                                                 QLatin1StringView("yellow"), QLatin1StringView("black"),
+                                                 QLatin1StringView("alpha")};
+    static constexpr QLatin1StringView none[] = {QLatin1StringView("alpha")};
     switch (space) {
     case Space::CalibratedWhite:
     case Space::DeviceWhite:
@@ -66,12 +89,17 @@ std::shared_ptr<Archivable> ArchivedColor::decode(KeyedUnarchiver &unarchiver)
         return nullptr;
     }
     const Space space = static_cast<Space>(number);
-    float c[4] = {0, 0, 0, 0};
-    const QStringList &keys = componentKeys(space);
-    for (int i = 0; i < keys.size(); ++i)
-        c[i] = unarchiver.decodeFloat(keys[i]);
-    float alpha = 1.0f;
-    unarchiver.decodeFloatIfPresent(QLatin1StringView("alpha"), alpha);
+    // The components, then the alpha, in one pass over the stored values:
+    // a missing component reads as 0, a missing alpha as opaque.
+    const std::span<const QLatin1StringView> keys = componentKeysAndAlpha(space);
+    float c[5] = {0, 0, 0, 0, 0};
+    bool present[5] = {};
+    const size_t components = keys.size() - 1;
+    c[components] = 1.0f;
+    unarchiver.decodeFloatsIfPresent(keys, std::span(c).first(keys.size()),
+                                     std::span(present).first(keys.size()));
+    const float alpha = c[components];
+    c[components] = 0;
     Color color;
     switch (space) {
     case Space::CalibratedWhite:

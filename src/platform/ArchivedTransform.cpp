@@ -38,23 +38,25 @@ void ArchivedTransform::encode(KeyedArchiver &archiver) const
 
 std::shared_ptr<Archivable> ArchivedTransform::decode(KeyedUnarchiver &unarchiver)
 {
+    static constexpr QLatin1StringView keys[] = {QLatin1StringView("m11"), QLatin1StringView("m12"),
+                                                 QLatin1StringView("m21"), QLatin1StringView("m22"),
+                                                 QLatin1StringView("tX"),  QLatin1StringView("tY")};
     AffineTransform t;
-    const struct {
-        const char *key;
-        float *field;
-    } coefficients[] = {{"m11", &t.m11}, {"m12", &t.m12}, {"m21", &t.m21},
-                        {"m22", &t.m22}, {"tX", &t.tX},   {"tY", &t.tY}};
-    for (const auto &c : coefficients) {
-        if (!unarchiver.decodeFloatIfPresent(QLatin1StringView(c.key), *c.field))
-            continue;
-        if (!std::isfinite(*c.field)) {
-            unarchiver.failWithError(
-                QStringLiteral(
-                    "an archived transformation holds a coefficient (%1) that is not a finite number")
-                    .arg(QLatin1StringView(c.key)));
-            return nullptr;
-        }
+    float values[] = {t.m11, t.m12, t.m21, t.m22, t.tX, t.tY};
+    bool present[std::size(keys)] = {};
+    const size_t notFinite = unarchiver.decodeFloatsIfPresent(keys, values, present, true);
+    if (notFinite < std::size(keys)) {
+        unarchiver.failWithError(
+            QStringLiteral("an archived transformation holds a coefficient (%1) that is not a finite number")
+                .arg(keys[notFinite]));
+        return nullptr;
     }
+    t.m11 = values[0];
+    t.m12 = values[1];
+    t.m21 = values[2];
+    t.m22 = values[3];
+    t.tX = values[4];
+    t.tY = values[5];
     return std::make_shared<ArchivedTransform>(t);
 }
 

@@ -77,7 +77,8 @@ bool BinaryPlistReader::describe(Index index, Object &object, QString *error) co
         return fail(error, QStringLiteral("binary property list: object %1 does not exist").arg(index));
     const quint64 offset = readUInt(m_tableOffset + index * m_offsetSize, m_offsetSize);
     if (offset < 8 || offset >= m_tableOffset)
-        return fail(error, QStringLiteral("binary property list: object %1 lies outside the data").arg(index));
+        return fail(error,
+                    QStringLiteral("binary property list: object %1 lies outside the data").arg(index));
     size_t at = size_t(offset);
     const quint8 marker = m_bytes[at++];
     const quint8 low = marker & 0x0F;
@@ -87,7 +88,8 @@ bool BinaryPlistReader::describe(Index index, Object &object, QString *error) co
     switch (marker >> 4) {
     case 0x0:
         if (marker != 0x08 && marker != 0x09)
-            return fail(error, QStringLiteral("binary property list: object %1 has an unknown kind").arg(index));
+            return fail(error,
+                        QStringLiteral("binary property list: object %1 has an unknown kind").arg(index));
         return true;
     case 0x1:
         if (low > 4 || !fits(at, 1u << low))
@@ -109,8 +111,9 @@ bool BinaryPlistReader::describe(Index index, Object &object, QString *error) co
         if (!lengthAfterMarker(at, low, length, error))
             return false;
         if (!fits(at, length))
-            return fail(error,
-                        QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
+            return fail(
+                error,
+                QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
         object.isString = (marker >> 4) == 0x5;
         object.hasNul = object.isString && std::memchr(m_bytes + at, 0, size_t(length)) != nullptr;
         object.count = length;
@@ -120,10 +123,12 @@ bool BinaryPlistReader::describe(Index index, Object &object, QString *error) co
         if (!lengthAfterMarker(at, low, length, error))
             return false;
         if (length > m_tableOffset / 2 || !fits(at, 2 * length))
-            return fail(error,
-                        QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
+            return fail(
+                error,
+                QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
         if (!checkUtf16(at, length, object.hasNul))
-            return fail(error, QStringLiteral("binary property list: string %1 is not valid UTF-16").arg(index));
+            return fail(error,
+                        QStringLiteral("binary property list: string %1 is not valid UTF-16").arg(index));
         object.isString = true;
         object.count = length;
         object.at = at;
@@ -132,7 +137,8 @@ bool BinaryPlistReader::describe(Index index, Object &object, QString *error) co
         if ((low > 3 && low != 7) || !fits(at, low + 1u))
             return fail(error, QStringLiteral("binary property list: reference %1 is malformed").arg(index));
         if (readUInt(at, low + 1u) > std::numeric_limits<quint32>::max())
-            return fail(error, QStringLiteral("binary property list: reference %1 is out of range").arg(index));
+            return fail(error,
+                        QStringLiteral("binary property list: reference %1 is out of range").arg(index));
         object.count = low + 1u;
         return true;
     case 0xA:
@@ -141,8 +147,9 @@ bool BinaryPlistReader::describe(Index index, Object &object, QString *error) co
             return false;
         const quint64 references = (marker >> 4) == 0xD ? 2 : 1;
         if (length > m_tableOffset / (references * m_refSize) || !fits(at, length * references * m_refSize))
-            return fail(error,
-                        QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
+            return fail(
+                error,
+                QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
         object.count = length;
         object.at = at;
         return true;
@@ -157,7 +164,7 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
     m_data = QByteArray();
     m_bytes = nullptr;
     m_objectCount = 0;
-    m_entries.clear();
+    m_flags.clear();
     const qsizetype largest = std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max());
     if (data.size() > largest)
         return fail(error, QStringLiteral("the property list is larger than %1 bytes").arg(largest));
@@ -176,7 +183,7 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
     const auto validSize = [](unsigned s) { return s == 1 || s == 2 || s == 3 || s == 4 || s == 8; };
     const auto refuse = [&](const QString &message) {
         m_bytes = nullptr;
-            m_objectCount = 0;
+        m_objectCount = 0;
         return fail(error, message);
     };
     if (!validSize(m_offsetSize) || !validSize(m_refSize))
@@ -195,7 +202,8 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
     m_tableOffset = size_t(tableOffset);
     if (!checkGraph(limits, error)) {
         m_bytes = nullptr;
-            m_objectCount = 0;
+        m_objectCount = 0;
+        m_flags.clear(); // nothing is read from a list that failed its check
         return false;
     }
     m_data = data;
@@ -208,18 +216,15 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
 // `onStack` for one whose descendants are being walked.
 bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *error)
 {
-    m_entries.assign(size_t(m_objectCount), Entry());
+    m_flags.assign(size_t(m_objectCount), 0);
     m_sharesContainers = false;
     const auto remember = [&](Index index, const Object &object) {
-        Entry &e = m_entries[size_t(index)];
-        e.at = quint32(object.at);
-        e.count = quint32(object.count);
-        e.marker = object.marker;
+        m_flags[size_t(index)] |= (object.marker >> 4) == 0x8 ? quint8(Reached | IsUid) : quint8(Reached);
     };
     const auto used = [&](Index index) {
-        quint8 &uses = m_entries[size_t(index)].uses;
-        if (uses < 2)
-            ++uses;
+        quint8 &flags = m_flags[size_t(index)];
+        if ((flags & UsesMask) < 2 * UsesOne)
+            flags = quint8(flags + UsesOne);
     };
     constexpr quint64 onStack = std::numeric_limits<quint64>::max();
     std::vector<quint64> unfolded(size_t(m_objectCount), 0);
@@ -261,15 +266,16 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
             const quint64 slot = frame.next++;
             const quint64 child = reference(frame.object, slot);
             if (child >= m_objectCount)
-                return fail(error, QStringLiteral("binary property list: object %1 refers to a missing object")
-                                       .arg(frame.index));
+                return fail(error,
+                            QStringLiteral("binary property list: object %1 refers to a missing object")
+                                .arg(frame.index));
             if (frame.isDictionary && slot < frame.object.count) {
                 // Perhaps a reference in the dictionary form: told by its
                 // one six-character key, whichever way it was checked.
                 if (frame.object.count == 1)
                     frame.mayBeUidForm = true;
                 // Keys are shared by many dictionaries: checked once.
-                if (m_entries[size_t(child)].soundKey) {
+                if (m_flags[size_t(child)] & SoundKey) {
                     frame.size = saturatingAdd(frame.size, 1);
                     continue;
                 }
@@ -279,16 +285,17 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 remember(child, key);
 
                 if (!key.isString)
-                    return fail(error, QStringLiteral("binary property list: a dictionary key is not a string"));
-                if (key.hasNul)
                     return fail(error,
-                                QStringLiteral("binary property list: a dictionary key holds a NUL character"));
-                m_entries[size_t(child)].soundKey = true;
+                                QStringLiteral("binary property list: a dictionary key is not a string"));
+                if (key.hasNul)
+                    return fail(error, QStringLiteral(
+                                           "binary property list: a dictionary key holds a NUL character"));
+                m_flags[size_t(child)] |= SoundKey;
                 frame.size = saturatingAdd(frame.size, 1);
                 continue;
             }
             if (frame.mayBeUidForm) {
-                const Entry &key = m_entries[size_t(reference(frame.object, 0))];
+                const Object key = object(reference(frame.object, 0));
                 const quint8 type = key.marker >> 4;
                 if (key.count == 6 && (type == 0x5 || type == 0x6))
                     m_sharesContainers = true;
@@ -296,7 +303,8 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
             used(child);
             const quint64 known = unfolded[size_t(child)];
             if (known == onStack)
-                return fail(error, QStringLiteral("binary property list: object %1 contains itself").arg(child));
+                return fail(error,
+                            QStringLiteral("binary property list: object %1 contains itself").arg(child));
             if (known == 0) {
                 Object found;
                 if (!describe(child, found, error))
@@ -310,18 +318,21 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 // A leaf is done at once, as entering and leaving it would.
                 remember(child, found);
                 if (int(stack.size()) >= maxDepth)
-                    return fail(error, QStringLiteral("property list nests deeper than %1 levels").arg(maxDepth));
+                    return fail(error,
+                                QStringLiteral("property list nests deeper than %1 levels").arg(maxDepth));
                 if (1 > limits.maxNodes)
-                    return fail(error, QStringLiteral("property list holds more than %1 values").arg(limits.maxNodes));
+                    return fail(
+                        error,
+                        QStringLiteral("property list holds more than %1 values").arg(limits.maxNodes));
                 unfolded[size_t(child)] = 1;
                 height[size_t(child)] = 1;
                 frame.size = saturatingAdd(frame.size, 1);
                 frame.height = std::max<quint16>(frame.height, 1);
                 continue;
             }
-            const quint8 sharedType = m_entries[size_t(child)].marker >> 4;
-            if ((sharedType == 0xA || sharedType == 0xD) && !m_entries[size_t(child)].shared) {
-                m_entries[size_t(child)].shared = true;
+            const quint8 sharedType = markerOf(child) >> 4;
+            if ((sharedType == 0xA || sharedType == 0xD) && !(m_flags[size_t(child)] & Shared)) {
+                m_flags[size_t(child)] |= Shared;
                 sharedContainers.push_back(child);
             }
             // A shared object is unfolded wherever it is referred to: below
@@ -334,7 +345,8 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
             const Frame done = frame;
             stack.pop_back();
             if (done.size > limits.maxNodes)
-                return fail(error, QStringLiteral("property list holds more than %1 values").arg(limits.maxNodes));
+                return fail(error,
+                            QStringLiteral("property list holds more than %1 values").arg(limits.maxNodes));
             unfolded[size_t(done.index)] = done.size;
             height[size_t(done.index)] = quint16(done.height + 1);
             if (!stack.empty()) {
@@ -351,12 +363,13 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
         const bool isDictionary = (container.marker >> 4) == 0xD;
         const quint64 end = isDictionary ? 2 * container.count : container.count;
         for (quint64 slot = isDictionary ? container.count : 0; slot < end; ++slot) {
-            Entry &inner = m_entries[size_t(reference(container, slot))];
-            const quint8 type = inner.marker >> 4;
+            const Index innerIndex = reference(container, slot);
+            quint8 &inner = m_flags[size_t(innerIndex)];
+            const quint8 type = markerOf(innerIndex) >> 4;
             if (type == 0x8) {
-                inner.uses = 2;
-            } else if ((type == 0xA || type == 0xD) && !inner.shared) {
-                inner.shared = true;
+                inner = quint8((inner & ~UsesMask) | 2 * UsesOne);
+            } else if ((type == 0xA || type == 0xD) && !(inner & Shared)) {
+                inner |= Shared;
                 sharedContainers.push_back(reference(container, slot));
             }
         }
@@ -446,25 +459,32 @@ bool BinaryPlistReader::stringEquals(Index index, QAnyStringView text) const
     }
 }
 
-std::optional<BinaryPlistReader::Index> BinaryPlistReader::find(Index dictionary, QAnyStringView key) const
+// find() for keys of other characters than ASCII.
+std::optional<BinaryPlistReader::Index> BinaryPlistReader::findAnyText(const Object &o,
+                                                                       QAnyStringView key) const
 {
-    const Object o = object(dictionary);
-    if (kindOf(o.marker) != Kind::Dictionary)
-        return std::nullopt;
-    // Keys are almost always short ASCII strings: compare their bytes with
-    // the key's characters before anything else.
-    const auto sameAscii = [&](size_t at, quint64 length) -> int {
-        const auto *bytes = m_bytes + at;
-        return key.visit([&](auto view) -> int {
-            using View = decltype(view);
+    // Keys are almost always short ASCII strings: their bytes are compared
+    // with the key's characters before anything else; 1 same, 0 not the
+    // same, -1 to be decided by stringEquals().
+    return key.visit([&](auto view) -> std::optional<Index> {
+        using View = decltype(view);
+        const quint64 keySize = quint64(view.size());
+        const auto sameAscii = [&](const quint8 *bytes) -> int {
             if constexpr (std::is_same_v<View, QUtf8StringView>) {
-                if (quint64(view.size()) != length)
+                return std::memcmp(bytes, view.data(), size_t(keySize)) == 0 ? 1 : 0;
+            } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+                // Text of the same length is the same only when its bytes
+                // are, all ASCII: a UTF-8 sequence spans more bytes than
+                // characters, and no Latin-1 character stands for a
+                // malformed one.
+                if (std::memcmp(bytes, view.data(), size_t(keySize)) != 0)
                     return 0;
-                return std::memcmp(bytes, view.data(), size_t(length)) == 0 ? 1 : 0;
+                for (quint64 i = 0; i < keySize; ++i)
+                    if (bytes[i] >= 0x80)
+                        return -1;
+                return 1;
             } else {
-                if (quint64(view.size()) != length)
-                    return 0;
-                for (quint64 i = 0; i < length; ++i) {
+                for (quint64 i = 0; i < keySize; ++i) {
                     if (bytes[i] >= 0x80)
                         return -1;
                     if (char16_t(bytes[i]) != char16_t(view[qsizetype(i)].unicode()))
@@ -472,27 +492,164 @@ std::optional<BinaryPlistReader::Index> BinaryPlistReader::find(Index dictionary
                 }
                 return 1;
             }
-        });
-    };
-    const quint64 keySize = quint64(key.size());
-    for (quint64 i = 0; i < o.count; ++i) {
-        const Index keyIndex = reference(o, i);
-        if (keyIndex >= m_entries.size())
-            continue;
-        const Entry &entry = m_entries[size_t(keyIndex)];
-        if ((entry.marker & 0xF0) == 0x50) {
-            if (entry.count != keySize)
-                continue; // what the comparison below would answer
-            const int same = sameAscii(entry.at, entry.count);
-            if (same == 1)
-                return reference(o, o.count + i);
-            if (same == 0)
+        };
+        for (quint64 i = 0; i < o.count; ++i) {
+            const Index keyIndex = reference(o, i);
+            // Objects the check did not reach read as no text at all.
+            if (!reached(keyIndex))
                 continue;
+            size_t at = offsetOf(keyIndex);
+            const quint8 marker = m_bytes[at++];
+            if ((marker & 0xF0) == 0x50) {
+                quint64 length = marker & 0x0F;
+                if (length == 0x0F) {
+                    const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
+                    length = readUInt(at + 1, bytes);
+                    at += 1 + bytes;
+                }
+                if (length != keySize)
+                    continue; // what stringEquals() would answer
+                const int same = sameAscii(m_bytes + at);
+                if (same == 1)
+                    return reference(o, o.count + i);
+                if (same == 0)
+                    continue;
+            } else if ((marker & 0xF0) != 0x60) {
+                continue; // not text
+            }
+            if (stringEquals(keyIndex, key))
+                return reference(o, o.count + i);
         }
-        if (stringEquals(keyIndex, key))
-            return reference(o, o.count + i);
+        return std::nullopt;
+    });
+}
+
+std::optional<BinaryPlistReader::Index> BinaryPlistReader::find(Index dictionary, QAnyStringView key) const
+{
+    const Object o = object(dictionary);
+    if (kindOf(o.marker) != Kind::Dictionary)
+        return std::nullopt;
+    // Keys are almost always short ASCII text, looked up by keys that are
+    // too: then stored text is the same exactly when its bytes are (a
+    // UTF-8 sequence of other characters spans bytes of 0x80 and above),
+    // and a short one is told by its marker alone.
+    char ascii[64];
+    const qsizetype size = key.size();
+    bool isAscii = size < qsizetype(sizeof ascii);
+    if (isAscii) {
+        key.visit([&](auto view) {
+            for (qsizetype i = 0; i < size && isAscii; ++i) {
+                const auto c = view[i];
+                const char32_t unit = char32_t(QChar(c).unicode());
+                isAscii = unit < 0x80;
+                ascii[i] = char(unit);
+            }
+        });
     }
+    if (!isAscii)
+        return findAnyText(o, key);
+    for (quint64 i = 0; i < o.count; ++i)
+        if (isAsciiKey(reference(o, i), ascii, quint64(size), key))
+            return reference(o, o.count + i);
     return std::nullopt;
+}
+
+// Whether the key object `keyIndex` holds `key`, which is `length`
+// characters of ASCII, also given as bytes.
+bool BinaryPlistReader::isAsciiKey(Index keyIndex, const char *ascii, quint64 length,
+                                   QAnyStringView key) const
+{
+    // Objects the check did not reach read as no text at all.
+    if (!reached(keyIndex))
+        return false;
+    size_t at = offsetOf(keyIndex);
+    const quint8 marker = m_bytes[at++];
+    const auto sameBytes = [&] {
+        for (quint64 j = 0; j < length; ++j)
+            if (m_bytes[at + j] != quint8(ascii[j]))
+                return false;
+        return true;
+    };
+    if (length < 0x0F && marker == quint8(0x50 | length))
+        return sameBytes();
+    switch (marker >> 4) {
+    case 0x5: {
+        if ((marker & 0x0F) != 0x0F)
+            return false; // short text of another length
+        const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
+        const quint64 stored = readUInt(at + 1, bytes);
+        at += 1 + bytes;
+        return stored == length && sameBytes();
+    }
+    case 0x6:
+        return stringEquals(keyIndex, key);
+    default:
+        return false; // not text
+    }
+}
+
+void BinaryPlistReader::findAll(Index dictionary, std::span<const QLatin1StringView> keys,
+                                std::span<std::optional<Index>> found) const
+{
+    const size_t n = std::min(keys.size(), found.size());
+    for (size_t k = 0; k < n; ++k)
+        found[k].reset();
+    const Object o = object(dictionary);
+    if (kindOf(o.marker) != Kind::Dictionary)
+        return;
+    bool ascii = n <= 16;
+    for (size_t k = 0; k < n && ascii; ++k)
+        for (const char c : keys[k])
+            ascii = ascii && quint8(c) < 0x80;
+    if (!ascii) {
+        for (size_t k = 0; k < n; ++k)
+            found[k] = find(dictionary, keys[k]);
+        return;
+    }
+    size_t missing = n;
+    for (quint64 i = 0; i < o.count && missing > 0; ++i) {
+        const Index keyIndex = reference(o, i);
+        // Each stored key's header is read once, then compared with the
+        // keys still missing as isAsciiKey() compares them.
+        if (!reached(keyIndex))
+            continue; // no text at all
+        size_t at = offsetOf(keyIndex);
+        const quint8 marker = m_bytes[at++];
+        quint64 length = marker & 0x0F;
+        switch (marker >> 4) {
+        case 0x5:
+            if (length == 0x0F) {
+                const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
+                length = readUInt(at + 1, bytes);
+                at += 1 + bytes;
+            }
+            break;
+        case 0x6:
+            for (size_t k = 0; k < n; ++k) {
+                if (!found[k] && stringEquals(keyIndex, keys[k])) {
+                    found[k] = reference(o, o.count + i);
+                    --missing;
+                }
+            }
+            continue;
+        default:
+            continue; // not text
+        }
+        const quint8 *text = m_bytes + at;
+        for (size_t k = 0; k < n; ++k) {
+            if (found[k] || quint64(keys[k].size()) != length)
+                continue;
+            // Keys are a few characters: compared here rather than by a call.
+            const char *wanted = keys[k].data();
+            quint64 j = 0;
+            while (j < length && text[j] == quint8(wanted[j]))
+                ++j;
+            if (j != length)
+                continue;
+            found[k] = reference(o, o.count + i);
+            --missing;
+        }
+    }
 }
 
 bool BinaryPlistReader::toValue(Index index, PropertyList &value) const

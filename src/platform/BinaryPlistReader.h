@@ -4,11 +4,12 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
-#include <QtEndian>
 #include <QString>
+#include <QtEndian>
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace scrivane {
@@ -33,10 +34,7 @@ public:
     bool open(const QByteArray &data, const PropertyListLimits &limits, QString *error);
 
     Index top() const { return m_top; }
-    Kind kind(Index index) const
-    {
-        return index < m_entries.size() ? kindOf(m_entries[size_t(index)].marker) : Kind::Invalid;
-    }
+    Kind kind(Index index) const { return kindOf(markerOf(index)); }
 
     bool boolean(Index index) const;
     // Integers as stored (negative numbers are 64-bit two's complement).
@@ -46,19 +44,50 @@ public:
     double date(Index index) const;
     quint64 uid(Index index) const
     {
-        if (index >= m_entries.size())
+        if (!reached(index))
             return 0;
-        const Entry &e = m_entries[size_t(index)];
-        return kindOf(e.marker) == Kind::Uid ? readUInt(e.at, unsigned(e.count)) : 0;
+        const size_t at = offsetOf(index);
+        const quint8 marker = m_bytes[at];
+        return (marker >> 4) == 0x8 ? readUInt(at + 1, (marker & 0x0F) + 1u) : 0;
     }
     QString string(Index index) const;
     QByteArray data(Index index) const;
 
+    // The value of a reference object, in one step; false for any other.
+    bool uidIf(Index index, quint64 &value) const
+    {
+        if (!reached(index))
+            return false;
+        const size_t at = offsetOf(index);
+        const quint8 marker = m_bytes[at];
+        if ((marker >> 4) != 0x8)
+            return false;
+        value = readUInt(at + 1, (marker & 0x0F) + 1u);
+        return true;
+    }
+
+    // The elements of an array, found once for reading many: element(run,
+    // i) answers as element(array, i) does.
+    struct Run {
+        size_t at = 0;
+        quint64 count = 0;
+    };
+    Run elements(Index array) const
+    {
+        const Object o = object(array);
+        return kindOf(o.marker) == Kind::Array ? Run{o.at, o.count} : Run();
+    }
+    Index element(const Run &run, quint64 i) const
+    {
+        return i < run.count ? readUInt(run.at + i * m_refSize, m_refSize) : m_objectCount;
+    }
+
     // Elements of an array, entries of a dictionary; 0 for other kinds.
     quint64 count(Index index) const
     {
-        const Kind k = kind(index);
-        return k == Kind::Array || k == Kind::Dictionary ? m_entries[size_t(index)].count : 0;
+        const Object o = object(index);
+        const Kind k = kindOf(o.marker);
+        return k == Kind::Array || k == Kind::Dictionary ? o.count : 0;
     }
     Index element(Index array, quint64 i) const { return slot(array, Kind::Array, i, 0); }
     Index key(Index dictionary, quint64 i) const { return slot(dictionary, Kind::Dictionary, i, 0); }
@@ -66,6 +95,10 @@ public:
     // The value of the first entry stored under `key`.
     std::optional<Index> find(Index dictionary, QAnyStringView key) const;
     bool stringEquals(Index index, QAnyStringView text) const;
+    // find() for each of `keys` (into `found`), in one pass over the
+    // dictionary's entries.
+    void findAll(Index dictionary, std::span<const QLatin1StringView> keys,
+                 std::span<std::optional<Index>> found) const;
 
     // How often a reader walking down from the top meets each reference
     // object (2 standing for "more than one"), for each one reached:
@@ -74,9 +107,9 @@ public:
     // reference may be stored in the dictionary form {"CF$UID": n}.
     template <class F> void forEachUid(const F &f) const
     {
-        for (const Entry &e : m_entries)
-            if ((e.marker >> 4) == 0x8)
-                f(readUInt(e.at, unsigned(e.count)), e.uses);
+        for (size_t i = 0; i < m_flags.size(); ++i)
+            if (m_flags[i] & IsUid)
+                f(uid(Index(i)), quint8((m_flags[i] & UsesMask) / UsesOne));
     }
     bool sharesContainers() const { return m_sharesContainers; }
 
@@ -94,78 +127,115 @@ private:
         size_t at = 0;       // where the payload (or the references) starts
     };
 
-    quint64 readUInt(size_t at, unsigned bytes) const
+    // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read starts
+    // before the 32-byte trailer or at 8, 16 or 24 bytes into it, so 8
+    // bytes can always be loaded and the ones not wanted shifted out: no
+    // branch on the width, read for every reference and offset.
+    Q_ALWAYS_INLINE quint64 readUInt(size_t at, unsigned bytes) const
     {
-        const quint8 *p = m_bytes + at;
-        switch (bytes) { // big-endian; the usual widths without a loop
-        case 1:
-            return p[0];
-        case 2:
-            return (quint64(p[0]) << 8) | p[1];
-        case 4:
-            return qFromBigEndian<quint32>(p);
-        case 8:
-            return qFromBigEndian<quint64>(p);
-        default: {
-            quint64 value = 0;
-            for (unsigned i = 0; i < bytes; ++i)
-                value = (value << 8) | p[i];
-            return value;
-        }
-        }
+        if (bytes - 1u < 8u)
+            return qFromBigEndian<quint64>(m_bytes + at) >> (64u - 8u * bytes);
+        return 0;
     }
-    quint64 reference(const Object &object, quint64 i) const { return readUInt(object.at + i * m_refSize, m_refSize); }
+    quint64 reference(const Object &object, quint64 i) const
+    {
+        return readUInt(object.at + i * m_refSize, m_refSize);
+    }
     bool fits(size_t at, quint64 bytes) const { return at <= m_tableOffset && bytes <= m_tableOffset - at; }
     // The object's header; a message in `error` (when given) if it is malformed.
     bool describe(Index index, Object &object, QString *error) const;
     bool lengthAfterMarker(size_t &at, quint8 low, quint64 &length, QString *error) const;
     bool checkUtf16(size_t at, quint64 units, bool &hasNul) const;
     bool checkGraph(const PropertyListLimits &limits, QString *error);
-    Object object(Index index) const
+    std::optional<Index> findAnyText(const Object &dictionary, QAnyStringView key) const;
+    bool isAsciiKey(Index keyIndex, const char *ascii, quint64 length, QAnyStringView key) const;
+    Q_ALWAYS_INLINE bool reached(Index index) const
     {
-        if (index >= m_entries.size())
-            return Object();
-        const Entry &e = m_entries[size_t(index)];
+        return index < m_flags.size() && (m_flags[size_t(index)] & Reached);
+    }
+    Q_ALWAYS_INLINE size_t offsetOf(Index index) const
+    {
+        return size_t(readUInt(m_tableOffset + index * m_offsetSize, m_offsetSize));
+    }
+    // The marker of an object the check reached, 0 for any other.
+    Q_ALWAYS_INLINE quint8 markerOf(Index index) const
+    {
+        return reached(index) ? m_bytes[offsetOf(index)] : 0;
+    }
+    // The header of an object the check reached (marker 0 for any other),
+    // read again from the data: the check found it sound.
+    Q_ALWAYS_INLINE Object object(Index index) const
+    {
         Object o;
-        o.marker = e.marker;
-        o.count = e.count;
-        o.at = e.at;
+        if (!reached(index))
+            return o;
+        size_t at = offsetOf(index);
+        const quint8 marker = m_bytes[at++];
+        const quint8 low = marker & 0x0F;
+        o.marker = marker;
+        switch (marker >> 4) {
+        case 0x1:
+        case 0x2:
+            o.count = 1u << low;
+            break;
+        case 0x3:
+            o.count = 8;
+            break;
+        case 0x8:
+            o.count = low + 1u;
+            break;
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0xA:
+        case 0xD:
+            if (low != 0x0F) {
+                o.count = low;
+            } else {
+                const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
+                o.count = readUInt(at + 1, bytes);
+                at += 1 + bytes;
+            }
+            break;
+        default:
+            break;
+        }
+        o.at = at;
         return o;
     }
     static Kind kindOf(quint8 marker)
     {
         // By the high nibble; markers 0x08 and 0x09 are the booleans.
-        constexpr Kind kinds[16] = {Kind::Invalid, Kind::Integer, Kind::Real,    Kind::Date,
-                                    Kind::Data,    Kind::String,  Kind::String,  Kind::Invalid,
-                                    Kind::Uid,     Kind::Invalid, Kind::Array,   Kind::Invalid,
-                                    Kind::Invalid, Kind::Dictionary, Kind::Invalid, Kind::Invalid};
+        static constexpr Kind kinds[16] = {Kind::Invalid, Kind::Integer,    Kind::Real,    Kind::Date,
+                                           Kind::Data,    Kind::String,     Kind::String,  Kind::Invalid,
+                                           Kind::Uid,     Kind::Invalid,    Kind::Array,   Kind::Invalid,
+                                           Kind::Invalid, Kind::Dictionary, Kind::Invalid, Kind::Invalid};
         if ((marker >> 4) == 0)
             return marker == 0x08 || marker == 0x09 ? Kind::Boolean : Kind::Invalid;
         return kinds[marker >> 4];
     }
     // Reference `i` of an array (part 0) or the key (part 0) or value
     // (part 1) `i` of a dictionary; m_objectCount when there is none.
-    Index slot(Index container, Kind expected, quint64 i, quint64 part) const
+    Q_ALWAYS_INLINE Index slot(Index container, Kind expected, quint64 i, quint64 part) const
     {
-        if (container >= m_entries.size())
+        const Object o = object(container);
+        if (kindOf(o.marker) != expected || i >= o.count)
             return m_objectCount;
-        const Entry &e = m_entries[size_t(container)];
-        if (kindOf(e.marker) != expected || i >= e.count)
-            return m_objectCount;
-        return readUInt(e.at + (part * e.count + i) * m_refSize, m_refSize);
+        return readUInt(o.at + (part * o.count + i) * m_refSize, m_refSize);
     }
 
-    // What the check found of each object it reached (marker 0 for the
-    // others): reading a value then needs no parsing of headers.
-    struct Entry {
-        quint32 at = 0;
-        quint32 count = 0;
-        quint8 marker = 0;
-        bool soundKey = false; // checked as a dictionary key
-        quint8 uses = 0;       // references to it from containers, at most 2
-        bool shared = false;   // a container referred to more than once
+    // What the check found of each object, a byte each: an archive holds
+    // hundreds of thousands of small objects, and the headers are read
+    // again from the data in a few steps.
+    enum Flag : quint8 {
+        Reached = 0x01,  // checked; nothing else is read
+        SoundKey = 0x02, // checked as a dictionary key
+        UsesOne = 0x04,  // references to it from containers, at most 2
+        UsesMask = 0x0C,
+        Shared = 0x10, // a container referred to more than once
+        IsUid = 0x20,
     };
-    std::vector<Entry> m_entries;
+    std::vector<quint8> m_flags;
     QByteArray m_data; // keeps the bytes alive
     const quint8 *m_bytes = nullptr;
     unsigned m_offsetSize = 0;

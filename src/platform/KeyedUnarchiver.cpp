@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -127,12 +128,12 @@ void KeyedUnarchiver::failWithError(const QString &message)
 // (kept as a dictionary when the XML form is turned into the binary one).
 bool KeyedUnarchiver::uidValue(Index node, quint64 &reference) const
 {
-    switch (m_reader.kind(node)) {
-    case BinaryPlistReader::Kind::Uid:
-        reference = m_reader.uid(node);
+    if (m_reader.uidIf(node, reference))
         return true;
+    switch (m_reader.kind(node)) {
     case BinaryPlistReader::Kind::Dictionary: {
-        if (m_reader.count(node) != 1 || !m_reader.stringEquals(m_reader.key(node, 0), QLatin1StringView("CF$UID")))
+        if (m_reader.count(node) != 1 ||
+            !m_reader.stringEquals(m_reader.key(node, 0), QLatin1StringView("CF$UID")))
             return false;
         const Index number = m_reader.value(node, 0);
         if (m_reader.kind(number) != BinaryPlistReader::Kind::Integer)
@@ -153,7 +154,6 @@ std::optional<PropertyList> KeyedUnarchiver::decodeRoot()
     quint64 rootReference = 0;
     if (!openArchive(rootReference))
         return std::nullopt;
-    m_states.assign(size_t(m_objectCount), 0);
     m_counts.push_back(0);
     countUses();
     PropertyList root = decodeValue(rootReference);
@@ -198,8 +198,9 @@ bool KeyedUnarchiver::openArchive(quint64 &rootReference)
     const auto objects = m_reader.find(top, QLatin1StringView("$objects"));
     const auto topEntries = m_reader.find(top, QLatin1StringView("$top"));
     if (!archiver || m_reader.kind(*archiver) != Kind::String || !objects ||
-        m_reader.kind(*objects) != Kind::Array || !topEntries || m_reader.kind(*topEntries) != Kind::Dictionary ||
-        !version || m_reader.kind(*version) != Kind::Integer) {
+        m_reader.kind(*objects) != Kind::Array || !topEntries ||
+        m_reader.kind(*topEntries) != Kind::Dictionary || !version ||
+        m_reader.kind(*version) != Kind::Integer) {
         failWithError(QStringLiteral("the data is a property list but not a keyed archive"));
         return false;
     }
@@ -209,6 +210,7 @@ bool KeyedUnarchiver::openArchive(quint64 &rootReference)
         return false;
     }
     m_objects = *objects;
+    m_objectRun = m_reader.elements(m_objects);
     m_objectCount = m_reader.count(m_objects);
     if (m_objectCount == 0) {
         failWithError(QStringLiteral("the keyed archive holds no objects"));
@@ -229,14 +231,14 @@ bool KeyedUnarchiver::openArchive(quint64 &rootReference)
 void KeyedUnarchiver::countUses()
 {
     if (m_reader.sharesContainers()) {
-        m_uses.assign(size_t(m_objectCount), 2);
+        m_objectStates.assign(size_t(m_objectCount), quint8(2 << UsesShift));
         placeShared();
         return;
     }
-    m_uses.assign(size_t(m_objectCount), 0);
-    m_reader.forEachUid([this](quint64 reference, quint8 uses) {
+    m_objectStates.assign(size_t(m_objectCount), 0);
+    m_reader.forEachUid([this](quint64 reference, quint8 found) {
         if (reference < m_objectCount)
-            m_uses[size_t(reference)] = quint8(std::min(2, m_uses[size_t(reference)] + uses));
+            m_objectStates[size_t(reference)] = quint8(std::min(2, uses(reference) + found) << UsesShift);
     });
     placeShared();
 }
@@ -244,11 +246,18 @@ void KeyedUnarchiver::countUses()
 // A place of its own for each value referred to more than once.
 void KeyedUnarchiver::placeShared()
 {
-    m_slots.assign(size_t(m_objectCount), 0);
+    const size_t runs = size_t(m_objectCount / 64 + 1);
+    m_sharedBits.assign(runs, 0);
+    m_sharedBefore.assign(runs, 0);
     quint32 next = 0;
-    for (size_t r = 0; r < m_uses.size() && next < std::numeric_limits<quint32>::max(); ++r)
-        if (m_uses[r] >= 2)
-            m_slots[r] = ++next;
+    for (size_t r = 0; r < m_objectStates.size() && next < std::numeric_limits<quint32>::max(); ++r) {
+        if (r % 64 == 0)
+            m_sharedBefore[r / 64] = next;
+        if (uses(r) >= 2) {
+            m_sharedBits[r / 64] |= quint64(1) << (r % 64);
+            ++next;
+        }
+    }
     m_shared.resize(next);
 }
 
@@ -317,7 +326,7 @@ bool KeyedUnarchiver::checkObjectLimits(quint64 root)
         }
         state[size_t(reference)] = Open;
         Step step{reference, {}};
-        referencesOf(m_reader.element(m_objects, reference), step.children);
+        referencesOf(m_reader.element(m_objectRun, reference), step.children);
         stack.push_back(std::move(step));
         return true;
     };
@@ -389,7 +398,7 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(Index dictionary, quint64
             QStringLiteral("archived object %1 refers to a missing class description").arg(reference));
         return nullptr;
     }
-    const Index description = m_reader.element(m_objects, classReference);
+    const Index description = m_reader.element(m_objectRun, classReference);
     const auto name = m_reader.kind(description) == Kind::Dictionary
                           ? m_reader.find(description, QLatin1StringView("$classname"))
                           : std::nullopt;
@@ -436,7 +445,7 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
     // A dictionary met again is rebuilt from its entries' kept values:
     // one that is referred to twice is built at once, so its entries
     // need no keeping.
-    bool place = inPlace && *inPlace && reference < m_uses.size() && m_uses[size_t(reference)] < 2;
+    bool place = inPlace && *inPlace && reference < m_objectStates.size() && uses(reference) < 2;
     if (inPlace)
         *inPlace = false;
     if (failed())
@@ -449,7 +458,7 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
         failWithError(QStringLiteral("the archive refers to object %1, which does not exist").arg(reference));
         return PropertyList();
     }
-    if (m_states[reference] >= 2) {
+    if (readState(reference) >= 2) {
         const Kept *found = kept(reference);
         if (!found) { // every value read is kept while it may be met again
             failWithError(QStringLiteral("archived object %1 could not be read again").arg(reference));
@@ -459,23 +468,25 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
         if (m_counts.back() > m_limits.maxNodes)
             failWithError(
                 QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
-        if (m_states[reference] == 3) {
+        if (readState(reference) == 3) {
             // A dictionary read in place is met again (an archive may refer
             // to one dictionary twice): built now from its keys and values,
             // all read already, so nothing is counted twice.
             m_counts.push_back(0);
-            const Index node = m_reader.element(m_objects, reference);
+            const Index node = m_reader.element(m_objectRun, reference);
             PropertyList value = decodeDictionaryObject(reference, node, nullptr);
             m_counts.pop_back();
             if (failed())
                 return PropertyList();
-            m_states[reference] = 2;
+            setReadState(reference, 2);
             // Looked up again: reading may have moved the kept values.
-            kept(reference)->value = std::move(value);
+            Kept *again = kept(reference);
+            again->value = std::move(value);
+            return again->value;
         }
-        return kept(reference)->value;
+        return found->value;
     }
-    if (m_states[reference] == 1) {
+    if (readState(reference) == 1) {
         failWithError(QStringLiteral("archived object %1 contains itself").arg(reference));
         return PropertyList();
     }
@@ -485,9 +496,9 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
     }
 
     ++m_depth;
-    m_states[reference] = 1;
+    setReadState(reference, 1);
     m_counts.push_back(1);
-    const Index node = m_reader.element(m_objects, reference);
+    const Index node = m_reader.element(m_objectRun, reference);
     PropertyList value;
     if (m_reader.kind(node) == BinaryPlistReader::Kind::Dictionary)
         value = decodeDictionaryObject(reference, node, place ? &place : nullptr);
@@ -501,11 +512,11 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
         return PropertyList();
 
     if (place) {
-        m_states[reference] = 3;
+        setReadState(reference, 3);
         *inPlace = true;
         keep(reference, PropertyList(), size);
     } else {
-        m_states[reference] = 2;
+        setReadState(reference, 2);
         keep(reference, value, size);
     }
     m_counts.back() = saturatingAdd(m_counts.back(), size);
@@ -516,18 +527,18 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
 
 KeyedUnarchiver::Kept &KeyedUnarchiver::keep(quint64 reference, PropertyList value, quint64 size)
 {
-    if (const quint32 slot = m_slots[size_t(reference)])
-        return m_shared[slot - 1] = Kept{reference, std::move(value), size};
-    if (m_uses[size_t(reference)] < 2 && !m_frames.empty())
+    if (const auto slot = sharedSlot(reference))
+        return m_shared[*slot] = Kept{reference, std::move(value), size};
+    if (uses(reference) < 2 && !m_frames.empty())
         return m_transient.emplace_back(Kept{reference, std::move(value), size});
     return m_kept.insert_or_assign(reference, Kept{reference, std::move(value), size}).first->second;
 }
 
 KeyedUnarchiver::Kept *KeyedUnarchiver::kept(quint64 reference)
 {
-    if (const quint32 slot = m_slots[size_t(reference)])
-        return &m_shared[slot - 1];
-    if (m_uses[size_t(reference)] < 2) {
+    if (const auto slot = sharedSlot(reference))
+        return &m_shared[*slot];
+    if (uses(reference) < 2) {
         for (auto it = m_transient.rbegin(); it != m_transient.rend(); ++it)
             if (it->reference == reference)
                 return &*it;
@@ -545,12 +556,12 @@ bool KeyedUnarchiver::decodeReferences(std::optional<Index> array, const What &w
         failWithError(QStringLiteral("%1 is not a list of references").arg(what()));
         return false;
     }
-    const quint64 n = m_reader.count(*array);
-    for (quint64 i = 0; i < n; ++i) {
+    const BinaryPlistReader::Run run = m_reader.elements(*array);
+    for (quint64 i = 0; i < run.count; ++i) {
         if (failed())
             break;
         quint64 reference = 0;
-        if (!uidValue(m_reader.element(*array, i), reference)) {
+        if (!uidValue(m_reader.element(run, i), reference)) {
             failWithError(QStringLiteral("%1 is not a list of references").arg(what()));
             return false;
         }
@@ -565,15 +576,15 @@ PropertyList KeyedUnarchiver::decodeReferenceArray(std::optional<Index> array, c
     PropertyList::Array elements;
     if (array && m_reader.kind(*array) == BinaryPlistReader::Kind::Array)
         elements.reserve(size_t(m_reader.count(*array)));
-    if (!decodeReferences(array, what, [&](quint64, PropertyList &&value) { elements.push_back(std::move(value)); }))
+    if (!decodeReferences(array, what,
+                          [&](quint64, PropertyList &&value) { elements.push_back(std::move(value)); }))
         return PropertyList();
     return PropertyList(std::move(elements));
 }
 
 // The entries of an archived dictionary, appended to m_stored in the order
 // stored; false, with nothing appended, when they cannot be read.
-template <class What>
-bool KeyedUnarchiver::decodeDictionaryEntries(Index object, const What &what)
+template <class What> bool KeyedUnarchiver::decodeDictionaryEntries(Index object, const What &what)
 {
     const size_t begin = m_stored.size();
     const auto keys = m_reader.find(object, QLatin1StringView("NS.keys"));
@@ -600,7 +611,8 @@ bool KeyedUnarchiver::decodeDictionaryEntries(Index object, const What &what)
     if (failed())
         return drop();
     if (keyCount != valueCount) {
-        failWithError(QStringLiteral("%1 has %2 keys but %3 values").arg(what()).arg(keyCount).arg(valueCount));
+        failWithError(
+            QStringLiteral("%1 has %2 keys but %3 values").arg(what()).arg(keyCount).arg(valueCount));
         return drop();
     }
     if (!allText) {
@@ -794,6 +806,40 @@ bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
     numberAt(*node, key, real, integer, isInteger);
     value = PropertyList(real).toFloat();
     return true;
+}
+
+size_t KeyedUnarchiver::decodeFloatsIfPresent(std::span<const QLatin1StringView> keys,
+                                              std::span<float> values, std::span<bool> present,
+                                              bool finiteOnly)
+{
+    const size_t n = std::min({keys.size(), values.size(), present.size()});
+    std::array<std::optional<Index>, 8> found;
+    if (n > found.size()) {
+        for (size_t k = 0; k < n; ++k) {
+            present[k] = decodeFloatIfPresent(keys[k], values[k]);
+            if (finiteOnly && present[k] && !std::isfinite(values[k]))
+                return k;
+        }
+        return keys.size();
+    }
+    // What valueInCurrent() answers for each, found at once: the object's
+    // entries do not change while it is read.
+    if (!m_frames.empty() && !failed())
+        m_reader.findAll(m_frames.back().dictionary, keys.first(n), std::span(found).first(n));
+    for (size_t k = 0; k < n; ++k) {
+        present[k] = false;
+        if (failed() || !found[k])
+            continue;
+        double real = 0;
+        qint64 integer = 0;
+        bool isInteger = false;
+        numberAt(*found[k], keys[k], real, integer, isInteger);
+        values[k] = PropertyList(real).toFloat();
+        present[k] = true;
+        if (finiteOnly && !std::isfinite(values[k]))
+            return k;
+    }
+    return keys.size();
 }
 
 bool KeyedUnarchiver::decodeBool(const QString &key)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Archivable.h"
-#include "platform/Geometry.h"
 #include "platform/BinaryPlistReader.h"
+#include "platform/Geometry.h"
 #include "platform/PropertyList.h"
 
 #include <QByteArray>
@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -81,6 +82,13 @@ public:
     // As decodeFloat(), in one look-up; false, leaving `value` as it is,
     // when nothing is stored under `key`.
     bool decodeFloatIfPresent(QAnyStringView key, float &value);
+    // decodeFloatIfPresent() for each of `keys` in turn (`present[i]` is
+    // what it answers for keys[i]), with one pass over the object's
+    // entries.  With `finiteOnly` the reading ends after the first value
+    // read that is not a finite number, and answers its index; otherwise,
+    // or when there is none, keys.size().
+    size_t decodeFloatsIfPresent(std::span<const QLatin1StringView> keys, std::span<float> values,
+                                 std::span<bool> present, bool finiteOnly = false);
     QByteArray decodeBytes(const QString &key);
     Point decodePoint();
     Point decodePoint(const QString &key);
@@ -144,8 +152,7 @@ private:
     template <class What> PropertyList decodeReferenceArray(std::optional<Index> array, const What &what);
     template <class What, class Put>
     bool decodeReferences(std::optional<Index> array, const What &what, const Put &put);
-    template <class What>
-    bool decodeDictionaryEntries(Index object, const What &what);
+    template <class What> bool decodeDictionaryEntries(Index object, const What &what);
     PropertyList decodeKeyed(const QString &key, bool *inPlace);
     ClassInfo *classInfo(Index dictionary, quint64 reference);
     DecodeFunction decoderFor(const QString &name) const;
@@ -162,19 +169,53 @@ private:
     PropertyListLimits m_limits;
     WorkBudget *m_budget = nullptr;
     BinaryPlistReader m_reader;
-    Index m_objects = 0;    // the array of archived values
+    Index m_objects = 0; // the array of archived values
+    BinaryPlistReader::Run m_objectRun;
     quint64 m_objectCount = 0;
     // Decoded values are kept for good only for objects that more than one
     // place refers to (or read outside any object); the others only while
     // the object referring to them is decoded, as its decode function may
     // read them twice.
-    std::vector<Kept> m_shared;   // values referred to more than once
-    std::vector<quint32> m_slots; // where in m_shared (+ 1) each is kept
+    std::vector<Kept> m_shared; // values referred to more than once, in the order of their objects
+    // Which objects are kept in m_shared, a bit each, and how many are
+    // before each run of 64 objects: where an object is kept is counted
+    // rather than stored (an archive holds hundreds of thousands).
+    std::vector<quint64> m_sharedBits;
+    std::vector<quint32> m_sharedBefore;
     std::unordered_map<quint64, Kept> m_kept; // read outside any object, or too many
 
     std::vector<Kept> m_transient;
-    std::vector<quint8> m_uses; // references to each object, 2 for "more than one"
-    std::vector<quint8> m_states; // 0 not read, 1 being read, 2 read, 3 read in place (not built)
+    // Per object, a byte: how far it was read (ReadMask: 0 not read, 1 being
+    // read, 2 read, 3 read in place, not built) and the references to it
+    // (uses(): 2 for "more than one").
+    std::vector<quint8> m_objectStates;
+    enum : quint8 { ReadMask = 0x03, UsesShift = 2 };
+    quint8 uses(quint64 reference) const { return quint8(m_objectStates[size_t(reference)] >> UsesShift); }
+    quint8 readState(quint64 reference) const { return m_objectStates[size_t(reference)] & ReadMask; }
+    void setReadState(quint64 reference, quint8 state)
+    {
+        quint8 &byte = m_objectStates[size_t(reference)];
+        byte = quint8((byte & ~ReadMask) | state);
+    }
+    // Where in m_shared the object is kept, if it is.
+    std::optional<size_t> sharedSlot(quint64 reference) const
+    {
+        const size_t run = size_t(reference >> 6);
+        const quint64 bit = quint64(1) << (reference & 63);
+        const quint64 bits = m_sharedBits[run];
+        if (!(bits & bit))
+            return std::nullopt;
+        return m_sharedBefore[run] + ones(bits & (bit - 1));
+    }
+    // std::popcount without the instruction (not in the base instruction
+    // set) is a library call.
+    static size_t ones(quint64 x)
+    {
+        x = x - ((x >> 1) & 0x5555555555555555ULL);
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return size_t((x * 0x0101010101010101ULL) >> 56);
+    }
     std::vector<StoredEntry> m_stored;                   // dictionaries read in place, innermost last
     std::unordered_map<quint64, ClassInfo> m_classInfos; // stable addresses for Frame
     QHash<QString, DecodeFunction> m_substitutions;

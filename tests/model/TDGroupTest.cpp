@@ -390,6 +390,22 @@ TEST(TDGroupDictionary, ElementsThatAreNotGraphicsAreSkipped)
     EXPECT_TRUE(TDGroup::objectWithYAML(notAList)->graphics().empty());
 }
 
+// Repeats are told apart wherever they stand: each graphic keeps its first
+// place, in the stored order.
+TEST(TDGroupDictionary, EachGraphicKeepsItsFirstPlace)
+{
+    const auto a = named("a");
+    const auto b = named("b");
+    const auto c = named("c");
+    PropertyList children{PropertyList::Array()};
+    for (const auto &graphic : {b, a, b, c, a, a, c})
+        children.append(PropertyList(graphic));
+    PropertyList d{PropertyList::Dictionary()};
+    d.insert("Graphics", children);
+    auto group = TDGroup::objectWithYAML(d);
+    EXPECT_EQ(namesOf(group->graphics()), (QStringList{"b", "a", "c"}));
+}
+
 TEST(TDGroup, EnteringAGroupMakesItTheCurrentLayer)
 {
     Scene scene;

@@ -192,6 +192,38 @@ TEST_F(KeyedArchive, AnObjectMetTwiceIsStoredOnceAndDecodedOnce)
     EXPECT_NE(first, decoded->at(2).objectAs<StoredGraphic>());
 }
 
+// Where a shared object is kept is counted per run of 64 objects: objects
+// shared on either side of such boundaries stay one object each.
+TEST_F(KeyedArchive, ObjectsSharedFarApartStayOneObjectEach)
+{
+    PropertyList::Array items;
+    std::vector<std::shared_ptr<StoredGraphic>> shared;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 37 == 0) {
+            shared.push_back(std::make_shared<StoredGraphic>(
+                PropertyList::Dictionary{{"Name", QStringLiteral("Shared %1").arg(i)}}));
+            items.emplace_back(shared.back());
+        } else {
+            items.emplace_back(std::make_shared<StoredGraphic>(
+                PropertyList::Dictionary{{"Name", QStringLiteral("Own %1").arg(i)}}));
+        }
+    }
+    // Each shared one again, latest first.
+    for (auto it = shared.rbegin(); it != shared.rend(); ++it)
+        items.emplace_back(*it);
+    const auto decoded = KeyedUnarchiver::unarchive(archive(PropertyList(items)));
+    ASSERT_TRUE(decoded);
+    const size_t n = shared.size();
+    for (size_t k = 0; k < n; ++k) {
+        const auto first = decoded->at(37 * k).objectAs<StoredGraphic>();
+        ASSERT_TRUE(first) << k;
+        EXPECT_EQ(first, decoded->at(300 + n - 1 - k).objectAs<StoredGraphic>()) << k;
+        EXPECT_EQ(first->dictionary.value(QStringLiteral("Name")).toString(),
+                  QStringLiteral("Shared %1").arg(37 * k));
+    }
+    EXPECT_NE(decoded->at(1).objectAs<StoredGraphic>(), decoded->at(2).objectAs<StoredGraphic>());
+}
+
 TEST_F(KeyedArchive, AnObjectThatContainsItselfCannotBeArchived)
 {
     auto loop = std::make_shared<StoredGraphic>();
@@ -513,6 +545,66 @@ TEST_F(KeyedArchive, AFloatReadIfPresentReadsAsDecodeFloat)
         }
         EXPECT_EQ(unarchiver.failed(), c.fails);
         EXPECT_EQ(root.has_value(), !c.fails);
+    }
+}
+
+// Colours and transformations read all their numbers in one pass over the
+// stored values, as reading them one by one would: missing components are
+// 0, a missing alpha is opaque, the first fault is the one reported.
+TEST_F(KeyedArchive, ColoursAndTransformsReadTheirNumbersAsOneByOne)
+{
+    const auto colour = [](std::initializer_list<std::pair<const char *, plist_t>> values) {
+        std::vector<std::pair<const char *, plist_t>> entries(values);
+        entries.emplace_back("$class", uid(2));
+        plist_t object = plist_new_dict();
+        for (const auto &[key, value] : entries)
+            plist_dict_set_item(object, key, value);
+        return object;
+    };
+    const struct {
+        const char *name;
+        const char *className;
+        plist_t object;
+        std::optional<Color> colour;
+        std::optional<AffineTransform> transform;
+        const char *message; // the fault reported, if any
+    } cases[] = {
+        {"a missing component is 0 and no alpha opaque", "TDColor",
+         colour({{"space", plist_new_uint(1)}, {"red", plist_new_real(0.5)}, {"blue", plist_new_uint(1)}}),
+         Color::calibratedRGB(0.5f, 0, 1, 1), std::nullopt, nullptr},
+        {"alpha stored first", "TDColor",
+         colour({{"alpha", plist_new_real(0.25)}, {"white", plist_new_real(0.75)}, {"space", plist_new_uint(0)}}),
+         Color::calibratedWhite(0.75f, 0.25f), std::nullopt, nullptr},
+        {"the first of two faulty components", "TDColor",
+         colour({{"space", plist_new_uint(4)}, {"yellow", str("y")}, {"magenta", str("m")}}), std::nullopt,
+         std::nullopt, "\"magenta\""},
+        {"unknown keys around the coefficients", "TDAffineTransform",
+         colour({{"x", plist_new_real(9)}, {"tY", plist_new_real(-2)}, {"m12", plist_new_real(0.5)}}),
+         std::nullopt, AffineTransform(1, 0.5f, 0, 1, 0, -2), nullptr},
+        {"a coefficient that is not finite before one that is no number", "TDAffineTransform",
+         colour({{"tY", str("t")}, {"m11", plist_new_real(std::numeric_limits<double>::infinity())}}),
+         std::nullopt, std::nullopt, "coefficient (m11)"},
+        {"a coefficient that is no number before one that is not finite", "TDAffineTransform",
+         colour({{"m21", plist_new_real(std::numeric_limits<double>::quiet_NaN())}, {"m12", str("t")}}),
+         std::nullopt, std::nullopt, "\"m12\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedUnarchiver unarchiver(rawArchive({c.object, description(c.className)}, uid(1)));
+        const auto root = unarchiver.decodeRoot();
+        if (c.message) {
+            EXPECT_FALSE(root);
+            EXPECT_TRUE(unarchiver.errorString().contains(QLatin1String(c.message)))
+                << unarchiver.errorString().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(root) << unarchiver.errorString().toStdString();
+        if (c.colour) {
+            EXPECT_EQ(ArchivedColor::fromValue(*root), c.colour);
+        }
+        if (c.transform) {
+            EXPECT_EQ(ArchivedTransform::fromValue(*root), c.transform);
+        }
     }
 }
 
