@@ -79,11 +79,14 @@ bool HotPixelIndex::build(const std::vector<GridPoint> &points, Int reach)
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    // Rows of a power-of-two height, at most about one hot pixel per square
-    // of that side; columns a quarter as wide.
+    // Rows of a power-of-two height, with no more squares of that side
+    // than there are hot pixels; columns a quarter as wide.  A long segment
+    // pays for every row it passes and for every pixel in the cells it
+    // visits: with more, smaller squares the rows it passes cost more than
+    // the pixels they spare it.
     int shift = 0;
     auto cells = [&](int s) { return (((maxX - minX) >> s) + 1) * (((maxY - minY) >> s) + 1); };
-    while (cells(shift) > Int(2 * n + 1))
+    while (cells(shift) > Int(n + 1))
         ++shift;
     // Segments much shorter than a row (outlines flattened from curves)
     // meet a cell or two each, and look at every pixel there: finer cells,
