@@ -836,8 +836,13 @@ void GridSweep::addPiece(const Segment &s, int segment, int from, int to, const 
 // piece of the segment it rounds.
 bool GridSweep::routeSegments()
 {
-    if (!mIndex.build(mHot))
-        return false;
+    {
+        Int extent = 0;
+        for (const Segment &s : mSegments)
+            extent += std::max(std::abs(Int(s.b.x) - s.a.x), Int(s.b.y) - s.a.y);
+        if (!mIndex.build(mHot, mSegments.empty() ? 0 : extent / Int(mSegments.size())))
+            return false;
+    }
     // Each segment's records side by side, in the order the sweep made
     // them (that along the segment), each naming its step's hot pixel:
     // following the links from record to record would miss the cache at

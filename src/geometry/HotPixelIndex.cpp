@@ -65,7 +65,7 @@ bool HotPixelIndex::meetsPixel(const GridPoint &a, const GridPoint &b, const Gri
     return meetsBox({ax, ay}, {bx, by}, x0, x1, y0, y1, halfOpen);
 }
 
-bool HotPixelIndex::build(const std::vector<GridPoint> &points)
+bool HotPixelIndex::build(const std::vector<GridPoint> &points, Int reach)
 {
     mPoints = &points;
     mColumns = mRows = 0;
@@ -79,12 +79,21 @@ bool HotPixelIndex::build(const std::vector<GridPoint> &points)
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    // Rows of a power-of-two height, at most about one hot pixel per square
-    // of that side; columns a quarter as wide.
+    // Rows of a power-of-two height, with no more squares of that side
+    // than there are hot pixels; columns a quarter as wide.  A long segment
+    // pays for every row it passes and for every pixel in the cells it
+    // visits: with more, smaller squares the rows it passes cost more than
+    // the pixels they spare it.
     int shift = 0;
     auto cells = [&](int s) { return (((maxX - minX) >> s) + 1) * (((maxY - minY) >> s) + 1); };
-    while (cells(shift) > Int(2 * n + 1))
+    while (cells(shift) > Int(n + 1))
         ++shift;
+    // Segments much shorter than a row (outlines flattened from curves)
+    // meet a cell or two each, and look at every pixel there: finer cells,
+    // up to eight per pixel, leave fewer pixels beside them.  Long segments
+    // would pass more rows and cells that way, each at a cost of its own.
+    while (shift > 0 && (Int(1) << shift) > 2 * reach && cells(shift - 1) <= Int(8 * n + 1))
+        --shift;
     const int shiftX = std::max(shift - 2, 0);
     mShiftX = shiftX;
     mShiftY = shift;

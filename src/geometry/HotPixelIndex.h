@@ -16,8 +16,10 @@ namespace scrivane {
 class HotPixelIndex
 {
 public:
-    // `points` must stay alive and unchanged while the index is used.
-    bool build(const std::vector<grid::GridPoint> &points);
+    // `points` must stay alive and unchanged while the index is used;
+    // `reach` is the typical extent (larger side of the box) of the
+    // segments to be queried, which the cells are sized for.
+    bool build(const std::vector<grid::GridPoint> &points, grid::Int reach = 0);
     // Calls `visit(i, c, halfOpen)` for every hot pixel i (at c) whose
     // closed square (half a grid step around it) meets the segment a-b;
     // halfOpen tells whether the half-open square ([c - 1/2, c + 1/2) on

@@ -167,12 +167,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     // Room for a line and a junction mark per edge, so that long results
     // are not copied while they grow.
     engine::reserveFor(destination.mCommands, 2 * std::size_t(edgeCount()) + 16);
-    // The angular order by the directions between the rounded end points;
-    // on a graph whose points lie on the grid already (every sweep result)
-    // the stored directions are those differences, exactly.
-    // A point with one edge in and one out passes the walk on from the
-    // one to the other whatever their order, so only the others are sorted.
-    sortEdgesBy(pointsOnGrid() ? DirectionSource::Stored : DirectionSource::SnappedPoints, false);
+    const DirectionSource directions = pointsOnGrid() ? DirectionSource::Stored : DirectionSource::SnappedPoints;
     makeEdgeData(false);
 
     std::vector<int> next(static_cast<std::size_t>(edgeCount()), -1), prev(static_cast<std::size_t>(edgeCount()), -1);
@@ -190,10 +185,6 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         int through, end;
         bool visited;
     };
-    struct Incident {
-        int edge;
-        bool out;
-    };
     std::vector<Onward> onward(static_cast<std::size_t>(edgeCount()));
     for (int e = 0; e < edgeCount(); ++e) {
         const int end = mEdges[std::size_t(e)].end;
@@ -201,20 +192,27 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         const bool through = (pt.inDegree == 1) & (pt.outDegree == 1);
         onward[std::size_t(e)] = {through ? pt.firstEdge ^ pt.lastEdge ^ e : -1, end, false};
     }
+    // The angular order by the directions between the rounded end points;
+    // on a graph whose points lie on the grid already (every sweep result)
+    // the stored directions are those differences, exactly.  A point with
+    // one edge in and one out passes the walk on from the one to the other
+    // whatever their order, so only the others are sorted, and each list is
+    // copied into the ring as it is written (the graph is Eulerian: those
+    // are the points of more than two edges).
+    mFlags &= ~kEdgesUnsorted;
     std::vector<int> ringStart(static_cast<std::size_t>(pointCount()) + 1, 0);
     std::vector<Incident> ring;
     engine::reserveFor(ring, 2 * std::size_t(edgeCount()));
-    for (int p = 0; p < pointCount(); ++p) {
-        const GraphPoint &pt = mPoints[std::size_t(p)];
-        if (pt.inDegree + pt.outDegree > 2) {
-            int x = pt.firstEdge;
-            for (int guard = 0; x >= 0 && guard <= edgeCount(); ++guard) {
-                const GraphEdge &edge = mEdges[std::size_t(x)];
-                ring.push_back({x, edge.start == p});
-                x = linkAt(mEdges[std::size_t(x)].nextAtStart, edge.start != p);
-            }
+    {
+        std::vector<IncidentRecord> records;
+        for (int p = 0; p < pointCount(); ++p) {
+            const GraphPoint &pt = mPoints[std::size_t(p)];
+            if (pt.inDegree == 1 && pt.outDegree == 1)
+                mFlags |= kEdgesUnsorted;
+            else if (pt.inDegree + pt.outDegree >= 2)
+                sortIncidence(p, directions, records, &ring);
+            ringStart[std::size_t(p) + 1] = int(ring.size());
         }
-        ringStart[std::size_t(p) + 1] = int(ring.size());
     }
     // The next free edge out of `point` after the incoming `current`, in
     // angular order.

@@ -35,14 +35,6 @@ float snapToGrid(float v)
 
 } // namespace
 
-struct PolyGraph::IncidentRecord {
-    int edge;
-    bool isStart;
-    double dx;
-    double dy;
-    int sector;
-};
-
 namespace {
 
 // Products of floats are exact in double, so the sign of the cross product
@@ -398,7 +390,8 @@ void PolyGraph::applyPointOrder(const std::vector<int> &order)
     }
 }
 
-void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<IncidentRecord> &records)
+void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<IncidentRecord> &records,
+                              std::vector<Incident> *listed)
 {
     auto recordOf = [this, point, source](int e) {
         const GraphEdge &edge = mEdges[std::size_t(e)];
@@ -420,7 +413,7 @@ void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<Inc
     };
     GraphPoint &p = mPoints[std::size_t(point)];
     // Writes the point's list in the order `recordAt(0 .. n - 1)` gives.
-    auto relink = [this, &p](int n, auto recordAt) {
+    auto relink = [this, &p, listed](int n, auto recordAt) {
         p.firstEdge = recordAt(0).edge;
         p.lastEdge = recordAt(n - 1).edge;
         for (int k = 0; k < n; ++k) {
@@ -428,6 +421,8 @@ void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<Inc
             GraphEdge &edge = mEdges[std::size_t(recordAt(k).edge)];
             linkAt(edge.prevAtStart, atEnd) = k > 0 ? recordAt(k - 1).edge : -1;
             linkAt(edge.nextAtStart, atEnd) = k + 1 < n ? recordAt(k + 1).edge : -1;
+            if (listed)
+                listed->push_back({recordAt(k).edge, !atEnd});
         }
     };
     // Most points of a result pass one edge on to the next: two edges,

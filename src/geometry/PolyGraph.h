@@ -118,7 +118,15 @@ struct BackData {
 class PolyGraph
 {
 public:
-    struct IncidentRecord;
+    // An edge at a point with the direction in which it leaves the point,
+    // for the angular order.
+    struct IncidentRecord {
+        int edge;
+        bool isStart;
+        double dx;
+        double dy;
+        int sector;
+    };
     static constexpr std::uint32_t kPointsAdded = 0x1;
     static constexpr std::uint32_t kEdgesUnsorted = 0x2;
     static constexpr std::uint32_t kHasPointData = 0x4;
@@ -245,7 +253,15 @@ private:
     bool growEdgeArrays(std::size_t n);
     // Where the angular order takes edge directions from.
     enum class DirectionSource { Stored, WorkRecords, SnappedPoints };
-    void sortIncidence(int point, DirectionSource source, std::vector<IncidentRecord> &records);
+    // An edge at a point, and whether it leaves the point.
+    struct Incident {
+        int edge;
+        bool out;
+    };
+    // Writes the point's list in angular order; with `listed`, appends the
+    // list as written there too.
+    void sortIncidence(int point, DirectionSource source, std::vector<IncidentRecord> &records,
+                       std::vector<Incident> *listed = nullptr);
     // With passThrough false, points with one edge in and one out keep
     // their order (any order of two edges is the same cycle) and the graph
     // stays marked unsorted.
