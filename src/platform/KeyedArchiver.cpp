@@ -80,6 +80,24 @@ KeyedArchiver::KeyedArchiver() : m_writer(std::make_unique<BinaryPlistWriter>())
 
 KeyedArchiver::~KeyedArchiver() = default;
 
+KeyedArchiver::Sizes KeyedArchiver::sizes() const
+{
+    return Sizes{m_writer->sizes(), m_objects.size(), m_strings.table.size(), m_archived.size()};
+}
+
+void KeyedArchiver::reserve(const Sizes &sizes)
+{
+    m_writer->reserve(sizes.list);
+    m_objects.reserve(sizes.objects);
+    m_unfolded.reserve(sizes.objects);
+    m_heights.reserve(sizes.objects);
+    m_strings.table.reserve(sizes.strings);
+    m_strings.texts.reserve(sizes.strings);
+    m_archived.reserve(sizes.archived);
+    m_shared.reserve(sizes.list.objects);
+    m_valueObjects.reserve(sizes.list.objects);
+}
+
 std::optional<QByteArray> KeyedArchiver::archivedData(const PropertyList &root, PropertyList::Format format,
                                                       QString *error)
 {

@@ -43,6 +43,18 @@ public:
                                                   PropertyList::Format format = PropertyList::Format::Binary,
                                                   QString *error = nullptr);
 
+    // How much an archive holds (see BinaryPlistWriter::Sizes), and room
+    // for as much, asked for before archive(): an archiver told what the
+    // last archive of a drawing held starts its tables at their final size.
+    struct Sizes {
+        BinaryPlistWriter::Sizes list;
+        size_t objects = 0;
+        size_t strings = 0;
+        size_t archived = 0;
+    };
+    Sizes sizes() const;
+    void reserve(const Sizes &sizes);
+
     // The same in the binary form, once per archiver; checkLimits then
     // judges what was written.
     std::optional<QByteArray> archive(const PropertyList &root, QString *error = nullptr);
