@@ -52,7 +52,64 @@ template <class Out> void appendHeader(Out &out, uint8_t marker, uint64_t count)
     appendUInt(out, count, bytes);
 }
 
+// `value` in `bytes` bytes, most significant first, at `to`, which moves
+// past them.
+inline void put(char *&to, uint64_t value, unsigned bytes)
+{
+    switch (bytes) {
+    case 1:
+        to[0] = char(value);
+        break;
+    case 2:
+        to[0] = char(value >> 8);
+        to[1] = char(value);
+        break;
+    case 3:
+        to[0] = char(value >> 16);
+        to[1] = char(value >> 8);
+        to[2] = char(value);
+        break;
+    default:
+        for (unsigned i = 0; i < bytes; ++i)
+            to[i] = char(value >> (8 * (bytes - 1 - i)));
+    }
+    to += bytes;
+}
+
 } // namespace
+
+template <unsigned RefSize, unsigned OffsetSize>
+char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize, unsigned offsetSize) const
+{
+    const unsigned width = RefSize ? RefSize : refSize;
+    if (OffsetSize)
+        offsetSize = OffsetSize;
+    char *p = start + 8;
+    for (size_t n = 0; n < m_objects.size(); ++n) {
+        const Object &object = m_objects[n];
+        put(table, uint64_t(p - start), offsetSize);
+        if (object.marker == 0) {
+            const char *bytes = static_cast<const char *>(object.data);
+            for (uint64_t i = 0; i < object.size; ++i)
+                p[i] = bytes[i];
+            p += object.size;
+            continue;
+        }
+        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
+        if (count < 15) {
+            *p++ = char(object.marker | count);
+        } else {
+            *p++ = char(object.marker | 0x0f);
+            const unsigned bytes = bytesFor(count);
+            *p++ = char(0x10 | sizeCode(bytes));
+            put(p, count, bytes);
+        }
+        const Ref *refs = static_cast<const Ref *>(object.data);
+        for (uint64_t i = 0; i < object.size; ++i)
+            put(p, refs[i], width);
+    }
+    return p;
+}
 
 BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size, bool soundKey)
 {
@@ -428,51 +485,24 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
     char *const start = out.data();
     char *p = start;
     char *table = start + tableOffset;
-    const auto put = [](char *&to, uint64_t value, unsigned bytes) {
-        switch (bytes) {
-        case 1:
-            to[0] = char(value);
-            break;
-        case 2:
-            to[0] = char(value >> 8);
-            to[1] = char(value);
-            break;
-        case 3:
-            to[0] = char(value >> 16);
-            to[1] = char(value >> 8);
-            to[2] = char(value);
-            break;
-        default:
-            for (unsigned i = 0; i < bytes; ++i)
-                to[i] = char(value >> (8 * (bytes - 1 - i)));
-        }
-        to += bytes;
-    };
     std::memcpy(p, "bplist00", 8);
-    p += 8;
-    for (size_t n = 0; n < m_objects.size(); ++n) {
-        const Object &object = m_objects[n];
-        put(table, uint64_t(p - start), offsetSize);
-        if (object.marker == 0) {
-            const char *bytes = static_cast<const char *>(object.data);
-            for (uint64_t i = 0; i < object.size; ++i)
-                p[i] = bytes[i];
-            p += object.size;
-            continue;
-        }
-        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
-        if (count < 15) {
-            *p++ = char(object.marker | count);
-        } else {
-            *p++ = char(object.marker | 0x0f);
-            const unsigned bytes = bytesFor(count);
-            *p++ = char(0x10 | sizeCode(bytes));
-            put(p, count, bytes);
-        }
-        const Ref *refs = static_cast<const Ref *>(object.data);
-        for (uint64_t i = 0; i < object.size; ++i)
-            put(p, refs[i], refSize);
+    // The references of a large list take three bytes, of a small one one
+    // or two: each written by code made for its width.
+    switch (refSize) {
+    case 1:
+        p = writeObjects<1, 0>(start, table, refSize, offsetSize);
+        break;
+    case 2:
+        p = writeObjects<2, 0>(start, table, refSize, offsetSize);
+        break;
+    case 3:
+        p = offsetSize == 3 ? writeObjects<3, 3>(start, table, refSize, offsetSize)
+                            : writeObjects<3, 0>(start, table, refSize, offsetSize);
+        break;
+    default:
+        p = writeObjects<0, 0>(start, table, refSize, offsetSize);
     }
+    table += m_objects.size() * offsetSize;
     Q_ASSERT(p == start + tableOffset);
     p = table;
     std::memset(p, 0, 6);

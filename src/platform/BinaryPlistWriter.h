@@ -97,6 +97,11 @@ private:
     };
 
     Ref scalar(const char *bytes, size_t size, bool soundKey = false);
+    // The objects as finish() writes them from `start` + 8, their offsets
+    // into `table`; references and offsets of RefSize and OffsetSize bytes
+    // (0: of `refSize` and `offsetSize`).
+    template <unsigned RefSize, unsigned OffsetSize>
+    char *writeObjects(char *start, char *table, unsigned refSize, unsigned offsetSize) const;
     // Strings and data: equal encodings are one object.
     Ref sharedText(const char *bytes, size_t size, bool soundKey);
     Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes, size_t size);
