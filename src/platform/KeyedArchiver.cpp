@@ -40,7 +40,7 @@ uint64_t textHash(const QString &text)
 template <class Value>
 const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t &hash)
 {
-    const Recent &known = recent[(size_t(reinterpret_cast<uintptr_t>(text.constData())) >> 3) % recent.size()];
+    const Recent &known = recent[recentSlot(text.constData())];
     if (known.data == text.constData() && known.size == text.size()) {
         // Keys are short: compared in place rather than through memcmp.
         const auto *copy = reinterpret_cast<const char16_t *>(texts[known.index].first.constData());
@@ -72,7 +72,7 @@ template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QStr
 {
     if (text.data_ptr().isMutable())
         return; // text made on the fly: its address says nothing next time
-    recent[(size_t(reinterpret_cast<uintptr_t>(text.constData())) >> 3) % recent.size()] =
+    recent[recentSlot(text.constData())] =
         Recent{text.constData(), text.size(), index};
 }
 
