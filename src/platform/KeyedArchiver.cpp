@@ -549,27 +549,28 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
 
 class KeyedArchiver::Collector final : public StoredValues {
 public:
+    // The entries of the object before are overwritten, not made anew:
+    // an archive hands over millions of values.
     explicit Collector(std::vector<StoredEntry> &entries) : m_entries(entries) {}
     void put(const QString &key, const PropertyList &value) override
     {
-        StoredEntry &entry = m_entries.emplace_back();
-        entry.key = key;
+        StoredEntry &entry = next(key);
         entry.value = value;
+        entry.kind = StoredEntry::Kind::Value;
     }
     void putColor(const QString &key, const Color &color) override
     {
-        StoredEntry &entry = m_entries.emplace_back();
-        entry.key = key;
+        StoredEntry &entry = next(key);
         entry.color = color;
         entry.kind = StoredEntry::Kind::Color;
     }
     void putTransform(const QString &key, const AffineTransform &transform) override
     {
-        StoredEntry &entry = m_entries.emplace_back();
-        entry.key = key;
+        StoredEntry &entry = next(key);
         entry.transform = transform;
         entry.kind = StoredEntry::Kind::Transform;
     }
+    size_t count() const { return m_count; }
     void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault) override
     {
         if (!isDefault)
@@ -577,7 +578,17 @@ public:
     }
 
 private:
+    StoredEntry &next(const QString &key)
+    {
+        if (m_count == m_entries.size())
+            m_entries.emplace_back();
+        StoredEntry &entry = m_entries[m_count++];
+        entry.key = key;
+        return entry;
+    }
+
     std::vector<StoredEntry> &m_entries;
+    size_t m_count = 0;
 };
 
 namespace {
@@ -603,13 +614,12 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     if (m_storedDepth == m_storedEntries.size())
         m_storedEntries.emplace_back();
     std::vector<StoredEntry> &entries = m_storedEntries[m_storedDepth];
-    entries.clear();
     Collector collector(entries);
     store(collector);
     // As a dictionary holds them: by key, a key repeated keeping its last
     // value.  Objects hand over a few values, mostly in order already: an
     // insertion sort of their positions.
-    const size_t count = entries.size();
+    const size_t count = collector.count();
     std::vector<const StoredEntry *> &order = m_storedOrder;
     const size_t first = order.size();
     for (size_t i = 0; i < count; ++i) {
