@@ -496,11 +496,11 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     KeyedArchiver archiver;
     const size_t graphics = graphicCount(this->graphics());
     reserveForGraphics(archiver, graphics);
-    const std::optional<QByteArray> data = archiveDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics()));
-    if (data)
-        rememberSizes(archiver, graphics);
+    const std::optional<QByteArray> data =
+        archiveDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics()));
     if (!data)
         return fail(QStringLiteral("The drawing could not be archived."));
+    rememberSizes(archiver, graphics);
     // The archiver judges what it wrote as the reader's check would.
     if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
         return fail(QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot be "

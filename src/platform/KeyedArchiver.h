@@ -115,10 +115,12 @@ private:
         // By a multiplicative hash of the address: literals lie close
         // together, and their low address bits alone often fall on the
         // same slot, pushing each other out.
-        std::array<Recent, 256> recent;
+        static constexpr unsigned RecentBits = 8;
+        std::array<Recent, size_t(1) << RecentBits> recent;
         static size_t recentSlot(const QChar *data)
         {
-            return size_t((uint64_t(reinterpret_cast<uintptr_t>(data)) * 0x9e3779b97f4a7c15ULL) >> 56);
+            return size_t((uint64_t(reinterpret_cast<uintptr_t>(data)) * 0x9e3779b97f4a7c15ULL) >>
+                          (64 - RecentBits));
         }
         // `hash` is set when the text was not among the recent ones.
         const Value *find(const QString &text, uint64_t &hash);
