@@ -278,9 +278,12 @@ ArchiveSizes &lastArchiveSizes()
 size_t graphicCount(const TDGraphicArray &graphics)
 {
     size_t count = graphics.size();
+    // By exact type, as drawsAlongsideArchive looks (a cast of each of
+    // tens of thousands of graphics shows in the time of a save).
     for (const TDGraphicPtr &graphic : graphics) {
-        if (const auto *group = dynamic_cast<const TDGroup *>(graphic.get()))
-            count += graphicCount(group->graphics());
+        const std::type_info &type = typeid(*graphic);
+        if (type == typeid(TDGroup) || type == typeid(TDLayer))
+            count += graphicCount(static_cast<const TDGroup &>(*graphic).graphics());
     }
     return count;
 }
