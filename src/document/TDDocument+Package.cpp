@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <typeinfo>
 
@@ -259,6 +260,62 @@ PropertyList TDDocument::drawDocumentDictionaryForGraphics(const TDGraphicArray 
 }
 
 namespace {
+// What the last drawing archived held, with its number of graphics: the
+// next save starts its archiver's tables at that size, scaled to its own
+// drawing, instead of growing them step by step.  Only a guess: a wrong
+// one costs time or memory, never a byte of what is written.
+struct ArchiveSizes {
+    std::mutex mutex;
+    KeyedArchiver::Sizes sizes;
+    size_t graphics = 0;
+};
+ArchiveSizes &lastArchiveSizes()
+{
+    static ArchiveSizes last;
+    return last;
+}
+
+size_t graphicCount(const TDGraphicArray &graphics)
+{
+    size_t count = graphics.size();
+    // By exact type, as drawsAlongsideArchive looks (a cast of each of
+    // tens of thousands of graphics shows in the time of a save).
+    for (const TDGraphicPtr &graphic : graphics) {
+        const std::type_info &type = typeid(*graphic);
+        if (type == typeid(TDGroup) || type == typeid(TDLayer))
+            count += graphicCount(static_cast<const TDGroup &>(*graphic).graphics());
+    }
+    return count;
+}
+
+void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
+{
+    ArchiveSizes &last = lastArchiveSizes();
+    KeyedArchiver::Sizes sizes;
+    size_t from = 0;
+    {
+        const std::lock_guard<std::mutex> lock(last.mutex);
+        sizes = last.sizes;
+        from = last.graphics;
+    }
+    if (from == 0 || graphics == 0)
+        return;
+    const auto scale = [&](size_t &n) { n = size_t(double(n) * double(graphics) / double(from)); };
+    BinaryPlistWriter::Sizes &list = sizes.list;
+    for (size_t *n : {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles, &list.containers,
+                      &list.uids, &sizes.objects, &sizes.strings, &sizes.archived})
+        scale(*n);
+    archiver.reserve(sizes);
+}
+
+void rememberSizes(const KeyedArchiver &archiver, size_t graphics)
+{
+    ArchiveSizes &last = lastArchiveSizes();
+    const std::lock_guard<std::mutex> lock(last.mutex);
+    last.sizes = archiver.sizes();
+    last.graphics = graphics;
+}
+
 std::optional<QByteArray> archiveDrawing(KeyedArchiver &archiver, const PropertyList &dictionary)
 {
     QString error;
@@ -440,9 +497,13 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // could otherwise be written out far beyond what the reader takes, and
     // replace the only copy that opens.
     KeyedArchiver archiver;
-    const std::optional<QByteArray> data = archiveDrawing(archiver, drawDocumentDictionaryForGraphics(graphics()));
+    const size_t graphics = graphicCount(this->graphics());
+    reserveForGraphics(archiver, graphics);
+    const std::optional<QByteArray> data =
+        archiveDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics()));
     if (!data)
         return fail(QStringLiteral("The drawing could not be archived."));
+    rememberSizes(archiver, graphics);
     // The archiver judges what it wrote as the reader's check would.
     if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
         return fail(QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot be "

@@ -52,7 +52,64 @@ template <class Out> void appendHeader(Out &out, uint8_t marker, uint64_t count)
     appendUInt(out, count, bytes);
 }
 
+// `value` in `bytes` bytes, most significant first, at `to`, which moves
+// past them.
+inline void put(char *&to, uint64_t value, unsigned bytes)
+{
+    switch (bytes) {
+    case 1:
+        to[0] = char(value);
+        break;
+    case 2:
+        to[0] = char(value >> 8);
+        to[1] = char(value);
+        break;
+    case 3:
+        to[0] = char(value >> 16);
+        to[1] = char(value >> 8);
+        to[2] = char(value);
+        break;
+    default:
+        for (unsigned i = 0; i < bytes; ++i)
+            to[i] = char(value >> (8 * (bytes - 1 - i)));
+    }
+    to += bytes;
+}
+
 } // namespace
+
+template <unsigned RefSize, unsigned OffsetSize>
+char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize, unsigned offsetSize) const
+{
+    const unsigned width = RefSize ? RefSize : refSize;
+    if (OffsetSize)
+        offsetSize = OffsetSize;
+    char *p = start + 8;
+    for (size_t n = 0; n < m_objects.size(); ++n) {
+        const Object &object = m_objects[n];
+        put(table, uint64_t(p - start), offsetSize);
+        if (object.marker == 0) {
+            const char *bytes = static_cast<const char *>(object.data);
+            for (uint64_t i = 0; i < object.size; ++i)
+                p[i] = bytes[i];
+            p += object.size;
+            continue;
+        }
+        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
+        if (count < 15) {
+            *p++ = char(object.marker | count);
+        } else {
+            *p++ = char(object.marker | 0x0f);
+            const unsigned bytes = bytesFor(count);
+            *p++ = char(0x10 | sizeCode(bytes));
+            put(p, count, bytes);
+        }
+        const Ref *refs = static_cast<const Ref *>(object.data);
+        for (uint64_t i = 0; i < object.size; ++i)
+            put(p, refs[i], width);
+    }
+    return p;
+}
 
 BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size, bool soundKey)
 {
@@ -60,6 +117,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size,
     for (size_t i = 0; i < size; ++i)
         stored[i] = bytes[i];
     m_objects.push_back(Object{stored, size, 1, 1, 0, soundKey});
+    m_scalarBytes += size;
     if (soundKey)
         setBit(m_soundKeyBits, m_objects.size() - 1);
     return m_objects.size() - 1;
@@ -136,6 +194,9 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     if (!soundKeys)
         m_wellFormed = false;
     m_objects.push_back(Object{refs, count, unfolded, height + 1, marker, false});
+    const uint64_t entries = marker == 0xD0 ? count / 2 : count;
+    m_headerBytes += entries < 15 ? 1 : 2 + bytesFor(entries);
+    m_containerRefs += count;
     const Ref ref = m_objects.size() - 1;
     setBit(m_containerBits, ref);
     m_containers.insert(hash, ref);
@@ -279,6 +340,26 @@ BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
     return ref;
 }
 
+BinaryPlistWriter::Sizes BinaryPlistWriter::sizes() const
+{
+    return Sizes{m_objects.size(), m_texts.size(),      m_integers.size(), m_reals.size(),
+                 m_singles.size(), m_containers.size(), m_uids.size()};
+}
+
+void BinaryPlistWriter::reserve(const Sizes &sizes)
+{
+    m_texts.reserve(sizes.texts);
+    m_integers.reserve(sizes.integers);
+    m_reals.reserve(sizes.reals);
+    m_singles.reserve(sizes.singles);
+    m_containers.reserve(sizes.containers);
+    const size_t words = sizes.objects / 64 + 1;
+    m_containerBits.reserve(words);
+    m_soundKeyBits.reserve(words);
+    m_uidBits.reserve(words);
+    m_uids.reserve(sizes.uids);
+}
+
 qint64 BinaryPlistWriter::uidValue(Ref ref) const
 {
     if (!bit(m_uidBits, ref))
@@ -396,68 +477,33 @@ bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *erro
 QByteArray BinaryPlistWriter::finish(Ref top) const
 {
     const unsigned refSize = tableBytesFor(m_objects.empty() ? 0 : m_objects.size() - 1);
-    // The size first, then the bytes into a buffer of that size, each
-    // object's offset into the table as it is written.
-    uint64_t tableOffset = 8;
-    for (size_t i = 0; i < m_objects.size(); ++i) {
-        const Object &object = m_objects[i];
-        if (object.marker == 0) {
-            tableOffset += object.size;
-            continue;
-        }
-        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
-        tableOffset += (count < 15 ? 1 : 2 + bytesFor(count)) + object.size * refSize;
-    }
+    // The size is known from what was added; the bytes go into a buffer
+    // of that size, each object's offset into the table as it is written.
+    const uint64_t tableOffset = 8 + m_scalarBytes + m_headerBytes + m_containerRefs * refSize;
     const unsigned offsetSize = tableBytesFor(tableOffset);
     QByteArray out(qsizetype(tableOffset + m_objects.size() * offsetSize + 32), Qt::Uninitialized);
     char *const start = out.data();
     char *p = start;
     char *table = start + tableOffset;
-    const auto put = [](char *&to, uint64_t value, unsigned bytes) {
-        switch (bytes) {
-        case 1:
-            to[0] = char(value);
-            break;
-        case 2:
-            to[0] = char(value >> 8);
-            to[1] = char(value);
-            break;
-        case 3:
-            to[0] = char(value >> 16);
-            to[1] = char(value >> 8);
-            to[2] = char(value);
-            break;
-        default:
-            for (unsigned i = 0; i < bytes; ++i)
-                to[i] = char(value >> (8 * (bytes - 1 - i)));
-        }
-        to += bytes;
-    };
     std::memcpy(p, "bplist00", 8);
-    p += 8;
-    for (size_t n = 0; n < m_objects.size(); ++n) {
-        const Object &object = m_objects[n];
-        put(table, uint64_t(p - start), offsetSize);
-        if (object.marker == 0) {
-            const char *bytes = static_cast<const char *>(object.data);
-            for (uint64_t i = 0; i < object.size; ++i)
-                p[i] = bytes[i];
-            p += object.size;
-            continue;
-        }
-        const uint64_t count = object.marker == 0xD0 ? object.size / 2 : object.size;
-        if (count < 15) {
-            *p++ = char(object.marker | count);
-        } else {
-            *p++ = char(object.marker | 0x0f);
-            const unsigned bytes = bytesFor(count);
-            *p++ = char(0x10 | sizeCode(bytes));
-            put(p, count, bytes);
-        }
-        const Ref *refs = static_cast<const Ref *>(object.data);
-        for (uint64_t i = 0; i < object.size; ++i)
-            put(p, refs[i], refSize);
+    // The references of a large list take three bytes, of a small one one
+    // or two: each written by code made for its width.
+    switch (refSize) {
+    case 1:
+        p = writeObjects<1, 0>(start, table, refSize, offsetSize);
+        break;
+    case 2:
+        p = writeObjects<2, 0>(start, table, refSize, offsetSize);
+        break;
+    case 3:
+        p = offsetSize == 3 ? writeObjects<3, 3>(start, table, refSize, offsetSize)
+                            : writeObjects<3, 0>(start, table, refSize, offsetSize);
+        break;
+    default:
+        p = writeObjects<0, 0>(start, table, refSize, offsetSize);
     }
+    table += m_objects.size() * offsetSize;
+    Q_ASSERT(p == start + tableOffset);
     p = table;
     std::memset(p, 0, 6);
     p += 6;

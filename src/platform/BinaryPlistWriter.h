@@ -44,6 +44,21 @@ public:
     // A whole plain value; refuses what PropertyList::toData refuses.
     bool value(const PropertyList &value, Ref &ref, QString *error);
 
+    // How many objects of each kind a list holds; given to reserve() from
+    // a list like the one about to be written, the writer's tables start
+    // at about the size they end at.
+    struct Sizes {
+        size_t objects = 0;
+        size_t texts = 0;
+        size_t integers = 0;
+        size_t reals = 0;
+        size_t singles = 0;
+        size_t containers = 0;
+        size_t uids = 0;
+    };
+    Sizes sizes() const;
+    void reserve(const Sizes &sizes);
+
     // The list with `top` as its top object.
     QByteArray finish(Ref top) const;
 
@@ -82,6 +97,11 @@ private:
     };
 
     Ref scalar(const char *bytes, size_t size, bool soundKey = false);
+    // The objects as finish() writes them from `start` + 8, their offsets
+    // into `table`; references and offsets of RefSize and OffsetSize bytes
+    // (0: of `refSize` and `offsetSize`).
+    template <unsigned RefSize, unsigned OffsetSize>
+    char *writeObjects(char *start, char *table, unsigned refSize, unsigned offsetSize) const;
     // Strings and data: equal encodings are one object.
     Ref sharedText(const char *bytes, size_t size, bool soundKey);
     Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes, size_t size);
@@ -108,6 +128,12 @@ private:
     {
         return (ref >> 6) < bits.size() && (bits[size_t(ref >> 6)] >> (ref & 63)) & 1;
     }
+    // What finish() needs to size its output without a pass of its own:
+    // the bytes of the scalars, the headers of the containers and the
+    // references they hold.
+    uint64_t m_scalarBytes = 0;
+    uint64_t m_headerBytes = 0;
+    uint64_t m_containerRefs = 0;
     BlockArena<char, 65536> m_bytes;
     BlockArena<Ref, 8192> m_refs;
     std::string m_scratch; // the encoding of a text being looked up

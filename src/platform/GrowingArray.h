@@ -43,6 +43,11 @@ public:
             m_data[m_size + i] = values[i];
         m_size += count;
     }
+    void reserve(size_t capacity)
+    {
+        if (capacity > m_capacity)
+            grow(capacity);
+    }
     // New elements are `fill`.
     void resize(size_t size, const T &fill = T())
     {

@@ -40,7 +40,7 @@ uint64_t textHash(const QString &text)
 template <class Value>
 const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t &hash)
 {
-    const Recent &known = recent[(size_t(reinterpret_cast<uintptr_t>(text.constData())) >> 3) % recent.size()];
+    const Recent &known = recent[recentSlot(text.constData())];
     if (known.data == text.constData() && known.size == text.size()) {
         // Keys are short: compared in place rather than through memcmp.
         const auto *copy = reinterpret_cast<const char16_t *>(texts[known.index].first.constData());
@@ -72,13 +72,31 @@ template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QStr
 {
     if (text.data_ptr().isMutable())
         return; // text made on the fly: its address says nothing next time
-    recent[(size_t(reinterpret_cast<uintptr_t>(text.constData())) >> 3) % recent.size()] =
+    recent[recentSlot(text.constData())] =
         Recent{text.constData(), text.size(), index};
 }
 
 KeyedArchiver::KeyedArchiver() : m_writer(std::make_unique<BinaryPlistWriter>()) {}
 
 KeyedArchiver::~KeyedArchiver() = default;
+
+KeyedArchiver::Sizes KeyedArchiver::sizes() const
+{
+    return Sizes{m_writer->sizes(), m_objects.size(), m_strings.table.size(), m_archived.size()};
+}
+
+void KeyedArchiver::reserve(const Sizes &sizes)
+{
+    m_writer->reserve(sizes.list);
+    m_objects.reserve(sizes.objects);
+    m_unfolded.reserve(sizes.objects);
+    m_heights.reserve(sizes.objects);
+    m_strings.table.reserve(sizes.strings);
+    m_strings.texts.reserve(sizes.strings);
+    m_archived.reserve(sizes.archived);
+    m_shared.reserve(sizes.list.objects);
+    m_valueObjects.reserve(sizes.list.objects);
+}
 
 std::optional<QByteArray> KeyedArchiver::archivedData(const PropertyList &root, PropertyList::Format format,
                                                       QString *error)
@@ -531,27 +549,28 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
 
 class KeyedArchiver::Collector final : public StoredValues {
 public:
+    // The entries of the object before are overwritten, not made anew:
+    // an archive hands over millions of values.
     explicit Collector(std::vector<StoredEntry> &entries) : m_entries(entries) {}
     void put(const QString &key, const PropertyList &value) override
     {
-        StoredEntry &entry = m_entries.emplace_back();
-        entry.key = key;
+        StoredEntry &entry = next(key);
         entry.value = value;
+        entry.kind = StoredEntry::Kind::Value;
     }
     void putColor(const QString &key, const Color &color) override
     {
-        StoredEntry &entry = m_entries.emplace_back();
-        entry.key = key;
+        StoredEntry &entry = next(key);
         entry.color = color;
         entry.kind = StoredEntry::Kind::Color;
     }
     void putTransform(const QString &key, const AffineTransform &transform) override
     {
-        StoredEntry &entry = m_entries.emplace_back();
-        entry.key = key;
+        StoredEntry &entry = next(key);
         entry.transform = transform;
         entry.kind = StoredEntry::Kind::Transform;
     }
+    size_t count() const { return m_count; }
     void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault) override
     {
         if (!isDefault)
@@ -559,7 +578,17 @@ public:
     }
 
 private:
+    StoredEntry &next(const QString &key)
+    {
+        if (m_count == m_entries.size())
+            m_entries.emplace_back();
+        StoredEntry &entry = m_entries[m_count++];
+        entry.key = key;
+        return entry;
+    }
+
     std::vector<StoredEntry> &m_entries;
+    size_t m_count = 0;
 };
 
 namespace {
@@ -585,13 +614,12 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     if (m_storedDepth == m_storedEntries.size())
         m_storedEntries.emplace_back();
     std::vector<StoredEntry> &entries = m_storedEntries[m_storedDepth];
-    entries.clear();
     Collector collector(entries);
     store(collector);
     // As a dictionary holds them: by key, a key repeated keeping its last
     // value.  Objects hand over a few values, mostly in order already: an
     // insertion sort of their positions.
-    const size_t count = entries.size();
+    const size_t count = collector.count();
     std::vector<const StoredEntry *> &order = m_storedOrder;
     const size_t first = order.size();
     for (size_t i = 0; i < count; ++i) {

@@ -43,6 +43,18 @@ public:
                                                   PropertyList::Format format = PropertyList::Format::Binary,
                                                   QString *error = nullptr);
 
+    // How much an archive holds (see BinaryPlistWriter::Sizes), and room
+    // for as much, asked for before archive(): an archiver told what the
+    // last archive of a drawing held starts its tables at their final size.
+    struct Sizes {
+        BinaryPlistWriter::Sizes list;
+        size_t objects = 0;
+        size_t strings = 0;
+        size_t archived = 0;
+    };
+    Sizes sizes() const;
+    void reserve(const Sizes &sizes);
+
     // The same in the binary form, once per archiver; checkLimits then
     // judges what was written.
     std::optional<QByteArray> archive(const PropertyList &root, QString *error = nullptr);
@@ -100,7 +112,16 @@ private:
         };
         RefTable table;
         std::vector<std::pair<QString, Value>> texts;
-        std::array<Recent, 128> recent;
+        // By a multiplicative hash of the address: literals lie close
+        // together, and their low address bits alone often fall on the
+        // same slot, pushing each other out.
+        static constexpr unsigned RecentBits = 8;
+        std::array<Recent, size_t(1) << RecentBits> recent;
+        static size_t recentSlot(const QChar *data)
+        {
+            return size_t((uint64_t(reinterpret_cast<uintptr_t>(data)) * 0x9e3779b97f4a7c15ULL) >>
+                          (64 - RecentBits));
+        }
         // `hash` is set when the text was not among the recent ones.
         const Value *find(const QString &text, uint64_t &hash);
         void insert(const QString &text, uint64_t hash, Value value);

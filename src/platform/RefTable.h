@@ -66,6 +66,17 @@ public:
 
     size_t size() const { return m_count + m_waiting; }
 
+    // Room for `count` references without growing: a writer that knows
+    // about how many it will hold saves moving them on the way.
+    void reserve(size_t count)
+    {
+        size_t slots = 64;
+        while (slots < 2 * count)
+            slots *= 2;
+        if (slots > m_slots.size())
+            resize(slots);
+    }
+
     // Hashes of values that are not numbers.
     static uint64_t hashBytes(const void *data, size_t size)
     {

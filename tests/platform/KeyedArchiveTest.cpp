@@ -740,6 +740,46 @@ TEST_F(KeyedArchive, SharedArraysAreWrittenOnceAndReadBackShared)
     EXPECT_EQ(again->size(), data->size());
 }
 
+// An archiver may be told ahead how much its archive will hold; the guess
+// sizes its tables only, right or wrong.  The large tree takes more than
+// 65,536 objects (references and offsets of three bytes).
+TEST_F(KeyedArchive, RoomAskedForAheadNeverChangesTheBytes)
+{
+    const auto tree = [](int count) {
+        PropertyList::Array values;
+        for (int i = 0; i < count; ++i) {
+            values.push_back(PropertyList(QStringLiteral("text %1").arg(i)));
+            values.push_back(PropertyList(i + 0.25));
+        }
+        return PropertyList(PropertyList::Dictionary{{"Values", PropertyList(values)}});
+    };
+    for (const int count : {3, 40000}) {
+        const PropertyList root = tree(count);
+        KeyedArchiver plain;
+        const auto expected = plain.archive(root);
+        ASSERT_TRUE(expected) << count;
+        const KeyedArchiver::Sizes exact = plain.sizes();
+        KeyedArchiver::Sizes huge = exact;
+        for (size_t *n : {&huge.list.objects, &huge.list.texts, &huge.list.reals, &huge.list.containers,
+                          &huge.list.uids, &huge.objects, &huge.strings, &huge.archived})
+            *n = 4 * *n + 1000;
+        KeyedArchiver::Sizes tiny;
+        tiny.list.objects = tiny.list.texts = tiny.objects = 1;
+        for (const auto &[name, sizes] : {std::pair{"exact", exact}, std::pair{"too large", huge},
+                                          std::pair{"too small", tiny}}) {
+            KeyedArchiver told;
+            told.reserve(sizes);
+            const auto data = told.archive(root);
+            ASSERT_TRUE(data) << count << " " << name;
+            EXPECT_EQ(*data, *expected) << count << " " << name;
+        }
+        QString error;
+        const auto read = KeyedUnarchiver::unarchive(*expected, &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(*read, root) << count;
+    }
+}
+
 TEST_F(KeyedArchive, TheLimitCheckRefusesWhatTheReaderRefuses)
 {
     struct Case {
