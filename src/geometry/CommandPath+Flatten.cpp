@@ -404,6 +404,9 @@ void CommandPath::fill(PolyGraph *graph, int pathId, bool append, bool close, bo
         graph->makeBackData(true);
     if (prepareOnly)
         return;
+    // At most one edge per point: the edges and their back data grow once.
+    // Short of memory, addEdge reports each edge it cannot add, as before.
+    graph->reserveEdges(std::size_t(graph->edgeCount()) + mPoints.size());
     for (const PolylinePoint &p : mPoints) {
         if (graph->addPoint(p.x, p.y) < 0)
             return;

@@ -87,7 +87,7 @@ void PolyGraph::reset(int n)
     mFlags &= ~(kPointsAdded | kEdgesUnsorted);
 }
 
-int PolyGraph::addPoint(float x, float y)
+int PolyGraph::addPointGrowing(float x, float y)
 {
     GraphPoint p;
     p.x = x;
@@ -125,7 +125,11 @@ int PolyGraph::addEdge(int start, int end)
     // distinct points.
     if (start == end || !validPoint(start) || !validPoint(end))
         return -1;
-    if (!growEdgeArrays(mEdges.size() + 1))
+    // Only a full array sends the edge through growEdgeArrays' checks.
+    const std::size_t need = mEdges.size() + 1;
+    const bool room = mEdges.capacity() >= need && (!hasFlag(kHasBackData) || mBackData.capacity() >= need) &&
+        (mFlags & (kHasEdgeData | kHasSweepEdgeData | kHasWindingData)) == 0;
+    if (!room && !growEdgeArrays(need))
         return -1;
     mNormalized = 0;
     mKnownOnGrid = false;
@@ -146,10 +150,32 @@ int PolyGraph::addEdge(int start, int end)
         mWindingData.push_back(WindingRecord{});
     if (hasFlag(kHasBackData))
         mBackData.push_back(BackData{});
-    connectStart(start, index);
-    connectEnd(end, index);
+    // The new edge is linked last at both ends, as connectStart and
+    // connectEnd would link it, without their checks: it is attached
+    // nowhere yet and its ends are distinct, valid points.
+    mEdges[std::size_t(index)].start = start;
+    mEdges[std::size_t(index)].end = end;
+    auto link = [this, index](int point, bool atEnd) {
+        GraphPoint &p = mPoints[std::size_t(point)];
+        GraphEdge &edge = mEdges[std::size_t(index)];
+        linkAt(edge.prevAtStart, atEnd) = p.lastEdge;
+        if (p.lastEdge >= 0)
+            nextAt(p.lastEdge, point) = index;
+        else
+            p.firstEdge = index;
+        p.lastEdge = index;
+    };
+    mPoints[std::size_t(start)].outDegree += 1;
+    link(start, false);
+    mPoints[std::size_t(end)].inDegree += 1;
+    link(end, true);
     mFlags |= kEdgesUnsorted;
     return index;
+}
+
+bool PolyGraph::reserveEdges(std::size_t n)
+{
+    return growEdgeArrays(n);
 }
 
 void PolyGraph::connectStart(int point, int e)

@@ -155,8 +155,26 @@ public:
     bool normalized() const { return mNormalized != 0; }
     std::uint32_t flagWord() const { return mFlags; }
 
-    int addPoint(float x, float y);
+    int addPoint(float x, float y)
+    {
+        // Filling a graph adds points by the thousand into room reserved
+        // beforehand: that case costs no call.
+        if (mPoints.size() < mPoints.capacity() && !hasFlag(kHasPointData)) {
+            GraphPoint p;
+            p.x = x;
+            p.y = y;
+            mPoints.push_back(p);
+            mKnownOnGrid = false;
+            mFlags |= kPointsAdded;
+            return pointCount() - 1;
+        }
+        return addPointGrowing(x, y);
+    }
     int addEdge(int start, int end);
+    // Room for n edges in the edge arrays and every per-edge array the graph
+    // keeps, so that adding that many edges moves none of them; false when
+    // the memory is not there.
+    bool reserveEdges(std::size_t n);
     void removeEdge(int e);
     void connectStart(int point, int e);
     void connectEnd(int point, int e);
@@ -250,6 +268,7 @@ private:
         GraphEdge &edge = mEdges[std::size_t(e)];
         return linkAt(edge.prevAtStart, edge.start != point);
     }
+    int addPointGrowing(float x, float y);
     bool growEdgeArrays(std::size_t n);
     // Where the angular order takes edge directions from.
     enum class DirectionSource { Stored, WorkRecords, SnappedPoints };
