@@ -3,6 +3,7 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
+#include <array>
 #include <bit>
 #include <span>
 
@@ -11,27 +12,6 @@ namespace scrivane {
 namespace {
 
 using Space = Color::Space;
-
-const QStringList &componentKeys(Space space)
-{
-    // Built once: colours are written by the thousand.
-    static const QStringList white = {QStringLiteral("white")};
-    static const QStringList rgb = {QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
-    static const QStringList cmyk = {QStringLiteral("cyan"), QStringLiteral("magenta"),
-                                     QStringLiteral("yellow"), QStringLiteral("black")};
-    static const QStringList none;
-    switch (space) {
-    case Space::CalibratedWhite:
-    case Space::DeviceWhite:
-        return white;
-    case Space::CalibratedRGB:
-    case Space::DeviceRGB:
-        return rgb;
-    case Space::DeviceCMYK:
-        return cmyk;
-    }
-    return none;
-}
 
 std::span<const QLatin1StringView> componentKeysAndAlpha(Space space)
 {
@@ -53,6 +33,22 @@ std::span<const QLatin1StringView> componentKeysAndAlpha(Space space)
         return cmyk;
     }
     return none;
+}
+
+// The component keys as the archiver takes them, made once from the names
+// above (colours are written by the thousand), by number of components.
+const QStringList &componentKeys(Space space)
+{
+    const auto keysOf = [](Space of) {
+        const std::span<const QLatin1StringView> names = componentKeysAndAlpha(of);
+        QStringList keys;
+        for (const QLatin1StringView name : names.first(names.size() - 1))
+            keys.append(QString(name));
+        return keys;
+    };
+    static const std::array<QStringList, 5> byCount = {QStringList(), keysOf(Space::DeviceWhite), QStringList(),
+                                                       keysOf(Space::DeviceRGB), keysOf(Space::DeviceCMYK)};
+    return byCount[componentKeysAndAlpha(space).size() - 1];
 }
 
 } // namespace
