@@ -120,7 +120,7 @@ GridSweep::~GridSweep()
     clear(mEvents), clear(mWaiting), clear(mBandHead), clear(mBandUsed), clear(mStatus), clear(mBlock), clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
     clear(mPoints), clear(mOffsets), clear(mFill), clear(mStartPoint), clear(mEndSeed), clear(mKeys), clear(mKeysSpare), clear(mOrder), clear(mRoute);
     clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered), clear(mOwnOrdered);
-    clear(mMark), clear(mOwnAt), clear(mRecordStart), clear(mSteps), clear(mOwn);
+    clear(mMark), clear(mOwnAt), clear(mRecordStart), clear(mSteps), clear(mOwn), clear(mOwnBounds);
     clear(mKept), clear(mLines), clear(mInEdge), clear(mOutEdge), clear(mPassing);
     clear(mPassingPoints), clear(mAbsorbed), clear(mEndBits), clear(mRowKeys);
     if (bytes > kKeptBytes) {
@@ -153,7 +153,8 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mInEdge, o.mInEdge), std::swap(mOutEdge, o.mOutEdge), std::swap(mPassing, o.mPassing);
     std::swap(mPassingPoints, o.mPassingPoints), std::swap(mAbsorbed, o.mAbsorbed), std::swap(mEndBits, o.mEndBits);
     std::swap(mMark, o.mMark), std::swap(mOwnAt, o.mOwnAt), std::swap(mRecordStart, o.mRecordStart);
-    std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn), std::swap(mRowKeys, o.mRowKeys);
+    std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn), std::swap(mOwnBounds, o.mOwnBounds);
+    std::swap(mRowKeys, o.mRowKeys);
 }
 
 bool GridSweep::addGraph(PolyGraph &graph, int tag)
@@ -929,6 +930,23 @@ bool GridSweep::routeSegments()
             for (const Step &o : own)
                 bits[unsigned(o.pixel) >> 6] = 0;
         };
+        // A piece with filled or empty on both sides is no edge of the
+        // result, whatever pieces rounding makes it coincide with: across
+        // coinciding pieces the filled state changes only where one of them
+        // bounds.  Such pieces are not routed, and a segment without any
+        // other is not looked at further.
+        if (mOwnBounds.size() < own.size())
+            mOwnBounds.resize(2 * own.size());
+        char *ownBounds = mOwnBounds.data();
+        bool bounding = false;
+        for (std::size_t k = 0; k + 1 < own.size(); ++k) {
+            ownBounds[k] = char(mFilled.bounds(s.tag, s.weight, own[k].left));
+            bounding |= ownBounds[k] != 0;
+        }
+        if (!bounding) {
+            unmarkOwn();
+            continue;
+        }
         // Other hot pixels the segment passes.
         ordered.clear();
         candidates.clear();
@@ -942,8 +960,10 @@ bool GridSweep::routeSegments()
             }
         });
         if (ordered.empty() && candidates.empty()) {
-            for (std::size_t k = 0; k + 1 < own.size(); ++k)
-                addPiece(s, i, own[k].pixel, own[k + 1].pixel, own[k].left);
+            for (std::size_t k = 0; k + 1 < own.size(); ++k) {
+                if (ownBounds[k])
+                    addPiece(s, i, own[k].pixel, own[k + 1].pixel, own[k].left);
+            }
             if (std::int64_t(mPieces.size()) > pieceLimit)
                 return false;
             unmarkOwn();
@@ -997,16 +1017,22 @@ bool GridSweep::routeSegments()
         }
         // A piece takes the windings of the last own pixel at or before its
         // start along the chain.
+        // The chain may start a piece at the last own pixel too where pixels
+        // came back.
+        ownBounds[own.size() - 1] = char(mFilled.bounds(s.tag, s.weight, own.back().left));
         int left[2] = {own[0].left[0], own[0].left[1]};
+        bool bounds = ownBounds[0];
         int nextOwn = 0;
         for (std::size_t k = 0; k + 1 < route.size(); ++k) {
             const int h = route[k];
             if (isOwn(h)) {
-                const Step &o = own[std::size_t(counted ? nextOwn++ : ownAt[std::size_t(h)])];
-                left[0] = o.left[0];
-                left[1] = o.left[1];
+                const std::size_t at = std::size_t(counted ? nextOwn++ : ownAt[std::size_t(h)]);
+                left[0] = own[at].left[0];
+                left[1] = own[at].left[1];
+                bounds = ownBounds[at];
             }
-            addPiece(s, i, h, route[k + 1], left);
+            if (bounds)
+                addPiece(s, i, h, route[k + 1], left);
         }
         if (std::int64_t(mPieces.size()) > pieceLimit)
             return false;
@@ -1015,7 +1041,26 @@ bool GridSweep::routeSegments()
     return true;
 }
 
-int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool backData)
+GridSweep::FilledFaces::FilledFaces(const Filling &filling)
+{
+    for (unsigned k = 0; k < 4; ++k) {
+        const bool inA = k & 1, inB = k & 2;
+        bool filled;
+        switch (filling.operation) {
+        case engine::kIntersection: filled = inA && inB; break;
+        case engine::kDifference: filled = inA && !inB; break;
+        case engine::kExclusiveOr: filled = inA != inB; break;
+        case engine::kUnion:
+        case engine::kCut: filled = inA || inB; break;
+        default: filled = inA; break;
+        }
+        table |= unsigned(filled) << k;
+    }
+    for (int g = 0; g < 2; ++g)
+        ruleMask[g] = filling.rule[g] == engine::kEvenOdd ? 1 : -1;
+}
+
+int GridSweep::buildResult(PolyGraph &destination, bool backData)
 {
     const int H = int(mHot.size());
     const int P = int(mPieces.size());
@@ -1075,35 +1120,12 @@ int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool 
     auto indexAt = [&order](int k) { return int(std::uint32_t(order[std::size_t(k)])); };
     auto grouped = [pieces, &indexAt](int k) -> const Piece & { return pieces[indexAt(k)]; };
 
-    // Filled or not for each pair of operand memberships, so that the test
-    // per edge is one look-up.
-    bool table[4];
-    for (int k = 0; k < 4; ++k) {
-        const bool inA = k & 1, inB = k & 2;
-        switch (filling.operation) {
-        case engine::kIntersection: table[k] = inA && inB; break;
-        case engine::kDifference: table[k] = inA && !inB; break;
-        case engine::kExclusiveOr: table[k] = inA != inB; break;
-        case engine::kUnion:
-        case engine::kCut: table[k] = inA || inB; break;
-        default: table[k] = inA; break;
-        }
-    }
-    // A winding counts through a mask: all its bits under the non-zero
-    // rule, the lowest under even-odd; which side of an edge is filled is
-    // a coin toss, so nothing here may branch on it.
-    unsigned tableBits = 0;
-    for (int k = 0; k < 4; ++k)
-        tableBits |= unsigned(table[k]) << k;
-    const int ruleMask[2] = {filling.rule[0] == engine::kEvenOdd ? 1 : -1, filling.rule[1] == engine::kEvenOdd ? 1 : -1};
-    auto filled = [tableBits, &ruleMask](const int *w) {
-        const unsigned inA = (w[0] & ruleMask[0]) != 0, inB = (w[1] & ruleMask[1]) != 0;
-        return (tableBits >> (inA | inB << 1)) & 1u;
-    };
-
-    // Pieces that rounding made coincide are one edge; the faces between
-    // them collapsed, so their windings chain from the leftmost piece's left
-    // side to the rightmost piece's right side.
+    // Pieces that rounding made coincide are one edge.  The faces between
+    // them collapsed, and only the pieces that bound the result were
+    // routed: walking across the group from its left side, the filled state
+    // changes at each of them, so the edge stays when their number is odd,
+    // and the side they have filled most often is the group's outer filled
+    // side (the states alternate, starting and ending with it).
     std::vector<Kept, engine::UninitialisedAllocator<Kept>> &kept = mKept;
     // At most one edge per piece: room made is not touched until written,
     // and every group writes its edge there, counting it only when kept.
@@ -1128,34 +1150,14 @@ int GridSweep::buildResult(PolyGraph &destination, const Filling &filling, bool 
                 __builtin_prefetch(pieces + indexAt(j + kAhead));
             ++j;
         }
-        int left[2] = {first.left[0], first.left[1]};
-        int total[2] = {0, 0};
-        for (int m = k; m < j; ++m) {
-            const Piece &piece = grouped(m);
-            addWeight(piece.tag, piece.sign, total[0], total[1]);
+        unsigned inLeft = mFilled(first.left), keep = 1;
+        if (j - k > 1) [[unlikely]] {
+            int filledLeft = 0;
+            for (int m = k; m < j; ++m)
+                filledLeft += int(mFilled(grouped(m).left));
+            keep = unsigned(j - k) & 1u;
+            inLeft = unsigned(2 * filledLeft > j - k);
         }
-        if (j - k > 1) {
-            auto rightOf = [](const Piece &piece, int g) { return piece.left[g] + (piece.tag == g ? piece.sign : 0); };
-            for (int m = k; m < j; ++m) {
-                const Piece &candidate = grouped(m);
-                int balance = 0;
-                for (int o = k; o < j; ++o) {
-                    const Piece &other = grouped(o);
-                    if (other.left[0] == candidate.left[0] && other.left[1] == candidate.left[1])
-                        ++balance;
-                    if (rightOf(other, 0) == candidate.left[0] && rightOf(other, 1) == candidate.left[1])
-                        --balance;
-                }
-                if (balance == 1) {
-                    left[0] = candidate.left[0];
-                    left[1] = candidate.left[1];
-                    break;
-                }
-            }
-        }
-        const int right[2] = {left[0] + total[0], left[1] + total[1]};
-        const unsigned inLeft = filled(left), inRight = filled(right);
-        const unsigned keep = inLeft ^ inRight;
         // The filled side goes on the side of (dy, -dx).
         const int flip = -int(inLeft); // all ones when the edge runs v -> u
         const int uv = (first.u ^ first.v) & flip;
@@ -1441,6 +1443,7 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
 int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData)
 {
     mCrossings = 0;
+    mFilled = FilledFaces(filling);
     mGraphEntries.push_back(int(mEntries.size()));
     try {
         if (!sweep()) {
@@ -1454,7 +1457,7 @@ int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData
             return engine::kTooComplex;
         }
         releaseLarge(mStepPixel), releaseLarge(mSteps), releaseLarge(mStepHot), releaseLarge(mMark), releaseLarge(mOwnAt);
-        const int result = buildResult(destination, filling, backData);
+        const int result = buildResult(destination, backData);
         releaseLarge(mLines);
         if (result != engine::kOk && result != engine::kNotEulerian)
             destination.reset(0);

@@ -118,11 +118,36 @@ private:
         w1 += weight & -tag;
     }
     static void addWeight(const Segment &s, int &w0, int &w1) { addWeight(s.tag, s.weight, w0, w1); }
+    // Whether a face with the given windings is filled: each winding read
+    // under its rule (all its bits under the non-zero rule, the lowest under
+    // even-odd), the two memberships looked up in the operation's table.
+    // Which side of an edge is filled is a coin toss, so nothing here
+    // branches on it.
+    struct FilledFaces {
+        unsigned table = 0; // bit (inA | inB << 1)
+        int ruleMask[2] = {-1, -1};
+        FilledFaces() = default;
+        explicit FilledFaces(const Filling &filling);
+        unsigned operator()(const int *w) const
+        {
+            const unsigned inA = (w[0] & ruleMask[0]) != 0, inB = (w[1] & ruleMask[1]) != 0;
+            return (table >> (inA | inB << 1)) & 1u;
+        }
+        // Whether a piece of an operand's edge, with these windings on its
+        // left, has filled on one side and empty on the other.
+        unsigned bounds(int tag, int weight, const int *left) const
+        {
+            int right[2] = {left[0], left[1]};
+            addWeight(tag, weight, right[0], right[1]);
+            return (*this)(left) ^ (*this)(right);
+        }
+    };
+    FilledFaces mFilled;
     bool sweep();
     void assignPixels();
     bool routeSegments();
     void addPiece(const Segment &s, int segment, int from, int to, const int *left);
-    int buildResult(PolyGraph &destination, const Filling &filling, bool backData);
+    int buildResult(PolyGraph &destination, bool backData);
     void testPair(int left, int right);
     grid::ExactPoint crossingOf(const Event &e) const;
     // Two positions closer than this in a coordinate are told apart by the
@@ -241,6 +266,7 @@ private:
     // Sized once for all records and then written: not zeroed first.
     std::vector<Step, engine::UninitialisedAllocator<Step>> mSteps;
     std::vector<Step> mOwn;
+    std::vector<char> mOwnBounds; // per own step: whether its piece bounds the result
     std::vector<char> mUsed;
     std::vector<std::pair<grid::Int, int>> mOrdered, mOwnOrdered;
     std::vector<std::pair<std::uint64_t, int>> mKeys, mKeysSpare;
