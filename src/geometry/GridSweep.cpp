@@ -116,11 +116,15 @@ GridSweep::~GridSweep()
         bytes += v.capacity() * sizeof(v[0]);
         v.clear();
     };
-    clear(mSegments), clear(mStarts), clear(mEntries), clear(mGraphEntries), clear(mState), clear(mRecords);
+    clear(mSegments), clear(mStarts), clear(mEntries), clear(mGraphEntries), clear(mState);
     clear(mEvents), clear(mWaiting), clear(mBandHead), clear(mBandUsed), clear(mStatus), clear(mBlock), clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
     clear(mPoints), clear(mOffsets), clear(mFill), clear(mStartPoint), clear(mEndSeed), clear(mKeys), clear(mKeysSpare), clear(mOrder), clear(mRoute);
     clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered), clear(mOwnOrdered);
-    clear(mMark), clear(mOwnAt), clear(mRecordStart), clear(mSteps), clear(mOwn), clear(mOwnBounds);
+    clear(mOwnAt), clear(mOwn), clear(mStepOwners), clear(mHotOwners), clear(mOwnerList);
+    clear(mSweepOrder), clear(mRerouted), clear(mMerged), clear(mFoundEnds), clear(mReroutedSteps);
+    clear(mRouteOrdered);
+    clear(mSlotStart), clear(mSlotPieces), clear(mReroutedSpare), clear(mOwnSeen), clear(mWholeSlots);
+    clear(mWholeOf), clear(mWholeStart), clear(mSplits);
     clear(mKept), clear(mLines), clear(mInEdge), clear(mOutEdge), clear(mPassing);
     clear(mPassingPoints), clear(mAbsorbed), clear(mEndBits), clear(mRowKeys);
     if (bytes > kKeptBytes) {
@@ -138,7 +142,7 @@ GridSweep::~GridSweep()
 void GridSweep::exchangeBuffers(GridSweep &o)
 {
     std::swap(mSegments, o.mSegments), std::swap(mStarts, o.mStarts), std::swap(mEntries, o.mEntries);
-    std::swap(mGraphEntries, o.mGraphEntries), std::swap(mState, o.mState), std::swap(mRecords, o.mRecords);
+    std::swap(mGraphEntries, o.mGraphEntries), std::swap(mState, o.mState);
     std::swap(mEvents, o.mEvents), std::swap(mWaiting, o.mWaiting), std::swap(mBandHead, o.mBandHead);
     std::swap(mBandUsed, o.mBandUsed);
     std::swap(mStatus, o.mStatus), std::swap(mBlock, o.mBlock);
@@ -152,8 +156,14 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mKept, o.mKept), std::swap(mLines, o.mLines);
     std::swap(mInEdge, o.mInEdge), std::swap(mOutEdge, o.mOutEdge), std::swap(mPassing, o.mPassing);
     std::swap(mPassingPoints, o.mPassingPoints), std::swap(mAbsorbed, o.mAbsorbed), std::swap(mEndBits, o.mEndBits);
-    std::swap(mMark, o.mMark), std::swap(mOwnAt, o.mOwnAt), std::swap(mRecordStart, o.mRecordStart);
-    std::swap(mSteps, o.mSteps), std::swap(mOwn, o.mOwn), std::swap(mOwnBounds, o.mOwnBounds);
+    std::swap(mOwnAt, o.mOwnAt), std::swap(mOwn, o.mOwn);
+    std::swap(mStepOwners, o.mStepOwners), std::swap(mHotOwners, o.mHotOwners);
+    std::swap(mOwnerList, o.mOwnerList), std::swap(mSweepOrder, o.mSweepOrder), std::swap(mRerouted, o.mRerouted);
+    std::swap(mMerged, o.mMerged), std::swap(mFoundEnds, o.mFoundEnds), std::swap(mReroutedSteps, o.mReroutedSteps);
+    std::swap(mRouteOrdered, o.mRouteOrdered), std::swap(mSlotStart, o.mSlotStart);
+    std::swap(mSlotPieces, o.mSlotPieces), std::swap(mReroutedSpare, o.mReroutedSpare), std::swap(mOwnSeen, o.mOwnSeen);
+    std::swap(mWholeSlots, o.mWholeSlots), std::swap(mWholeOf, o.mWholeOf);
+    std::swap(mWholeStart, o.mWholeStart), std::swap(mSplits, o.mSplits);
     std::swap(mRowKeys, o.mRowKeys);
 }
 
@@ -519,6 +529,58 @@ void GridSweep::popEvent()
     raiseEvent(i, last);
 }
 
+inline void GridSweep::endPiece(int s, int step, Point32 pixel)
+{
+    SegmentState &state = mState[std::size_t(s)];
+    const int from = state.lastStep;
+    const Point32 at = state.lastPixel;
+    state.lastStep = step;
+    state.lastPixel = pixel;
+    // Steps of a segment in one pixel are one point of its chain; the piece
+    // leaving the pixel takes the windings of the last of them.
+    if (from < 0 || at == pixel)
+        return;
+    const unsigned filled = state.filled, bounds = (filled ^ (filled >> 1)) & 1u;
+    if (std::size_t(mPieceCount) == mPieces.size())
+        mPieces.resize(2 * mPieces.size() + 64);
+    // Written in any case and counted only when it bounds: which pieces
+    // bound is a coin toss.  A piece runs from the earlier pixel in sweep
+    // order (hot pixels are numbered in that order); running against the
+    // segment, its left is the segment's right.
+    Piece &piece = mPieces[std::size_t(mPieceCount)];
+    const bool forward = grid::before(at, pixel);
+    piece.u = forward ? from : step;
+    piece.v = forward ? step : from;
+    piece.segment = s;
+    piece.filledLeft = int(forward ? filled & 1u : filled >> 1);
+    mPieceCount += int(bounds);
+    state.bounding |= bounds != 0;
+}
+
+bool GridSweep::listedOwner(int list, int segment) const
+{
+    const int *first = mOwnerList.data() + list + 1, *last = first + first[-1];
+    return std::find(first, last, segment) != last;
+}
+
+void GridSweep::noteOwners(const int *segments, int count, const int *more, int moreCount)
+{
+    const int total = count + moreCount;
+    if (total <= 2) [[likely]] {
+        int pair[2] = {-1, -1};
+        for (int k = 0; k < count; ++k)
+            pair[k] = segments[k];
+        for (int k = 0; k < moreCount; ++k)
+            pair[count + k] = more[k];
+        mStepOwners.push_back({pair[0], pair[1]});
+        return;
+    }
+    mStepOwners.push_back({kManyOwners, int(mOwnerList.size())});
+    mOwnerList.push_back(total);
+    mOwnerList.insert(mOwnerList.end(), segments, segments + count);
+    mOwnerList.insert(mOwnerList.end(), more, more + moreCount);
+}
+
 // Exact Bentley-Ottmann sweep over the segments.  Every place where the
 // status changes (an end point or a crossing) is a step and its pixel a hot
 // pixel; every segment through a step begins a new piece there, whose side
@@ -541,8 +603,16 @@ bool GridSweep::sweep()
         line.bound = lineBound(line.dx, line.dy);
         line.inverseSquaredLength = 1.0 / (line.dx * line.dx + line.dy * line.dy);
     }
-    mRecords.clear();
-    mRecords.reserve(2 * mSegments.size() + 16);
+    mPieceCount = 0;
+    mPieces.resize(mSegments.size() + 64);
+    {
+        const int none[2] = {0, 0};
+        mFilledOutside = mFilled(none);
+    }
+    mStepOwners.clear();
+    mStepOwners.reserve(mEntries.size() + 16);
+    mOwnerList.clear();
+    mSweepOrder.clear();
     mEvents.clear();
     // Bands so thin that most hold an event or two: the heap then stays a
     // handful of events deep.  Their bits take a few kilobytes at most.
@@ -658,25 +728,32 @@ bool GridSweep::sweep()
             return false;
 
         // Two segments that cross and nothing else: they change places.
+        const Point32 pixel = mStepPixel.back();
         if (!isVertex && !others && end - lo == 2) {
             const int l = mStatus[std::size_t(lo)], r = mStatus[std::size_t(lo) + 1];
+            mStepOwners.push_back({l, r});
             mStatus[std::size_t(lo)] = r;
             mStatus[std::size_t(lo) + 1] = l;
             SegmentState &sr = mState[std::size_t(r)], &sl = mState[std::size_t(l)];
             sr.position = lo;
             sl.position = lo + 1;
-            int w0 = 0, w1 = 0;
+            int w[2] = {0, 0};
+            unsigned filledLeft = mFilledOutside;
             if (lo > 0) {
                 const SegmentState &left = mState[std::size_t(mStatus[std::size_t(lo) - 1])];
-                w0 = left.right[0];
-                w1 = left.right[1];
+                w[0] = left.right[0];
+                w[1] = left.right[1];
+                filledLeft = left.filled >> 1;
             }
             for (const int s : {r, l}) {
-                mRecords.push_back({step, {w0, w1}, s});
+                endPiece(s, step, pixel);
                 SegmentState &state = mState[std::size_t(s)];
-                addWeight(mSegments[std::size_t(s)], w0, w1);
-                state.right[0] = w0;
-                state.right[1] = w1;
+                addWeight(mSegments[std::size_t(s)], w[0], w[1]);
+                state.right[0] = w[0];
+                state.right[1] = w[1];
+                const unsigned filledRight = mFilled(w);
+                state.filled = (unsigned char)(filledLeft | filledRight << 1);
+                filledLeft = filledRight;
             }
             if (lo > 0)
                 testPair(mStatus[std::size_t(lo) - 1], r);
@@ -689,12 +766,17 @@ bool GridSweep::sweep()
         // start there, from the smaller-x side to the larger-x side just
         // past p.
         mBlock.clear();
+        std::vector<int> &ended = mMerged;
+        ended.clear();
         for (int k = lo; k < end; ++k) {
             const int s = mStatus[std::size_t(k)];
-            if (!(isVertex && GridPoint(mSegments[std::size_t(s)].b) == v))
+            if (!(isVertex && GridPoint(mSegments[std::size_t(s)].b) == v)) {
                 mBlock.push_back(s);
-            else
-                mState[std::size_t(s)].position = -1, mState[std::size_t(s)].endStep = step;
+            } else {
+                mState[std::size_t(s)].position = -1;
+                endPiece(s, step, pixel);
+                ended.push_back(s);
+            }
         }
         if (isVertex) {
             for (int g = 0; g < graphs; ++g) {
@@ -705,6 +787,7 @@ bool GridSweep::sweep()
                 }
             }
         }
+        noteOwners(mBlock.data(), int(mBlock.size()), ended.data(), int(ended.size()));
         auto leftOf = [this](int i, int j) {
             const Segment &s = mSegments[std::size_t(i)], &t = mSegments[std::size_t(j)];
             const Int c = grid::cross(s.b.x - s.a.x, s.b.y - s.a.y, t.b.x - t.a.x, t.b.y - t.a.y);
@@ -726,20 +809,27 @@ bool GridSweep::sweep()
         for (int k = lo; k < moved; ++k)
             mState[std::size_t(mStatus[std::size_t(k)])].position = k;
 
-        int w0 = 0, w1 = 0;
+        int w[2] = {0, 0};
+        unsigned filledLeft = mFilledOutside;
         if (lo > 0) {
             const SegmentState &left = mState[std::size_t(mStatus[std::size_t(lo) - 1])];
-            w0 = left.right[0];
-            w1 = left.right[1];
+            w[0] = left.right[0];
+            w[1] = left.right[1];
+            filledLeft = left.filled >> 1;
         }
         for (const int s : mBlock) {
             SegmentState &state = mState[std::size_t(s)];
-            if (state.firstRecord < 0)
-                state.firstRecord = int(mRecords.size());
-            mRecords.push_back({step, {w0, w1}, s});
-            addWeight(mSegments[std::size_t(s)], w0, w1);
-            state.right[0] = w0;
-            state.right[1] = w1;
+            if (state.rank < 0) {
+                state.rank = int(mSweepOrder.size());
+                mSweepOrder.push_back(s);
+            }
+            endPiece(s, step, pixel);
+            addWeight(mSegments[std::size_t(s)], w[0], w[1]);
+            state.right[0] = w[0];
+            state.right[1] = w[1];
+            const unsigned filledRight = mFilled(w);
+            state.filled = (unsigned char)(filledLeft | filledRight << 1);
+            filledLeft = filledRight;
         }
 
         const int left = lo > 0 ? mStatus[std::size_t(lo) - 1] : -1;
@@ -754,6 +844,7 @@ bool GridSweep::sweep()
                 testPair(mStatus[std::size_t(lo + newLength) - 1], right);
         }
     }
+    mPieces.resize(std::size_t(mPieceCount));
     return true;
 }
 
@@ -799,34 +890,57 @@ void GridSweep::assignPixels()
             k = j;
         }
     }
+    // The segments through a pixel are those through its steps: most
+    // pixels hold one step.
+    mHotOwners.clear();
     for (const int k : order) {
         const GridPoint &p = mStepPixel[std::size_t(k)];
-        if (mHot.empty() || !(mHot.back() == p))
+        const Owners &owners = mStepOwners[std::size_t(k)];
+        if (mHot.empty() || !(mHot.back() == p)) [[likely]] {
             mHot.push_back(p);
+            mHotOwners.push_back(owners);
+        } else {
+            mHotOwners.back() = joinOwners(mHotOwners.back(), owners);
+        }
         mStepHot[std::size_t(k)] = int(mHot.size()) - 1;
     }
 }
 
-void GridSweep::addPiece(const Segment &s, int segment, int from, int to, const int *left)
+GridSweep::Owners GridSweep::joinOwners(const Owners &x, const Owners &y)
 {
-    // Written where it lies: a piece assembled aside and copied in stalls
-    // on its narrow fields.
-    Piece &piece = mPieces.emplace_back();
-    piece.tag = s.tag;
-    piece.segment = segment;
-    piece.left[0] = left[0];
-    piece.left[1] = left[1];
-    if (from < to) {
-        piece.u = from;
-        piece.v = to;
-        piece.sign = s.weight;
-    } else {
-        // The link runs against the sweep: its left is the piece's right.
-        piece.u = to;
-        piece.v = from;
-        addWeight(s, piece.left[0], piece.left[1]);
-        piece.sign = std::int8_t(-s.weight);
+    std::vector<int> &all = mMerged;
+    all.clear();
+    for (const Owners *owners : {&x, &y}) {
+        if (owners->first == kManyOwners) {
+            const int *list = mOwnerList.data() + owners->second;
+            all.insert(all.end(), list + 1, list + 1 + list[0]);
+        } else {
+            for (const int s : {owners->first, owners->second}) {
+                if (s >= 0)
+                    all.push_back(s);
+            }
+        }
     }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    if (all.size() <= 2)
+        return {all.size() > 0 ? all[0] : -1, all.size() > 1 ? all[1] : -1};
+    const int at = int(mOwnerList.size());
+    mOwnerList.push_back(int(all.size()));
+    mOwnerList.insert(mOwnerList.end(), all.begin(), all.end());
+    return {kManyOwners, at};
+}
+
+void GridSweep::addPiece(int segment, int from, int to, unsigned filledLeft)
+{
+    Piece &piece = mPieces.emplace_back();
+    piece.segment = segment;
+    // A link running against the sweep has the piece's right on its left,
+    // and a bounding piece's right is filled where its left is not.
+    const bool forward = from < to;
+    piece.u = forward ? from : to;
+    piece.v = forward ? to : from;
+    piece.filledLeft = int(filledLeft ^ unsigned(!forward));
 }
 
 // Snap rounding: every segment becomes the chain of the hot pixels it
@@ -834,7 +948,10 @@ void GridSweep::addPiece(const Segment &s, int segment, int from, int to, const 
 // whose centre lies exactly on a chain link (the segment only grazed the
 // closed side of its square) is put into the chain too, so that no point of
 // the result lies inside an edge.  Every link takes the windings of the
-// piece of the segment it rounds.
+// piece of the segment it rounds.  The sweep made the chains of the pixels
+// of each segment's own steps already, keeping the pieces that bound the
+// result; a segment that passes other hot pixels too (a few in a hundred)
+// is routed again here.
 bool GridSweep::routeSegments()
 {
     {
@@ -844,201 +961,310 @@ bool GridSweep::routeSegments()
         if (!mIndex.build(mHot, mSegments.empty() ? 0 : extent / Int(mSegments.size())))
             return false;
     }
-    // Each segment's records side by side, in the order the sweep made
-    // them (that along the segment), each naming its step's hot pixel:
-    // following the links from record to record would miss the cache at
-    // every step on large inputs.
+    for (Piece &piece : mPieces) {
+        piece.u = mStepHot[std::size_t(piece.u)];
+        piece.v = mStepHot[std::size_t(piece.v)];
+    }
     const std::size_t segments = mSegments.size();
-    std::vector<int> &recordStart = mRecordStart;
-    recordStart.assign(segments + 1, 0);
-    for (const Record &r : mRecords)
-        recordStart[std::size_t(r.segment) + 1] += 1;
-    for (std::size_t k = 0; k < segments; ++k)
-        recordStart[k + 1] += recordStart[k];
-    auto &steps = mSteps;
-    if (!engine::resizeTo(steps, mRecords.size()))
+    const std::int64_t pieceLimit = 4 * mLimit + 4 * std::int64_t(segments);
+    if (std::int64_t(mPieces.size()) > pieceLimit)
         return false;
-    {
-        std::vector<int> &fill = mFill;
-        fill.assign(recordStart.begin(), recordStart.end() - 1);
-        for (const Record &r : mRecords) {
-            const Point32 at = mStepPixel[std::size_t(r.step)];
-            steps[std::size_t(fill[std::size_t(r.segment)]++)] = {mStepHot[std::size_t(r.step)],
-                                                                  {r.left[0], r.left[1]}, at.x, at.y};
+    // Other hot pixels each segment with a bounding piece passes, in the
+    // order in which the sweep met the segments, so that consecutive
+    // queries visit neighbouring cells; a piece with filled or empty on
+    // both sides is no edge of the result, whatever pieces rounding makes
+    // it coincide with (across coinciding pieces the filled state changes
+    // only where one of them bounds).  The pixels found for all segments
+    // are kept one after the other, each segment's up to its range's ends.
+    std::vector<std::pair<Int, int>> &ordered = mOrdered;
+    std::vector<int> &candidates = mCandidates, &rerouted = mRerouted;
+    std::vector<std::pair<int, int>> &foundEnds = mFoundEnds;
+    ordered.clear();
+    candidates.clear();
+    rerouted.clear();
+    foundEnds.clear();
+    for (const int i : mSweepOrder) {
+        if (!mState[std::size_t(i)].bounding)
+            continue;
+        const Segment &s = mSegments[std::size_t(i)];
+        const std::size_t orderedBefore = ordered.size(), candidatesBefore = candidates.size();
+        const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+        mIndex.query(
+            s.a, s.b, [this, i](int h) { return ownedBy(mHotOwners[std::size_t(h)], i); },
+            [&](int h, const GridPoint &c, bool halfOpen) {
+                if (halfOpen) {
+                    ordered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, h});
+                } else {
+                    candidates.push_back(h);
+                }
+            });
+        if (ordered.size() != orderedBefore || candidates.size() != candidatesBefore) [[unlikely]] {
+            rerouted.push_back(i);
+            foundEnds.push_back({int(ordered.size()), int(candidates.size())});
         }
     }
-    // Segments in the order in which the sweep met them (that of their first
-    // records), so that consecutive queries visit neighbouring cells.
-    std::vector<int> &sweepOrder = mOrder;
-    sweepOrder.clear();
-    const int records = int(mRecords.size());
-    for (int first = 0; first < records; ++first) {
-        const int i = mRecords[std::size_t(first)].segment;
-        if (mState[std::size_t(i)].firstRecord == first)
-            sweepOrder.push_back(i);
+    if (rerouted.empty())
+        return true;
+
+    // Most of those pass a few other pixels, each inside one link of the
+    // segment's own chain: a bounding piece there is split at them.  The
+    // pixels a segment passes have centres that project on it in the order
+    // it meets them, all apart, so that the pixels found fall between two
+    // own pixels and the pieces of a segment come in that order too.  A
+    // segment that only touches a pixel's closed square somewhere has its
+    // whole chain made again: the pixel joins whatever link passes its
+    // centre, bounding or not.
+    std::vector<int> &slotOf = mFill;
+    slotOf.assign(segments, -1);
+    for (std::size_t k = 0; k < rerouted.size(); ++k)
+        slotOf[std::size_t(rerouted[k])] = int(k);
+    // The sweep's pieces of each of them, in the order it made them.
+    std::vector<int> &slotStart = mSlotStart, &slotPieces = mSlotPieces, &fill = mMerged;
+    slotStart.assign(rerouted.size() + 1, 0);
+    for (const Piece &piece : mPieces) {
+        const int slot = slotOf[std::size_t(piece.segment)];
+        if (slot >= 0)
+            slotStart[std::size_t(slot) + 1] += 1;
     }
-    releaseLarge(mRecords);
-    mPieces.clear();
-    mPieces.reserve(std::size_t(records) + segments / 4 + 16);
-    const std::int64_t pieceLimit = 4 * mLimit + 4 * std::int64_t(segments);
-    std::vector<std::pair<Int, int>> &ordered = mOrdered;
-    std::vector<int> &route = mRoute, &candidates = mCandidates;
-    // The hot pixels of the segment being routed, one bit each: a bit
-    // array stays in the cache where an array of segment numbers would
-    // not, and the few bits set are cleared again after the segment.
-    std::vector<std::uint64_t> &mark = mMark;
-    mark.assign((mHot.size() + 63) / 64, 0);
-    std::uint64_t *bits = mark.data();
-    auto isOwn = [bits](int h) { return (bits[unsigned(h) >> 6] >> (unsigned(h) & 63)) & 1; };
-    std::vector<int> &ownAt = mOwnAt;
-    ownAt.resize(mHot.size());
-    std::vector<Step> &own = mOwn;
-    for (const int i : sweepOrder) {
-        const SegmentState &state = mState[std::size_t(i)];
-        const Segment &s = mSegments[std::size_t(i)];
-        // The segment's own steps, in the order it meets them: the pixels
-        // of its crossings and ends, each piece with the windings of the
-        // last step in its first pixel.
+    for (std::size_t k = 0; k < rerouted.size(); ++k)
+        slotStart[k + 1] += slotStart[k];
+    slotPieces.resize(std::size_t(slotStart.back()));
+    fill.assign(slotStart.begin(), slotStart.end() - 1);
+    for (std::size_t p = 0; p < mPieces.size(); ++p) {
+        const int slot = slotOf[std::size_t(mPieces[p].segment)];
+        if (slot >= 0)
+            slotPieces[std::size_t(fill[std::size_t(slot)]++)] = int(p);
+    }
+    std::vector<int> &whole = mWholeSlots;
+    whole.clear();
+    for (std::size_t k = 0; k < rerouted.size(); ++k) {
+        const int orderedBegin = k > 0 ? foundEnds[k - 1].first : 0;
+        const int candidatesBegin = k > 0 ? foundEnds[k - 1].second : 0;
+        if (foundEnds[k].second > candidatesBegin
+            || !splitPieces(rerouted[k], slotPieces.data() + slotStart[k], slotPieces.data() + slotStart[k + 1],
+                            ordered.data() + orderedBegin, ordered.data() + foundEnds[k].first))
+            whole.push_back(int(k));
+    }
+    if (!whole.empty())
+        routeWhole(whole);
+    // The pieces that were split or made again leave.
+    {
+        std::size_t n = 0;
+        for (const Piece &piece : mPieces) {
+            mPieces[n] = piece;
+            n += piece.u >= 0 ? 1 : 0;
+        }
+        mPieces.resize(n);
+    }
+    return std::int64_t(mPieces.size()) <= pieceLimit;
+}
+
+bool GridSweep::splitPieces(int i, const int *piecesBegin, const int *piecesEnd,
+                            std::pair<Int, int> *foundBegin, std::pair<Int, int> *foundEnd)
+{
+    const Segment &s = mSegments[std::size_t(i)];
+    const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+    auto key = [&](int h) {
+        const GridPoint &c = mHot[std::size_t(h)];
+        return (c.x - s.a.x) * dx + (c.y - s.a.y) * dy;
+    };
+    // The piece's ends along the segment.
+    auto ends = [&](int p) {
+        const Piece &piece = mPieces[std::size_t(p)];
+        const Int ku = key(piece.u), kv = key(piece.v);
+        return std::pair<Int, Int>{std::min(ku, kv), std::max(ku, kv)};
+    };
+    std::sort(foundBegin, foundEnd);
+    // The piece each pixel falls in, looked up by its place; a pixel that
+    // falls on a piece's end is left to the whole routing.
+    std::vector<std::pair<int, int>> &splits = mSplits; // (piece, pixel)
+    splits.clear();
+    for (const std::pair<Int, int> *f = foundBegin; f != foundEnd; ++f) {
+        const int *at = std::upper_bound(piecesBegin, piecesEnd, f->first,
+                                         [&](Int k, int p) { return k < ends(p).first; });
+        if (at == piecesBegin)
+            continue;
+        const std::pair<Int, Int> span = ends(at[-1]);
+        if (f->first == span.first || f->first == span.second)
+            return false;
+        if (f->first < span.second)
+            splits.push_back({at[-1], f->second});
+    }
+    // Each split piece becomes the chain through its pixels, the faces on
+    // its sides kept.
+    for (std::size_t k = 0; k < splits.size();) {
+        const int p = splits[k].first;
+        Piece &piece = mPieces[std::size_t(p)];
+        const bool forward = key(piece.u) < key(piece.v);
+        int from = forward ? piece.u : piece.v;
+        const int to = forward ? piece.v : piece.u;
+        const unsigned filledLeft = unsigned(piece.filledLeft) ^ unsigned(!forward);
+        piece.u = -1;
+        for (; k < splits.size() && splits[k].first == p; ++k) {
+            addPiece(i, from, splits[k].second, filledLeft);
+            from = splits[k].second;
+        }
+        addPiece(i, from, to, filledLeft);
+    }
+    return true;
+}
+
+void GridSweep::routeWhole(const std::vector<int> &whole)
+{
+    // Slots among those routed whole.
+    std::vector<int> &slotOf = mFill;
+    std::vector<int> &wholeOf = mWholeOf;
+    wholeOf.assign(mRerouted.size(), -1);
+    for (std::size_t w = 0; w < whole.size(); ++w)
+        wholeOf[std::size_t(whole[w])] = int(w);
+    auto wholeSlot = [&](int segment) {
+        const int slot = slotOf[std::size_t(segment)];
+        return slot >= 0 ? wholeOf[std::size_t(slot)] : -1;
+    };
+    // Their own pixels: those of the steps they pass, in sweep order (that
+    // along each segment), grouped by slot keeping that order.
+    std::vector<std::pair<int, int>> &gathered = mReroutedSteps; // (slot, step)
+    gathered.clear();
+    for (std::size_t k = 0; k < mStepOwners.size(); ++k) {
+        const Owners &owners = mStepOwners[k];
+        if (owners.first == kManyOwners) [[unlikely]] {
+            const int *list = mOwnerList.data() + owners.second;
+            for (int m = 1; m <= list[0]; ++m) {
+                if (wholeSlot(list[m]) >= 0)
+                    gathered.push_back({wholeSlot(list[m]), int(k)});
+            }
+            continue;
+        }
+        for (const int s : {owners.first, owners.second}) {
+            if (s >= 0 && slotOf[std::size_t(s)] >= 0 && wholeSlot(s) >= 0) [[unlikely]]
+                gathered.push_back({wholeSlot(s), int(k)});
+        }
+    }
+    {
+        std::vector<int> &start = mWholeStart;
+        start.assign(whole.size() + 1, 0);
+        for (const auto &item : gathered)
+            start[std::size_t(item.first) + 1] += 1;
+        for (std::size_t w = 0; w < whole.size(); ++w)
+            start[w + 1] += start[w];
+        mReroutedSpare.resize(gathered.size());
+        for (const auto &item : gathered)
+            mReroutedSpare[std::size_t(start[std::size_t(item.first)]++)] = item;
+        gathered.swap(mReroutedSpare);
+    }
+    mOwnAt.resize(mHot.size());
+    mOwnSeen.assign(mHot.size(), -1);
+    std::vector<OwnPixel> &own = mOwn;
+    std::vector<std::pair<Int, int>> &found = mRouteOrdered;
+    for (std::size_t w = 0, g = 0; w < whole.size(); ++w) {
+        const int k = whole[w], i = mRerouted[std::size_t(k)];
         own.clear();
+        for (; g < gathered.size() && gathered[g].first == int(w); ++g) {
+            const int step = gathered[g].second, pixel = mStepHot[std::size_t(step)];
+            if (own.empty() || own.back().pixel != pixel) {
+                const Point32 at = mStepPixel[std::size_t(step)];
+                own.push_back({pixel, at.x, at.y, 0});
+            }
+        }
         // Whether a pixel came back after another one: then where each
         // pixel lies in the list is looked up, not counted.
         bool repeats = false;
-        auto markOwn = [&](int h) {
-            std::uint64_t &word = bits[unsigned(h) >> 6];
-            const std::uint64_t bit = std::uint64_t(1) << (unsigned(h) & 63);
-            repeats |= (word & bit) != 0;
-            word |= bit;
-        };
-        for (int r = recordStart[std::size_t(i)], end = recordStart[std::size_t(i) + 1]; r < end; ++r) {
-            const Step &rec = steps[std::size_t(r)];
-            if (own.empty() || own.back().pixel != rec.pixel) {
-                markOwn(rec.pixel);
-                own.push_back(rec);
-            } else {
-                own.back().left[0] = rec.left[0];
-                own.back().left[1] = rec.left[1];
-            }
+        for (std::size_t j = 0; j < own.size(); ++j) {
+            int &seen = mOwnSeen[std::size_t(own[j].pixel)];
+            repeats |= seen == int(w);
+            seen = int(w);
+            mOwnAt[std::size_t(own[j].pixel)] = int(j);
         }
-        const int endPixel = mStepHot[std::size_t(state.endStep)];
-        if (own.back().pixel != endPixel) {
-            markOwn(endPixel);
-            // A segment ends at a vertex: the pixel of its step is the end.
-            own.push_back({endPixel, {0, 0}, s.b.x, s.b.y});
-        }
-        // No other bits are set: the words of the own pixels are cleared.
-        auto unmarkOwn = [&] {
-            for (const Step &o : own)
-                bits[unsigned(o.pixel) >> 6] = 0;
-        };
-        // A piece with filled or empty on both sides is no edge of the
-        // result, whatever pieces rounding makes it coincide with: across
-        // coinciding pieces the filled state changes only where one of them
-        // bounds.  Such pieces are not routed, and a segment without any
-        // other is not looked at further.
-        if (mOwnBounds.size() < own.size())
-            mOwnBounds.resize(2 * own.size());
-        char *ownBounds = mOwnBounds.data();
-        bool bounding = false;
-        for (std::size_t k = 0; k + 1 < own.size(); ++k) {
-            ownBounds[k] = char(mFilled.bounds(s.tag, s.weight, own[k].left));
-            bounding |= ownBounds[k] != 0;
-        }
-        if (!bounding) {
-            unmarkOwn();
-            continue;
-        }
-        // Other hot pixels the segment passes.
-        ordered.clear();
-        candidates.clear();
-        const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
-        mIndex.query(s.a, s.b, isOwn,
-                     [&](int h, const GridPoint &c, bool halfOpen) {
-            if (halfOpen) {
-                ordered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, h});
-            } else {
-                candidates.push_back(h);
-            }
-        });
-        if (ordered.empty() && candidates.empty()) {
-            for (std::size_t k = 0; k + 1 < own.size(); ++k) {
-                if (ownBounds[k])
-                    addPiece(s, i, own[k].pixel, own[k + 1].pixel, own[k].left);
-            }
-            if (std::int64_t(mPieces.size()) > pieceLimit)
-                return false;
-            unmarkOwn();
-            continue;
-        }
-        // The chain through all of them, in order along the segment: the
-        // centres of the pixels that a segment passes project on it in the
-        // order it meets them.
-        // The own pixels come in that order already; the few others are
-        // sorted and merged in, unless ties among the own ones were met in
-        // another order than the sort's.
-        std::vector<std::pair<Int, int>> &ownOrdered = mOwnOrdered;
-        ownOrdered.clear();
-        bool ownSorted = true;
-        for (const Step &o : own) {
-            const GridPoint c{o.x, o.y};
-            ownOrdered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, o.pixel});
-            if (ownOrdered.size() > 1 && ownOrdered.back() < ownOrdered[ownOrdered.size() - 2])
-                ownSorted = false;
-        }
-        if (!ownSorted) {
-            ordered.insert(ordered.end(), ownOrdered.begin(), ownOrdered.end());
-            ownOrdered.clear();
-        }
-        std::sort(ordered.begin(), ordered.end());
-        route.resize(ordered.size() + ownOrdered.size());
-        {
-            auto o = ownOrdered.begin(), oEnd = ownOrdered.end();
-            auto x = ordered.begin(), xEnd = ordered.end();
-            for (int &h : route)
-                h = (x == xEnd || (o != oEnd && *o < *x)) ? (o++)->second : (x++)->second;
-        }
-        for (const int c : candidates) {
-            const GridPoint &C = mHot[std::size_t(c)];
-            for (std::size_t k = 0; k + 1 < route.size(); ++k) {
-                const GridPoint &P = mHot[std::size_t(route[k])], &Q = mHot[std::size_t(route[k + 1])];
-                if (grid::orient(P, Q, C) == 0 && (C.x - P.x) * (Q.x - P.x) + (C.y - P.y) * (Q.y - P.y) > 0
-                    && (C.x - Q.x) * (P.x - Q.x) + (C.y - Q.y) * (P.y - Q.y) > 0) {
-                    route.insert(route.begin() + std::ptrdiff_t(k + 1), c);
+        // The link each of the sweep's pieces rounded, and which way it runs
+        // along it; the pieces leave.
+        for (int q = mSlotStart[std::size_t(k)]; q < mSlotStart[std::size_t(k) + 1]; ++q) {
+            Piece &piece = mPieces[std::size_t(mSlotPieces[std::size_t(q)])];
+            for (const int from : {piece.u, piece.v}) {
+                const int to = from == piece.u ? piece.v : piece.u;
+                const std::size_t j = std::size_t(mOwnAt[std::size_t(from)]);
+                if (j + 1 < own.size() && own[j].pixel == from && own[j + 1].pixel == to) {
+                    own[j].link = 1u | unsigned(piece.filledLeft ^ int(from != piece.u)) << 1;
                     break;
                 }
             }
+            piece.u = -1;
         }
-        // Own pixels merged in order come in the order of their list;
-        // otherwise (or when a pixel came back) each one's place in the
-        // list is looked up, the last place of a pixel that came back.
-        const bool counted = ownSorted && !repeats;
-        if (!counted) {
-            for (std::size_t k = 0; k < own.size(); ++k)
-                ownAt[std::size_t(own[k].pixel)] = int(k);
-        }
-        // A piece takes the windings of the last own pixel at or before its
-        // start along the chain.
-        // The chain may start a piece at the last own pixel too where pixels
-        // came back.
-        ownBounds[own.size() - 1] = char(mFilled.bounds(s.tag, s.weight, own.back().left));
-        int left[2] = {own[0].left[0], own[0].left[1]};
-        bool bounds = ownBounds[0];
-        int nextOwn = 0;
-        for (std::size_t k = 0; k + 1 < route.size(); ++k) {
-            const int h = route[k];
-            if (isOwn(h)) {
-                const std::size_t at = std::size_t(counted ? nextOwn++ : ownAt[std::size_t(h)]);
-                left[0] = own[at].left[0];
-                left[1] = own[at].left[1];
-                bounds = ownBounds[at];
-            }
-            if (bounds)
-                addPiece(s, i, h, route[k + 1], left);
-        }
-        if (std::int64_t(mPieces.size()) > pieceLimit)
-            return false;
-        unmarkOwn();
+        const int orderedBegin = k > 0 ? mFoundEnds[std::size_t(k) - 1].first : 0;
+        const int candidatesBegin = k > 0 ? mFoundEnds[std::size_t(k) - 1].second : 0;
+        found.assign(mOrdered.begin() + orderedBegin, mOrdered.begin() + mFoundEnds[std::size_t(k)].first);
+        rerouteSegment(i, own, repeats, found, mCandidates.data() + candidatesBegin,
+                       mCandidates.data() + mFoundEnds[std::size_t(k)].second);
     }
-    return true;
+}
+
+void GridSweep::rerouteSegment(int i, const std::vector<OwnPixel> &own, bool repeats,
+                               std::vector<std::pair<Int, int>> &ordered, const int *candidatesBegin,
+                               const int *candidatesEnd)
+{
+    const Segment &s = mSegments[std::size_t(i)];
+    auto isOwn = [this, i](int h) { return ownedBy(mHotOwners[std::size_t(h)], i); };
+    // The chain through all of them, in order along the segment: the
+    // centres of the pixels that a segment passes project on it in the
+    // order it meets them.
+    // The own pixels come in that order already; the few others are
+    // sorted and merged in, unless ties among the own ones were met in
+    // another order than the sort's.
+    const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+    std::vector<std::pair<Int, int>> &ownOrdered = mOwnOrdered;
+    ownOrdered.clear();
+    bool ownSorted = true;
+    for (const OwnPixel &o : own) {
+        const GridPoint c{o.x, o.y};
+        ownOrdered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, o.pixel});
+        if (ownOrdered.size() > 1 && ownOrdered.back() < ownOrdered[ownOrdered.size() - 2])
+            ownSorted = false;
+    }
+    if (!ownSorted) {
+        ordered.insert(ordered.end(), ownOrdered.begin(), ownOrdered.end());
+        ownOrdered.clear();
+    }
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<int> &route = mRoute;
+    route.resize(ordered.size() + ownOrdered.size());
+    {
+        auto o = ownOrdered.begin(), oEnd = ownOrdered.end();
+        auto x = ordered.begin(), xEnd = ordered.end();
+        for (int &h : route)
+            h = (x == xEnd || (o != oEnd && *o < *x)) ? (o++)->second : (x++)->second;
+    }
+    for (const int *at = candidatesBegin; at != candidatesEnd; ++at) {
+        const int c = *at;
+        const GridPoint &C = mHot[std::size_t(c)];
+        for (std::size_t k = 0; k + 1 < route.size(); ++k) {
+            const GridPoint &P = mHot[std::size_t(route[k])], &Q = mHot[std::size_t(route[k + 1])];
+            if (grid::orient(P, Q, C) == 0 && (C.x - P.x) * (Q.x - P.x) + (C.y - P.y) * (Q.y - P.y) > 0
+                && (C.x - Q.x) * (P.x - Q.x) + (C.y - Q.y) * (P.y - Q.y) > 0) {
+                route.insert(route.begin() + std::ptrdiff_t(k + 1), c);
+                break;
+            }
+        }
+    }
+    // Own pixels merged in order come in the order of their list;
+    // otherwise (or when a pixel came back) each one's place in the
+    // list is looked up, the last place of a pixel that came back.
+    const bool counted = ownSorted && !repeats;
+    if (!counted) {
+        for (std::size_t k = 0; k < own.size(); ++k)
+            mOwnAt[std::size_t(own[k].pixel)] = int(k);
+    }
+    // A piece takes the link of the last own pixel at or before its start
+    // along the chain.
+    unsigned link = own[0].link;
+    int nextOwn = 0;
+    for (std::size_t k = 0; k + 1 < route.size(); ++k) {
+        const int h = route[k];
+        if (isOwn(h)) {
+            const std::size_t at = std::size_t(counted ? nextOwn++ : mOwnAt[std::size_t(h)]);
+            link = own[at].link;
+        }
+        if (link & 1u)
+            addPiece(i, h, route[k + 1], link >> 1);
+    }
 }
 
 GridSweep::FilledFaces::FilledFaces(const Filling &filling)
@@ -1150,11 +1376,17 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
                 __builtin_prefetch(pieces + indexAt(j + kAhead));
             ++j;
         }
-        unsigned inLeft = mFilled(first.left), keep = 1;
+        unsigned inLeft = unsigned(first.filledLeft), keep = 1;
+        int segment = first.segment;
         if (j - k > 1) [[unlikely]] {
+            // The edge's source is the segment the sweep met first.
             int filledLeft = 0;
-            for (int m = k; m < j; ++m)
-                filledLeft += int(mFilled(grouped(m).left));
+            for (int m = k; m < j; ++m) {
+                filledLeft += grouped(m).filledLeft;
+                const int other = grouped(m).segment;
+                if (mState[std::size_t(other)].rank < mState[std::size_t(segment)].rank)
+                    segment = other;
+            }
             keep = unsigned(j - k) & 1u;
             inLeft = unsigned(2 * filledLeft > j - k);
         }
@@ -1164,7 +1396,7 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
         Kept &edge = kept[std::size_t(keptCount)];
         edge.from = first.u ^ uv;
         edge.to = first.v ^ uv;
-        edge.segment = first.segment;
+        edge.segment = segment;
         keptCount += int(keep);
         // -1 (unused) becomes -2 (used) by clearing the lowest bit.
         slot[std::size_t(first.u)] &= ~int(keep);
@@ -1456,7 +1688,7 @@ int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData
             destination.reset(0);
             return engine::kTooComplex;
         }
-        releaseLarge(mStepPixel), releaseLarge(mSteps), releaseLarge(mStepHot), releaseLarge(mMark), releaseLarge(mOwnAt);
+        releaseLarge(mStepPixel), releaseLarge(mStepHot), releaseLarge(mStepOwners), releaseLarge(mOwnAt);
         const int result = buildResult(destination, backData);
         releaseLarge(mLines);
         if (result != engine::kOk && result != engine::kNotEulerian)

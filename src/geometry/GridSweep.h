@@ -2,10 +2,11 @@
 
 // The sweep behind normalisation and the boolean: finds every crossing of
 // the source edges exactly and, in the same pass, the windings of both
-// sides of every piece of edge between two crossings; then rounds the
-// arrangement to the 1/32 grid by routing every edge through the hot pixels
-// it passes (so that rounding creates no new crossing), merges the pieces
-// that rounding made coincide and keeps the edges between filled and empty.
+// sides of every piece of edge between two crossings, keeping the pieces
+// between filled and empty; then rounds the arrangement to the 1/32 grid by
+// routing every such piece through the hot pixels it passes (so that
+// rounding creates no new crossing), and merges the pieces that rounding
+// made coincide.
 
 #include "geometry/EngineStorage.h"
 #include "geometry/GridArithmetic.h"
@@ -73,28 +74,30 @@ private:
         int startBegin, startEnd; // range of mStarts
         int anEnd;                // a segment that ends here, -1 none
     };
-    // The start of a piece of a segment between two events: the event's
-    // step and the windings on the piece's left (smaller-x) side.
-    struct Record {
-        int step;
-        int left[2];
-        int segment;
-    };
-    // A record once the hot pixels are known: the pixel of its step, and
-    // where that pixel lies (looking it up would miss the cache).
-    struct Step {
+    // A pixel of a segment's own chain (the pixels of the steps it passes),
+    // where it lies, and the link of the chain that leaves it: bit 0 set
+    // when that link bounds the result, bit 1 when the face on its left
+    // (looking along the segment) is filled.
+    struct OwnPixel {
         int pixel;
-        int left[2];
         std::int32_t x, y;
+        unsigned link;
     };
     struct SegmentState {
         int position = -1; // in the status, -1 when not in it
-        int firstRecord = -1;
+        int rank = -1;     // in the order in which the sweep met the segments
         int right[2] = {0, 0}; // windings right of the current piece
-        int endStep = -1;      // the step where the segment ended
         // The last pairs queued with this segment on their left and on their
         // right: a pair meets again after a third segment passed between them.
         int queuedRight = -1, queuedLeft = -1;
+        // The segment's last step (at the end of the sweep, its end) and the
+        // pixel of that step, where its current piece starts.
+        int lastStep = -1;
+        Point32 lastPixel;
+        // Bit 0: the face left of the current piece is filled; bit 1: the
+        // face on its right.
+        unsigned char filled = 0;
+        bool bounding = false; // some piece of it bounds the result
     };
     // A crossing still to come, of two segments; its position in doubles
     // orders most pairs without the exact point.
@@ -102,12 +105,16 @@ private:
         double y, x;
         int left, right;
     };
+    // The segments through a step or a hot pixel: two of them (-1 for
+    // none), or kManyOwners and where their list starts in mOwnerList (the
+    // count, then the segments).
+    struct Owners {
+        int first = -1, second = -1;
+    };
     struct Piece {
-        int u, v;    // hot pixels, u before v in sweep order
-        int left[2]; // windings on the left of u -> v
+        int u, v; // hot pixels, u before v in sweep order
         int segment;
-        std::int8_t tag;
-        std::int8_t sign; // weight of the piece along u -> v
+        int filledLeft; // 1 when the face on the left of u -> v is filled
     };
 
     // Adds a weight to the winding of its operand: the operand is a coin
@@ -133,20 +140,37 @@ private:
             const unsigned inA = (w[0] & ruleMask[0]) != 0, inB = (w[1] & ruleMask[1]) != 0;
             return (table >> (inA | inB << 1)) & 1u;
         }
-        // Whether a piece of an operand's edge, with these windings on its
-        // left, has filled on one side and empty on the other.
-        unsigned bounds(int tag, int weight, const int *left) const
-        {
-            int right[2] = {left[0], left[1]};
-            addWeight(tag, weight, right[0], right[1]);
-            return (*this)(left) ^ (*this)(right);
-        }
     };
     FilledFaces mFilled;
+    unsigned mFilledOutside = 0; // whether the face outside everything is filled
     bool sweep();
+    // Ends the current piece of segment s at a step: the piece is kept when
+    // it bounds the result and joins two pixels.
+    [[gnu::always_inline]] inline void endPiece(int s, int step, Point32 pixel);
+    // Notes the segments through the current step, `count` of them in
+    // `segments` (any more in `more`).
+    void noteOwners(const int *segments, int count, const int *more = nullptr, int moreCount = 0);
     void assignPixels();
+    Owners joinOwners(const Owners &x, const Owners &y);
     bool routeSegments();
-    void addPiece(const Segment &s, int segment, int from, int to, const int *left);
+    // Splits the pieces of segment i (its pieces in `pieces`, in order
+    // along it) at the other hot pixels `found` whose half-open squares it
+    // meets (with their places along it); false, changing nothing, when a
+    // pixel falls on a piece's end.
+    bool splitPieces(int i, const int *piecesBegin, const int *piecesEnd, std::pair<grid::Int, int> *foundBegin,
+                     std::pair<grid::Int, int> *foundEnd);
+    // Routes the segments of the given slots whole, in place of their pieces.
+    void routeWhole(const std::vector<int> &whole);
+    // Routes a segment whose chain of own pixels passes other hot pixels
+    // too: `ordered` those its half-open squares meet, with their place
+    // along the segment; `candidates` those only their closed squares meet.
+    // `repeats` tells that a pixel comes back in `own` after another one.
+    void rerouteSegment(int i, const std::vector<OwnPixel> &own, bool repeats,
+                        std::vector<std::pair<grid::Int, int>> &ordered, const int *candidatesBegin,
+                        const int *candidatesEnd);
+    // Adds a bounding piece of a segment from hot pixel `from` to `to`,
+    // with `filledLeft` the filled state left of it in that direction.
+    void addPiece(int segment, int from, int to, unsigned filledLeft);
     int buildResult(PolyGraph &destination, bool backData);
     void testPair(int left, int right);
     grid::ExactPoint crossingOf(const Event &e) const;
@@ -248,27 +272,38 @@ private:
     std::vector<Entry> mEntries;
     std::vector<int> mGraphEntries; // begin of each graph's entries, and the end
     std::vector<SegmentState> mState;
-    std::vector<Record> mRecords;
     std::vector<Event> mEvents; // a heap
     std::vector<int> mStatus;
     std::vector<int> mBlock;
     std::vector<Point32> mStepPixel;         // per step of the sweep
     std::vector<int> mStepHot;               // hot pixel of each step
     std::vector<grid::GridPoint> mHot;       // sorted, distinct
-    std::vector<Piece> mPieces;
+    // The pieces that bound the result; the sweep writes them with the steps
+    // at their ends, routing puts the hot pixels in their place.
+    std::vector<Piece, engine::UninitialisedAllocator<Piece>> mPieces;
+    int mPieceCount = 0;
+    static constexpr int kManyOwners = -2;
+    std::vector<Owners> mStepOwners, mHotOwners;
+    std::vector<int> mOwnerList;
+    bool ownedBy(const Owners &owners, int segment) const
+    {
+        if (owners.first == kManyOwners) [[unlikely]]
+            return listedOwner(owners.second, segment);
+        return (owners.first == segment) | (owners.second == segment);
+    }
+    [[gnu::noinline]] bool listedOwner(int list, int segment) const;
+    std::vector<int> mSweepOrder; // segments in the order of their first steps
     HotPixelIndex mIndex;
     // Scratch of the stages.
     std::vector<grid::GridPoint> mPoints;
     std::vector<int> mOffsets, mFill, mStartPoint, mEndSeed, mOrder, mRoute, mCandidates, mGroupStart, mSlot,
-        mOwnAt, mRecordStart;
-    std::vector<std::uint64_t> mMark; // a bit per hot pixel
+        mOwnAt, mRerouted, mMerged;
     std::vector<std::uint64_t> mGroupOrder, mRowKeys;
-    // Sized once for all records and then written: not zeroed first.
-    std::vector<Step, engine::UninitialisedAllocator<Step>> mSteps;
-    std::vector<Step> mOwn;
-    std::vector<char> mOwnBounds; // per own step: whether its piece bounds the result
+    std::vector<std::pair<int, int>> mFoundEnds, mReroutedSteps, mReroutedSpare, mSplits;
+    std::vector<int> mSlotStart, mSlotPieces, mOwnSeen, mWholeSlots, mWholeOf, mWholeStart;
+    std::vector<OwnPixel> mOwn;
     std::vector<char> mUsed;
-    std::vector<std::pair<grid::Int, int>> mOrdered, mOwnOrdered;
+    std::vector<std::pair<grid::Int, int>> mOrdered, mOwnOrdered, mRouteOrdered;
     std::vector<std::pair<std::uint64_t, int>> mKeys, mKeysSpare;
     struct Kept {
         int from, to;
