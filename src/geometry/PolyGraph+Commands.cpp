@@ -167,7 +167,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     // Room for a line and a junction mark per edge, so that long results
     // are not copied while they grow.
     engine::reserveFor(destination.mCommands, 2 * std::size_t(edgeCount()) + 16);
-    const DirectionSource directions = pointsOnGrid() ? DirectionSource::Stored : DirectionSource::SnappedPoints;
+    const DirectionSource directions = pointsOnGrid() ? DirectionSource::OnGrid : DirectionSource::SnappedPoints;
     makeEdgeData(false);
 
     std::vector<int> next(static_cast<std::size_t>(edgeCount()), -1), prev(static_cast<std::size_t>(edgeCount()), -1);
@@ -332,7 +332,7 @@ void PolyGraph::toCommandPathPlain(CommandPath &destination)
     // the stored directions are those differences, exactly.
     // A point with one edge in and one out passes the walk on from the
     // one to the other whatever their order, so only the others are sorted.
-    sortEdgesBy(pointsOnGrid() ? DirectionSource::Stored : DirectionSource::SnappedPoints, false);
+    sortEdgesBy(pointsOnGrid() ? DirectionSource::OnGrid : DirectionSource::SnappedPoints, false);
     makeEdgeData(false);
     std::vector<char> visited(static_cast<std::size_t>(edgeCount()), 0);
     std::vector<int> prev(static_cast<std::size_t>(edgeCount()), -1);
@@ -427,7 +427,21 @@ int PolyGraph::emitContour(CommandPath &destination, int n, const CommandPath *c
     return 0;
 }
 
-int PolyGraph::extendRun(int e, const std::vector<int> &next, int &end, float &tEnd, int &lastEdge) const
+inline void PolyGraph::appendLine(CommandPath &destination, float x, float y)
+{
+    std::vector<PathCommand> &commands = destination.mCommands;
+    if (!(destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
+        || commands.size() == commands.capacity()) [[unlikely]] {
+        destination.lineTo(x, y);
+        return;
+    }
+    PathCommand &c = commands.emplace_back();
+    c.kind = kPathLineTo;
+    c.x = x;
+    c.y = y;
+}
+
+inline int PolyGraph::extendRun(int e, const std::vector<int> &next, int &end, float &tEnd, int &lastEdge) const
 {
     const BackData &first = mBackData[std::size_t(e)];
     end = mEdges[std::size_t(e)].end;
@@ -453,7 +467,7 @@ int PolyGraph::rebuildLine(int e, CommandPath &destination, const std::vector<in
     int end = -1, last = -1;
     float tEnd = 0;
     const int following = extendRun(e, next, end, tEnd, last);
-    destination.lineTo(mPoints[std::size_t(end)].x, mPoints[std::size_t(end)].y);
+    appendLine(destination, mPoints[std::size_t(end)].x, mPoints[std::size_t(end)].y);
     return following;
 }
 

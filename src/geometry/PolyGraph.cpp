@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace scrivane {
@@ -454,6 +455,8 @@ void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<Inc
     // Most points of a result pass one edge on to the next: two edges,
     // ordered on the spot without the general list.
     const int second = p.firstEdge >= 0 ? nextAt(p.firstEdge, point) : -1;
+    if (source == DirectionSource::OnGrid && second >= 0 && sortFourOnGrid(point))
+        return listFour(point, listed);
     if (second >= 0 && nextAt(second, point) < 0) {
         IncidentRecord r[2] = {recordOf(p.firstEdge), recordOf(second)};
         if (angularBefore(r[1], r[0]))
@@ -485,6 +488,69 @@ void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<Inc
     }
     std::sort(records.begin(), records.end(), angularBefore);
     relink(int(records.size()), [&records](int k) -> const IncidentRecord & { return records[std::size_t(k)]; });
+}
+
+// A crossing kept as a point has four edges: on the grid, their
+// directions are small whole numbers of grid steps, ordered exactly by
+// half-plane and cross product (the same order as by sector while no
+// direction is zero, which leaves the general sort to decide), by a fixed
+// network of exchanges whose outcomes are selections (the order round a
+// point is a coin toss at every comparison).
+bool PolyGraph::sortFourOnGrid(int point)
+{
+    GraphPoint &p = mPoints[std::size_t(point)];
+    int edge[4];
+    int e = p.firstEdge;
+    for (int k = 0; k < 4; ++k) {
+        if (e < 0)
+            return false;
+        edge[k] = e;
+        e = nextAt(e, point);
+    }
+    if (e >= 0)
+        return false;
+    std::int64_t dx[4], dy[4];
+    int half[4], start[4];
+    bool zero = false;
+    for (int k = 0; k < 4; ++k) {
+        const GraphEdge &g = mEdges[std::size_t(edge[k])];
+        start[k] = int(g.start == point);
+        // Which end the point is is a coin toss: the sign is a product.
+        const int sign = 2 * start[k] - 1;
+        dx[k] = std::int64_t(g.dx * float(engine::kGridScale)) * sign;
+        dy[k] = std::int64_t(g.dy * float(engine::kGridScale)) * sign;
+        zero |= (dx[k] | dy[k]) == 0;
+        // Half 0 turns from -y (included) towards +x up to +y.
+        half[k] = int(!((dx[k] > 0) | ((dx[k] == 0) & (dy[k] < 0))));
+    }
+    if (zero)
+        return false;
+    int at[4] = {0, 1, 2, 3};
+    auto exchange = [&](int i, int j) {
+        const int x = at[i], y = at[j];
+        const bool yFirst = (half[y] < half[x]) | ((half[y] == half[x]) & (dx[y] * dy[x] - dy[y] * dx[x] > 0));
+        const int swap = (x ^ y) & -int(yFirst);
+        at[i] = x ^ swap;
+        at[j] = y ^ swap;
+    };
+    exchange(0, 1), exchange(2, 3), exchange(0, 2), exchange(1, 3), exchange(1, 2);
+    p.firstEdge = edge[at[0]];
+    p.lastEdge = edge[at[3]];
+    for (int k = 0; k < 4; ++k) {
+        GraphEdge &g = mEdges[std::size_t(edge[at[k]])];
+        const bool atEnd = !start[at[k]];
+        linkAt(g.prevAtStart, atEnd) = k > 0 ? edge[at[k - 1]] : -1;
+        linkAt(g.nextAtStart, atEnd) = k < 3 ? edge[at[k + 1]] : -1;
+    }
+    return true;
+}
+
+void PolyGraph::listFour(int point, std::vector<Incident> *listed) const
+{
+    if (!listed)
+        return;
+    for (int e = mPoints[std::size_t(point)].firstEdge; e >= 0; e = nextAtConst(e, point))
+        listed->push_back({e, mEdges[std::size_t(e)].start == point});
 }
 
 bool PolyGraph::pointsOnGrid() const

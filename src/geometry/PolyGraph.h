@@ -263,6 +263,11 @@ private:
         GraphEdge &edge = mEdges[std::size_t(e)];
         return linkAt(edge.nextAtStart, edge.start != point);
     }
+    int nextAtConst(int e, int point) const
+    {
+        const GraphEdge &edge = mEdges[std::size_t(e)];
+        return (&edge.nextAtStart)[2 * int(edge.start != point)];
+    }
     int &prevAt(int e, int point)
     {
         GraphEdge &edge = mEdges[std::size_t(e)];
@@ -271,7 +276,9 @@ private:
     int addPointGrowing(float x, float y);
     bool growEdgeArrays(std::size_t n);
     // Where the angular order takes edge directions from.
-    enum class DirectionSource { Stored, WorkRecords, SnappedPoints };
+    // OnGrid: the stored directions, known to be exact differences of
+    // points on the grid (pointsOnGrid()).
+    enum class DirectionSource { Stored, OnGrid, WorkRecords, SnappedPoints };
     // An edge at a point, and whether it leaves the point.
     struct Incident {
         int edge;
@@ -281,6 +288,10 @@ private:
     // list as written there too.
     void sortIncidence(int point, DirectionSource source, std::vector<IncidentRecord> &records,
                        std::vector<Incident> *listed = nullptr);
+    // The fast case of sortIncidence: a point of four edges on the grid;
+    // false, changing nothing, for any other.
+    bool sortFourOnGrid(int point);
+    void listFour(int point, std::vector<Incident> *listed) const;
     // With passThrough false, points with one edge in and one out keep
     // their order (any order of two edges is the same cycle) and the graph
     // stays marked unsorted.
@@ -298,7 +309,11 @@ private:
                          const std::vector<int> &next);
     void rebuildQuadraticSpan(float ax, float ay, float bx, float by, CommandPath &destination, int bezier,
                               int count, const CommandPath &source, int span, float t0, float t1);
-    int extendRun(int e, const std::vector<int> &next, int &end, float &tEnd, int &lastEdge) const;
+    [[gnu::always_inline]] inline int extendRun(int e, const std::vector<int> &next, int &end, float &tEnd,
+                                                int &lastEdge) const;
+    // Appends a lineto to the destination as lineTo would; most of a
+    // rebuilt result is linetos, appended here without lineTo's calls.
+    static void appendLine(CommandPath &destination, float x, float y);
 
     std::vector<GraphPoint> mPoints;
     std::vector<GraphEdge> mEdges;
