@@ -339,7 +339,7 @@ bool GridSweep::eventHere(const Event &e) const
     return grid::compare(crossingOf(e), here()) == 0;
 }
 
-void GridSweep::testPair(int left, int right)
+inline void GridSweep::testPair(int left, int right)
 {
     // A pair crosses once; once queued, its crossing is either still in the
     // heap or behind the sweep, where it would be turned down below.
@@ -442,29 +442,35 @@ int GridSweep::usedBandFrom(int band, int limit) const
 
 void GridSweep::loadMoreBands()
 {
-    for (;;) {
-        // The bands that may hold an event not clearly after the heap's
-        // earliest one; with the heap empty, the first band that holds any.
-        const int last = mEvents.empty() ? usedBandFrom(mLoadedBands, mBandCount - 1)
-                                         : bandOf(mEvents.front().y + kBandMargin);
-        if (last < mLoadedBands)
-            break;
-        for (int band = usedBandFrom(mLoadedBands, last); band <= last; band = usedBandFrom(band + 1, last)) {
-            for (int k = mBandHead[std::size_t(band)]; k >= 0;) {
-                Waiting &w = mWaiting[std::size_t(k)];
-                const int next = w.next;
-                mEvents.push_back(w.event);
-                raiseEvent(mEvents.size() - 1, w.event);
-                w.next = mFreeWaiting;
-                mFreeWaiting = k;
-                --mWaitingCount;
-                k = next;
-            }
-            mBandUsed[std::size_t(band) >> 6] &= ~(std::uint64_t(1) << (unsigned(band) & 63));
+    auto load = [this](int band) {
+        for (int k = mBandHead[std::size_t(band)]; k >= 0;) {
+            Waiting &w = mWaiting[std::size_t(k)];
+            const int next = w.next;
+            mEvents.push_back(w.event);
+            raiseEvent(mEvents.size() - 1, w.event);
+            w.next = mFreeWaiting;
+            mFreeWaiting = k;
+            --mWaitingCount;
+            k = next;
         }
-        mLoadedBands = last + 1;
-        if (mWaitingCount == 0)
-            break;
+        mBandUsed[std::size_t(band) >> 6] &= ~(std::uint64_t(1) << (unsigned(band) & 63));
+    };
+    // With the heap empty, the first band that holds events comes in.
+    if (mEvents.empty()) {
+        const int first = usedBandFrom(mLoadedBands, mBandCount - 1);
+        if (first < mBandCount) {
+            load(first);
+            mLoadedBands = first + 1;
+        }
+    }
+    // Then the bands that may hold an event not clearly after the heap's
+    // earliest one: the events they bring in come no earlier than bands
+    // already loaded, so that one pass finds them all.
+    if (!mEvents.empty()) {
+        const int last = bandOf(mEvents.front().y + kBandMargin);
+        for (int band = usedBandFrom(mLoadedBands, last); band <= last; band = usedBandFrom(band + 1, last))
+            load(band);
+        mLoadedBands = std::max(mLoadedBands, last + 1);
     }
     // A hundredth of a band early, well beyond the error of the doubles.
     mLoadFrom = mBandOrigin + (double(mLoadedBands) - 0.01) * mBandHeight - kBandMargin;

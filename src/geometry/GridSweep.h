@@ -172,7 +172,7 @@ private:
     // with `filledLeft` the filled state left of it in that direction.
     void addPiece(int segment, int from, int to, unsigned filledLeft);
     int buildResult(PolyGraph &destination, bool backData);
-    void testPair(int left, int right);
+    [[gnu::always_inline]] inline void testPair(int left, int right);
     grid::ExactPoint crossingOf(const Event &e) const;
     // Two positions closer than this in a coordinate are told apart by the
     // exact comparison; the doubles err by far less (grid coordinates are
