@@ -587,6 +587,45 @@ void GridSweep::noteOwners(const int *segments, int count, const int *more, int 
     mOwnerList.insert(mOwnerList.end(), more, more + moreCount);
 }
 
+// Two segments that cross at the current step and nothing else, at lo and
+// lo + 1 in the status: they change places.
+inline void GridSweep::swapPair(int lo)
+{
+    const int step = int(mStepPixel.size());
+    mStepPixel.push_back(herePixel());
+    const Point32 pixel = mStepPixel.back();
+    const int n = int(mStatus.size());
+    const int l = mStatus[std::size_t(lo)], r = mStatus[std::size_t(lo) + 1];
+    mStepOwners.push_back({l, r});
+    mStatus[std::size_t(lo)] = r;
+    mStatus[std::size_t(lo) + 1] = l;
+    SegmentState &sr = mState[std::size_t(r)], &sl = mState[std::size_t(l)];
+    sr.position = lo;
+    sl.position = lo + 1;
+    int w[2] = {0, 0};
+    unsigned filledLeft = mFilledOutside;
+    if (lo > 0) {
+        const SegmentState &left = mState[std::size_t(mStatus[std::size_t(lo) - 1])];
+        w[0] = left.right[0];
+        w[1] = left.right[1];
+        filledLeft = left.filled >> 1;
+    }
+    for (const int s : {r, l}) {
+        endPiece(s, step, pixel);
+        SegmentState &state = mState[std::size_t(s)];
+        addWeight(mSegments[std::size_t(s)], w[0], w[1]);
+        state.right[0] = w[0];
+        state.right[1] = w[1];
+        const unsigned filledRight = mFilled(w);
+        state.filled = (unsigned char)(filledLeft | filledRight << 1);
+        filledLeft = filledRight;
+    }
+    if (lo > 0)
+        testPair(mStatus[std::size_t(lo) - 1], r);
+    if (lo + 2 < n)
+        testPair(l, mStatus[std::size_t(lo) + 2]);
+}
+
 // Exact Bentley-Ottmann sweep over the segments.  Every place where the
 // status changes (an end point or a crossing) is a step and its pixel a hot
 // pixel; every segment through a step begins a new piece there, whose side
@@ -666,6 +705,17 @@ bool GridSweep::sweep()
             seedRight = mHere.event.right;
             popEvent();
             loadBands();
+            // Most crossings: alone at their point, of a pair still side by
+            // side, and no third segment through the point.
+            const int lo = mState[std::size_t(seed)].position, n = int(mStatus.size());
+            if ((mEvents.empty() || mEvents.front().y > mHere.y + kNear) && lo >= 0 && lo + 1 < n
+                && mStatus[std::size_t(lo) + 1] == seedRight && !(lo > 0 && passesHere(mStatus[std::size_t(lo) - 1]))
+                && !(lo + 2 < n && passesHere(mStatus[std::size_t(lo) + 2]))) {
+                if (++mCrossings > mLimit)
+                    return false;
+                swapPair(lo);
+                continue;
+            }
         }
         // Every other crossing at the same point (a repeat of the pair when
         // it stood side by side more than once).
@@ -728,45 +778,15 @@ bool GridSweep::sweep()
             ++end;
         if (!isVertex && end - lo < 2)
             continue; // a crossing that is no longer there: nothing changes
-        const int step = int(mStepPixel.size());
-        mStepPixel.push_back(isVertex ? v : herePixel());
         if (!isVertex && ++mCrossings > mLimit)
             return false;
-
-        // Two segments that cross and nothing else: they change places.
-        const Point32 pixel = mStepPixel.back();
         if (!isVertex && !others && end - lo == 2) {
-            const int l = mStatus[std::size_t(lo)], r = mStatus[std::size_t(lo) + 1];
-            mStepOwners.push_back({l, r});
-            mStatus[std::size_t(lo)] = r;
-            mStatus[std::size_t(lo) + 1] = l;
-            SegmentState &sr = mState[std::size_t(r)], &sl = mState[std::size_t(l)];
-            sr.position = lo;
-            sl.position = lo + 1;
-            int w[2] = {0, 0};
-            unsigned filledLeft = mFilledOutside;
-            if (lo > 0) {
-                const SegmentState &left = mState[std::size_t(mStatus[std::size_t(lo) - 1])];
-                w[0] = left.right[0];
-                w[1] = left.right[1];
-                filledLeft = left.filled >> 1;
-            }
-            for (const int s : {r, l}) {
-                endPiece(s, step, pixel);
-                SegmentState &state = mState[std::size_t(s)];
-                addWeight(mSegments[std::size_t(s)], w[0], w[1]);
-                state.right[0] = w[0];
-                state.right[1] = w[1];
-                const unsigned filledRight = mFilled(w);
-                state.filled = (unsigned char)(filledLeft | filledRight << 1);
-                filledLeft = filledRight;
-            }
-            if (lo > 0)
-                testPair(mStatus[std::size_t(lo) - 1], r);
-            if (lo + 2 < n)
-                testPair(l, mStatus[std::size_t(lo) + 2]);
+            swapPair(lo);
             continue;
         }
+        const int step = int(mStepPixel.size());
+        mStepPixel.push_back(isVertex ? v : herePixel());
+        const Point32 pixel = mStepPixel.back();
 
         // The new block: the segments that go on through p and those that
         // start there, from the smaller-x side to the larger-x side just

@@ -147,6 +147,7 @@ private:
     // Ends the current piece of segment s at a step: the piece is kept when
     // it bounds the result and joins two pixels.
     [[gnu::always_inline]] inline void endPiece(int s, int step, Point32 pixel);
+    [[gnu::always_inline]] inline void swapPair(int lo);
     // Notes the segments through the current step, `count` of them in
     // `segments` (any more in `more`).
     void noteOwners(const int *segments, int count, const int *more = nullptr, int moreCount = 0);

@@ -181,8 +181,10 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     // look-ups do not wait for one another.  Whether an edge was walked
     // is kept with the edge's step, so that the test whether the way on is
     // free reads the step that the walk takes next anyway.
+    // The edge's place in its end's list, where the point has one (-1
+    // until then), saves looking for it there.
     struct Onward {
-        int through, end;
+        int through, end, inList;
         bool visited;
     };
     std::vector<Onward> onward(static_cast<std::size_t>(edgeCount()));
@@ -190,7 +192,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         const int end = mEdges[std::size_t(e)].end;
         const GraphPoint &pt = mPoints[std::size_t(end)];
         const bool through = (pt.inDegree == 1) & (pt.outDegree == 1);
-        onward[std::size_t(e)] = {through ? pt.firstEdge ^ pt.lastEdge ^ e : -1, end, false};
+        onward[std::size_t(e)] = {through ? pt.firstEdge ^ pt.lastEdge ^ e : -1, end, -1, false};
     }
     // The angular order by the directions between the rounded end points;
     // on a graph whose points lie on the grid already (every sweep result)
@@ -211,6 +213,10 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                 mFlags |= kEdgesUnsorted;
             else if (pt.inDegree + pt.outDegree >= 2)
                 sortIncidence(p, directions, records, &ring);
+            for (int k = ringStart[std::size_t(p)], end = int(ring.size()); k < end; ++k) {
+                if (!ring[std::size_t(k)].out)
+                    onward[std::size_t(ring[std::size_t(k)].edge)].inList = k;
+            }
             ringStart[std::size_t(p) + 1] = int(ring.size());
         }
     }
@@ -219,9 +225,8 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     auto turn = [&](int current, int point) {
         const Incident *b = ring.data() + ringStart[std::size_t(point)];
         const Incident *e = ring.data() + ringStart[std::size_t(point) + 1];
-        const Incident *at = b;
-        while (at != e && at->edge != current)
-            ++at;
+        const int inList = onward[std::size_t(current)].inList;
+        const Incident *at = inList >= 0 ? ring.data() + inList : e;
         if (at != e) {
             for (const Incident *x = at + 1;; ++x) {
                 if (x == e)
@@ -384,6 +389,51 @@ void PolyGraph::toCommandPathPlain(CommandPath &destination)
     }
 }
 
+inline void PolyGraph::appendLine(CommandPath &destination, float x, float y)
+{
+    std::vector<PathCommand> &commands = destination.mCommands;
+    if (!(destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
+        || commands.size() == commands.capacity()) [[unlikely]] {
+        destination.lineTo(x, y);
+        return;
+    }
+    PathCommand &c = commands.emplace_back();
+    c.kind = kPathLineTo;
+    c.x = x;
+    c.y = y;
+}
+
+inline int PolyGraph::extendRun(int e, const std::vector<int> &next, int &end, float &tEnd, int &lastEdge) const
+{
+    const BackData &first = mBackData[std::size_t(e)];
+    end = mEdges[std::size_t(e)].end;
+    tEnd = first.tEnd;
+    lastEdge = e;
+    int m = next[std::size_t(e)];
+    for (int guard = 0; m >= 0 && guard <= edgeCount(); ++guard) {
+        // The next edge of a contour starts where the run ends.
+        const GraphPoint &s = mPoints[std::size_t(end)];
+        const BackData &b = mBackData[std::size_t(m)];
+        if (s.inDegree + s.outDegree > 2 || s.recordedDegree > 2 || b.pathId != first.pathId || b.piece != first.piece
+            || std::fabs(tEnd - b.tStart) > 0.0001f)
+            break;
+        end = mEdges[std::size_t(m)].end;
+        tEnd = b.tEnd;
+        lastEdge = m;
+        m = next[std::size_t(m)];
+    }
+    return m;
+}
+
+inline int PolyGraph::rebuildLine(int e, CommandPath &destination, const std::vector<int> &next)
+{
+    int end = -1, last = -1;
+    float tEnd = 0;
+    const int following = extendRun(e, next, end, tEnd, last);
+    appendLine(destination, mPoints[std::size_t(end)].x, mPoints[std::size_t(end)].y);
+    return following;
+}
+
 int PolyGraph::emitContour(CommandPath &destination, int n, const CommandPath *const *sources, int firstEdge,
                            const std::vector<int> &next)
 {
@@ -425,50 +475,6 @@ int PolyGraph::emitContour(CommandPath &destination, int n, const CommandPath *c
     }
     destination.close();
     return 0;
-}
-
-inline void PolyGraph::appendLine(CommandPath &destination, float x, float y)
-{
-    std::vector<PathCommand> &commands = destination.mCommands;
-    if (!(destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
-        || commands.size() == commands.capacity()) [[unlikely]] {
-        destination.lineTo(x, y);
-        return;
-    }
-    PathCommand &c = commands.emplace_back();
-    c.kind = kPathLineTo;
-    c.x = x;
-    c.y = y;
-}
-
-inline int PolyGraph::extendRun(int e, const std::vector<int> &next, int &end, float &tEnd, int &lastEdge) const
-{
-    const BackData &first = mBackData[std::size_t(e)];
-    end = mEdges[std::size_t(e)].end;
-    tEnd = first.tEnd;
-    lastEdge = e;
-    int m = next[std::size_t(e)];
-    for (int guard = 0; m >= 0 && guard <= edgeCount(); ++guard) {
-        const GraphPoint &s = mPoints[std::size_t(mEdges[std::size_t(m)].start)];
-        const BackData &b = mBackData[std::size_t(m)];
-        if (s.inDegree + s.outDegree > 2 || s.recordedDegree > 2 || b.pathId != first.pathId || b.piece != first.piece
-            || std::fabs(tEnd - b.tStart) > 0.0001f)
-            break;
-        end = mEdges[std::size_t(m)].end;
-        tEnd = b.tEnd;
-        lastEdge = m;
-        m = next[std::size_t(m)];
-    }
-    return m;
-}
-
-int PolyGraph::rebuildLine(int e, CommandPath &destination, const std::vector<int> &next)
-{
-    int end = -1, last = -1;
-    float tEnd = 0;
-    const int following = extendRun(e, next, end, tEnd, last);
-    appendLine(destination, mPoints[std::size_t(end)].x, mPoints[std::size_t(end)].y);
-    return following;
 }
 
 int PolyGraph::rebuildCubic(int e, CommandPath &destination, const CommandPath &source, const std::vector<int> &next)

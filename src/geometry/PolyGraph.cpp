@@ -455,8 +455,8 @@ void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<Inc
     // Most points of a result pass one edge on to the next: two edges,
     // ordered on the spot without the general list.
     const int second = p.firstEdge >= 0 ? nextAt(p.firstEdge, point) : -1;
-    if (source == DirectionSource::OnGrid && second >= 0 && sortFourOnGrid(point))
-        return listFour(point, listed);
+    if (source == DirectionSource::OnGrid && second >= 0 && sortFourOnGrid(point, listed))
+        return;
     if (second >= 0 && nextAt(second, point) < 0) {
         IncidentRecord r[2] = {recordOf(p.firstEdge), recordOf(second)};
         if (angularBefore(r[1], r[0]))
@@ -496,7 +496,7 @@ void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<Inc
 // direction is zero, which leaves the general sort to decide), by a fixed
 // network of exchanges whose outcomes are selections (the order round a
 // point is a coin toss at every comparison).
-bool PolyGraph::sortFourOnGrid(int point)
+bool PolyGraph::sortFourOnGrid(int point, std::vector<Incident> *listed)
 {
     GraphPoint &p = mPoints[std::size_t(point)];
     int edge[4];
@@ -541,16 +541,10 @@ bool PolyGraph::sortFourOnGrid(int point)
         const bool atEnd = !start[at[k]];
         linkAt(g.prevAtStart, atEnd) = k > 0 ? edge[at[k - 1]] : -1;
         linkAt(g.nextAtStart, atEnd) = k < 3 ? edge[at[k + 1]] : -1;
+        if (listed)
+            listed->push_back({edge[at[k]], !atEnd});
     }
     return true;
-}
-
-void PolyGraph::listFour(int point, std::vector<Incident> *listed) const
-{
-    if (!listed)
-        return;
-    for (int e = mPoints[std::size_t(point)].firstEdge; e >= 0; e = nextAtConst(e, point))
-        listed->push_back({e, mEdges[std::size_t(e)].start == point});
 }
 
 bool PolyGraph::pointsOnGrid() const

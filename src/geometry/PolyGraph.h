@@ -263,11 +263,6 @@ private:
         GraphEdge &edge = mEdges[std::size_t(e)];
         return linkAt(edge.nextAtStart, edge.start != point);
     }
-    int nextAtConst(int e, int point) const
-    {
-        const GraphEdge &edge = mEdges[std::size_t(e)];
-        return (&edge.nextAtStart)[2 * int(edge.start != point)];
-    }
     int &prevAt(int e, int point)
     {
         GraphEdge &edge = mEdges[std::size_t(e)];
@@ -290,8 +285,7 @@ private:
                        std::vector<Incident> *listed = nullptr);
     // The fast case of sortIncidence: a point of four edges on the grid;
     // false, changing nothing, for any other.
-    bool sortFourOnGrid(int point);
-    void listFour(int point, std::vector<Incident> *listed) const;
+    bool sortFourOnGrid(int point, std::vector<Incident> *listed);
     // With passThrough false, points with one edge in and one out keep
     // their order (any order of two edges is the same cycle) and the graph
     // stays marked unsorted.
