@@ -371,15 +371,16 @@ inline void GridSweep::testPair(int left, int right)
     }
     ls.queuedRight = right;
     rs.queuedLeft = left;
-    pushEvent({qy, qx, left, right});
+    pushEvent(qy, qx, left, right);
 }
 
 // The event queue is a heap of its own, with four children per event: half
 // as many levels to pass as a binary heap, and which child comes first (a
 // coin toss) is chosen by selections, not branches.
-void GridSweep::pushEvent(const Event &e)
+void GridSweep::pushEvent(double y, double x, int left, int right)
 {
-    const int band = bandOf(e.y);
+    const Event e{y, x, left, right, reachOf(y)};
+    const int band = bandOf(y);
     if (band < mLoadedBands) {
         mEvents.push_back(e);
         raiseEvent(mEvents.size() - 1, e);
@@ -418,14 +419,13 @@ void GridSweep::startBands(int bands)
     mBandCount = std::max(bands, 1);
     mBandOrigin = lo;
     mBandScale = double(mBandCount) / (hi - lo + 1);
-    mBandHeight = (hi - lo + 1) / double(mBandCount);
+    mReachMargin = kBandMargin + 0.01 * (hi - lo + 1) / double(mBandCount);
     mBandHead.resize(std::size_t(mBandCount));
     mBandUsed.assign((std::size_t(mBandCount) + 63) / 64, 0);
     mWaiting.clear();
     mFreeWaiting = -1;
     mLoadedBands = 0;
     mWaitingCount = 0;
-    mLoadFrom = mBandOrigin - kBandMargin;
 }
 
 int GridSweep::usedBandFrom(int band, int limit) const
@@ -464,16 +464,14 @@ void GridSweep::loadMoreBands()
         }
     }
     // Then the bands that may hold an event not clearly after the heap's
-    // earliest one: the events they bring in come no earlier than bands
-    // already loaded, so that one pass finds them all.
+    // earliest one (and a little more): the events they bring in come no
+    // earlier than bands already loaded, so that one pass finds them all.
     if (!mEvents.empty()) {
-        const int last = bandOf(mEvents.front().y + kBandMargin);
+        const int last = mEvents.front().reach;
         for (int band = usedBandFrom(mLoadedBands, last); band <= last; band = usedBandFrom(band + 1, last))
             load(band);
         mLoadedBands = std::max(mLoadedBands, last + 1);
     }
-    // A hundredth of a band early, well beyond the error of the doubles.
-    mLoadFrom = mBandOrigin + (double(mLoadedBands) - 0.01) * mBandHeight - kBandMargin;
 }
 
 // Puts e into the hole at i or above it, moving later events down.

@@ -104,6 +104,10 @@ private:
     struct Event {
         double y, x;
         int left, right;
+        // The last band that may hold an event not clearly after this one
+        // (a hundredth of a band early): the bands it calls for once it
+        // is the heap's earliest.
+        int reach;
     };
     // The segments through a step or a hot pixel: two of them (-1 for
     // none), or kManyOwners and where their list starts in mOwnerList (the
@@ -216,7 +220,9 @@ private:
             return laterExactly(l, r);
         return l.y > r.y;
     }
-    void pushEvent(const Event &e);
+    // The parts, not an event: one assembled by the caller would be read
+    // back in wider loads than it was written in, which stalls.
+    void pushEvent(double y, double x, int left, int right);
     void popEvent();
     void raiseEvent(std::size_t hole, const Event &e);
     bool laterExactly(const Event &l, const Event &r) const;
@@ -233,6 +239,8 @@ private:
         const double t = (y - mBandOrigin) * mBandScale;
         return t <= 0 ? 0 : (t < double(mBandCount) ? int(t) : mBandCount - 1);
     }
+    // What `reach` says of an event at height y.
+    int reachOf(double y) const { return bandOf(y + mReachMargin); }
     void startBands(int bands);
     // The first band from `band` on that holds waiting events, up to `limit`.
     int usedBandFrom(int band, int limit) const;
@@ -240,7 +248,7 @@ private:
     // after the heap's earliest one.
     void loadBands()
     {
-        if (mWaitingCount > 0 && (mEvents.empty() || mEvents.front().y >= mLoadFrom)) [[unlikely]]
+        if (mWaitingCount > 0 && (mEvents.empty() || mEvents.front().reach >= mLoadedBands)) [[unlikely]]
             loadMoreBands();
     }
     void loadMoreBands();
@@ -255,10 +263,10 @@ private:
     int mBandCount = 1;
     int mLoadedBands = 0; // bands below this are in the heap
     std::size_t mWaitingCount = 0;
-    double mBandOrigin = 0, mBandScale = 1, mBandHeight = 1;
-    // A little below the height from which the heap's earliest event calls
-    // for the next band: where the slow test is made.
-    double mLoadFrom = 0;
+    double mBandOrigin = 0, mBandScale = 1;
+    // kBandMargin and a hundredth of a band, beyond which an event calls for
+    // the next band.
+    double mReachMargin = 0;
 
     // Work buffers are kept per thread between sweeps, so that a pipeline
     // of sweeps does not fault in fresh memory for every step.
