@@ -1384,18 +1384,17 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
     int keptCount = 0;
     std::vector<int> &slot = mSlot;
     slot.assign(std::size_t(H), -1);
-    // Group by group, so that where a group ends is told by the keys
-    // alone; the pieces themselves lie scattered and are fetched ahead.
-    for (int k = 0, h = 0; k < P;) {
-        while (groupStart[std::size_t(h) + 1] <= k)
-            ++h;
-        const int groupEnd = groupStart[std::size_t(h) + 1];
+    // Piece by piece in that order: coinciding pieces follow one another,
+    // with the same second pixel and the same first (the piece that comes
+    // next is looked at anyway); the pieces themselves lie scattered and
+    // are fetched ahead.
+    for (int k = 0; k < P;) {
         if (k < ahead)
             __builtin_prefetch(pieces + indexAt(k + kAhead));
         const Piece &first = grouped(k);
         const std::uint64_t firstV = order[std::size_t(k)] >> 32;
         int j = k + 1;
-        while (j < groupEnd && order[std::size_t(j)] >> 32 == firstV) {
+        while (j < P && order[std::size_t(j)] >> 32 == firstV && grouped(j).u == first.u) {
             if (j < ahead)
                 __builtin_prefetch(pieces + indexAt(j + kAhead));
             ++j;
