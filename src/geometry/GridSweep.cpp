@@ -274,7 +274,7 @@ bool GridSweep::addGraph(PolyGraph &graph, int tag)
 
 // The pixel of the current step: from the doubles unless they lie too near
 // a pixel's side to tell.
-GridPoint GridSweep::herePixel() const
+inline GridPoint GridSweep::herePixel() const
 {
     if (!mHere.known || !mHere.exact.isGridPoint()) {
         const double fx = mHere.x + 0.5, fy = mHere.y + 0.5;
@@ -315,7 +315,7 @@ const ExactPoint &GridSweep::here() const
 // Whether segment s passes through the current step's point.  At a
 // crossing the point's doubles decide unless the segment passes within
 // their error; only then is the exact point needed.
-bool GridSweep::passesHere(int s) const
+inline bool GridSweep::passesHere(int s) const
 {
     if (mHere.known && mHere.exact.isGridPoint()) {
         const Segment &seg = mSegments[std::size_t(s)];
@@ -379,8 +379,11 @@ inline void GridSweep::testPair(int left, int right)
 // coin toss) is chosen by selections, not branches.
 void GridSweep::pushEvent(double y, double x, int left, int right)
 {
-    const Event e{y, x, left, right, reachOf(y)};
-    const int band = bandOf(y);
+    // Crossings lie within the segments' heights: the band coordinate is
+    // above -1 (the doubles err far less), where truncation is the floor.
+    const double t = (y - mBandOrigin) * mBandScale;
+    const int band = std::min(int(t), mBandCount - 1);
+    const Event e{y, x, left, right, std::min(int(t + mReachOffset), mBandCount - 1)};
     if (band < mLoadedBands) {
         mEvents.push_back(e);
         raiseEvent(mEvents.size() - 1, e);
@@ -419,7 +422,7 @@ void GridSweep::startBands(int bands)
     mBandCount = std::max(bands, 1);
     mBandOrigin = lo;
     mBandScale = double(mBandCount) / (hi - lo + 1);
-    mReachMargin = kBandMargin + 0.01 * (hi - lo + 1) / double(mBandCount);
+    mReachOffset = kBandMargin * mBandScale + 0.01;
     mBandHead.resize(std::size_t(mBandCount));
     mBandUsed.assign((std::size_t(mBandCount) + 63) / 64, 0);
     mWaiting.clear();
@@ -440,37 +443,41 @@ int GridSweep::usedBandFrom(int band, int limit) const
     return limit + 1;
 }
 
+void GridSweep::loadBand(int band)
+{
+    for (int k = mBandHead[std::size_t(band)]; k >= 0;) {
+        Waiting &w = mWaiting[std::size_t(k)];
+        const int next = w.next;
+        mEvents.push_back(w.event);
+        if (mEvents.size() > 1)
+            raiseEvent(mEvents.size() - 1, w.event);
+        w.next = mFreeWaiting;
+        mFreeWaiting = k;
+        --mWaitingCount;
+        k = next;
+    }
+    mBandUsed[std::size_t(band) >> 6] &= ~(std::uint64_t(1) << (unsigned(band) & 63));
+}
+
 void GridSweep::loadMoreBands()
 {
-    auto load = [this](int band) {
-        for (int k = mBandHead[std::size_t(band)]; k >= 0;) {
-            Waiting &w = mWaiting[std::size_t(k)];
-            const int next = w.next;
-            mEvents.push_back(w.event);
-            raiseEvent(mEvents.size() - 1, w.event);
-            w.next = mFreeWaiting;
-            mFreeWaiting = k;
-            --mWaitingCount;
-            k = next;
-        }
-        mBandUsed[std::size_t(band) >> 6] &= ~(std::uint64_t(1) << (unsigned(band) & 63));
-    };
-    // With the heap empty, the first band that holds events comes in.
+    // With the heap empty (as it is at almost every call: most bands hold
+    // an event or none), the first band that holds events comes in.
     if (mEvents.empty()) {
         const int first = usedBandFrom(mLoadedBands, mBandCount - 1);
-        if (first < mBandCount) {
-            load(first);
-            mLoadedBands = first + 1;
-        }
+        if (first >= mBandCount)
+            return;
+        mLoadedBands = first + 1;
+        loadBand(first);
     }
     // Then the bands that may hold an event not clearly after the heap's
     // earliest one (and a little more): the events they bring in come no
     // earlier than bands already loaded, so that one pass finds them all.
-    if (!mEvents.empty()) {
-        const int last = mEvents.front().reach;
+    const int last = mEvents.front().reach;
+    if (last >= mLoadedBands) {
         for (int band = usedBandFrom(mLoadedBands, last); band <= last; band = usedBandFrom(band + 1, last))
-            load(band);
-        mLoadedBands = std::max(mLoadedBands, last + 1);
+            loadBand(band);
+        mLoadedBands = last + 1;
     }
 }
 

@@ -195,8 +195,8 @@ private:
     };
     mutable Here mHere;
     const grid::ExactPoint &here() const;
-    grid::GridPoint herePixel() const;
-    bool passesHere(int segment) const;
+    [[gnu::always_inline]] inline grid::GridPoint herePixel() const;
+    [[gnu::always_inline]] inline bool passesHere(int segment) const;
     bool eventHere(const Event &e) const;
     // A bound on the error of dx * py - dy * px in doubles, where px and py
     // are offsets from a grid point to a crossing's doubles: beyond it the
@@ -234,13 +234,6 @@ private:
         Event event;
         int next; // in the same band, or in the free list
     };
-    int bandOf(double y) const
-    {
-        const double t = (y - mBandOrigin) * mBandScale;
-        return t <= 0 ? 0 : (t < double(mBandCount) ? int(t) : mBandCount - 1);
-    }
-    // What `reach` says of an event at height y.
-    int reachOf(double y) const { return bandOf(y + mReachMargin); }
     void startBands(int bands);
     // The first band from `band` on that holds waiting events, up to `limit`.
     int usedBandFrom(int band, int limit) const;
@@ -252,6 +245,7 @@ private:
             loadMoreBands();
     }
     void loadMoreBands();
+    void loadBand(int band);
     // Far beyond the error of the doubles, so that an event waiting in a
     // band is later than the heap's earliest by the double order alone.
     static constexpr double kBandMargin = 1e-3;
@@ -264,9 +258,9 @@ private:
     int mLoadedBands = 0; // bands below this are in the heap
     std::size_t mWaitingCount = 0;
     double mBandOrigin = 0, mBandScale = 1;
-    // kBandMargin and a hundredth of a band, beyond which an event calls for
-    // the next band.
-    double mReachMargin = 0;
+    // kBandMargin and a hundredth of a band, in bands: how far beyond its
+    // own band an event calls for the next.
+    double mReachOffset = 0;
 
     // Work buffers are kept per thread between sweeps, so that a pipeline
     // of sweeps does not fault in fresh memory for every step.
