@@ -555,15 +555,14 @@ inline void GridSweep::endPiece(int s, int step, Point32 pixel)
     if (std::size_t(mPieceCount) == mPieces.size())
         mPieces.resize(2 * mPieces.size() + 64);
     // Written in any case and counted only when it bounds: which pieces
-    // bound is a coin toss.  A piece runs from the earlier pixel in sweep
-    // order (hot pixels are numbered in that order); running against the
-    // segment, its left is the segment's right.
+    // bound is a coin toss.  It runs along the segment for now, with the
+    // filled state on both its sides; routing turns it to run from the
+    // earlier pixel.
     Piece &piece = mPieces[std::size_t(mPieceCount)];
-    const bool forward = grid::before(at, pixel);
-    piece.u = forward ? from : step;
-    piece.v = forward ? step : from;
+    piece.u = from;
+    piece.v = step;
     piece.segment = s;
-    piece.filledLeft = int(forward ? filled & 1u : filled >> 1);
+    piece.filledLeft = int(filled);
     mPieceCount += int(bounds);
     state.bounding |= bounds != 0;
 }
@@ -992,9 +991,16 @@ bool GridSweep::routeSegments()
         if (!mIndex.build(mHot, mSegments.empty() ? 0 : extent / Int(mSegments.size())))
             return false;
     }
+    // The sweep's pieces run along their segments, between steps: they
+    // now run from the earlier hot pixel in sweep order to the later, the
+    // filled state on their left taken from the side it now lies on (which
+    // way a piece runs is a coin toss: told by values).
     for (Piece &piece : mPieces) {
-        piece.u = mStepHot[std::size_t(piece.u)];
-        piece.v = mStepHot[std::size_t(piece.v)];
+        const int from = mStepHot[std::size_t(piece.u)], to = mStepHot[std::size_t(piece.v)];
+        const int backward = int(to < from);
+        piece.u = std::min(from, to);
+        piece.v = std::max(from, to);
+        piece.filledLeft = (piece.filledLeft >> backward) & 1;
     }
     const std::size_t segments = mSegments.size();
     const std::int64_t pieceLimit = 4 * mLimit + 4 * std::int64_t(segments);
