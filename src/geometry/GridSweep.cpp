@@ -1567,8 +1567,12 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
     const int K = int(kept.size());
     mInEdge.assign(std::size_t(H), -1);
     mOutEdge.assign(std::size_t(H), -1);
-    // -1 no edge, -2 more than one.
-    auto mark = [](int &v, int e) { v = v == -1 ? e : -2; };
+    // -1 no edge, -2 more than one; by values, not branches (how many
+    // edges a point has is a coin toss).
+    auto mark = [](int &v, int e) {
+        const int first = -int(v == -1);
+        v = (e & first) | (-2 & ~first);
+    };
     for (int k = 0; k < K; ++k) {
         mark(mOutEdge[std::size_t(kept[std::size_t(k)].from)], k);
         mark(mInEdge[std::size_t(kept[std::size_t(k)].to)], k);
@@ -1580,7 +1584,7 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
     passingPoints.clear();
     for (int h = 0; h < H; ++h) {
         const int in = mInEdge[std::size_t(h)], out = mOutEdge[std::size_t(h)];
-        const bool passing = in >= 0 && out >= 0 && in != out
+        const bool passing = (in >= 0) & (out >= 0) && in != out
             && kept[std::size_t(in)].segment == kept[std::size_t(out)].segment;
         mPassing[std::size_t(h)] = char(passing);
         if (passing) [[unlikely]]

@@ -171,6 +171,13 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     makeEdgeData(false);
 
     std::vector<int> next(static_cast<std::size_t>(edgeCount()), -1), prev(static_cast<std::size_t>(edgeCount()), -1);
+    // The source paths' commands at hand: every edge looks its command up.
+    std::vector<SourcePath> paths;
+    for (int k = 0; sources && k < n; ++k) {
+        const CommandPath *source = sources[k];
+        paths.push_back(source ? SourcePath{source, source->mCommands.data(), source->commandCount()}
+                               : SourcePath{nullptr, nullptr, 0});
+    }
     // What the walk below needs of the graph, laid out so that a step
     // touches little memory: following edges and points through their
     // links is a chain of dependent cache misses per step on large results.
@@ -286,7 +293,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         const auto stepBack = [&] {
             if (!backtracking && current != contourFirst) {
                 next[std::size_t(current)] = -1;
-                emitContour(destination, n, sources, contourFirst, next);
+                emitContour(destination, paths, contourFirst, next);
             }
             current = prev[std::size_t(current)];
             backtracking = true;
@@ -314,7 +321,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                     contourStart = at;
                 } else if (at == contourStart) {
                     next[std::size_t(current)] = -1;
-                    emitContour(destination, n, sources, contourFirst, next);
+                    emitContour(destination, paths, contourFirst, next);
                     contourFirst = found;
                 }
                 stepOnto(found);
@@ -434,7 +441,7 @@ inline int PolyGraph::rebuildLine(int e, CommandPath &destination, const std::ve
     return following;
 }
 
-int PolyGraph::emitContour(CommandPath &destination, int n, const CommandPath *const *sources, int firstEdge,
+int PolyGraph::emitContour(CommandPath &destination, const std::vector<SourcePath> &sources, int firstEdge,
                            const std::vector<int> &next)
 {
     const GraphPoint &start = mPoints[std::size_t(mEdges[std::size_t(firstEdge)].start)];
@@ -442,14 +449,15 @@ int PolyGraph::emitContour(CommandPath &destination, int n, const CommandPath *c
     int e = firstEdge;
     for (int guard = 0; e >= 0 && guard <= edgeCount(); ++guard) {
         const BackData &b = mBackData[std::size_t(e)];
-        const CommandPath *source = b.pathId >= 0 && b.pathId < n && sources ? sources[b.pathId] : nullptr;
+        const SourcePath *path = unsigned(b.pathId) < sources.size() ? &sources[std::size_t(b.pathId)] : nullptr;
         int following;
-        if (!source || b.piece < 0 || b.piece >= source->commandCount()) {
+        if (!path || unsigned(b.piece) >= unsigned(path->count)) {
             const GraphPoint &to = mPoints[std::size_t(mEdges[std::size_t(e)].end)];
             destination.lineTo(to.x, to.y);
             following = next[std::size_t(e)];
         } else {
-            switch (source->command(b.piece).type()) {
+            const CommandPath *source = path->path;
+            switch (path->commands[b.piece].type()) {
             case kPathLineTo: following = rebuildLine(e, destination, next); break;
             case kPathCubicTo: following = rebuildCubic(e, destination, *source, next); break;
             case kPathBezierTo:

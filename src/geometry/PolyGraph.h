@@ -14,6 +14,7 @@
 namespace scrivane {
 
 class CommandPath;
+struct PathCommand;
 class PolyGraph;
 
 class SweepTree;
@@ -294,7 +295,13 @@ private:
     // difference of its end points.
     bool pointsOnGrid() const;
     void applyPointOrder(const std::vector<int> &order);
-    int emitContour(CommandPath &destination, int n, const CommandPath *const *sources, int firstEdge,
+    // A source path of a rebuild, with its commands at hand.
+    struct SourcePath {
+        const CommandPath *path;
+        const PathCommand *commands;
+        int count;
+    };
+    int emitContour(CommandPath &destination, const std::vector<SourcePath> &sources, int firstEdge,
                     const std::vector<int> &next);
     int rebuildLine(int e, CommandPath &destination, const std::vector<int> &next);
     int rebuildCubic(int e, CommandPath &destination, const CommandPath &source, const std::vector<int> &next);
