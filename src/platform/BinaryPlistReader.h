@@ -107,9 +107,13 @@ public:
     // reference may be stored in the dictionary form {"CF$UID": n}.
     template <class F> void forEachUid(const F &f) const
     {
-        for (size_t i = 0; i < m_flags.size(); ++i)
-            if (m_flags[i] & IsUid)
-                f(uid(Index(i)), quint8((m_flags[i] & UsesMask) / UsesOne));
+        // Locals, not members: `f` may write bytes, which the compiler must
+        // assume may alias the members.
+        const quint8 *const flags = m_flags.data();
+        const size_t count = m_flags.size();
+        for (size_t i = 0; i < count; ++i)
+            if (flags[i] & IsUid)
+                f(checkedUid(Index(i)), quint8((flags[i] & UsesMask) / UsesOne));
     }
     bool sharesContainers() const { return m_sharesContainers; }
 
@@ -121,12 +125,16 @@ public:
 private:
     struct Object {
         quint8 marker = 0;
-        bool isString = false;
-        bool hasNul = false; // a string holding a NUL character
-        quint64 count = 0;   // bytes, UTF-16 units, elements or entries
-        size_t at = 0;       // where the payload (or the references) starts
+        quint64 count = 0; // bytes, UTF-16 units, elements or entries
+        size_t at = 0;     // where the payload (or the references) starts
     };
 
+    // uid() of an object the check found to be a reference.
+    quint64 checkedUid(Index index) const
+    {
+        const size_t at = offsetOf(index);
+        return readUInt(at + 1, (m_bytes[at] & 0x0F) + 1u);
+    }
     // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read starts
     // before the 32-byte trailer or at 8, 16 or 24 bytes into it, so 8
     // bytes can always be loaded and the ones not wanted shifted out: no
@@ -141,11 +149,6 @@ private:
     {
         return readUInt(object.at + i * m_refSize, m_refSize);
     }
-    bool fits(size_t at, quint64 bytes) const { return at <= m_tableOffset && bytes <= m_tableOffset - at; }
-    // The object's header; a message in `error` (when given) if it is malformed.
-    bool describe(Index index, Object &object, QString *error) const;
-    bool lengthAfterMarker(size_t &at, quint8 low, quint64 &length, QString *error) const;
-    bool checkUtf16(size_t at, quint64 units, bool &hasNul) const;
     bool checkGraph(const PropertyListLimits &limits, QString *error);
     std::optional<Index> findAnyText(const Object &dictionary, QAnyStringView key) const;
     bool isAsciiKey(Index keyIndex, const char *ascii, quint64 length, QAnyStringView key) const;
@@ -234,6 +237,10 @@ private:
         UsesMask = 0x0C,
         Shared = 0x10, // a container referred to more than once
         IsUid = 0x20,
+        // Only while the check runs: an array or dictionary, and one whose
+        // contents are being walked.
+        Container = 0x40,
+        Open = 0x80,
     };
     std::vector<quint8> m_flags;
     QByteArray m_data; // keeps the bytes alive
