@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -236,27 +238,49 @@ void KeyedUnarchiver::countUses()
         return;
     }
     m_objectStates.assign(size_t(m_objectCount), 0);
-    m_reader.forEachUid([this](quint64 reference, quint8 found) {
-        if (reference < m_objectCount)
-            m_objectStates[size_t(reference)] = quint8(std::min(2, uses(reference) + found) << UsesShift);
+    // Locals, not members: the states are bytes, which the compiler must
+    // assume may alias the members it would read again after each write.
+    quint8 *const states = m_objectStates.data();
+    const quint64 objectCount = m_objectCount;
+    m_reader.forEachUid([states, objectCount](quint64 reference, quint8 found) {
+        if (reference < objectCount) {
+            quint8 &state = states[size_t(reference)];
+            state = quint8(std::min(2, (state >> UsesShift) + found) << UsesShift);
+        }
     });
     placeShared();
 }
 
-// A place of its own for each value referred to more than once.
+// A place of its own for each value referred to more than once, found for
+// eight objects at a time: whether each is used twice is one bit of its
+// state, gathered from eight bytes into one by a multiplication.
 void KeyedUnarchiver::placeShared()
 {
+    const size_t count = m_objectStates.size();
     const size_t runs = size_t(m_objectCount / 64 + 1);
     m_sharedBits.assign(runs, 0);
     m_sharedBefore.assign(runs, 0);
+    const quint8 *const states = m_objectStates.data();
+    constexpr quint64 twiceBits = 0x0101010101010101ULL * quint64(2 << UsesShift);
+    constexpr unsigned twiceShift = std::countr_zero(unsigned(2 << UsesShift));
+    // Fewer objects than 2^32 - 1 (each takes a reference of the list),
+    // so the count always fits.
     quint32 next = 0;
-    for (size_t r = 0; r < m_objectStates.size() && next < std::numeric_limits<quint32>::max(); ++r) {
-        if (r % 64 == 0)
-            m_sharedBefore[r / 64] = next;
-        if (uses(r) >= 2) {
-            m_sharedBits[r / 64] |= quint64(1) << (r % 64);
-            ++next;
+    for (size_t run = 0; run < runs; ++run) {
+        quint64 bits = 0;
+        for (size_t part = 0; part < 8; ++part) {
+            const size_t first = run * 64 + part * 8;
+            if (first >= count)
+                break;
+            quint64 eight = 0;
+            std::memcpy(&eight, states + first, std::min<size_t>(8, count - first));
+            eight = (qFromLittleEndian(eight) & twiceBits) >> twiceShift; // a 0 or 1 byte for each object
+            bits |= ((eight * 0x0102040810204080ULL) >> 56) << (8 * part);
         }
+        m_sharedBits[run] = bits;
+        if (run * 64 < count)
+            m_sharedBefore[run] = next;
+        next += quint32(ones(bits));
     }
     m_shared.resize(next);
 }
