@@ -128,7 +128,7 @@ constexpr qint64 referenceDateMs = 978307200000LL;
 // How a marker lays out the payload after it, and the fault of an object
 // whose marker is no kind or whose payload does not fit: one rule for each
 // of the 256 markers, which describe() follows.
-enum class Shape : quint8 { Fixed, WideUid, Bytes, Utf16, Array, Dictionary, Invalid };
+enum class Shape : quint8 { Fixed, WideUid, Bytes, Utf16, Invalid, Array, Dictionary }; // containers last
 struct alignas(4) MarkerRule {
     Shape shape = Shape::Invalid;
     quint8 length = 0; // of a fixed payload
@@ -179,11 +179,13 @@ constexpr std::array<MarkerRule, 256> markerRules = [] {
 // What the check finds of an object's header.
 struct Header {
     quint8 marker = 0;
+    Shape shape = Shape::Invalid;
     quint64 count = 0; // bytes, UTF-16 units, elements or entries
     size_t at = 0;     // where the payload (or the references) starts
 
     quint8 type() const { return marker >> 4; }
-    bool isContainer() const { return type() == 0xA || type() == 0xD; }
+    bool isContainer() const { return shape >= Shape::Array; }
+    bool isUid() const { return type() == 0x8; }
 };
 
 // The list as open() found its trailer, for the check.  A local value
@@ -295,6 +297,7 @@ struct Layout {
         const quint8 marker = bytes[at++];
         const MarkerRule rule = markerRules[marker];
         object.marker = marker;
+        object.shape = rule.shape;
         object.count = rule.length;
         object.at = at;
         if (rule.shape == Shape::Fixed) [[likely]]
@@ -403,7 +406,7 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
 // and the unfolded size of every object, as a tree built from the list
 // would hold them.  A leaf is one value one level high wherever it is met,
 // so only containers keep their size and height, written when the walk
-// leaves them and read only when they are met again: the tables need no
+// leaves them and read only when they are met again: the table needs no
 // clearing.  One loop without calls on the way of a sound list, so that
 // what it keeps stays in registers.
 bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *error)
@@ -417,12 +420,11 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
     const quint64 maxNodes = limits.maxNodes;
     const int maxDepth = std::min(limits.maxDepth, int(std::numeric_limits<quint16>::max()) - 1);
 
-    // A size is at most maxNodes; the rare one that needs more than 32 bits
-    // is kept aside.
-    constexpr quint32 largeSize = std::numeric_limits<quint32>::max();
-    const auto sizes = std::make_unique_for_overwrite<quint32[]>(objectCount);
-    const auto heights = std::make_unique_for_overwrite<quint16[]>(objectCount);
-    std::unordered_map<Index, quint64> largeSizes;
+    // A container's size and height in one word, 24 bits and 8: few are
+    // larger or higher, and those are kept aside.
+    constexpr quint32 kept = std::numeric_limits<quint32>::max(); // aside
+    const auto shapes = std::make_unique_for_overwrite<quint32[]>(objectCount);
+    std::unordered_map<Index, std::pair<quint64, quint16>> largeShapes;
 
     struct Walk {
         Index index;
@@ -441,7 +443,7 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
         return tooDeep(error, maxDepth);
     Index entering = m_top;
     if (!found.isContainer()) {
-        flags[m_top] |= found.type() == 0x8 ? quint8(Reached | IsUid) : quint8(Reached);
+        flags[m_top] |= found.isUid() ? quint8(Reached | IsUid) : quint8(Reached);
         entering = objectCount;
     }
     for (;;) {
@@ -450,7 +452,7 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
             // within the depth allowed.
             flags[entering] |= Reached | Container | Open;
             const size_t references = found.at + found.count * refSize;
-            if (found.type() == 0xA) {
+            if (found.shape == Shape::Array) {
                 stack.push_back(Walk{entering, found.at, references, 1, 0});
             } else {
                 // Keys are checked before the values: each is text without
@@ -518,11 +520,13 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 }
                 // A shared object is unfolded wherever it is referred to:
                 // below this one it reaches as deep as its own height.
-                const quint16 childHeight = heights[child];
+                const quint32 shape = shapes[child];
+                const auto [childSize, childHeight] =
+                    shape != kept ? std::pair<quint64, quint16>(shape & 0xFFFFFF, quint16(shape >> 24))
+                                  : largeShapes[child];
                 if (size_t(depth) + childHeight > size_t(maxDepth)) [[unlikely]]
                     return tooDeep(error, maxDepth);
-                const quint32 childSize = sizes[child];
-                size = saturatingAdd(size, childSize != largeSize ? childSize : largeSizes[child]);
+                size = saturatingAdd(size, childSize);
                 height = std::max(height, childHeight);
                 continue;
             }
@@ -534,7 +538,7 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
                 entering = child;
                 break;
             }
-            childFlags |= found.type() == 0x8 ? quint8(Reached | IsUid) : quint8(Reached);
+            childFlags |= found.isUid() ? quint8(Reached | IsUid) : quint8(Reached);
             ++leaves;
         }
         size = saturatingAdd(size, leaves);
@@ -551,10 +555,12 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
         if (size > maxNodes) [[unlikely]]
             return tooMany(error, maxNodes);
         flags[index] &= quint8(~Open);
-        sizes[index] = size < largeSize ? quint32(size) : largeSize;
-        if (size >= largeSize) [[unlikely]]
-            largeSizes[index] = size;
-        heights[index] = quint16(height + 1);
+        if (size < 0xFFFFFF && height + 1 < 0xFF) [[likely]] {
+            shapes[index] = quint32(size) | quint32(height + 1) << 24;
+        } else {
+            shapes[index] = kept;
+            largeShapes[index] = {size, quint16(height + 1)};
+        }
         if (!stack.empty()) {
             Walk &parent = stack.back();
             parent.size = saturatingAdd(parent.size, size);
