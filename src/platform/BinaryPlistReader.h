@@ -7,7 +7,10 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -107,13 +110,22 @@ public:
     // reference may be stored in the dictionary form {"CF$UID": n}.
     template <class F> void forEachUid(const F &f) const
     {
-        // Locals, not members: `f` may write bytes, which the compiler must
-        // assume may alias the members.
+        // Eight objects' flags at a time, read into a local (`f` may write
+        // bytes, which the compiler must assume may alias the members): a
+        // third of an archive's objects are references.
         const quint8 *const flags = m_flags.data();
         const size_t count = m_flags.size();
-        for (size_t i = 0; i < count; ++i)
-            if (flags[i] & IsUid)
-                f(checkedUid(Index(i)), quint8((flags[i] & UsesMask) / UsesOne));
+        constexpr quint64 uidBits = 0x0101010101010101ULL * IsUid;
+        for (size_t first = 0; first < count; first += 8) {
+            quint64 eight = 0;
+            std::memcpy(&eight, flags + first, std::min<size_t>(8, count - first));
+            eight = qFromLittleEndian(eight);
+            for (quint64 uids = eight & uidBits; uids != 0; uids &= uids - 1) {
+                const unsigned bit = unsigned(std::countr_zero(uids));
+                const quint8 objectFlags = quint8(eight >> (bit & ~7u));
+                f(checkedUid(Index(first + bit / 8)), quint8((objectFlags & UsesMask) / UsesOne));
+            }
+        }
     }
     bool sharesContainers() const { return m_sharesContainers; }
 
@@ -129,11 +141,13 @@ private:
         size_t at = 0;     // where the payload (or the references) starts
     };
 
-    // uid() of an object the check found to be a reference.
+    // uid() of an object the check found to be a reference (of 1 to 4 or
+    // 8 bytes, each width a sound one).
     quint64 checkedUid(Index index) const
     {
-        const size_t at = offsetOf(index);
-        return readUInt(at + 1, (m_bytes[at] & 0x0F) + 1u);
+        const size_t at = size_t(qFromBigEndian<quint64>(m_bytes + m_tableOffset + index * m_offsetSize) >>
+                                 (64u - 8u * m_offsetSize));
+        return qFromBigEndian<quint64>(m_bytes + at + 1) >> (56u - 8u * (m_bytes[at] & 0x0Fu));
     }
     // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read starts
     // before the 32-byte trailer or at 8, 16 or 24 bytes into it, so 8
