@@ -125,9 +125,8 @@ std::optional<AffineTransform> TDDictionaryReader::transform(const PropertyList 
     return transform;
 }
 
-std::optional<Point> TDDictionaryReader::point(const QString &key) const
+std::optional<Point> TDDictionaryReader::point(const PropertyList *found, QAnyStringView key) const
 {
-    const PropertyList *found = find(key);
     if (!found)
         return std::nullopt;
     const PropertyList &value = *found;

@@ -50,7 +50,7 @@ public:
     std::optional<Color> color(const QString &key) const { return color(find(key), key); }
     std::optional<AffineTransform> transform(const QString &key) const { return transform(find(key), key); }
     // A point object, or the text "{x, y}".
-    std::optional<Point> point(const QString &key) const;
+    std::optional<Point> point(const QString &key) const { return point(find(key), key); }
     std::optional<PropertyList> array(const QString &key) const;
     std::optional<PropertyList> dictionary(const QString &key) const;
     // An archived object or a stored dictionary: anything but a scalar.
@@ -71,6 +71,7 @@ public:
     std::optional<bool> boolean(const PropertyList *found, QAnyStringView key) const;
     std::optional<Color> color(const PropertyList *found, QAnyStringView key) const;
     std::optional<AffineTransform> transform(const PropertyList *found, QAnyStringView key) const;
+    std::optional<Point> point(const PropertyList *found, QAnyStringView key) const;
     std::optional<PropertyList> array(const PropertyList *found, QAnyStringView key) const;
     std::optional<PropertyList> objectOrDictionary(const PropertyList *found, QAnyStringView key) const;
 
