@@ -635,11 +635,11 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
     if (inPlace)
         *inPlace = false;
     // The entries every object is read by, found in one pass.
-    enum : size_t { ClassEntry, FirstEntry, KeysEntry, ValuesEntry };
+    enum : size_t { ClassEntry, FirstEntry, KeysEntry, ValuesEntry, ObjectKeyCount };
     static constexpr BinaryPlistReader::ShortKeys objectKeys = {
         QLatin1StringView("$class"), QLatin1StringView("$0"), QLatin1StringView("NS.keys"),
         QLatin1StringView("NS.objects")};
-    std::array<std::optional<Index>, BinaryPlistReader::ShortKeys::Capacity> entries;
+    std::array<std::optional<Index>, ObjectKeyCount> entries;
     m_reader.findAll(object, objectKeys, entries);
     ClassInfo *info = classInfo(entries[ClassEntry], reference);
     if (!info)
