@@ -702,8 +702,8 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     if (const auto style = values.integer(v[GradientStyleIndex], key(GradientStyleIndex)))
         setGradientStyle(*style);
     // The points as written, then as the oldest documents wrote them.
-    for (const auto &[startIndex, endIndex] :
-         {std::pair(GradientStartPIndex, GradientEndPIndex), std::pair(GradientStartIndex, GradientEndIndex)}) {
+    for (const auto &[startIndex, endIndex] : {std::pair(GradientStartPIndex, GradientEndPIndex),
+                                               std::pair(GradientStartIndex, GradientEndIndex)}) {
         if (v[startIndex] && v[endIndex]) {
             const auto start = values.point(v[startIndex], key(startIndex));
             const auto end = values.point(v[endIndex], key(endIndex));

@@ -48,24 +48,15 @@ enum StoredKey : size_t {
     StoredKeyCount
 };
 constexpr QLatin1StringView storedKeys[StoredKeyCount] = {
-    QLatin1StringView("Pressure"),
-    QLatin1StringView("StrokeColor"),
-    QLatin1StringView("StrokeStyle"),
-    QLatin1StringView("StrokeWidth"),
-    QLatin1StringView("StrokeJoins"),
-    QLatin1StringView("StrokeCaps"),
-    QLatin1StringView("StrokeDashes"),
-    QLatin1StringView("Brush"),
-    QLatin1StringView("Custom brush name"),
-    QLatin1StringView("StartArrowStyle"),
-    QLatin1StringView("EndArrowStyle"),
-    QLatin1StringView("StartArrowSize"),
-    QLatin1StringView("EndArrowSize"),
-    QLatin1StringView("MorphStartArrow"),
-    QLatin1StringView("MorphEndArrow"),
-    QLatin1StringView("text"),
-    QLatin1StringView("baseline"),
-    QLatin1StringView("text and line"),
+    QLatin1StringView("Pressure"),          QLatin1StringView("StrokeColor"),
+    QLatin1StringView("StrokeStyle"),       QLatin1StringView("StrokeWidth"),
+    QLatin1StringView("StrokeJoins"),       QLatin1StringView("StrokeCaps"),
+    QLatin1StringView("StrokeDashes"),      QLatin1StringView("Brush"),
+    QLatin1StringView("Custom brush name"), QLatin1StringView("StartArrowStyle"),
+    QLatin1StringView("EndArrowStyle"),     QLatin1StringView("StartArrowSize"),
+    QLatin1StringView("EndArrowSize"),      QLatin1StringView("MorphStartArrow"),
+    QLatin1StringView("MorphEndArrow"),     QLatin1StringView("text"),
+    QLatin1StringView("baseline"),          QLatin1StringView("text and line"),
 };
 const QString StrokeStyleKey(storedKeys[StrokeStyleIndex]);
 const QString StrokeWidthKey(storedKeys[StrokeWidthIndex]);

@@ -643,7 +643,8 @@ void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
                 return bytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * bytes)) - 1;
             };
             const quint64 low = qFromLittleEndian<quint64>(m_bytes + at + 1) & mask(length);
-            const quint64 high = length > 8 ? qFromLittleEndian<quint64>(m_bytes + at + 9) & mask(length - 8u) : 0;
+            const quint64 high =
+                length > 8 ? qFromLittleEndian<quint64>(m_bytes + at + 9) & mask(length - 8u) : 0;
             while (same) {
                 const int k = std::countr_zero(same);
                 same &= quint16(same - 1);
