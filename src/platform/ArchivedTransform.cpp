@@ -38,25 +38,22 @@ void ArchivedTransform::encode(KeyedArchiver &archiver) const
 
 std::shared_ptr<Archivable> ArchivedTransform::decode(KeyedUnarchiver &unarchiver)
 {
-    static constexpr QLatin1StringView keys[] = {QLatin1StringView("m11"), QLatin1StringView("m12"),
-                                                 QLatin1StringView("m21"), QLatin1StringView("m22"),
-                                                 QLatin1StringView("tX"),  QLatin1StringView("tY")};
+    static constexpr KeyedUnarchiver::KeyedValues::Keys keys = {
+        QLatin1StringView("m11"), QLatin1StringView("m12"), QLatin1StringView("m21"),
+        QLatin1StringView("m22"), QLatin1StringView("tX"),  QLatin1StringView("tY")};
     AffineTransform t;
-    float values[] = {t.m11, t.m12, t.m21, t.m22, t.tX, t.tY};
-    bool present[std::size(keys)] = {};
-    const size_t notFinite = unarchiver.decodeFloatsIfPresent(keys, values, present, true);
-    if (notFinite < std::size(keys)) {
-        unarchiver.failWithError(
-            QStringLiteral("an archived transformation holds a coefficient (%1) that is not a finite number")
-                .arg(keys[notFinite]));
-        return nullptr;
+    float *const values[] = {&t.m11, &t.m12, &t.m21, &t.m22, &t.tX, &t.tY};
+    KeyedUnarchiver::KeyedValues stored(unarchiver, keys);
+    // The reading ends at the first coefficient that is not a finite number.
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (stored.floatIfPresent(k, *values[k]) && !std::isfinite(*values[k])) {
+            unarchiver.failWithError(
+                QStringLiteral(
+                    "an archived transformation holds a coefficient (%1) that is not a finite number")
+                    .arg(keys[k]));
+            return nullptr;
+        }
     }
-    t.m11 = values[0];
-    t.m12 = values[1];
-    t.m21 = values[2];
-    t.m22 = values[3];
-    t.tX = values[4];
-    t.tY = values[5];
     return std::make_shared<ArchivedTransform>(t);
 }
 

@@ -769,9 +769,35 @@ std::optional<BinaryPlistReader::Index> BinaryPlistReader::find(Index dictionary
     }
     if (!isAscii)
         return findAnyText(o, key);
+    if (size < 0x0F)
+        return findShort(o, ascii, quint8(0x50 | size));
     for (quint64 i = 0; i < o.count; ++i)
         if (isAsciiKey(reference(o, i), ascii, quint64(size), key))
             return reference(o, o.count + i);
+    return std::nullopt;
+}
+
+// find() for a key of fewer than 15 ASCII characters, whose text has
+// the marker `marker`; text stored in another form (the long form,
+// UTF-16) is compared as isAsciiKey() compares it.
+std::optional<BinaryPlistReader::Index> BinaryPlistReader::findShort(const Object &o, const char *ascii,
+                                                                     quint8 marker) const
+{
+    const size_t length = marker & 0x0F;
+    for (quint64 i = 0; i < o.count; ++i) {
+        const Index keyIndex = reference(o, i);
+        if (!reached(keyIndex))
+            continue; // no text at all
+        const size_t at = offsetOf(keyIndex);
+        const quint8 stored = m_bytes[at];
+        if (stored == marker) {
+            if (std::memcmp(m_bytes + at + 1, ascii, length) == 0)
+                return reference(o, o.count + i);
+        } else if ((stored == 0x5F || (stored >> 4) == 0x6) &&
+                   isAsciiKey(keyIndex, ascii, length, QLatin1StringView(ascii, qsizetype(length)))) {
+            return reference(o, o.count + i);
+        }
+    }
     return std::nullopt;
 }
 
@@ -809,7 +835,7 @@ bool BinaryPlistReader::isAsciiKey(Index keyIndex, const char *ascii, quint64 le
     }
 }
 
-void BinaryPlistReader::findAll(Index dictionary, std::span<const QLatin1StringView> keys,
+void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
                                 std::span<std::optional<Index>> found) const
 {
     const size_t n = std::min(keys.size(), found.size());
@@ -818,57 +844,47 @@ void BinaryPlistReader::findAll(Index dictionary, std::span<const QLatin1StringV
     const Object o = object(dictionary);
     if (kindOf(o.marker) != Kind::Dictionary)
         return;
-    bool ascii = n <= 16;
-    for (size_t k = 0; k < n && ascii; ++k)
-        for (const char c : keys[k])
-            ascii = ascii && quint8(c) < 0x80;
-    if (!ascii) {
-        for (size_t k = 0; k < n; ++k)
-            found[k] = find(dictionary, keys[k]);
-        return;
-    }
-    size_t missing = n;
-    for (quint64 i = 0; i < o.count && missing > 0; ++i) {
+    quint16 missing = quint16((1u << n) - 1);
+    for (quint64 i = 0; i < o.count && missing; ++i) {
         const Index keyIndex = reference(o, i);
-        // Each stored key's header is read once, then compared with the
-        // keys still missing as isAsciiKey() compares them.
         if (!reached(keyIndex))
             continue; // no text at all
-        size_t at = offsetOf(keyIndex);
-        const quint8 marker = m_bytes[at++];
-        quint64 length = marker & 0x0F;
-        switch (marker >> 4) {
-        case 0x5:
-            if (length == 0x0F) {
-                const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
-                length = readUInt(at + 1, bytes);
-                at += 1 + bytes;
-            }
-            break;
-        case 0x6:
-            for (size_t k = 0; k < n; ++k) {
-                if (!found[k] && stringEquals(keyIndex, keys[k])) {
-                    found[k] = reference(o, o.count + i);
-                    --missing;
+        const size_t at = offsetOf(keyIndex);
+        const quint8 marker = m_bytes[at];
+        const quint8 length = marker & 0x0F;
+        if ((marker >> 4) == 0x5 && length != 0x0F) {
+            quint16 same = keys.m_byLength[length] & missing;
+            if (!same)
+                continue;
+            // Short text: its characters packed as the keys' are.  The
+            // offset table and the 32-byte trailer follow every object, so
+            // the 16 bytes after the marker can be read; those past the
+            // text are masked off.
+            const auto mask = [](unsigned bytes) {
+                return bytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * bytes)) - 1;
+            };
+            const quint64 low = qFromLittleEndian<quint64>(m_bytes + at + 1) & mask(length);
+            const quint64 high =
+                length > 8 ? qFromLittleEndian<quint64>(m_bytes + at + 9) & mask(length - 8u) : 0;
+            while (same) {
+                const int k = std::countr_zero(same);
+                same &= quint16(same - 1);
+                if (keys.m_low[size_t(k)] == low && keys.m_high[size_t(k)] == high) {
+                    found[size_t(k)] = reference(o, o.count + i);
+                    missing &= quint16(~(1u << k));
                 }
             }
-            continue;
-        default:
-            continue; // not text
-        }
-        const quint8 *text = m_bytes + at;
-        for (size_t k = 0; k < n; ++k) {
-            if (found[k] || quint64(keys[k].size()) != length)
-                continue;
-            // Keys are a few characters: compared here rather than by a call.
-            const char *wanted = keys[k].data();
-            quint64 j = 0;
-            while (j < length && text[j] == quint8(wanted[j]))
-                ++j;
-            if (j != length)
-                continue;
-            found[k] = reference(o, o.count + i);
-            --missing;
+        } else if (marker == 0x5F || (marker >> 4) == 0x6) {
+            // Text in another form: compared as find() compares it.
+            for (size_t k = 0; k < n; ++k) {
+                if (!(missing & (1u << k)))
+                    continue;
+                const QLatin1StringView key = keys[k];
+                if (isAsciiKey(keyIndex, key.data(), quint64(key.size()), key)) {
+                    found[k] = reference(o, o.count + i);
+                    missing &= quint16(~(1u << k));
+                }
+            }
         }
     }
 }

@@ -8,9 +8,11 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
@@ -98,10 +100,45 @@ public:
     // The value of the first entry stored under `key`.
     std::optional<Index> find(Index dictionary, QAnyStringView key) const;
     bool stringEquals(Index index, QAnyStringView text) const;
+    // Up to 16 keys of fewer than 15 ASCII characters each, made once
+    // (at compile time) for findAll(): each key's characters zero-padded
+    // to 16 bytes, compared with stored text of the same length at once.
+    class ShortKeys {
+    public:
+        static constexpr size_t Capacity = 16;
+        constexpr ShortKeys(std::initializer_list<QLatin1StringView> keys)
+        {
+            Q_ASSERT(keys.size() <= Capacity);
+            for (const QLatin1StringView key : keys) {
+                Q_ASSERT(key.size() < 0x0F);
+                m_keys[m_count] = key;
+                for (qsizetype c = 0; c < key.size(); ++c) {
+                    const quint64 byte = quint64(quint8(key[c].toLatin1()));
+                    Q_ASSERT(byte < 0x80);
+                    if (c < 8)
+                        m_low[m_count] |= byte << (8 * c);
+                    else
+                        m_high[m_count] |= byte << (8 * (c - 8));
+                }
+                m_byLength[size_t(key.size())] |= quint16(1u << m_count);
+                ++m_count;
+            }
+        }
+        size_t size() const { return m_count; }
+        QLatin1StringView operator[](size_t k) const { return m_keys[k]; }
+        std::span<const QLatin1StringView> names() const { return std::span(m_keys).first(m_count); }
+
+    private:
+        friend class BinaryPlistReader;
+        std::array<QLatin1StringView, Capacity> m_keys{};
+        std::array<quint64, Capacity> m_low{};
+        std::array<quint64, Capacity> m_high{};
+        std::array<quint16, 0x0F> m_byLength{}; // the keys of each length, a bit each
+        size_t m_count = 0;
+    };
     // find() for each of `keys` (into `found`), in one pass over the
     // dictionary's entries.
-    void findAll(Index dictionary, std::span<const QLatin1StringView> keys,
-                 std::span<std::optional<Index>> found) const;
+    void findAll(Index dictionary, const ShortKeys &keys, std::span<std::optional<Index>> found) const;
 
     // How often a reader walking down from the top meets each reference
     // object (2 standing for "more than one"), for each one reached:
@@ -166,6 +203,7 @@ private:
     bool checkGraph(const PropertyListLimits &limits, QString *error);
     std::optional<Index> findAnyText(const Object &dictionary, QAnyStringView key) const;
     bool isAsciiKey(Index keyIndex, const char *ascii, quint64 length, QAnyStringView key) const;
+    std::optional<Index> findShort(const Object &o, const char *ascii, quint8 marker) const;
     Q_ALWAYS_INLINE bool reached(Index index) const
     {
         return index < m_flags.size() && (m_flags[size_t(index)] & Reached);

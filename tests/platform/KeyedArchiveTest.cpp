@@ -608,6 +608,96 @@ TEST_F(KeyedArchive, ColoursAndTransformsReadTheirNumbersAsOneByOne)
     }
 }
 
+// The keys every object is read by ("$class", "$0", "NS.keys",
+// "NS.objects") and a colour's or a transformation's keys are found in one
+// pass over the entries; they must be found as a look-up by key finds
+// them: of a key stored twice the first, text stored as UTF-16 as text of
+// one byte a character.  libplist writes neither, so the archives are
+// written with stand-in keys whose text is changed in the bytes after.
+TEST_F(KeyedArchive, KeysFoundInOnePassAreFoundAsByLookUp)
+{
+    // `data` with the one place that holds `from` changed to `to`.
+    const auto patched = [](QByteArray data, const QByteArray &from, const QByteArray &to) {
+        const qsizetype at = data.indexOf(from);
+        EXPECT_GE(at, 0);
+        EXPECT_EQ(data.indexOf(from, at + 1), -1);
+        return data.replace(at, from.size(), to);
+    };
+    // The UTF-16 form of an ASCII character, the stand-in being a
+    // character beyond Latin-1's ASCII half (which libplist writes as
+    // UTF-16) in its place.
+    const auto utf16 = [](char16_t unit) {
+        QByteArray bytes(2, '\0');
+        bytes[0] = char(unit >> 8);
+        bytes[1] = char(unit & 0xFF);
+        return bytes;
+    };
+    const auto object = [](std::initializer_list<std::pair<const char *, plist_t>> entries) {
+        plist_t dictionary = plist_new_dict();
+        for (const auto &[key, value] : entries)
+            plist_dict_set_item(dictionary, key, value);
+        return dictionary;
+    };
+    const struct {
+        const char *name;
+        QByteArray data;
+        PropertyList expected;
+    } cases[] = {
+        {"a component stored twice",
+         patched(rawArchive({object({{"space", plist_new_uint(1)},
+                                     {"red", plist_new_real(0.25)},
+                                     {"rex", plist_new_real(0.75)},
+                                     {"$class", uid(2)}}),
+                             description("TDColor")},
+                            uid(1)),
+                 "rex", "red"),
+         ArchivedColor::value(Color::calibratedRGB(0.25f, 0, 0, 1))},
+        {"a component and the space as UTF-16 text",
+         patched(patched(rawArchive({object({{"sp\u00e1ce", plist_new_uint(3)},
+                                             {"gr\u00e9en", plist_new_real(0.5)},
+                                             {"$class", uid(2)}}),
+                                     description("TDColor")},
+                                    uid(1)),
+                         utf16(u'\u00e1'), utf16(u'a')),
+                 utf16(u'\u00e9'), utf16(u'e')),
+         ArchivedColor::value(Color::deviceRGB(0, 0.5f, 0, 1))},
+        {"a coefficient stored twice",
+         patched(
+             rawArchive({object({{"tX", plist_new_real(4)}, {"tZ", plist_new_real(8)}, {"$class", uid(2)}}),
+                         description("TDAffineTransform")},
+                        uid(1)),
+             "tZ", "tX"),
+         ArchivedTransform::value(AffineTransform(1, 0, 0, 1, 4, 0))},
+        {"the unkeyed value stored twice",
+         patched(rawArchive({object({{"$0", uid(3)}, {"$9", uid(4)}, {"$class", uid(2)}}),
+                             description("TestGraphic"), str("first"), str("second")},
+                            uid(1)),
+                 "$9", "$0"),
+         PropertyList(std::make_shared<StoredGraphic>(PropertyList(QStringLiteral("first"))))},
+        {"the class as UTF-16 text",
+         patched(rawArchive({object({{"$0", uid(3)}, {"$cl\u00e1ss", uid(2)}}), description("TestGraphic"),
+                             str("text")},
+                            uid(1)),
+                 utf16(u'\u00e1'), utf16(u'a')),
+         PropertyList(std::make_shared<StoredGraphic>(PropertyList(QStringLiteral("text"))))},
+        {"a dictionary's keys as UTF-16 text",
+         patched(rawArchive({object({{"NS.k\u00e9ys", array({uid(3)})},
+                                     {"NS.objects", array({uid(4)})},
+                                     {"$class", uid(2)}}),
+                             description("NSDictionary"), str("key"), plist_new_uint(5)},
+                            uid(1)),
+                 utf16(u'\u00e9'), utf16(u'e')),
+         PropertyList(PropertyList::Dictionary{{"key", 5}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto root = KeyedUnarchiver::unarchive(c.data, &error);
+        ASSERT_TRUE(root) << error.toStdString();
+        EXPECT_EQ(*root, c.expected);
+    }
+}
+
 TEST_F(KeyedArchive, HostileStructuresGiveClearErrors)
 {
     std::vector<HostileCase> cases;
