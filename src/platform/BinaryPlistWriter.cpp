@@ -315,9 +315,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::data(const QByteArray &bytes)
     return sharedText(m_scratch.data(), m_scratch.size(), false);
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
+BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
 {
-    // Archive references count up from 0 without gaps: a table beats hashing.
     if (value < (quint64(1) << 32)) {
         if (value >= m_uids.size())
             m_uids.resize(std::max<size_t>(size_t(value) + 1, 2 * m_uids.size()), 0);

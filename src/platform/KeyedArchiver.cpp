@@ -31,6 +31,30 @@ QString floatText(float value)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
+// Keys are short: compared in place, four code units at a time, rather
+// than through memcmp.
+bool sameUnits(const QChar *a, const QChar *b, size_t count)
+{
+    const char *x = reinterpret_cast<const char *>(a);
+    const char *y = reinterpret_cast<const char *>(b);
+    size_t bytes = count * sizeof(QChar);
+    for (; bytes >= 8; bytes -= 8, x += 8, y += 8) {
+        uint64_t u = 0, v = 0;
+        std::memcpy(&u, x, 8);
+        std::memcpy(&v, y, 8);
+        if (u != v)
+            return false;
+    }
+    for (; bytes >= 2; bytes -= 2, x += 2, y += 2) {
+        uint16_t u = 0, v = 0;
+        std::memcpy(&u, x, 2);
+        std::memcpy(&v, y, 2);
+        if (u != v)
+            return false;
+    }
+    return true;
+}
+
 uint64_t textHash(const QString &text)
 {
     return RefTable::hashBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
@@ -42,16 +66,9 @@ template <class Value>
 const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t &hash)
 {
     const Recent &known = recent[recentSlot(text.constData())];
-    if (known.data == text.constData() && known.size == text.size()) {
-        // Keys are short: compared in place rather than through memcmp.
-        const auto *copy = reinterpret_cast<const char16_t *>(texts[known.index].first.constData());
-        const auto *chars = reinterpret_cast<const char16_t *>(text.constData());
-        qsizetype i = 0;
-        while (i < known.size && copy[i] == chars[i])
-            ++i;
-        if (i == known.size)
-            return &texts[known.index].second;
-    }
+    if (known.data == text.constData() && known.size == text.size() &&
+        sameUnits(texts[known.index].first.constData(), text.constData(), size_t(known.size)))
+        return &texts[known.index].second;
     hash = textHash(text);
     const uint64_t at = table.find(hash, [&](uint64_t i) { return texts[size_t(i)].first == text; });
     if (at == RefTable::None)

@@ -31,10 +31,12 @@ public:
         const uint64_t hash = mix(key);
         if (m_filter.empty() || !(m_filter[filterBit(hash) >> 6] & (uint64_t(1) << (filterBit(hash) & 63))))
             return None;
-        for (size_t i = 0; i < m_waiting; ++i) {
-            const Slot &slot = m_pending[i];
-            if (slot.key == key && same(slot.ref - 1))
-                return slot.ref - 1;
+        if (m_pendingBits[pendingBit(hash) >> 6] & (uint64_t(1) << (pendingBit(hash) & 63))) {
+            for (size_t i = 0; i < m_waiting; ++i) {
+                const Slot &slot = m_pending[i];
+                if (slot.key == key && same(slot.ref - 1))
+                    return slot.ref - 1;
+            }
         }
         if (m_slots.empty())
             return None;
@@ -59,6 +61,7 @@ public:
             resize(64);
         const uint64_t hash = mix(key);
         m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+        m_pendingBits[pendingBit(hash) >> 6] |= uint64_t(1) << (pendingBit(hash) & 63);
         m_pending[m_waiting++] = Slot{key, reference + 1};
         if (m_waiting == m_pending.size())
             placeWaiting();
@@ -117,6 +120,9 @@ private:
     // in the cache, and still clear for most absent keys); its bit comes
     // from other bits of the hash than the slot.
     size_t filterBit(uint64_t hash) const { return size_t(hash >> 32) & (m_filter.size() * 64 - 1); }
+    // The references waiting to be placed have a filter of their own: most
+    // look-ups that pass the table's find none of them there.
+    static size_t pendingBit(uint64_t hash) { return size_t(hash >> 20) & 255; }
     void place(uint64_t key, uint64_t ref)
     {
         const size_t mask = m_slots.size() - 1;
@@ -138,6 +144,7 @@ private:
             place(m_pending[i].key, m_pending[i].ref);
         m_count += m_waiting;
         m_waiting = 0;
+        m_pendingBits = {};
     }
     void resize(size_t slots)
     {
@@ -176,6 +183,7 @@ private:
     std::vector<Slot> m_slots;
     std::vector<uint64_t> m_filter;
     std::array<Slot, 32> m_pending;
+    std::array<uint64_t, 4> m_pendingBits{};
     size_t m_waiting = 0;
     size_t m_count = 0;
 };
