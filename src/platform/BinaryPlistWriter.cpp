@@ -85,13 +85,18 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
     if (OffsetSize)
         offsetSize = OffsetSize;
     char *p = start + 8;
+    // The objects end where the offset table begins.
+    char *const end = table;
     for (size_t n = 0; n < m_objects.size(); ++n) {
         const Object &object = m_objects[n];
         put(table, uint64_t(p - start), offsetSize);
         if (object.marker == 0) {
-            const char *bytes = static_cast<const char *>(object.data);
-            for (uint64_t i = 0; i < object.size; ++i)
-                p[i] = bytes[i];
+            // Most scalars are a few bytes: copied in one go where the bytes
+            // after them are the next object's to overwrite.
+            if (object.size <= CopiedTogether && end - p >= ptrdiff_t(CopiedTogether))
+                std::memcpy(p, object.data, CopiedTogether);
+            else
+                std::memcpy(p, object.data, size_t(object.size));
             p += object.size;
             continue;
         }

@@ -143,7 +143,9 @@ private:
     uint64_t m_scalarBytes = 0;
     uint64_t m_headerBytes = 0;
     uint64_t m_containerRefs = 0;
-    BlockArena<char, 65536> m_bytes;
+    // finish() copies the encodings of scalars eight bytes at a time.
+    static constexpr size_t CopiedTogether = 8;
+    BlockArena<char, 65536, CopiedTogether> m_bytes;
     BlockArena<Ref, 8192> m_refs;
     std::string m_scratch; // the encoding of a text being looked up
     RefTable m_texts;      // strings and data, by a hash of their encoding

@@ -560,7 +560,10 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
     ++m_depth;
     object.encode(*this);
     Frame &frame = m_frames[m_depth - 1];
-    frame.entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classOf(object)));
+    // The class description goes into the list before the key naming it
+    // (as this order has always written them).
+    const Ref classRef = m_writer->uid(classOf(object));
+    frame.entries.emplace_back(m_classKey != NoRef ? m_classKey : key(QStringLiteral("$class")), classRef);
     storeObject(index, frame.entries.data(), frame.entries.size());
     --m_depth;
 }
