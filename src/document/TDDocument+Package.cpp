@@ -303,7 +303,7 @@ void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
     const auto scale = [&](size_t &n) { n = size_t(double(n) * double(graphics) / double(from)); };
     BinaryPlistWriter::Sizes &list = sizes.list;
     for (size_t *n : {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles, &list.containers,
-                      &list.uids, &sizes.objects, &sizes.strings, &sizes.archived})
+                      &list.uids, &sizes.objects, &sizes.strings, &sizes.archived, &sizes.numberObjects})
         scale(*n);
     archiver.reserve(sizes);
 }

@@ -100,7 +100,8 @@ KeyedArchiver::~KeyedArchiver() = default;
 
 KeyedArchiver::Sizes KeyedArchiver::sizes() const
 {
-    return Sizes{m_writer->sizes(), m_objects.size(), m_strings.table.size(), m_archived.size()};
+    return Sizes{m_writer->sizes(), m_objects.size(), m_strings.table.size(), m_archived.size(),
+                 m_numberObjectList.size()};
 }
 
 void KeyedArchiver::reserve(const Sizes &sizes)
@@ -112,6 +113,8 @@ void KeyedArchiver::reserve(const Sizes &sizes)
     m_strings.table.reserve(sizes.strings);
     m_strings.texts.reserve(sizes.strings);
     m_archived.reserve(sizes.archived);
+    m_numberObjects.reserve(sizes.numberObjects);
+    m_numberObjectList.reserve(sizes.numberObjects);
     m_shared.reserve(sizes.list.objects);
     m_valueObjects.reserve(sizes.list.objects);
 }
@@ -579,6 +582,24 @@ public:
         entry.value = value;
         entry.kind = StoredEntry::Kind::Value;
     }
+    void putInteger(const QString &key, qint64 value) override
+    {
+        StoredEntry &entry = next(key);
+        entry.integer = value;
+        entry.kind = StoredEntry::Kind::Integer;
+    }
+    void putReal(const QString &key, double value) override
+    {
+        StoredEntry &entry = next(key);
+        entry.real = value;
+        entry.kind = StoredEntry::Kind::Real;
+    }
+    void putObject(const QString &key, const std::shared_ptr<Archivable> &object) override
+    {
+        StoredEntry &entry = next(key);
+        entry.object = object;
+        entry.kind = StoredEntry::Kind::Object;
+    }
     void putColor(const QString &key, const Color &color) override
     {
         StoredEntry &entry = next(key);
@@ -756,6 +777,16 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
         switch (entry.kind) {
         case StoredEntry::Kind::Value:
             element = encodeValue(entry.value);
+            break;
+        // As encodeValue writes such values.
+        case StoredEntry::Kind::Integer:
+            element = m_error.isEmpty() ? storeShared(m_writer->integer(entry.integer)) : 0;
+            break;
+        case StoredEntry::Kind::Real:
+            element = m_error.isEmpty() ? storeShared(m_writer->real(entry.real)) : 0;
+            break;
+        case StoredEntry::Kind::Object:
+            element = m_error.isEmpty() && entry.object ? encodeArchivable(entry.object) : 0;
             break;
         case StoredEntry::Kind::Color: {
             std::array<ArchivedNumber, 6> numbers;

@@ -51,6 +51,7 @@ public:
         size_t objects = 0;
         size_t strings = 0;
         size_t archived = 0;
+        size_t numberObjects = 0; // colours and placings of stored values
     };
     Sizes sizes() const;
     void reserve(const Sizes &sizes);
@@ -137,9 +138,12 @@ private:
 
     // A value handed over by an object (StoredValues).
     struct StoredEntry {
-        enum class Kind : quint8 { Value, Color, Transform };
+        enum class Kind : quint8 { Value, Integer, Real, Object, Color, Transform };
         QString key;
         PropertyList value;
+        std::shared_ptr<Archivable> object;
+        qint64 integer = 0;
+        double real = 0;
         Color color;
         AffineTransform transform;
         Kind kind = Kind::Value;
