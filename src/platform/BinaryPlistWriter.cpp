@@ -169,6 +169,15 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
     for (size_t i = 0; i < count; ++i)
         hash = RefTable::combine(hash, refs[i]);
+    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
+        const Object &object = m_objects[size_t(ref)];
+        return object.marker == marker && object.size == count &&
+               std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
+    });
+    if (known != RefTable::None) {
+        m_refs.giveBack(count);
+        return known;
+    }
     // What the reader's check counts: each element (each value and key of
     // a dictionary) at every use; keys are leaves and add no height.
     const size_t keys = marker == 0xD0 ? count / 2 : 0;
@@ -186,15 +195,6 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
         const Object &child = m_objects[size_t(refs[i])];
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
-    }
-    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
-        const Object &object = m_objects[size_t(ref)];
-        return object.marker == marker && object.size == count &&
-               std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
-    });
-    if (known != RefTable::None) {
-        m_refs.giveBack(count);
-        return known;
     }
     if (!soundKeys)
         m_wellFormed = false;

@@ -65,10 +65,13 @@ uint64_t textHash(const QString &text)
 template <class Value>
 const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t &hash)
 {
-    const Recent &known = recent[recentSlot(text.constData())];
-    if (known.data == text.constData() && known.size == text.size() &&
-        sameUnits(texts[known.index].first.constData(), text.constData(), size_t(known.size)))
-        return &texts[known.index].second;
+    const Recent *set = &recent[recentSlot(text.constData())];
+    for (size_t way = 0; way < RecentWays; ++way) {
+        const Recent &known = set[way];
+        if (known.data == text.constData() && known.size == text.size() &&
+            sameUnits(texts[known.index].first.constData(), text.constData(), size_t(known.size)))
+            return &texts[known.index].second;
+    }
     hash = textHash(text);
     const uint64_t at = table.find(hash, [&](uint64_t i) { return texts[size_t(i)].first == text; });
     if (at == RefTable::None)
@@ -90,8 +93,11 @@ template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QStr
 {
     if (text.data_ptr().isMutable())
         return; // text made on the fly: its address says nothing next time
-    recent[recentSlot(text.constData())] =
-        Recent{text.constData(), text.size(), index};
+    // The one remembered before in the set stays, a way further.
+    Recent *set = &recent[recentSlot(text.constData())];
+    if (set[0].data != text.constData())
+        set[1] = set[0];
+    set[0] = Recent{text.constData(), text.size(), index};
 }
 
 KeyedArchiver::KeyedArchiver() : m_writer(std::make_unique<BinaryPlistWriter>()) {}

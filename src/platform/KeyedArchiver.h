@@ -115,13 +115,15 @@ private:
         std::vector<std::pair<QString, Value>> texts;
         // By a multiplicative hash of the address: literals lie close
         // together, and their low address bits alone often fall on the
-        // same slot, pushing each other out.
+        // same slot, pushing each other out.  Two ways to a set: keys of
+        // one object that still meet in a set do not push each other out.
         static constexpr unsigned RecentBits = 8;
+        static constexpr size_t RecentWays = 2;
         std::array<Recent, size_t(1) << RecentBits> recent;
         static size_t recentSlot(const QChar *data)
         {
             return size_t((uint64_t(reinterpret_cast<uintptr_t>(data)) * 0x9e3779b97f4a7c15ULL) >>
-                          (64 - RecentBits));
+                          (64 - RecentBits)) & ~(RecentWays - 1);
         }
         // `hash` is set when the text was not among the recent ones.
         const Value *find(const QString &text, uint64_t &hash);
