@@ -302,8 +302,9 @@ void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
         return;
     const auto scale = [&](size_t &n) { n = size_t(double(n) * double(graphics) / double(from)); };
     BinaryPlistWriter::Sizes &list = sizes.list;
-    for (size_t *n : {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles, &list.containers,
-                      &list.uids, &sizes.objects, &sizes.strings, &sizes.archived, &sizes.numberObjects})
+    for (size_t *n :
+         {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles, &list.containers,
+          &list.uids, &sizes.objects, &sizes.strings, &sizes.archived, &sizes.numberObjects})
         scale(*n);
     archiver.reserve(sizes);
 }
@@ -453,7 +454,8 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
     std::shared_future<PackagePicture> drawing;
     if (drawsAlongsideArchive(all)) {
         try {
-            drawing = std::async(std::launch::async, [all, bounds] { return packagePicture(all, bounds); }).share();
+            drawing =
+                std::async(std::launch::async, [all, bounds] { return packagePicture(all, bounds); }).share();
         } catch (const std::system_error &) {
             // No thread to spare: drawn below, in turn.
         }

@@ -20,11 +20,13 @@ std::optional<AffineTransform> ArchivedTransform::fromValue(const PropertyList &
     return std::nullopt;
 }
 
-size_t ArchivedTransform::archivedNumbers(const AffineTransform &transform, std::array<ArchivedNumber, 6> &numbers)
+size_t ArchivedTransform::archivedNumbers(const AffineTransform &transform,
+                                          std::array<ArchivedNumber, 6> &numbers)
 {
     static const QString keys[] = {QStringLiteral("m11"), QStringLiteral("m12"), QStringLiteral("m21"),
                                    QStringLiteral("m22"), QStringLiteral("tX"),  QStringLiteral("tY")};
-    const float values[] = {transform.m11, transform.m12, transform.m21, transform.m22, transform.tX, transform.tY};
+    const float values[] = {transform.m11, transform.m12, transform.m21,
+                            transform.m22, transform.tX,  transform.tY};
     const float identity[] = {1, 0, 0, 1, 0, 0};
     // A coefficient that has the identity's value is left out (a reader
     // takes that value for it): the placing of a shape rarely rotates it.

@@ -774,9 +774,8 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
         const StoredEntry &entry = *m_storedOrder[first + i];
         // Entries of a known shape have their keys written already.
         const quint64 keyReference =
-            shape != NoShape
-                ? m_shapeKeys[m_shapes[shape].keys + m_shapeOrder[m_shapes[shape].order + i]]
-                : encodeString(entry.key);
+            shape != NoShape ? m_shapeKeys[m_shapes[shape].keys + m_shapeOrder[m_shapes[shape].order + i]]
+                             : encodeString(entry.key);
         countReference(extent, keyReference);
         m_storedRefs[keys + i] = m_writer->uid(keyReference);
         quint64 element = 0;
@@ -813,10 +812,11 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
     if (m_dictionaryClass == NoRef) {
         // The first one puts what every dictionary refers to besides its
         // lists into the list, where a dictionary of values puts it.
-        encodeContainer(QStringLiteral("NSDictionary"),
-                        {{key(QStringLiteral("NS.keys")), m_writer->array(m_storedRefs.data() + keys, count)},
-                         {key(QStringLiteral("NS.objects")), m_writer->array(m_storedRefs.data() + elements, count)}},
-                        index, extent);
+        encodeContainer(
+            QStringLiteral("NSDictionary"),
+            {{key(QStringLiteral("NS.keys")), m_writer->array(m_storedRefs.data() + keys, count)},
+             {key(QStringLiteral("NS.objects")), m_writer->array(m_storedRefs.data() + elements, count)}},
+            index, extent);
         m_keysKey = key(QStringLiteral("NS.keys"));
         m_objectsKey = key(QStringLiteral("NS.objects"));
         m_dictionaryClass = m_writer->uid(containerClass(QStringLiteral("NSDictionary")));
@@ -828,9 +828,10 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
             if (shape != NoShape)
                 m_shapes[shape].keyList = keyList;
         }
-        const std::pair<Ref, Ref> entries[] = {{m_keysKey, keyList},
-                                               {m_objectsKey, m_writer->array(m_storedRefs.data() + elements, count)},
-                                               {m_classKey, m_dictionaryClass}};
+        const std::pair<Ref, Ref> entries[] = {
+            {m_keysKey, keyList},
+            {m_objectsKey, m_writer->array(m_storedRefs.data() + elements, count)},
+            {m_classKey, m_dictionaryClass}};
         storeObject(index, entries, std::size(entries), &extent);
     }
     m_storedRefs.resize(keys);
@@ -844,11 +845,13 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
     // Objects of numbers alone are values: one written before with the
     // same numbers is the answer, found without writing anything.
     const char *type = typeid(object).name();
-    uint64_t hash = RefTable::combine(0xcbf29ce484222325ULL ^ count, uint64_t(reinterpret_cast<uintptr_t>(type)));
+    uint64_t hash =
+        RefTable::combine(0xcbf29ce484222325ULL ^ count, uint64_t(reinterpret_cast<uintptr_t>(type)));
     for (size_t i = 0; i < count; ++i) {
         const ArchivedNumber &n = numbers[i];
         hash = RefTable::combine(hash, uint64_t(reinterpret_cast<uintptr_t>(n.key)));
-        hash = RefTable::combine(hash, n.isInteger ? uint64_t(n.integer) : uint64_t(std::bit_cast<quint32>(n.real)) << 1 | 1);
+        hash = RefTable::combine(hash, n.isInteger ? uint64_t(n.integer)
+                                                   : uint64_t(std::bit_cast<quint32>(n.real)) << 1 | 1);
     }
     const auto same = [](const ArchivedNumber &a, const ArchivedNumber &b) {
         return a.key == b.key && a.isInteger == b.isInteger && a.integer == b.integer &&

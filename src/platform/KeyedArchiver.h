@@ -123,7 +123,8 @@ private:
         static size_t recentSlot(const QChar *data)
         {
             return size_t((uint64_t(reinterpret_cast<uintptr_t>(data)) * 0x9e3779b97f4a7c15ULL) >>
-                          (64 - RecentBits)) & ~(RecentWays - 1);
+                          (64 - RecentBits)) &
+                   ~(RecentWays - 1);
         }
         // `hash` is set when the text was not among the recent ones.
         const Value *find(const QString &text, uint64_t &hash);
@@ -171,7 +172,7 @@ private:
     // The keys handed over by an object, by the numbers of their texts in
     // the archive, and their order in its dictionary.
     struct StoredShape {
-        size_t keys = 0;  // in m_shapeKeys, as handed over
+        size_t keys = 0; // in m_shapeKeys, as handed over
         size_t count = 0;
         size_t order = 0; // in m_shapeOrder: positions of the entries kept, by key
         size_t kept = 0;

@@ -1038,7 +1038,8 @@ TEST_F(KeyedArchive, ColoursAndPlacingsOfStoredValuesAreArchivedAsTheirObjects)
         const auto one = [&](bool asDictionary) {
             return PropertyList(PropertyList::Array{
                 PropertyList(std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, false)),
-                PropertyList(std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, true))});
+                PropertyList(
+                    std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, true))});
         };
         EXPECT_EQ(archive(one(false)), archive(one(true)));
     }
