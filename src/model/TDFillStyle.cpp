@@ -620,9 +620,9 @@ PropertyList TDFillStyle::toYAML() const
 
 void TDFillStyle::storeValues(StoredValues &values) const
 {
-    values.put(FillStyleKey, m_style);
+    values.putInteger(FillStyleKey, m_style);
     if (m_windingRule != 1)
-        values.put(WindingKey, m_windingRule);
+        values.putInteger(WindingKey, m_windingRule);
     if (m_style == ColorFill || m_style == TextFill)
         values.putColor(FillColorKey, m_color);
     if (m_style == TextFill) {

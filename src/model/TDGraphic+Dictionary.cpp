@@ -85,18 +85,18 @@ PropertyList TDGraphic::toYAML() const
 void TDGraphic::storeValues(StoredValues &d) const
 {
     d.put(QStringLiteral("Name"), m_name);
-    d.put(QStringLiteral("Fill"), PropertyList(m_fillStyle));
-    d.put(QStringLiteral("Stroke"), PropertyList(m_strokeStyle));
+    d.putObject(QStringLiteral("Fill"), m_fillStyle);
+    d.putObject(QStringLiteral("Stroke"), m_strokeStyle);
     if (m_hasShadow) {
-        d.put(QStringLiteral("ShadowRadius"), double(m_shadowRadius));
-        d.put(QStringLiteral("ShadowOffset"), double(m_shadowOffset));
-        d.put(QStringLiteral("ShadowAngle"), double(m_shadowAngle));
+        d.putReal(QStringLiteral("ShadowRadius"), double(m_shadowRadius));
+        d.putReal(QStringLiteral("ShadowOffset"), double(m_shadowOffset));
+        d.putReal(QStringLiteral("ShadowAngle"), double(m_shadowAngle));
         d.putColor(QStringLiteral("ShadowColor"), m_shadowColor);
     }
     if (m_blendMode != 0)
-        d.put(QStringLiteral("blendMode"), m_blendMode);
+        d.putInteger(QStringLiteral("blendMode"), m_blendMode);
     if (m_alphaValue != 1.0f)
-        d.put(QStringLiteral("alphaValue"), double(m_alphaValue));
+        d.putReal(QStringLiteral("alphaValue"), double(m_alphaValue));
     d.putUnlessDefault(QStringLiteral("Visible"), m_visible, m_visible);
     d.putUnlessDefault(QStringLiteral("Locked"), m_locked, !m_locked);
     if (!m_transformation.isIdentity())

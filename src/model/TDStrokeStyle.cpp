@@ -755,9 +755,9 @@ PropertyList TDStrokeStyle::toYAML() const
 
 void TDStrokeStyle::storeValues(StoredValues &values) const
 {
-    values.put(StrokeStyleKey, m_style);
+    values.putInteger(StrokeStyleKey, m_style);
     if (m_style != None)
-        values.put(StrokeWidthKey, double(m_strokeWidth));
+        values.putReal(StrokeWidthKey, double(m_strokeWidth));
     if (m_style == Line || m_style == BrushStroke)
         values.putColor(StrokeColorKey, m_color);
     if (m_style == Line) {
@@ -768,8 +768,8 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
         // arrowhead added later would not show.
         values.putUnlessDefault(StartArrowStyleKey, m_startArrowStyle, m_startArrowStyle == 0);
         values.putUnlessDefault(EndArrowStyleKey, m_endArrowStyle, m_endArrowStyle == 0);
-        values.put(StartArrowSizeKey, storedPercent(m_startArrowSize));
-        values.put(EndArrowSizeKey, storedPercent(m_endArrowSize));
+        values.putInteger(StartArrowSizeKey, storedPercent(m_startArrowSize));
+        values.putInteger(EndArrowSizeKey, storedPercent(m_endArrowSize));
         values.putUnlessDefault(MorphStartArrowKey, m_morphStartArrow, !m_morphStartArrow);
         values.putUnlessDefault(MorphEndArrowKey, m_morphEndArrow, !m_morphEndArrow);
         values.putUnlessDefault(StrokeJoinsKey, m_joinStyle, m_joinStyle == 0);

@@ -74,17 +74,31 @@ std::optional<Color> ArchivedColor::fromValue(const PropertyList &value)
     return std::nullopt;
 }
 
-void ArchivedColor::encode(KeyedArchiver &archiver) const
+size_t ArchivedColor::archivedNumbers(const Color &color, std::array<ArchivedNumber, 6> &numbers)
 {
     static const QString spaceName(colourKeys[spaceKey]);
     static const QString alphaName(colourKeys[alphaKey]);
-    archiver.encodeInteger(static_cast<int>(m_color.space()), spaceName);
-    const QStringList &keys = componentKeys(m_color.space());
+    size_t count = 0;
+    numbers[count++] = ArchivedNumber{&spaceName, true, static_cast<int>(color.space()), 0};
+    const QStringList &keys = componentKeys(color.space());
     for (int i = 0; i < keys.size(); ++i)
-        archiver.encodeFloat(m_color.components()[size_t(i)], keys[i]);
+        numbers[count++] = ArchivedNumber{&keys[i], false, 0, color.components()[size_t(i)]};
     // Opaque is what a reader takes when no alpha is stored.
-    if (std::bit_cast<quint32>(m_color.alpha()) != std::bit_cast<quint32>(1.0f))
-        archiver.encodeFloat(m_color.alpha(), alphaName);
+    if (std::bit_cast<quint32>(color.alpha()) != std::bit_cast<quint32>(1.0f))
+        numbers[count++] = ArchivedNumber{&alphaName, false, 0, color.alpha()};
+    return count;
+}
+
+void ArchivedColor::encode(KeyedArchiver &archiver) const
+{
+    std::array<ArchivedNumber, 6> numbers;
+    const size_t count = archivedNumbers(m_color, numbers);
+    for (size_t i = 0; i < count; ++i) {
+        if (numbers[i].isInteger)
+            archiver.encodeInteger(numbers[i].integer, *numbers[i].key);
+        else
+            archiver.encodeFloat(numbers[i].real, *numbers[i].key);
+    }
 }
 
 std::shared_ptr<Archivable> ArchivedColor::decode(KeyedUnarchiver &unarchiver)

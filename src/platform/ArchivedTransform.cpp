@@ -20,20 +20,29 @@ std::optional<AffineTransform> ArchivedTransform::fromValue(const PropertyList &
     return std::nullopt;
 }
 
-void ArchivedTransform::encode(KeyedArchiver &archiver) const
+size_t ArchivedTransform::archivedNumbers(const AffineTransform &transform,
+                                          std::array<ArchivedNumber, 6> &numbers)
 {
+    static const QString keys[] = {QStringLiteral("m11"), QStringLiteral("m12"), QStringLiteral("m21"),
+                                   QStringLiteral("m22"), QStringLiteral("tX"),  QStringLiteral("tY")};
+    const float values[] = {transform.m11, transform.m12, transform.m21,
+                            transform.m22, transform.tX,  transform.tY};
+    const float identity[] = {1, 0, 0, 1, 0, 0};
     // A coefficient that has the identity's value is left out (a reader
     // takes that value for it): the placing of a shape rarely rotates it.
-    const auto put = [&archiver](float value, float identity, const QString &key) {
-        if (std::bit_cast<quint32>(value) != std::bit_cast<quint32>(identity))
-            archiver.encodeFloat(value, key);
-    };
-    put(m_transform.m11, 1, QStringLiteral("m11"));
-    put(m_transform.m12, 0, QStringLiteral("m12"));
-    put(m_transform.m21, 0, QStringLiteral("m21"));
-    put(m_transform.m22, 1, QStringLiteral("m22"));
-    put(m_transform.tX, 0, QStringLiteral("tX"));
-    put(m_transform.tY, 0, QStringLiteral("tY"));
+    size_t count = 0;
+    for (size_t i = 0; i < std::size(keys); ++i)
+        if (std::bit_cast<quint32>(values[i]) != std::bit_cast<quint32>(identity[i]))
+            numbers[count++] = ArchivedNumber{&keys[i], false, 0, values[i]};
+    return count;
+}
+
+void ArchivedTransform::encode(KeyedArchiver &archiver) const
+{
+    std::array<ArchivedNumber, 6> numbers;
+    const size_t count = archivedNumbers(m_transform, numbers);
+    for (size_t i = 0; i < count; ++i)
+        archiver.encodeFloat(numbers[i].real, *numbers[i].key);
 }
 
 std::shared_ptr<Archivable> ArchivedTransform::decode(KeyedUnarchiver &unarchiver)

@@ -1055,6 +1055,86 @@ TEST_F(KeyedArchive, StoredValuesAreArchivedAsTheDictionaryTheyMake)
     EXPECT_EQ(archive(tree(false)), archive(tree(true)));
 }
 
+namespace {
+// Hands over one colour and one placing of a table of them, and every
+// third time one more key: the archive meets each colour, placing and set
+// of keys both for the first time and again.
+class HandsOverNumbers : public Archivable {
+public:
+    HandsOverNumbers(bool asDictionary, Color color, AffineTransform placing, bool extraKey)
+        : m_asDictionary(asDictionary), m_color(color), m_placing(placing), m_extraKey(extraKey)
+    {
+    }
+    QString archiveClassName() const override { return QStringLiteral("TestHandsOverNumbers"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        const auto store = [this](StoredValues &values) {
+            values.putColor(QStringLiteral("Colour"), m_color);
+            values.putTransform(QStringLiteral("Placing"), m_placing);
+            if (m_extraKey)
+                values.putColor(QStringLiteral("Another"), m_color.withAlpha(0.25f));
+        };
+        if (m_asDictionary) {
+            StoredDictionary dictionary;
+            store(dictionary);
+            archiver.encodeObject(dictionary.take());
+        } else {
+            archiver.encodeStoredValues(store);
+        }
+    }
+
+private:
+    bool m_asDictionary;
+    Color m_color;
+    AffineTransform m_placing;
+    bool m_extraKey;
+};
+} // namespace
+
+// Colours and placings handed over are written from their numbers, and
+// one met before is answered from them: the archive must be the one the
+// dictionary they make gives, whose colours are written by their own
+// encode functions.  Numbers whose bits differ though they compare equal
+// (-0) are different values of the file.
+TEST_F(KeyedArchive, ColoursAndPlacingsOfStoredValuesAreArchivedAsTheirObjects)
+{
+    struct Row {
+        const char *name;
+        Color color;
+        AffineTransform placing;
+    };
+    const Row rows[] = {
+        {"opaque RGB", Color::calibratedRGB(0.1f, 0.2f, 0.3f), AffineTransform(1, 0, 0, 1, 5, 6)},
+        {"translucent RGB", Color::calibratedRGB(0.1f, 0.2f, 0.3f, 0.5f), AffineTransform(2, 0, 0, 2, 5, 6)},
+        {"device white", Color::deviceWhite(0.4f), AffineTransform()},
+        {"CMYK", Color::deviceCMYK(0.1f, 0.2f, 0.3f, 0.4f, 0.9f), AffineTransform(0, 1, -1, 0, 0, 0)},
+        {"negative zero", Color::calibratedRGB(-0.0f, 0.2f, 0.3f), AffineTransform(1, -0.0f, 0, 1, 5, 6)},
+        {"device RGB alike", Color::deviceRGB(0.1f, 0.2f, 0.3f), AffineTransform(1, 0, 0, 1, 5, 6)},
+    };
+    const auto tree = [&](bool asDictionary) {
+        PropertyList::Array objects;
+        for (size_t i = 0; i < 3 * std::size(rows); ++i) {
+            const Row &row = rows[(i * 5) % std::size(rows)];
+            objects.push_back(PropertyList(
+                std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, i % 3 == 2)));
+        }
+        // A colour of the dictionary itself, written as an object of its own.
+        return PropertyList(PropertyList::Dictionary{{"Objects", PropertyList(std::move(objects))},
+                                                     {"Grid", ArchivedColor::value(rows[1].color)}});
+    };
+    EXPECT_EQ(archive(tree(false)), archive(tree(true)));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto one = [&](bool asDictionary) {
+            return PropertyList(PropertyList::Array{
+                PropertyList(std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, false)),
+                PropertyList(
+                    std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, true))});
+        };
+        EXPECT_EQ(archive(one(false)), archive(one(true)));
+    }
+}
+
 // Equal numbers, booleans and data are one archived value wherever they
 // stand, equal lists of references one list of the property list, and a
 // large archive takes three-byte references; libplist and python's reader
