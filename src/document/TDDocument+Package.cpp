@@ -302,8 +302,9 @@ void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
         return;
     const auto scale = [&](size_t &n) { n = size_t(double(n) * double(graphics) / double(from)); };
     BinaryPlistWriter::Sizes &list = sizes.list;
-    for (size_t *n : {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles, &list.containers,
-                      &list.uids, &sizes.objects, &sizes.strings, &sizes.archived})
+    for (size_t *n :
+         {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles, &list.containers,
+          &list.uids, &sizes.objects, &sizes.strings, &sizes.archived, &sizes.numberObjects})
         scale(*n);
     archiver.reserve(sizes);
 }
@@ -450,35 +451,36 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
     // end waits for it on every path out of here.
     const TDGraphicArray all = graphics();
     const Rect bounds = drawingBoundsForGraphics(all);
-    std::shared_future<QImage> picture;
+    std::shared_future<PackagePicture> drawing;
     if (drawsAlongsideArchive(all)) {
         try {
-            picture = std::async(std::launch::async, [all, bounds] { return iconOfGraphics(all, bounds); }).share();
+            drawing =
+                std::async(std::launch::async, [all, bounds] { return packagePicture(all, bounds); }).share();
         } catch (const std::system_error &) {
             // No thread to spare: drawn below, in turn.
         }
     }
-    QImage icon;
+    PackagePicture picture;
     bool drawn = false;
-    const auto iconNow = [&]() -> QImage {
+    const auto pictureNow = [&]() -> const PackagePicture & {
         if (!drawn) {
-            icon = picture.valid() ? picture.get() : iconOfGraphics(all, bounds);
+            picture = drawing.valid() ? drawing.get() : packagePicture(all, bounds);
             drawn = true;
         }
-        return icon;
+        return picture;
     };
-    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, iconNow))
+    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, pictureNow))
         return false;
-    iconNow();
+    pictureNow();
     if (operation != SaveOperation::Autosave && iconWriter())
-        iconWriter()(*target, icon);
+        iconWriter()(*target, picture.image);
     if (operation != SaveOperation::Save && operation != SaveOperation::Autosave)
         m_docHasWarnedAboutCI = false;
     return true;
 }
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
-                              const std::function<QImage()> &icon)
+                              const std::function<const PackagePicture &()> &picture)
 {
     TDPackageFileSystem &fs = fileSystem();
     using EntryKind = TDPackageFileSystem::EntryKind;
@@ -648,8 +650,9 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
 
     // The picture file managers show for the package goes in with it; a
     // save never fails for it.
-    QString iconError;
-    if (!TDFolderIcon::write(fs, temporary, icon(), fileMode, &iconError))
+    const PackagePicture &drawn = picture();
+    QString iconError = drawn.error;
+    if (!TDFolderIcon::write(fs, temporary, drawn.png, fileMode, &iconError))
         qWarning().noquote() << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
 
     if (!fs.writeFile(temporaryDir.filePath(DataEntry), *data, fileMode, &error))
@@ -967,6 +970,14 @@ QImage TDDocument::thumbnailIcon() const
 {
     const TDGraphicArray all = graphics();
     return iconOfGraphics(all, drawingBoundsForGraphics(all));
+}
+
+TDDocument::PackagePicture TDDocument::packagePicture(const TDGraphicArray &all, const Rect &bounds)
+{
+    PackagePicture picture;
+    picture.image = iconOfGraphics(all, bounds);
+    picture.png = TDFolderIcon::encoded(picture.image, &picture.error);
+    return picture;
 }
 
 QImage TDDocument::iconOfGraphics(const TDGraphicArray &all, const Rect &bounds)

@@ -368,9 +368,17 @@ protected:
 
 private:
     struct LoadedState;
-    // `icon` answers the package's picture when the save comes to write it.
+    // The package's picture with its file, made together on the thread
+    // that draws it.
+    struct PackagePicture {
+        QImage image;
+        QByteArray png; // empty when it could not be encoded (see `error`)
+        QString error;
+    };
+    static PackagePicture packagePicture(const TDGraphicArray &all, const Rect &bounds);
+    // `picture` answers the package's picture when the save comes to write it.
     bool writePackage(const QString &path, const QString &originalFile, bool keepHiddenEntries,
-                      const std::function<QImage()> &icon);
+                      const std::function<const PackagePicture &()> &picture);
     // The icon of thumbnailIcon for `all`, whose drawing bounds are `bounds`.
     static QImage iconOfGraphics(const TDGraphicArray &all, const Rect &bounds);
     static bool moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error);

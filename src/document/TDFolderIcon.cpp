@@ -20,13 +20,12 @@ QByteArray TDFolderIcon::directoryEntry()
     return QByteArrayLiteral("[Desktop Entry]\nIcon=./") + ImageName.toUtf8() + '\n';
 }
 
-bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const QImage &icon, int fileMode,
-                         QString *error)
+QByteArray TDFolderIcon::encoded(const QImage &icon, QString *error)
 {
     if (icon.isNull()) {
         if (error)
             *error = QStringLiteral("there is no picture to show");
-        return false;
+        return QByteArray();
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -37,6 +36,24 @@ bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const Q
     if (!icon.save(&buffer, "PNG", quality)) {
         if (error)
             *error = QStringLiteral("the picture could not be encoded");
+        return QByteArray();
+    }
+    return png;
+}
+
+bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const QImage &icon, int fileMode,
+                         QString *error)
+{
+    const QByteArray png = encoded(icon, error);
+    return !png.isEmpty() && write(fs, folder, png, fileMode, error);
+}
+
+bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png, int fileMode,
+                         QString *error)
+{
+    if (png.isEmpty()) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("there is no picture to show");
         return false;
     }
     const QDir dir(folder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -28,11 +29,19 @@ public:
     // The ".directory" text naming the picture beside it.
     static QByteArray directoryEntry();
 
+    // The picture as it is written: PNG, lightly compressed; empty (with a
+    // message) when there is none or it cannot be encoded.  Needs no file
+    // system: a save encodes it on the thread that draws it.
+    static QByteArray encoded(const QImage &icon, QString *error);
+
     // Writes the picture and the entry naming it into `folder`, which must
     // not hold them yet.  False with a message when either cannot be
     // written; the picture stays when only the entry failed (a hidden PNG
     // nobody names harms nothing).
     static bool write(TDPackageFileSystem &fs, const QString &folder, const QImage &icon, int fileMode,
+                      QString *error);
+    // The same with the picture encoded already (see encoded).
+    static bool write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png, int fileMode,
                       QString *error);
 
     // The program and arguments that record the picture of `folder` in the

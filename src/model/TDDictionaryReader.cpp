@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,15 +35,26 @@ PropertyList TDDictionaryReader::value(const QString &key) const
     return found ? *found : PropertyList();
 }
 
-void TDDictionaryReader::skip(const QString &key, const char *expected) const
+void TDDictionaryReader::findAll(std::span<const QLatin1StringView> keys,
+                                 std::span<const PropertyList *> found) const
 {
-    qWarning().noquote() << QStringLiteral("%1: the stored value of \"%2\" is not %3; it was skipped")
-                                .arg(QLatin1String(m_owner), key, QLatin1String(expected));
+    if (m_stored) {
+        m_stored->findAll(keys, found);
+        return;
+    }
+    const size_t n = std::min(keys.size(), found.size());
+    for (size_t k = 0; k < n; ++k)
+        found[k] = find(QString(keys[k]));
 }
 
-std::optional<QString> TDDictionaryReader::string(const QString &key) const
+void TDDictionaryReader::skip(QAnyStringView key, const char *expected) const
 {
-    const PropertyList *found = find(key);
+    qWarning().noquote() << QStringLiteral("%1: the stored value of \"%2\" is not %3; it was skipped")
+                                .arg(QLatin1String(m_owner), key.toString(), QLatin1String(expected));
+}
+
+std::optional<QString> TDDictionaryReader::string(const PropertyList *found, QAnyStringView key) const
+{
     if (!found)
         return std::nullopt;
     const PropertyList &value = *found;
@@ -53,9 +65,8 @@ std::optional<QString> TDDictionaryReader::string(const QString &key) const
     return value.toString();
 }
 
-std::optional<float> TDDictionaryReader::number(const QString &key) const
+std::optional<float> TDDictionaryReader::number(const PropertyList *found, QAnyStringView key) const
 {
-    const PropertyList *found = find(key);
     if (!found)
         return std::nullopt;
     const PropertyList &value = *found;
@@ -67,9 +78,8 @@ std::optional<float> TDDictionaryReader::number(const QString &key) const
     return float(real);
 }
 
-std::optional<int> TDDictionaryReader::integer(const QString &key) const
+std::optional<int> TDDictionaryReader::integer(const PropertyList *found, QAnyStringView key) const
 {
-    const PropertyList *found = find(key);
     if (!found)
         return std::nullopt;
     const PropertyList &value = *found;
@@ -82,9 +92,8 @@ std::optional<int> TDDictionaryReader::integer(const QString &key) const
     return int(value.kind() == PropertyList::Kind::Real ? std::trunc(real) : double(value.toInteger()));
 }
 
-std::optional<bool> TDDictionaryReader::boolean(const QString &key) const
+std::optional<bool> TDDictionaryReader::boolean(const PropertyList *found, QAnyStringView key) const
 {
-    const PropertyList *found = find(key);
     if (!found)
         return std::nullopt;
     const PropertyList &value = *found;
@@ -95,9 +104,8 @@ std::optional<bool> TDDictionaryReader::boolean(const QString &key) const
     return value.toBool();
 }
 
-std::optional<Color> TDDictionaryReader::color(const QString &key) const
+std::optional<Color> TDDictionaryReader::color(const PropertyList *found, QAnyStringView key) const
 {
-    const PropertyList *found = find(key);
     if (!found)
         return std::nullopt;
     auto color = ArchivedColor::fromValue(*found);
@@ -106,9 +114,9 @@ std::optional<Color> TDDictionaryReader::color(const QString &key) const
     return color;
 }
 
-std::optional<AffineTransform> TDDictionaryReader::transform(const QString &key) const
+std::optional<AffineTransform> TDDictionaryReader::transform(const PropertyList *found,
+                                                             QAnyStringView key) const
 {
-    const PropertyList *found = find(key);
     if (!found)
         return std::nullopt;
     auto transform = ArchivedTransform::fromValue(*found);
@@ -117,9 +125,8 @@ std::optional<AffineTransform> TDDictionaryReader::transform(const QString &key)
     return transform;
 }
 
-std::optional<Point> TDDictionaryReader::point(const QString &key) const
+std::optional<Point> TDDictionaryReader::point(const PropertyList *found, QAnyStringView key) const
 {
-    const PropertyList *found = find(key);
     if (!found)
         return std::nullopt;
     const PropertyList &value = *found;
@@ -140,7 +147,11 @@ PropertyList TDDictionaryReader::pointValue(Point point)
 
 std::optional<PropertyList> TDDictionaryReader::array(const QString &key) const
 {
-    const PropertyList *found = find(key);
+    return array(find(key), key);
+}
+
+std::optional<PropertyList> TDDictionaryReader::array(const PropertyList *found, QAnyStringView key) const
+{
     if (!found)
         return std::nullopt;
     const PropertyList &value = *found;
@@ -164,9 +175,9 @@ std::optional<PropertyList> TDDictionaryReader::dictionary(const QString &key) c
     return value;
 }
 
-std::optional<PropertyList> TDDictionaryReader::objectOrDictionary(const QString &key) const
+std::optional<PropertyList> TDDictionaryReader::objectOrDictionary(const PropertyList *found,
+                                                                   QAnyStringView key) const
 {
-    const PropertyList *found = find(key);
     if (!found)
         return std::nullopt;
     const PropertyList &value = *found;

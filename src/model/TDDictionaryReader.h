@@ -6,9 +6,12 @@
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
 
+#include <QAnyStringView>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <optional>
+#include <span>
 
 namespace scrivane {
 
@@ -39,22 +42,41 @@ public:
     bool contains(const QString &key) const { return find(key) != nullptr; }
     // The value as stored, null when there is none.
     PropertyList value(const QString &key) const;
-    std::optional<QString> string(const QString &key) const;
-    std::optional<float> number(const QString &key) const;
+    std::optional<QString> string(const QString &key) const { return string(find(key), key); }
+    std::optional<float> number(const QString &key) const { return number(find(key), key); }
     std::optional<float> real(const QString &key) const { return number(key); }
-    std::optional<int> integer(const QString &key) const;
-    std::optional<bool> boolean(const QString &key) const;
-    std::optional<Color> color(const QString &key) const;
-    std::optional<AffineTransform> transform(const QString &key) const;
+    std::optional<int> integer(const QString &key) const { return integer(find(key), key); }
+    std::optional<bool> boolean(const QString &key) const { return boolean(find(key), key); }
+    std::optional<Color> color(const QString &key) const { return color(find(key), key); }
+    std::optional<AffineTransform> transform(const QString &key) const { return transform(find(key), key); }
     // A point object, or the text "{x, y}".
-    std::optional<Point> point(const QString &key) const;
+    std::optional<Point> point(const QString &key) const { return point(find(key), key); }
     std::optional<PropertyList> array(const QString &key) const;
     std::optional<PropertyList> dictionary(const QString &key) const;
     // An archived object or a stored dictionary: anything but a scalar.
-    std::optional<PropertyList> objectOrDictionary(const QString &key) const;
+    std::optional<PropertyList> objectOrDictionary(const QString &key) const
+    {
+        return objectOrDictionary(find(key), key);
+    }
+
+    // The stored values of `keys` (found[i] for keys[i], null when there
+    // is none), in one pass over the entries: for readers of many keys,
+    // most of them absent.  At most 64 keys.
+    void findAll(std::span<const QLatin1StringView> keys, std::span<const PropertyList *> found) const;
+    // The typed reads above, of a value found so (`key` names it in a
+    // warning).
+    std::optional<QString> string(const PropertyList *found, QAnyStringView key) const;
+    std::optional<float> number(const PropertyList *found, QAnyStringView key) const;
+    std::optional<int> integer(const PropertyList *found, QAnyStringView key) const;
+    std::optional<bool> boolean(const PropertyList *found, QAnyStringView key) const;
+    std::optional<Color> color(const PropertyList *found, QAnyStringView key) const;
+    std::optional<AffineTransform> transform(const PropertyList *found, QAnyStringView key) const;
+    std::optional<Point> point(const PropertyList *found, QAnyStringView key) const;
+    std::optional<PropertyList> array(const PropertyList *found, QAnyStringView key) const;
+    std::optional<PropertyList> objectOrDictionary(const PropertyList *found, QAnyStringView key) const;
 
     // Warns that the value under `key` was skipped.
-    void skip(const QString &key, const char *expected) const;
+    void skip(QAnyStringView key, const char *expected) const;
 
     // A point value as style dictionaries store it: the text "{x, y}".
     static PropertyList pointValue(Point point);

@@ -20,30 +20,76 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace scrivane {
 
 namespace {
-const QString FillStyleKey = QStringLiteral("FillStyle");
-const QString WindingKey = QStringLiteral("winding");
-const QString FillColorKey = QStringLiteral("FillColor");
-const QString FillImageKey = QStringLiteral("FillImage");
-const QString ImageIDKey = QStringLiteral("ImageID");
-const QString ImageKey = QStringLiteral("Image");
-const QString ImageKeyKey = QStringLiteral("ImageKey");
-const QString ImageAlphaKey = QStringLiteral("ImageAlpha");
-const QString FillGradientKey = QStringLiteral("FillGradient");
-const QString GradientStartPKey = QStringLiteral("GradientStartP");
-const QString GradientEndPKey = QStringLiteral("GradientEndP");
-const QString GradientStartKey = QStringLiteral("GradientStart");
-const QString GradientEndKey = QStringLiteral("GradientEnd");
-const QString GradientStyleKey = QStringLiteral("GradientStyle");
-const QString FillTextKey = QStringLiteral("FillTextKey");
-const QString LegacyFillTextKey = QStringLiteral("FillText");
-const QString PaddingKey = QStringLiteral("lineFragmentPadding");
-const QString HyphenationKey = QStringLiteral("hyphenation");
-const QString TextBackgroundKey = QStringLiteral("textBackground");
+// The keys a style stores, found at once when it is read.
+enum StoredKey : size_t {
+    FillStyleIndex,
+    WindingIndex,
+    FillColorIndex,
+    FillImageIndex,
+    ImageIDIndex,
+    ImageIndex,
+    ImageKeyIndex,
+    ImageAlphaIndex,
+    FillGradientIndex,
+    GradientStartPIndex,
+    GradientEndPIndex,
+    GradientStartIndex,
+    GradientEndIndex,
+    GradientStyleIndex,
+    FillTextIndex,
+    LegacyFillTextIndex,
+    PaddingIndex,
+    HyphenationIndex,
+    TextBackgroundIndex,
+    StoredKeyCount
+};
+constexpr QLatin1StringView storedKeys[StoredKeyCount] = {
+    QLatin1StringView("FillStyle"),
+    QLatin1StringView("winding"),
+    QLatin1StringView("FillColor"),
+    QLatin1StringView("FillImage"),
+    QLatin1StringView("ImageID"),
+    QLatin1StringView("Image"),
+    QLatin1StringView("ImageKey"),
+    QLatin1StringView("ImageAlpha"),
+    QLatin1StringView("FillGradient"),
+    QLatin1StringView("GradientStartP"),
+    QLatin1StringView("GradientEndP"),
+    QLatin1StringView("GradientStart"),
+    QLatin1StringView("GradientEnd"),
+    QLatin1StringView("GradientStyle"),
+    QLatin1StringView("FillTextKey"),
+    QLatin1StringView("FillText"),
+    QLatin1StringView("lineFragmentPadding"),
+    QLatin1StringView("hyphenation"),
+    QLatin1StringView("textBackground"),
+};
+const QString FillStyleKey(storedKeys[FillStyleIndex]);
+const QString WindingKey(storedKeys[WindingIndex]);
+const QString FillColorKey(storedKeys[FillColorIndex]);
+const QString FillImageKey(storedKeys[FillImageIndex]);
+const QString ImageIDKey(storedKeys[ImageIDIndex]);
+const QString ImageKey(storedKeys[ImageIndex]);
+const QString ImageKeyKey(storedKeys[ImageKeyIndex]);
+const QString ImageAlphaKey(storedKeys[ImageAlphaIndex]);
+const QString FillGradientKey(storedKeys[FillGradientIndex]);
+const QString GradientStartPKey(storedKeys[GradientStartPIndex]);
+const QString GradientEndPKey(storedKeys[GradientEndPIndex]);
+const QString GradientStartKey(storedKeys[GradientStartIndex]);
+const QString GradientEndKey(storedKeys[GradientEndIndex]);
+const QString GradientStyleKey(storedKeys[GradientStyleIndex]);
+const QString FillTextKey(storedKeys[FillTextIndex]);
+const QString LegacyFillTextKey(storedKeys[LegacyFillTextIndex]);
+const QString PaddingKey(storedKeys[PaddingIndex]);
+const QString HyphenationKey(storedKeys[HyphenationIndex]);
+const QString TextBackgroundKey(storedKeys[TextBackgroundIndex]);
 
 // The file extension image data of a known kind goes by, from its first
 // bytes; empty for anything else.
@@ -574,9 +620,9 @@ PropertyList TDFillStyle::toYAML() const
 
 void TDFillStyle::storeValues(StoredValues &values) const
 {
-    values.put(FillStyleKey, m_style);
+    values.putInteger(FillStyleKey, m_style);
     if (m_windingRule != 1)
-        values.put(WindingKey, m_windingRule);
+        values.putInteger(WindingKey, m_windingRule);
     if (m_style == ColorFill || m_style == TextFill)
         values.putColor(FillColorKey, m_color);
     if (m_style == TextFill) {
@@ -619,28 +665,32 @@ void TDFillStyle::initWithDictionary(const PropertyList &dictionary)
 
 void TDFillStyle::initWithValues(const TDDictionaryReader &values)
 {
-    if (const auto color = values.color(FillColorKey))
+    std::array<const PropertyList *, StoredKeyCount> v;
+    values.findAll(storedKeys, v);
+    const auto key = [](StoredKey k) { return storedKeys[k]; };
+    const auto value = [&v](StoredKey k) { return v[k] ? *v[k] : PropertyList(); };
+    if (const auto color = values.color(v[FillColorIndex], key(FillColorIndex)))
         setColor(*color);
-    if (const auto style = values.integer(FillStyleKey))
+    if (const auto style = values.integer(v[FillStyleIndex], key(FillStyleIndex)))
         setStyle(*style);
-    if (const auto winding = values.integer(WindingKey))
+    if (const auto winding = values.integer(v[WindingIndex], key(WindingIndex)))
         setWinding(*winding);
     // Loaded from the package when the graphic joins its document.
-    if (const auto location = values.string(FillImageKey))
+    if (const auto location = values.string(v[FillImageIndex], key(FillImageIndex)))
         saveImageLocation(*location);
-    const PropertyList imageValue = values.value(ImageKey);
+    const PropertyList imageValue = value(ImageIndex);
     if (!imageValue.isNull()) {
         if (imageValue.kind() == PropertyList::Kind::Data)
             setImageData(imageValue.toData(), extensionOfImageData(imageValue.toData()));
         else
             values.skip(ImageKey, "image data");
-    } else if (const auto key = values.string(ImageKeyKey)) {
-        setImageKey(*key);
+    } else if (const auto imageKey = values.string(v[ImageKeyIndex], key(ImageKeyIndex))) {
+        setImageKey(*imageKey);
     }
-    if (const auto alpha = values.real(ImageAlphaKey))
+    if (const auto alpha = values.number(v[ImageAlphaIndex], key(ImageAlphaIndex)))
         setImageAlpha(*alpha);
-    readText(values);
-    const PropertyList gradientValue = values.value(FillGradientKey);
+    readText(values, v);
+    const PropertyList gradientValue = value(FillGradientIndex);
     if (!gradientValue.isNull()) {
         if (const auto gradient = gradientValue.objectAs<TDGradient>())
             setGradient(gradient);
@@ -649,25 +699,24 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
         else
             values.skip(FillGradientKey, "a gradient");
     }
-    if (const auto style = values.integer(GradientStyleKey))
+    if (const auto style = values.integer(v[GradientStyleIndex], key(GradientStyleIndex)))
         setGradientStyle(*style);
-    if (values.contains(GradientStartPKey) && values.contains(GradientEndPKey)) {
-        const auto start = values.point(GradientStartPKey);
-        const auto end = values.point(GradientEndPKey);
-        if (start && end)
-            setGradientFromPoint(*start, *end);
-    }
-    if (values.contains(GradientStartKey) && values.contains(GradientEndKey)) {
-        const auto start = values.point(GradientStartKey);
-        const auto end = values.point(GradientEndKey);
-        if (start && end)
-            setGradientFromPoint(*start, *end);
+    // The points as written, then as the oldest documents wrote them.
+    for (const auto &[startIndex, endIndex] : {std::pair(GradientStartPIndex, GradientEndPIndex),
+                                               std::pair(GradientStartIndex, GradientEndIndex)}) {
+        if (v[startIndex] && v[endIndex]) {
+            const auto start = values.point(v[startIndex], key(startIndex));
+            const auto end = values.point(v[endIndex], key(endIndex));
+            if (start && end)
+                setGradientFromPoint(*start, *end);
+        }
     }
 }
 
-void TDFillStyle::readText(const TDDictionaryReader &values)
+void TDFillStyle::readText(const TDDictionaryReader &values, std::span<const PropertyList *const> found)
 {
-    const PropertyList text = values.value(FillTextKey);
+    const auto value = [&found](StoredKey k) { return found[k] ? *found[k] : PropertyList(); };
+    const PropertyList text = value(FillTextIndex);
     if (text.kind() == PropertyList::Kind::Data) {
         if (!m_contents)
             initText();
@@ -683,15 +732,15 @@ void TDFillStyle::readText(const TDDictionaryReader &values)
     } else if (!text.isNull()) {
         values.skip(FillTextKey, "text data");
     }
-    const PropertyList legacy = values.value(LegacyFillTextKey);
+    const PropertyList legacy = value(LegacyFillTextIndex);
     if (!legacy.isNull())
         m_textValues.insert(LegacyFillTextKey, legacy);
-    if (const auto padding = values.real(PaddingKey))
+    if (const auto padding = values.number(found[PaddingIndex], PaddingKey))
         setLineFragmentPadding(float(*padding));
-    if (const auto factor = values.real(HyphenationKey))
+    if (const auto factor = values.number(found[HyphenationIndex], HyphenationKey))
         setHyphenation(float(*factor));
-    if (values.contains(TextBackgroundKey))
-        setTextBackground(values.value(TextBackgroundKey).toBool());
+    if (found[TextBackgroundIndex])
+        setTextBackground(found[TextBackgroundIndex]->toBool());
 }
 
 std::shared_ptr<TDFillStyle> TDFillStyle::objectWithYAML(const PropertyList &dictionary)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace scrivane {
@@ -296,7 +297,9 @@ private:
     std::shared_ptr<TDGradient> m_gradient;
     int m_gradientStyle = Axial;
     // Text inside the shape.
-    void readText(const TDDictionaryReader &values);
+    // `found`: the stored values, found beforehand in the order of the
+    // keys the style reads (TDFillStyle.cpp).
+    void readText(const TDDictionaryReader &values, std::span<const PropertyList *const> found);
     void invalidateTextLayout();
     void textDidChange();
     std::unique_ptr<QTextDocument> m_contents;

@@ -9,15 +9,18 @@
 
 #include <QDebug>
 
+#include <array>
+
 namespace scrivane {
 
 namespace {
 // A stored style: the archived object, or its dictionary in older text
 // documents.
 template <class Style>
-std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, const QString &key)
+std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, const PropertyList *found,
+                                   QLatin1StringView key)
 {
-    const auto value = reader.objectOrDictionary(key);
+    const auto value = reader.objectOrDictionary(found, key);
     if (!value)
         return nullptr;
     if (value->isDictionary())
@@ -27,6 +30,49 @@ std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, const QStri
     reader.skip(key, Style::className() == QStringLiteral("TDFillStyle") ? "a fill style" : "a stroke style");
     return nullptr;
 }
+
+// The keys a graphic reads, looked up at once.
+enum StoredKey : size_t {
+    NameKey,
+    FillKey,
+    StrokeKey,
+    TransformationKey,
+    FillTransformationKey,
+    TextTransformationKey,
+    StrokeTransformationKey,
+    BlendModeKey,
+    AlphaKey,
+    ShadowRadiusKey,
+    ShadowOffsetKey,
+    ShadowAngleKey,
+    ShadowColorKey,
+    VisibleKey,
+    LockedKey,
+    FiltersKey,
+    UsesFiltersKey,
+    FilterResolutionKey,
+    StoredKeyCount
+};
+constexpr QLatin1StringView storedKeys[StoredKeyCount] = {
+    QLatin1StringView("Name"),
+    QLatin1StringView("Fill"),
+    QLatin1StringView("Stroke"),
+    QLatin1StringView("Transformation"),
+    QLatin1StringView("FillTransformation"),
+    QLatin1StringView("TextTransformation"),
+    QLatin1StringView("StrokeTransformation"),
+    QLatin1StringView("blendMode"),
+    QLatin1StringView("alphaValue"),
+    QLatin1StringView("ShadowRadius"),
+    QLatin1StringView("ShadowOffset"),
+    QLatin1StringView("ShadowAngle"),
+    QLatin1StringView("ShadowColor"),
+    QLatin1StringView("Visible"),
+    QLatin1StringView("Locked"),
+    QLatin1StringView("Filters"),
+    QLatin1StringView("Uses Filters"),
+    QLatin1StringView("Filter Resolution"),
+};
 } // namespace
 
 PropertyList TDGraphic::toYAML() const
@@ -39,18 +85,18 @@ PropertyList TDGraphic::toYAML() const
 void TDGraphic::storeValues(StoredValues &d) const
 {
     d.put(QStringLiteral("Name"), m_name);
-    d.put(QStringLiteral("Fill"), PropertyList(m_fillStyle));
-    d.put(QStringLiteral("Stroke"), PropertyList(m_strokeStyle));
+    d.putObject(QStringLiteral("Fill"), m_fillStyle);
+    d.putObject(QStringLiteral("Stroke"), m_strokeStyle);
     if (m_hasShadow) {
-        d.put(QStringLiteral("ShadowRadius"), double(m_shadowRadius));
-        d.put(QStringLiteral("ShadowOffset"), double(m_shadowOffset));
-        d.put(QStringLiteral("ShadowAngle"), double(m_shadowAngle));
+        d.putReal(QStringLiteral("ShadowRadius"), double(m_shadowRadius));
+        d.putReal(QStringLiteral("ShadowOffset"), double(m_shadowOffset));
+        d.putReal(QStringLiteral("ShadowAngle"), double(m_shadowAngle));
         d.putColor(QStringLiteral("ShadowColor"), m_shadowColor);
     }
     if (m_blendMode != 0)
-        d.put(QStringLiteral("blendMode"), m_blendMode);
+        d.putInteger(QStringLiteral("blendMode"), m_blendMode);
     if (m_alphaValue != 1.0f)
-        d.put(QStringLiteral("alphaValue"), double(m_alphaValue));
+        d.putReal(QStringLiteral("alphaValue"), double(m_alphaValue));
     d.putUnlessDefault(QStringLiteral("Visible"), m_visible, m_visible);
     d.putUnlessDefault(QStringLiteral("Locked"), m_locked, !m_locked);
     if (!m_transformation.isIdentity())
@@ -81,6 +127,11 @@ void TDGraphic::initWithDictionary(const PropertyList &dictionary)
 
 void TDGraphic::initWithValues(const TDDictionaryReader &values)
 {
+    readStoredValues(values, nullptr);
+}
+
+void TDGraphic::readStoredValues(const TDDictionaryReader &values, ShapeReader readShape)
+{
     if (!values.isDictionary()) {
         qWarning().noquote() << QStringLiteral("A stored %1 is not a dictionary; it was read as a new one")
                                     .arg(archiveClassName());
@@ -90,60 +141,65 @@ void TDGraphic::initWithValues(const TDDictionaryReader &values)
     create(true);
     willChange();
 
-    if (const auto name = r.string(QStringLiteral("Name")))
+    std::array<const PropertyList *, StoredKeyCount> v;
+    r.findAll(storedKeys, v);
+    const auto key = [](StoredKey k) { return storedKeys[k]; };
+    if (const auto name = r.string(v[NameKey], key(NameKey)))
         setName(*name);
-    if (const auto fill = storedStyle<TDFillStyle>(r, QStringLiteral("Fill")))
+    if (const auto fill = storedStyle<TDFillStyle>(r, v[FillKey], key(FillKey)))
         m_fillStyle->copyStyleFrom(*fill);
-    if (const auto stroke = storedStyle<TDStrokeStyle>(r, QStringLiteral("Stroke")))
+    if (const auto stroke = storedStyle<TDStrokeStyle>(r, v[StrokeKey], key(StrokeKey)))
         m_strokeStyle->copyStyleFrom(*stroke);
-    if (const auto t = r.transform(QStringLiteral("Transformation")))
+    if (const auto t = r.transform(v[TransformationKey], key(TransformationKey)))
         setInitialTransformation(*t);
-    if (const auto t = r.transform(QStringLiteral("FillTransformation")))
+    if (const auto t = r.transform(v[FillTransformationKey], key(FillTransformationKey)))
         setFillTransformation(*t);
-    if (const auto t = r.transform(QStringLiteral("TextTransformation")))
+    if (const auto t = r.transform(v[TextTransformationKey], key(TextTransformationKey)))
         setTextTransformation(*t);
-    if (const auto t = r.transform(QStringLiteral("StrokeTransformation")))
+    if (const auto t = r.transform(v[StrokeTransformationKey], key(StrokeTransformationKey)))
         setStrokeTransformation(*t);
-    if (const auto mode = r.integer(QStringLiteral("blendMode")))
+    if (const auto mode = r.integer(v[BlendModeKey], key(BlendModeKey)))
         setBlendMode(*mode);
-    if (const auto alpha = r.number(QStringLiteral("alphaValue")))
+    if (const auto alpha = r.number(v[AlphaKey], key(AlphaKey)))
         setAlphaValue(*alpha);
     // The switch itself is not stored: a stored radius turns the shadow on.
-    if (const auto radius = r.number(QStringLiteral("ShadowRadius"))) {
+    if (const auto radius = r.number(v[ShadowRadiusKey], key(ShadowRadiusKey))) {
         setShadowRadius(*radius);
         setHasShadow(true);
     }
-    if (const auto distance = r.number(QStringLiteral("ShadowOffset")))
+    if (const auto distance = r.number(v[ShadowOffsetKey], key(ShadowOffsetKey)))
         setShadowDistance(*distance);
-    if (const auto angle = r.number(QStringLiteral("ShadowAngle")))
+    if (const auto angle = r.number(v[ShadowAngleKey], key(ShadowAngleKey)))
         setShadowAngle(*angle);
-    if (const auto color = r.color(QStringLiteral("ShadowColor")))
+    if (const auto color = r.color(v[ShadowColorKey], key(ShadowColorKey)))
         setShadowColor(*color);
-    if (const auto visible = r.boolean(QStringLiteral("Visible")))
+    if (const auto visible = r.boolean(v[VisibleKey], key(VisibleKey)))
         setVisible(*visible);
-    if (const auto locked = r.boolean(QStringLiteral("Locked")))
+    if (const auto locked = r.boolean(v[LockedKey], key(LockedKey)))
         setLocked(*locked);
-    if (const auto stored = r.array(QStringLiteral("Filters"))) {
+    if (const auto stored = r.array(v[FiltersKey], key(FiltersKey))) {
         TDFilterArray filters;
         for (const PropertyList &value : stored->toArray()) {
             if (auto filter = TDFilter::fromStoredValue(value))
                 filters.push_back(std::move(filter));
             else
-                r.skip(QStringLiteral("Filters"), "a list of effects (an element)");
+                r.skip(key(FiltersKey), "a list of effects (an element)");
         }
         setFilterArray(filters);
     }
-    if (const auto uses = r.boolean(QStringLiteral("Uses Filters")))
+    if (const auto uses = r.boolean(v[UsesFiltersKey], key(UsesFiltersKey)))
         m_usesFilters = *uses;
-    if (const auto resolution = r.integer(QStringLiteral("Filter Resolution"))) {
+    if (const auto resolution = r.integer(v[FilterResolutionKey], key(FilterResolutionKey))) {
         // The effect buffer holds this many pixels per point and effects
         // divide by it.
         if (*resolution >= 1)
             m_filterResolution = *resolution;
         else
-            r.skip(QStringLiteral("Filter Resolution"), "a resolution of at least 1");
+            r.skip(key(FilterResolutionKey), "a resolution of at least 1");
     }
 
+    if (readShape)
+        readShape(*this, values);
     create(false);
     recalculatePath();
     didChange();

@@ -481,6 +481,10 @@ public:
     // (through `read`, else its initWithValues) and answers it; nothing,
     // with a warning, when the archive holds something else.
     using StoredReader = std::function<void(TDGraphic &, const TDDictionaryReader &)>;
+    // TDGraphic::initWithValues() with `readShape` reading the values a
+    // subclass's path is made from before the path is made (once).
+    using ShapeReader = void (*)(TDGraphic &, const TDDictionaryReader &);
+    void readStoredValues(const TDDictionaryReader &values, ShapeReader readShape);
     static std::shared_ptr<Archivable> decodeStored(KeyedUnarchiver &unarchiver, const char *owner,
                                                     std::shared_ptr<TDGraphic> graphic,
                                                     const StoredReader &read = StoredReader());

@@ -317,17 +317,17 @@ std::shared_ptr<Archivable> TDOval::decode(KeyedUnarchiver &unarchiver)
 {
     return decodeStored(unarchiver, "TDOval", std::make_shared<TDOval>(),
                         [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                            auto &oval = static_cast<TDOval &>(graphic);
-                            oval.willChange();
-                            oval.initWithValues(r);
-                            if (const auto a = r.number(angleAKey))
-                                oval.m_angleA = *a;
-                            if (const auto b = r.number(angleBKey))
-                                oval.m_angleB = *b;
-                            if (const auto joined = r.boolean(joinedKey))
-                                oval.m_joined = *joined;
-                            oval.recalculatePath();
-                            oval.didChange();
+                            graphic.willChange();
+                            graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
+                                auto &oval = static_cast<TDOval &>(graphic);
+                                if (const auto a = r.number(angleAKey))
+                                    oval.m_angleA = *a;
+                                if (const auto b = r.number(angleBKey))
+                                    oval.m_angleB = *b;
+                                if (const auto joined = r.boolean(joinedKey))
+                                    oval.m_joined = *joined;
+                            });
+                            graphic.didChange();
                         });
 }
 

@@ -280,16 +280,10 @@ std::shared_ptr<Archivable> TDRectangle::decode(KeyedUnarchiver &unarchiver)
 {
     return decodeStored(unarchiver, "TDRectangle", std::make_shared<TDRectangle>(),
                         [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                            auto &rectangle = static_cast<TDRectangle &>(graphic);
-                            rectangle.initWithValues(r);
-                            // The path was made with the roundness the
-                            // rectangle had: made again only for another.
-                            const auto roundness = r.number(roundnessKey);
-                            if (roundness && std::bit_cast<quint32>(*roundness) !=
-                                                 std::bit_cast<quint32>(rectangle.m_roundness)) {
-                                rectangle.m_roundness = *roundness;
-                                rectangle.recalculatePath();
-                            }
+                            graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
+                                if (const auto roundness = r.number(roundnessKey))
+                                    static_cast<TDRectangle &>(graphic).m_roundness = *roundness;
+                            });
                         });
 }
 

@@ -19,26 +19,63 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace scrivane {
 
 namespace {
-const QString StrokeStyleKey = QStringLiteral("StrokeStyle");
-const QString StrokeWidthKey = QStringLiteral("StrokeWidth");
-const QString StrokeColorKey = QStringLiteral("StrokeColor");
-const QString StartArrowStyleKey = QStringLiteral("StartArrowStyle");
-const QString EndArrowStyleKey = QStringLiteral("EndArrowStyle");
-const QString StartArrowSizeKey = QStringLiteral("StartArrowSize");
-const QString EndArrowSizeKey = QStringLiteral("EndArrowSize");
-const QString MorphStartArrowKey = QStringLiteral("MorphStartArrow");
-const QString MorphEndArrowKey = QStringLiteral("MorphEndArrow");
-const QString StrokeJoinsKey = QStringLiteral("StrokeJoins");
-const QString StrokeCapsKey = QStringLiteral("StrokeCaps");
-const QString StrokeDashesKey = QStringLiteral("StrokeDashes");
-const QString BrushKey = QStringLiteral("Brush");
-const QString CustomBrushNameKey = QStringLiteral("Custom brush name");
-const QString PressureKey = QStringLiteral("Pressure");
+// The keys a style stores, found at once when it is read.
+enum StoredKey : size_t {
+    PressureIndex,
+    StrokeColorIndex,
+    StrokeStyleIndex,
+    StrokeWidthIndex,
+    StrokeJoinsIndex,
+    StrokeCapsIndex,
+    StrokeDashesIndex,
+    BrushIndex,
+    CustomBrushNameIndex,
+    StartArrowStyleIndex,
+    EndArrowStyleIndex,
+    StartArrowSizeIndex,
+    EndArrowSizeIndex,
+    MorphStartArrowIndex,
+    MorphEndArrowIndex,
+    TextIndex,
+    BaselineIndex,
+    TextAndLineIndex,
+    StoredKeyCount
+};
+constexpr QLatin1StringView storedKeys[StoredKeyCount] = {
+    QLatin1StringView("Pressure"),          QLatin1StringView("StrokeColor"),
+    QLatin1StringView("StrokeStyle"),       QLatin1StringView("StrokeWidth"),
+    QLatin1StringView("StrokeJoins"),       QLatin1StringView("StrokeCaps"),
+    QLatin1StringView("StrokeDashes"),      QLatin1StringView("Brush"),
+    QLatin1StringView("Custom brush name"), QLatin1StringView("StartArrowStyle"),
+    QLatin1StringView("EndArrowStyle"),     QLatin1StringView("StartArrowSize"),
+    QLatin1StringView("EndArrowSize"),      QLatin1StringView("MorphStartArrow"),
+    QLatin1StringView("MorphEndArrow"),     QLatin1StringView("text"),
+    QLatin1StringView("baseline"),          QLatin1StringView("text and line"),
+};
+const QString StrokeStyleKey(storedKeys[StrokeStyleIndex]);
+const QString StrokeWidthKey(storedKeys[StrokeWidthIndex]);
+const QString StrokeColorKey(storedKeys[StrokeColorIndex]);
+const QString StartArrowStyleKey(storedKeys[StartArrowStyleIndex]);
+const QString EndArrowStyleKey(storedKeys[EndArrowStyleIndex]);
+const QString StartArrowSizeKey(storedKeys[StartArrowSizeIndex]);
+const QString EndArrowSizeKey(storedKeys[EndArrowSizeIndex]);
+const QString MorphStartArrowKey(storedKeys[MorphStartArrowIndex]);
+const QString MorphEndArrowKey(storedKeys[MorphEndArrowIndex]);
+const QString StrokeJoinsKey(storedKeys[StrokeJoinsIndex]);
+const QString StrokeCapsKey(storedKeys[StrokeCapsIndex]);
+const QString StrokeDashesKey(storedKeys[StrokeDashesIndex]);
+const QString BrushKey(storedKeys[BrushIndex]);
+const QString CustomBrushNameKey(storedKeys[CustomBrushNameIndex]);
+const QString PressureKey(storedKeys[PressureIndex]);
+const QString TextKey(storedKeys[TextIndex]);
+const QString BaselineKey(storedKeys[BaselineIndex]);
+const QString TextAndLineKey(storedKeys[TextAndLineIndex]);
 
 // Per cent as stored: whole numbers, truncated.  The stored fraction is a
 // single-precision number, so 29 per cent reads back as 28.99999...; a
@@ -718,9 +755,9 @@ PropertyList TDStrokeStyle::toYAML() const
 
 void TDStrokeStyle::storeValues(StoredValues &values) const
 {
-    values.put(StrokeStyleKey, m_style);
+    values.putInteger(StrokeStyleKey, m_style);
     if (m_style != None)
-        values.put(StrokeWidthKey, double(m_strokeWidth));
+        values.putReal(StrokeWidthKey, double(m_strokeWidth));
     if (m_style == Line || m_style == BrushStroke)
         values.putColor(StrokeColorKey, m_color);
     if (m_style == Line) {
@@ -731,8 +768,8 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
         // arrowhead added later would not show.
         values.putUnlessDefault(StartArrowStyleKey, m_startArrowStyle, m_startArrowStyle == 0);
         values.putUnlessDefault(EndArrowStyleKey, m_endArrowStyle, m_endArrowStyle == 0);
-        values.put(StartArrowSizeKey, storedPercent(m_startArrowSize));
-        values.put(EndArrowSizeKey, storedPercent(m_endArrowSize));
+        values.putInteger(StartArrowSizeKey, storedPercent(m_startArrowSize));
+        values.putInteger(EndArrowSizeKey, storedPercent(m_endArrowSize));
         values.putUnlessDefault(MorphStartArrowKey, m_morphStartArrow, !m_morphStartArrow);
         values.putUnlessDefault(MorphEndArrowKey, m_morphEndArrow, !m_morphEndArrow);
         values.putUnlessDefault(StrokeJoinsKey, m_joinStyle, m_joinStyle == 0);
@@ -766,9 +803,9 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
         else if (m_textStorage)
             text = TDAttributedText::archive(*m_textStorage);
         if (text)
-            values.put(QStringLiteral("text"), PropertyList(*text));
-        values.put(QStringLiteral("baseline"), double(m_baseline));
-        values.put(QStringLiteral("text and line"), m_textAndLine);
+            values.put(TextKey, PropertyList(*text));
+        values.put(BaselineKey, double(m_baseline));
+        values.put(TextAndLineKey, m_textAndLine);
     }
 }
 
@@ -779,7 +816,10 @@ void TDStrokeStyle::initWithDictionary(const PropertyList &dictionary)
 
 void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
 {
-    if (const auto stored = values.array(PressureKey)) {
+    std::array<const PropertyList *, StoredKeyCount> v;
+    values.findAll(storedKeys, v);
+    const auto key = [](StoredKey k) { return storedKeys[k]; };
+    if (const auto stored = values.array(v[PressureIndex], key(PressureIndex))) {
         std::vector<Point> points;
         for (const PropertyList &value : stored->toArray()) {
             if (const auto point = ArchivedPoint::fromValue(value))
@@ -791,41 +831,41 @@ void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
         setPressureArray(points.empty() ? TDPressureCurve::defaultPoints() : points);
         m_usesPressure = true;
     }
-    if (const auto color = values.color(StrokeColorKey))
+    if (const auto color = values.color(v[StrokeColorIndex], key(StrokeColorIndex)))
         setColor(*color);
-    if (const auto style = values.integer(StrokeStyleKey))
+    if (const auto style = values.integer(v[StrokeStyleIndex], key(StrokeStyleIndex)))
         setStyle(*style);
-    if (const auto width = values.real(StrokeWidthKey))
+    if (const auto width = values.number(v[StrokeWidthIndex], key(StrokeWidthIndex)))
         setStrokeWidth(*width);
-    if (const auto join = values.integer(StrokeJoinsKey))
+    if (const auto join = values.integer(v[StrokeJoinsIndex], key(StrokeJoinsIndex)))
         setJoinStyle(*join);
-    if (const auto cap = values.integer(StrokeCapsKey))
+    if (const auto cap = values.integer(v[StrokeCapsIndex], key(StrokeCapsIndex)))
         setCapStyle(*cap);
-    if (const auto dashes = values.array(StrokeDashesKey))
+    if (const auto dashes = values.array(v[StrokeDashesIndex], key(StrokeDashesIndex)))
         setDashes(numbersOf(*dashes));
-    if (const auto brush = values.integer(BrushKey))
+    if (const auto brush = values.integer(v[BrushIndex], key(BrushIndex)))
         setBrush(*brush);
-    if (const auto name = values.string(CustomBrushNameKey))
+    if (const auto name = values.string(v[CustomBrushNameIndex], key(CustomBrushNameIndex)))
         setBrushName(*name);
-    if (const auto index = values.integer(StartArrowStyleKey))
+    if (const auto index = values.integer(v[StartArrowStyleIndex], key(StartArrowStyleIndex)))
         setStartArrowStyle(*index);
-    if (const auto index = values.integer(EndArrowStyleKey))
+    if (const auto index = values.integer(v[EndArrowStyleIndex], key(EndArrowStyleIndex)))
         setEndArrowStyle(*index);
-    if (const auto size = values.integer(StartArrowSizeKey))
+    if (const auto size = values.integer(v[StartArrowSizeIndex], key(StartArrowSizeIndex)))
         setStartArrowSize(float(*size));
-    if (const auto size = values.integer(EndArrowSizeKey))
+    if (const auto size = values.integer(v[EndArrowSizeIndex], key(EndArrowSizeIndex)))
         setEndArrowSize(float(*size));
-    if (const auto morph = values.boolean(MorphStartArrowKey))
+    if (const auto morph = values.boolean(v[MorphStartArrowIndex], key(MorphStartArrowIndex)))
         setMorphStartArrow(*morph);
-    if (const auto morph = values.boolean(MorphEndArrowKey))
+    if (const auto morph = values.boolean(v[MorphEndArrowIndex], key(MorphEndArrowIndex)))
         setMorphEndArrow(*morph);
-    readText(values);
+    readText(values, v[TextIndex], v[BaselineIndex], v[TextAndLineIndex]);
 }
 
-void TDStrokeStyle::readText(const TDDictionaryReader &values)
+void TDStrokeStyle::readText(const TDDictionaryReader &values, const PropertyList *stored,
+                             const PropertyList *baseline, const PropertyList *textAndLine)
 {
-    const QString textKey = QStringLiteral("text");
-    const PropertyList text = values.value(textKey);
+    const PropertyList text = stored ? *stored : PropertyList();
     if (text.kind() == PropertyList::Kind::Data) {
         QTextDocument read;
         QString why;
@@ -838,12 +878,12 @@ void TDStrokeStyle::readText(const TDDictionaryReader &values)
             m_keptText = text;
         }
     } else if (!text.isNull()) {
-        values.skip(textKey, "text data");
+        values.skip(TextKey, "text data");
     }
-    if (const auto baseline = values.real(QStringLiteral("baseline")))
-        setBaseline(*baseline);
-    if (values.contains(QStringLiteral("text and line")))
-        setTextAndLine(values.value(QStringLiteral("text and line")).toBool());
+    if (const auto value = values.number(baseline, BaselineKey))
+        setBaseline(*value);
+    if (textAndLine)
+        setTextAndLine(textAndLine->toBool());
 }
 
 std::shared_ptr<TDStrokeStyle> TDStrokeStyle::objectWithYAML(const PropertyList &dictionary)

@@ -402,7 +402,9 @@ private:
     struct PlacedGlyph;
     std::vector<PlacedGlyph> placeGlyphs(TDGraphic &graphic);
     void textDidChange();
-    void readText(const TDDictionaryReader &values);
+    // The text's stored values, found beforehand (null when absent).
+    void readText(const TDDictionaryReader &values, const PropertyList *text, const PropertyList *baseline,
+                  const PropertyList *textAndLine);
     std::unique_ptr<QTextDocument> m_textStorage;
     std::unique_ptr<TDTextLayout> m_textLayout;
     bool m_textLayoutValid = false;

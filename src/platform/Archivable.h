@@ -34,6 +34,17 @@ public:
     virtual bool archivedOncePerValue() const { return false; }
 };
 
+// A value of an object whose archive holds numbers alone (colours,
+// transformations), as its encode() writes it: under a key that lives as
+// long as the program, an integer or a real.  A writer may store such an
+// object from its list of numbers without running encode().
+struct ArchivedNumber {
+    const QString *key = nullptr;
+    bool isInteger = false;
+    qint64 integer = 0;
+    float real = 0;
+};
+
 // One stored value of an archived object as it stands in the archive: a
 // value written in place, a reference to another archived value, or an
 // array of references.  Placeholders keep these so that an object of a

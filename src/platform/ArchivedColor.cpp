@@ -13,26 +13,34 @@ namespace {
 
 using Space = Color::Space;
 
-std::span<const QLatin1StringView> componentKeysAndAlpha(Space space)
+// Every key a colour may hold, for the reader to find in one pass: the
+// space, the components of each space, then the alpha.
+constexpr BinaryPlistReader::ShortKeys colourKeys = {
+    QLatin1StringView("space"),   QLatin1StringView("white"),  QLatin1StringView("red"),
+    QLatin1StringView("green"),   QLatin1StringView("blue"),   QLatin1StringView("cyan"),
+    QLatin1StringView("magenta"), QLatin1StringView("yellow"), QLatin1StringView("black"),
+    QLatin1StringView("alpha")};
+constexpr size_t spaceKey = 0;
+constexpr size_t alphaKey = 9;
+
+// Where the component keys of a space lie among the colour's keys.
+struct Components {
+    size_t first = 0;
+    size_t count = 0;
+};
+Components componentsOf(Space space)
 {
-    static constexpr QLatin1StringView white[] = {QLatin1StringView("white"), QLatin1StringView("alpha")};
-    static constexpr QLatin1StringView rgb[] = {QLatin1StringView("red"), QLatin1StringView("green"),
-                                                QLatin1StringView("blue"), QLatin1StringView("alpha")};
-    static constexpr QLatin1StringView cmyk[] = {QLatin1StringView("cyan"), QLatin1StringView("magenta"),
-                                                 QLatin1StringView("yellow"), QLatin1StringView("black"),
-                                                 QLatin1StringView("alpha")};
-    static constexpr QLatin1StringView none[] = {QLatin1StringView("alpha")};
     switch (space) {
     case Space::CalibratedWhite:
     case Space::DeviceWhite:
-        return white;
+        return {1, 1};
     case Space::CalibratedRGB:
     case Space::DeviceRGB:
-        return rgb;
+        return {2, 3};
     case Space::DeviceCMYK:
-        return cmyk;
+        return {5, 4};
     }
-    return none;
+    return {};
 }
 
 // The component keys as the archiver takes them, made once from the names
@@ -40,15 +48,16 @@ std::span<const QLatin1StringView> componentKeysAndAlpha(Space space)
 const QStringList &componentKeys(Space space)
 {
     const auto keysOf = [](Space of) {
-        const std::span<const QLatin1StringView> names = componentKeysAndAlpha(of);
+        const Components components = componentsOf(of);
         QStringList keys;
-        for (const QLatin1StringView name : names.first(names.size() - 1))
+        for (const QLatin1StringView name : colourKeys.names().subspan(components.first, components.count))
             keys.append(QString(name));
         return keys;
     };
-    static const std::array<QStringList, 5> byCount = {QStringList(), keysOf(Space::DeviceWhite), QStringList(),
-                                                       keysOf(Space::DeviceRGB), keysOf(Space::DeviceCMYK)};
-    return byCount[componentKeysAndAlpha(space).size() - 1];
+    static const std::array<QStringList, 5> byCount = {QStringList(), keysOf(Space::DeviceWhite),
+                                                       QStringList(), keysOf(Space::DeviceRGB),
+                                                       keysOf(Space::DeviceCMYK)};
+    return byCount[componentsOf(space).count];
 }
 
 } // namespace
@@ -65,37 +74,51 @@ std::optional<Color> ArchivedColor::fromValue(const PropertyList &value)
     return std::nullopt;
 }
 
+size_t ArchivedColor::archivedNumbers(const Color &color, std::array<ArchivedNumber, 6> &numbers)
+{
+    static const QString spaceName(colourKeys[spaceKey]);
+    static const QString alphaName(colourKeys[alphaKey]);
+    size_t count = 0;
+    numbers[count++] = ArchivedNumber{&spaceName, true, static_cast<int>(color.space()), 0};
+    const QStringList &keys = componentKeys(color.space());
+    for (int i = 0; i < keys.size(); ++i)
+        numbers[count++] = ArchivedNumber{&keys[i], false, 0, color.components()[size_t(i)]};
+    // Opaque is what a reader takes when no alpha is stored.
+    if (std::bit_cast<quint32>(color.alpha()) != std::bit_cast<quint32>(1.0f))
+        numbers[count++] = ArchivedNumber{&alphaName, false, 0, color.alpha()};
+    return count;
+}
+
 void ArchivedColor::encode(KeyedArchiver &archiver) const
 {
-    archiver.encodeInteger(static_cast<int>(m_color.space()), QStringLiteral("space"));
-    const QStringList &keys = componentKeys(m_color.space());
-    for (int i = 0; i < keys.size(); ++i)
-        archiver.encodeFloat(m_color.components()[size_t(i)], keys[i]);
-    // Opaque is what a reader takes when no alpha is stored.
-    if (std::bit_cast<quint32>(m_color.alpha()) != std::bit_cast<quint32>(1.0f))
-        archiver.encodeFloat(m_color.alpha(), QStringLiteral("alpha"));
+    std::array<ArchivedNumber, 6> numbers;
+    const size_t count = archivedNumbers(m_color, numbers);
+    for (size_t i = 0; i < count; ++i) {
+        if (numbers[i].isInteger)
+            archiver.encodeInteger(numbers[i].integer, *numbers[i].key);
+        else
+            archiver.encodeFloat(numbers[i].real, *numbers[i].key);
+    }
 }
 
 std::shared_ptr<Archivable> ArchivedColor::decode(KeyedUnarchiver &unarchiver)
 {
-    const qint64 number = unarchiver.decodeInteger(QStringLiteral("space"));
+    KeyedUnarchiver::KeyedValues stored(unarchiver, colourKeys);
+    const qint64 number = stored.integer(spaceKey);
     if (number < 0 || number > static_cast<int>(Space::DeviceCMYK)) {
         unarchiver.failWithError(
             QStringLiteral("an archived colour names the unknown colour space %1").arg(number));
         return nullptr;
     }
     const Space space = static_cast<Space>(number);
-    // The components, then the alpha, in one pass over the stored values:
-    // a missing component reads as 0, a missing alpha as opaque.
-    const std::span<const QLatin1StringView> keys = componentKeysAndAlpha(space);
-    float c[5] = {0, 0, 0, 0, 0};
-    bool present[5] = {};
-    const size_t components = keys.size() - 1;
-    c[components] = 1.0f;
-    unarchiver.decodeFloatsIfPresent(keys, std::span(c).first(keys.size()),
-                                     std::span(present).first(keys.size()));
-    const float alpha = c[components];
-    c[components] = 0;
+    // The components, then the alpha: a missing component reads as 0, a
+    // missing alpha as opaque.
+    const Components components = componentsOf(space);
+    float c[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < components.count; ++i)
+        stored.floatIfPresent(components.first + i, c[i]);
+    float alpha = 1.0f;
+    stored.floatIfPresent(alphaKey, alpha);
     Color color;
     switch (space) {
     case Space::CalibratedWhite:

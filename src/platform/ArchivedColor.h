@@ -3,6 +3,7 @@
 #include "platform/Archivable.h"
 #include "platform/Color.h"
 
+#include <array>
 #include <optional>
 
 namespace scrivane {
@@ -19,6 +20,10 @@ public:
     explicit ArchivedColor(const Color &color) : m_color(color) {}
 
     const Color &color() const { return m_color; }
+
+    // What encode() writes, in its order: the space, then the components
+    // and the alpha (left out when opaque); answers how many.
+    static size_t archivedNumbers(const Color &color, std::array<ArchivedNumber, 6> &numbers);
 
     static PropertyList value(const Color &color);
     static std::optional<Color> fromValue(const PropertyList &value);

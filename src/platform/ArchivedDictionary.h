@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <span>
 
 namespace scrivane {
 
@@ -30,6 +31,10 @@ public:
     // The value under `key` (of a key stored twice, the last one, as in a
     // dictionary value), or nullptr.  Valid until the unarchiver reads on.
     const PropertyList *find(const QString &key) const;
+    // find() for each of `keys` (found[i] for keys[i]), in one pass over
+    // the entries: for readers of many keys, most of them absent.  At most
+    // 64 keys.
+    void findAll(std::span<const QLatin1StringView> keys, std::span<const PropertyList *> found) const;
     // The stored value when it was not read in place (else null).
     const PropertyList &whole() const { return m_whole; }
     bool isInPlace() const { return m_inPlace; }

@@ -20,43 +20,49 @@ std::optional<AffineTransform> ArchivedTransform::fromValue(const PropertyList &
     return std::nullopt;
 }
 
-void ArchivedTransform::encode(KeyedArchiver &archiver) const
+size_t ArchivedTransform::archivedNumbers(const AffineTransform &transform,
+                                          std::array<ArchivedNumber, 6> &numbers)
 {
+    static const QString keys[] = {QStringLiteral("m11"), QStringLiteral("m12"), QStringLiteral("m21"),
+                                   QStringLiteral("m22"), QStringLiteral("tX"),  QStringLiteral("tY")};
+    const float values[] = {transform.m11, transform.m12, transform.m21,
+                            transform.m22, transform.tX,  transform.tY};
+    const float identity[] = {1, 0, 0, 1, 0, 0};
     // A coefficient that has the identity's value is left out (a reader
     // takes that value for it): the placing of a shape rarely rotates it.
-    const auto put = [&archiver](float value, float identity, const QString &key) {
-        if (std::bit_cast<quint32>(value) != std::bit_cast<quint32>(identity))
-            archiver.encodeFloat(value, key);
-    };
-    put(m_transform.m11, 1, QStringLiteral("m11"));
-    put(m_transform.m12, 0, QStringLiteral("m12"));
-    put(m_transform.m21, 0, QStringLiteral("m21"));
-    put(m_transform.m22, 1, QStringLiteral("m22"));
-    put(m_transform.tX, 0, QStringLiteral("tX"));
-    put(m_transform.tY, 0, QStringLiteral("tY"));
+    size_t count = 0;
+    for (size_t i = 0; i < std::size(keys); ++i)
+        if (std::bit_cast<quint32>(values[i]) != std::bit_cast<quint32>(identity[i]))
+            numbers[count++] = ArchivedNumber{&keys[i], false, 0, values[i]};
+    return count;
+}
+
+void ArchivedTransform::encode(KeyedArchiver &archiver) const
+{
+    std::array<ArchivedNumber, 6> numbers;
+    const size_t count = archivedNumbers(m_transform, numbers);
+    for (size_t i = 0; i < count; ++i)
+        archiver.encodeFloat(numbers[i].real, *numbers[i].key);
 }
 
 std::shared_ptr<Archivable> ArchivedTransform::decode(KeyedUnarchiver &unarchiver)
 {
-    static constexpr QLatin1StringView keys[] = {QLatin1StringView("m11"), QLatin1StringView("m12"),
-                                                 QLatin1StringView("m21"), QLatin1StringView("m22"),
-                                                 QLatin1StringView("tX"),  QLatin1StringView("tY")};
+    static constexpr KeyedUnarchiver::KeyedValues::Keys keys = {
+        QLatin1StringView("m11"), QLatin1StringView("m12"), QLatin1StringView("m21"),
+        QLatin1StringView("m22"), QLatin1StringView("tX"),  QLatin1StringView("tY")};
     AffineTransform t;
-    float values[] = {t.m11, t.m12, t.m21, t.m22, t.tX, t.tY};
-    bool present[std::size(keys)] = {};
-    const size_t notFinite = unarchiver.decodeFloatsIfPresent(keys, values, present, true);
-    if (notFinite < std::size(keys)) {
-        unarchiver.failWithError(
-            QStringLiteral("an archived transformation holds a coefficient (%1) that is not a finite number")
-                .arg(keys[notFinite]));
-        return nullptr;
+    float *const values[] = {&t.m11, &t.m12, &t.m21, &t.m22, &t.tX, &t.tY};
+    KeyedUnarchiver::KeyedValues stored(unarchiver, keys);
+    // The reading ends at the first coefficient that is not a finite number.
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (stored.floatIfPresent(k, *values[k]) && !std::isfinite(*values[k])) {
+            unarchiver.failWithError(
+                QStringLiteral(
+                    "an archived transformation holds a coefficient (%1) that is not a finite number")
+                    .arg(keys[k]));
+            return nullptr;
+        }
     }
-    t.m11 = values[0];
-    t.m12 = values[1];
-    t.m21 = values[2];
-    t.m22 = values[3];
-    t.tX = values[4];
-    t.tY = values[5];
     return std::make_shared<ArchivedTransform>(t);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/AffineTransform.h"
 #include "platform/Archivable.h"
 
+#include <array>
 #include <optional>
 
 namespace scrivane {
@@ -19,6 +20,10 @@ public:
     explicit ArchivedTransform(const AffineTransform &transform) : m_transform(transform) {}
 
     const AffineTransform &transform() const { return m_transform; }
+
+    // What encode() writes, in its order: the coefficients that differ
+    // from the identity's; answers how many.
+    static size_t archivedNumbers(const AffineTransform &transform, std::array<ArchivedNumber, 6> &numbers);
 
     static PropertyList value(const AffineTransform &transform);
     static std::optional<AffineTransform> fromValue(const PropertyList &value);

@@ -3,10 +3,13 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace scrivane {
@@ -20,6 +23,94 @@ bool fail(QString *error, const QString &message)
     return false;
 }
 
+// What the check can find wrong with a list, each said in one place.
+enum class Fault : quint8 {
+    Missing,
+    Outside,
+    UnknownKind,
+    BadInteger,
+    BadReal,
+    BadDate,
+    BadUtf16,
+    BadReference,
+    ReferenceOutOfRange,
+    RunsPast,
+    LengthOutside,
+    LengthNotInteger,
+    RefersToMissing,
+    KeyNotString,
+    KeyHoldsNul,
+    ContainsItself,
+};
+
+// `index` is the object at fault (for RefersToMissing the container).
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE bool refuse(QString *error, Fault fault, quint64 index)
+{
+    if (!error)
+        return false;
+    switch (fault) {
+    case Fault::Missing:
+        *error = QStringLiteral("binary property list: object %1 does not exist").arg(index);
+        break;
+    case Fault::Outside:
+        *error = QStringLiteral("binary property list: object %1 lies outside the data").arg(index);
+        break;
+    case Fault::UnknownKind:
+        *error = QStringLiteral("binary property list: object %1 has an unknown kind").arg(index);
+        break;
+    case Fault::BadInteger:
+        *error = QStringLiteral("binary property list: integer %1 is malformed").arg(index);
+        break;
+    case Fault::BadReal:
+        *error = QStringLiteral("binary property list: real %1 is malformed").arg(index);
+        break;
+    case Fault::BadDate:
+        *error = QStringLiteral("binary property list: date %1 is malformed").arg(index);
+        break;
+    case Fault::BadUtf16:
+        *error = QStringLiteral("binary property list: string %1 is not valid UTF-16").arg(index);
+        break;
+    case Fault::BadReference:
+        *error = QStringLiteral("binary property list: reference %1 is malformed").arg(index);
+        break;
+    case Fault::ReferenceOutOfRange:
+        *error = QStringLiteral("binary property list: reference %1 is out of range").arg(index);
+        break;
+    case Fault::RunsPast:
+        *error = QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index);
+        break;
+    case Fault::LengthOutside:
+        *error = QStringLiteral("binary property list: an object's length lies outside the data");
+        break;
+    case Fault::LengthNotInteger:
+        *error = QStringLiteral("binary property list: an object's length is not a valid integer");
+        break;
+    case Fault::RefersToMissing:
+        *error = QStringLiteral("binary property list: object %1 refers to a missing object").arg(index);
+        break;
+    case Fault::KeyNotString:
+        *error = QStringLiteral("binary property list: a dictionary key is not a string");
+        break;
+    case Fault::KeyHoldsNul:
+        *error = QStringLiteral("binary property list: a dictionary key holds a NUL character");
+        break;
+    case Fault::ContainsItself:
+        *error = QStringLiteral("binary property list: object %1 contains itself").arg(index);
+        break;
+    }
+    return false;
+}
+
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE bool tooDeep(QString *error, int maxDepth)
+{
+    return fail(error, QStringLiteral("property list nests deeper than %1 levels").arg(maxDepth));
+}
+
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE bool tooMany(QString *error, quint64 maxNodes)
+{
+    return fail(error, QStringLiteral("property list holds more than %1 values").arg(maxNodes));
+}
+
 quint64 saturatingAdd(quint64 a, quint64 b)
 {
     return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max() : a + b;
@@ -28,136 +119,234 @@ quint64 saturatingAdd(quint64 a, quint64 b)
 // Property-list dates count seconds from 2001-01-01 00:00 UTC.
 constexpr qint64 referenceDateMs = 978307200000LL;
 
-} // namespace
-
 // The format: a header, the objects, a table of object offsets and a
 // 32-byte trailer giving the sizes of offsets and object references, the
 // object count, the top object and where the table starts.  Each object
 // begins with a marker byte, type in the high nibble and a small count in
 // the low one (15 = the count follows as an integer object).
 
-bool BinaryPlistReader::lengthAfterMarker(size_t &at, quint8 low, quint64 &length, QString *error) const
-{
-    if (low != 0x0F) {
-        length = low;
-        return true;
-    }
-    if (!fits(at, 1))
-        return fail(error, QStringLiteral("binary property list: an object's length lies outside the data"));
-    const quint8 marker = m_bytes[at];
-    if ((marker & 0xF0) != 0x10 || (marker & 0x0F) > 3)
-        return fail(error, QStringLiteral("binary property list: an object's length is not a valid integer"));
-    const unsigned bytes = 1u << (marker & 0x0F);
-    if (!fits(at + 1, bytes))
-        return fail(error, QStringLiteral("binary property list: an object's length lies outside the data"));
-    length = readUInt(at + 1, bytes);
-    at += 1 + bytes;
-    return true;
-}
+// How a marker lays out the payload after it, and the fault of an object
+// whose marker is no kind or whose payload does not fit: one rule for each
+// of the 256 markers, which describe() follows.
+enum class Shape : quint8 { Fixed, WideUid, Bytes, Utf16, Invalid, Array, Dictionary }; // containers last
+struct alignas(4) MarkerRule {
+    Shape shape = Shape::Invalid;
+    quint8 length = 0; // of a fixed payload
+    Fault fault = Fault::UnknownKind;
+};
 
-bool BinaryPlistReader::checkUtf16(size_t at, quint64 units, bool &hasNul) const
+constexpr MarkerRule markerRule(quint8 marker)
 {
-    bool expectLow = false;
-    for (quint64 i = 0; i < units; ++i) {
-        const quint16 unit = quint16(readUInt(at + 2 * i, 2));
-        hasNul = hasNul || unit == 0;
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (expectLow != low)
-            return false;
-        expectLow = high;
-    }
-    return !expectLow;
-}
-
-bool BinaryPlistReader::describe(Index index, Object &object, QString *error) const
-{
-    object = Object();
-    if (index >= m_objectCount)
-        return fail(error, QStringLiteral("binary property list: object %1 does not exist").arg(index));
-    const quint64 offset = readUInt(m_tableOffset + index * m_offsetSize, m_offsetSize);
-    if (offset < 8 || offset >= m_tableOffset)
-        return fail(error,
-                    QStringLiteral("binary property list: object %1 lies outside the data").arg(index));
-    size_t at = size_t(offset);
-    const quint8 marker = m_bytes[at++];
-    const quint8 low = marker & 0x0F;
-    object.marker = marker;
-    object.at = at;
-    quint64 length = 0;
+    const unsigned low = marker & 0x0Fu;
+    const auto fixed = [](unsigned length, Fault fault) {
+        return MarkerRule{Shape::Fixed, quint8(length), fault};
+    };
+    const auto invalid = [](Fault fault) { return MarkerRule{Shape::Invalid, 0, fault}; };
     switch (marker >> 4) {
-    case 0x0:
-        if (marker != 0x08 && marker != 0x09)
-            return fail(error,
-                        QStringLiteral("binary property list: object %1 has an unknown kind").arg(index));
-        return true;
+    case 0x0: // false and true; nothing else
+        return marker == 0x08 || marker == 0x09 ? fixed(0, Fault::UnknownKind) : invalid(Fault::UnknownKind);
     case 0x1:
-        if (low > 4 || !fits(at, 1u << low))
-            return fail(error, QStringLiteral("binary property list: integer %1 is malformed").arg(index));
-        object.count = 1u << low;
-        return true;
+        return low <= 4 ? fixed(1u << low, Fault::BadInteger) : invalid(Fault::BadInteger);
     case 0x2:
-        if ((low != 2 && low != 3) || !fits(at, 1u << low))
-            return fail(error, QStringLiteral("binary property list: real %1 is malformed").arg(index));
-        object.count = 1u << low;
-        return true;
+        return low == 2 || low == 3 ? fixed(1u << low, Fault::BadReal) : invalid(Fault::BadReal);
     case 0x3:
-        if (marker != 0x33 || !fits(at, 8))
-            return fail(error, QStringLiteral("binary property list: date %1 is malformed").arg(index));
-        object.count = 8;
-        return true;
-    case 0x4:
-    case 0x5:
-        if (!lengthAfterMarker(at, low, length, error))
-            return false;
-        if (!fits(at, length))
-            return fail(
-                error,
-                QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
-        object.isString = (marker >> 4) == 0x5;
-        object.hasNul = object.isString && std::memchr(m_bytes + at, 0, size_t(length)) != nullptr;
-        object.count = length;
-        object.at = at;
-        return true;
+        return marker == 0x33 ? fixed(8, Fault::BadDate) : invalid(Fault::BadDate);
+    case 0x4: // data
+    case 0x5: // ASCII or UTF-8 text
+        return {Shape::Bytes, 0, Fault::RunsPast};
     case 0x6:
-        if (!lengthAfterMarker(at, low, length, error))
-            return false;
-        if (length > m_tableOffset / 2 || !fits(at, 2 * length))
-            return fail(
-                error,
-                QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
-        if (!checkUtf16(at, length, object.hasNul))
-            return fail(error,
-                        QStringLiteral("binary property list: string %1 is not valid UTF-16").arg(index));
-        object.isString = true;
-        object.count = length;
-        object.at = at;
-        return true;
+        return {Shape::Utf16, 0, Fault::RunsPast};
     case 0x8:
-        if ((low > 3 && low != 7) || !fits(at, low + 1u))
-            return fail(error, QStringLiteral("binary property list: reference %1 is malformed").arg(index));
-        if (readUInt(at, low + 1u) > std::numeric_limits<quint32>::max())
-            return fail(error,
-                        QStringLiteral("binary property list: reference %1 is out of range").arg(index));
-        object.count = low + 1u;
-        return true;
+        if (low <= 3)
+            return fixed(low + 1, Fault::BadReference);
+        return low == 7 ? MarkerRule{Shape::WideUid, 8, Fault::BadReference} : invalid(Fault::BadReference);
     case 0xA:
-    case 0xD: {
-        if (!lengthAfterMarker(at, low, length, error))
-            return false;
-        const quint64 references = (marker >> 4) == 0xD ? 2 : 1;
-        if (length > m_tableOffset / (references * m_refSize) || !fits(at, length * references * m_refSize))
-            return fail(
-                error,
-                QStringLiteral("binary property list: object %1 runs past the end of the data").arg(index));
-        object.count = length;
-        object.at = at;
-        return true;
-    }
+        return {Shape::Array, 0, Fault::RunsPast};
+    case 0xD:
+        return {Shape::Dictionary, 0, Fault::RunsPast};
     default:
-        return fail(error, QStringLiteral("binary property list: object %1 has an unknown kind").arg(index));
+        return invalid(Fault::UnknownKind);
     }
 }
+
+constexpr std::array<MarkerRule, 256> markerRules = [] {
+    std::array<MarkerRule, 256> rules{};
+    for (unsigned marker = 0; marker < 256; ++marker)
+        rules[marker] = markerRule(quint8(marker));
+    return rules;
+}();
+
+// What the check finds of an object's header.
+struct Header {
+    quint8 marker = 0;
+    Shape shape = Shape::Invalid;
+    quint64 count = 0; // bytes, UTF-16 units, elements or entries
+    size_t at = 0;     // where the payload (or the references) starts
+
+    quint8 type() const { return marker >> 4; }
+    bool isContainer() const { return shape >= Shape::Array; }
+    bool isUid() const { return type() == 0x8; }
+};
+
+// The list as open() found its trailer, for the check.  A local value
+// rather than the reader's members: the check writes flags (bytes, which
+// the compiler must assume may alias anything) between its reads, and would
+// read members again after each write.
+struct Layout {
+    Layout(const quint8 *bytes, size_t tableOffset, quint64 objectCount, unsigned offsetSize,
+           unsigned refSize)
+        : bytes(bytes), tableOffset(tableOffset), objectCount(objectCount), offsetSize(offsetSize),
+          offsetShift(64u - 8u * offsetSize), refShift(64u - 8u * refSize), refSize(refSize)
+    {
+    }
+
+    const quint8 *bytes;
+    size_t tableOffset;
+    quint64 objectCount;
+    unsigned offsetSize;
+    unsigned offsetShift;
+    unsigned refShift;
+    unsigned refSize;
+
+    // As BinaryPlistReader::readUInt(), for widths of 1 to 8 bytes.
+    Q_ALWAYS_INLINE quint64 readUInt(size_t at, unsigned width) const
+    {
+        return qFromBigEndian<quint64>(bytes + at) >> (64u - 8u * width);
+    }
+    Q_ALWAYS_INLINE quint64 reference(size_t at) const
+    {
+        return qFromBigEndian<quint64>(bytes + at) >> refShift;
+    }
+    Q_ALWAYS_INLINE quint64 offsetOf(quint64 index) const
+    {
+        return qFromBigEndian<quint64>(bytes + tableOffset + index * offsetSize) >> offsetShift;
+    }
+    // Whether `length` bytes from `at` lie before the table; `at` itself
+    // never lies past its start.
+    Q_ALWAYS_INLINE bool fits(size_t at, quint64 length) const { return length <= tableOffset - at; }
+    // fits() for `units` of `unitSize` bytes, without a product that
+    // overflows: the data is less than 4 GiB.
+    Q_ALWAYS_INLINE bool unitsFit(size_t at, quint64 units, quint64 unitSize) const
+    {
+        return units <= tableOffset && units * unitSize <= tableOffset - at;
+    }
+
+    Q_ALWAYS_INLINE bool lengthAfterMarker(size_t &at, quint8 low, quint64 &length, QString *error) const
+    {
+        if (low != 0x0F) {
+            length = low;
+            return true;
+        }
+        if (!fits(at, 1)) [[unlikely]]
+            return refuse(error, Fault::LengthOutside, 0);
+        const quint8 marker = bytes[at];
+        if ((marker & 0xF0) != 0x10 || (marker & 0x0F) > 3) [[unlikely]]
+            return refuse(error, Fault::LengthNotInteger, 0);
+        const unsigned width = 1u << (marker & 0x0F);
+        if (!fits(at + 1, width)) [[unlikely]]
+            return refuse(error, Fault::LengthOutside, 0);
+        length = readUInt(at + 1, width);
+        at += 1 + width;
+        return true;
+    }
+
+    bool checkUtf16(size_t at, quint64 units) const
+    {
+        bool expectLow = false;
+        for (quint64 i = 0; i < units; ++i) {
+            const quint16 unit = quint16(readUInt(at + 2 * i, 2));
+            const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+            const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+            if (expectLow != low)
+                return false;
+            expectLow = high;
+        }
+        return !expectLow;
+    }
+
+    // Whether text that describe() found sound holds a NUL character (only
+    // keys are asked: other text reads up to its first NUL).
+    bool holdsNul(const Header &text) const
+    {
+        if (text.type() == 0x5)
+            return std::memchr(bytes + text.at, 0, size_t(text.count)) != nullptr;
+        for (quint64 i = 0; i < text.count; ++i)
+            if (readUInt(text.at + 2 * i, 2) == 0)
+                return true;
+        return false;
+    }
+
+    // The length of text that describe() found sound.
+    quint64 textLength(quint64 index) const
+    {
+        Header text;
+        describe(index, text, nullptr);
+        return text.count;
+    }
+
+    // The header of object `index`, or false with a message in `error`
+    // (when given) if it is malformed.
+    Q_ALWAYS_INLINE bool describe(quint64 index, Header &object, QString *error) const
+    {
+        if (index >= objectCount) [[unlikely]]
+            return refuse(error, Fault::Missing, index);
+        const quint64 offset = offsetOf(index);
+        if (offset - 8 >= tableOffset - 8) [[unlikely]] // before the objects or past them
+            return refuse(error, Fault::Outside, index);
+        size_t at = size_t(offset);
+        const quint8 marker = bytes[at++];
+        const MarkerRule rule = markerRules[marker];
+        object.marker = marker;
+        object.shape = rule.shape;
+        object.count = rule.length;
+        object.at = at;
+        if (rule.shape == Shape::Fixed) [[likely]]
+            return fits(at, rule.length) || refuse(error, rule.fault, index);
+        quint64 length = 0;
+        switch (rule.shape) {
+        case Shape::Fixed:
+        case Shape::Invalid:
+            break;
+        case Shape::WideUid:
+            if (!fits(at, 8)) [[unlikely]]
+                break;
+            // Only eight bytes can hold more than 32 bits.
+            if (readUInt(at, 8) > std::numeric_limits<quint32>::max()) [[unlikely]]
+                return refuse(error, Fault::ReferenceOutOfRange, index);
+            return true;
+        case Shape::Bytes:
+            if (!lengthAfterMarker(at, marker & 0x0F, length, error))
+                return false;
+            if (!fits(at, length)) [[unlikely]]
+                break;
+            object.count = length;
+            object.at = at;
+            return true;
+        case Shape::Utf16:
+            if (!lengthAfterMarker(at, marker & 0x0F, length, error))
+                return false;
+            if (!unitsFit(at, length, 2)) [[unlikely]]
+                break;
+            if (!checkUtf16(at, length)) [[unlikely]]
+                return refuse(error, Fault::BadUtf16, index);
+            object.count = length;
+            object.at = at;
+            return true;
+        case Shape::Array:
+        case Shape::Dictionary:
+            if (!lengthAfterMarker(at, marker & 0x0F, length, error))
+                return false;
+            if (!unitsFit(at, length, (rule.shape == Shape::Dictionary ? 2u : 1u) * refSize)) [[unlikely]]
+                break;
+            object.count = length;
+            object.at = at;
+            return true;
+        }
+        return refuse(error, rule.fault, index);
+    }
+};
+
+} // namespace
 
 bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &limits, QString *error)
 {
@@ -195,8 +384,11 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
         return refuse(QStringLiteral("binary property list: the trailer is malformed"));
     // Every object costs memory while reading; a list of more objects than
     // values it may hold is refused before anything is allocated.
-    if (objectCount > limits.maxNodes)
-        return refuse(QStringLiteral("property list holds more than %1 values").arg(limits.maxNodes));
+    if (objectCount > limits.maxNodes) {
+        m_bytes = nullptr;
+        m_objectCount = 0;
+        return tooMany(error, limits.maxNodes);
+    }
     m_objectCount = objectCount;
     m_top = top;
     m_tableOffset = size_t(tableOffset);
@@ -212,148 +404,167 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
 
 // Depth-first walk from the top object with an explicit stack: the height
 // and the unfolded size of every object, as a tree built from the list
-// would hold them.  `unfolded` is 0 for an object not reached yet and
-// `onStack` for one whose descendants are being walked.
+// would hold them.  A leaf is one value one level high wherever it is met,
+// so only containers keep their size and height, written when the walk
+// leaves them and read only when they are met again: the table needs no
+// clearing.  One loop without calls on the way of a sound list, so that
+// what it keeps stays in registers.
 bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *error)
 {
-    m_flags.assign(size_t(m_objectCount), 0);
+    const Layout list{m_bytes, m_tableOffset, m_objectCount, m_offsetSize, m_refSize};
+    const size_t objectCount = size_t(m_objectCount);
+    const size_t refSize = m_refSize;
+    m_flags.assign(objectCount, 0);
     m_sharesContainers = false;
-    const auto remember = [&](Index index, const Object &object) {
-        m_flags[size_t(index)] |= (object.marker >> 4) == 0x8 ? quint8(Reached | IsUid) : quint8(Reached);
-    };
-    const auto used = [&](Index index) {
-        quint8 &flags = m_flags[size_t(index)];
-        if ((flags & UsesMask) < 2 * UsesOne)
-            flags = quint8(flags + UsesOne);
-    };
-    constexpr quint64 onStack = std::numeric_limits<quint64>::max();
-    std::vector<quint64> unfolded(size_t(m_objectCount), 0);
-    std::vector<quint16> height(size_t(m_objectCount), 0);
-    struct Frame {
-        Index index;
-        Object object;
-        bool isDictionary = false;
-        quint64 next = 0; // next reference slot to look at
-        quint64 size = 1;
-        quint16 height = 0;
-        bool mayBeUidForm = false;
-    };
-    std::vector<Frame> stack;
-    std::vector<Index> sharedContainers;
+    quint8 *const flags = m_flags.data();
+    const quint64 maxNodes = limits.maxNodes;
     const int maxDepth = std::min(limits.maxDepth, int(std::numeric_limits<quint16>::max()) - 1);
 
-    // `object` is what describe() found of `index`.
-    const auto enter = [&](Index index, const Object &object) {
-        Frame frame{index, object};
-        remember(index, frame.object);
-        if (int(stack.size()) >= maxDepth)
-            return fail(error, QStringLiteral("property list nests deeper than %1 levels").arg(maxDepth));
-        const quint8 type = frame.object.marker >> 4;
-        frame.isDictionary = type == 0xD;
-        if (type != 0xA && type != 0xD)
-            frame.object.count = 0; // leaves refer to nothing
-        unfolded[size_t(index)] = onStack;
-        stack.push_back(frame);
-        return true;
-    };
-    Object top;
-    if (!describe(m_top, top, error) || !enter(m_top, top))
-        return false;
-    while (!stack.empty()) {
-        Frame &frame = stack.back();
-        const quint64 references = frame.isDictionary ? 2 * frame.object.count : frame.object.count;
-        if (frame.next < references) {
-            const quint64 slot = frame.next++;
-            const quint64 child = reference(frame.object, slot);
-            if (child >= m_objectCount)
-                return fail(error,
-                            QStringLiteral("binary property list: object %1 refers to a missing object")
-                                .arg(frame.index));
-            if (frame.isDictionary && slot < frame.object.count) {
-                // Perhaps a reference in the dictionary form: told by its
-                // one six-character key, whichever way it was checked.
-                if (frame.object.count == 1)
-                    frame.mayBeUidForm = true;
-                // Keys are shared by many dictionaries: checked once.
-                if (m_flags[size_t(child)] & SoundKey) {
-                    frame.size = saturatingAdd(frame.size, 1);
-                    continue;
-                }
-                Object key;
-                if (!describe(child, key, error))
-                    return false;
-                remember(child, key);
+    // A container's size and height in one word, 24 bits and 8: few are
+    // larger or higher, and those are kept aside.
+    constexpr quint32 kept = std::numeric_limits<quint32>::max(); // aside
+    const auto shapes = std::make_unique_for_overwrite<quint32[]>(objectCount);
+    std::unordered_map<Index, std::pair<quint64, quint16>> largeShapes;
 
-                if (!key.isString)
-                    return fail(error,
-                                QStringLiteral("binary property list: a dictionary key is not a string"));
-                if (key.hasNul)
-                    return fail(error, QStringLiteral(
-                                           "binary property list: a dictionary key holds a NUL character"));
-                m_flags[size_t(child)] |= SoundKey;
-                frame.size = saturatingAdd(frame.size, 1);
-                continue;
-            }
-            if (frame.mayBeUidForm) {
-                const Object key = object(reference(frame.object, 0));
-                const quint8 type = key.marker >> 4;
-                if (key.count == 6 && (type == 0x5 || type == 0x6))
-                    m_sharesContainers = true;
-            }
-            used(child);
-            const quint64 known = unfolded[size_t(child)];
-            if (known == onStack)
-                return fail(error,
-                            QStringLiteral("binary property list: object %1 contains itself").arg(child));
-            if (known == 0) {
-                Object found;
-                if (!describe(child, found, error))
-                    return false;
-                const quint8 type = found.marker >> 4;
-                if (type == 0xA || type == 0xD) {
-                    if (!enter(child, found))
+    struct Walk {
+        Index index;
+        size_t next; // where the reference to the next value (or element) lies
+        size_t end;
+        quint64 size;   // so far, itself included
+        quint16 height; // of its highest value so far
+    };
+    std::vector<Walk> stack;
+    std::vector<Index> sharedContainers;
+
+    Header found;
+    if (!list.describe(m_top, found, error))
+        return false;
+    if (0 >= maxDepth)
+        return tooDeep(error, maxDepth);
+    Index entering = m_top;
+    if (!found.isContainer()) {
+        flags[m_top] |= found.isUid() ? quint8(Reached | IsUid) : quint8(Reached);
+        entering = objectCount;
+    }
+    for (;;) {
+        if (entering < objectCount) {
+            // `found` is what describe() found of the container `entering`,
+            // within the depth allowed.
+            flags[entering] |= Reached | Container | Open;
+            const size_t references = found.at + found.count * refSize;
+            if (found.shape == Shape::Array) {
+                stack.push_back(Walk{entering, found.at, references, 1, 0});
+            } else {
+                // Keys are checked before the values: each is text without
+                // NUL characters.  They are shared by many dictionaries:
+                // each is checked once.
+                for (size_t at = found.at; at < references; at += refSize) {
+                    const Index key = list.reference(at);
+                    if (key >= objectCount) [[unlikely]]
+                        return refuse(error, Fault::RefersToMissing, entering);
+                    if (flags[key] & SoundKey)
+                        continue;
+                    Header text;
+                    if (!list.describe(key, text, error))
                         return false;
+                    if (text.type() != 0x5 && text.type() != 0x6) [[unlikely]]
+                        return refuse(error, Fault::KeyNotString, key);
+                    if (list.holdsNul(text)) [[unlikely]]
+                        return refuse(error, Fault::KeyHoldsNul, key);
+                    flags[key] |= Reached | SoundKey;
+                }
+                // Perhaps a reference in the dictionary form {"CF$UID": n},
+                // told by its one six-character key once its value is
+                // found to exist.
+                if (found.count == 1 && list.reference(references) < objectCount &&
+                    list.textLength(list.reference(found.at)) == 6)
+                    m_sharesContainers = true;
+                // A value for each key.
+                stack.push_back(
+                    Walk{entering, references, references + found.count * refSize, 1 + found.count, 0});
+            }
+            entering = objectCount;
+        }
+        if (stack.empty())
+            break;
+        Walk &walk = stack.back();
+        const int depth = int(stack.size());
+        const size_t end = walk.end;
+        size_t at = walk.next;
+        quint64 size = walk.size;
+        quint16 height = walk.height;
+        // Leaves met, each one value one level high: counted, and added
+        // once the walk leaves this loop.
+        quint64 leaves = 0;
+        for (; at < end; at += refSize) {
+            const Index child = list.reference(at);
+            if (child >= objectCount) [[unlikely]]
+                return refuse(error, Fault::RefersToMissing, walk.index);
+            quint8 &childFlags = flags[child];
+            // One more use, up to two.
+            childFlags = quint8(childFlags + UsesOne - ((childFlags & 2 * UsesOne) >> 1));
+            if (childFlags & Reached) {
+                if (!(childFlags & Container)) {
+                    // A leaf met before (or checked as a key): no deeper
+                    // nor larger than the first time.
+                    if (depth >= maxDepth) [[unlikely]]
+                        return tooDeep(error, maxDepth);
+                    ++leaves;
                     continue;
                 }
-                // A leaf is done at once, as entering and leaving it would.
-                remember(child, found);
-                if (int(stack.size()) >= maxDepth)
-                    return fail(error,
-                                QStringLiteral("property list nests deeper than %1 levels").arg(maxDepth));
-                if (1 > limits.maxNodes)
-                    return fail(
-                        error,
-                        QStringLiteral("property list holds more than %1 values").arg(limits.maxNodes));
-                unfolded[size_t(child)] = 1;
-                height[size_t(child)] = 1;
-                frame.size = saturatingAdd(frame.size, 1);
-                frame.height = std::max<quint16>(frame.height, 1);
+                if (childFlags & Open) [[unlikely]]
+                    return refuse(error, Fault::ContainsItself, child);
+                if (!(childFlags & Shared)) {
+                    childFlags |= Shared;
+                    sharedContainers.push_back(child);
+                }
+                // A shared object is unfolded wherever it is referred to:
+                // below this one it reaches as deep as its own height.
+                const quint32 shape = shapes[child];
+                const auto [childSize, childHeight] =
+                    shape != kept ? std::pair<quint64, quint16>(shape & 0xFFFFFF, quint16(shape >> 24))
+                                  : largeShapes[child];
+                if (size_t(depth) + childHeight > size_t(maxDepth)) [[unlikely]]
+                    return tooDeep(error, maxDepth);
+                size = saturatingAdd(size, childSize);
+                height = std::max(height, childHeight);
                 continue;
             }
-            const quint8 sharedType = markerOf(child) >> 4;
-            if ((sharedType == 0xA || sharedType == 0xD) && !(m_flags[size_t(child)] & Shared)) {
-                m_flags[size_t(child)] |= Shared;
-                sharedContainers.push_back(child);
+            if (!list.describe(child, found, error))
+                return false;
+            if (depth >= maxDepth) [[unlikely]]
+                return tooDeep(error, maxDepth);
+            if (found.isContainer()) {
+                entering = child;
+                break;
             }
-            // A shared object is unfolded wherever it is referred to: below
-            // this frame it reaches as deep as its own height.
-            if (stack.size() + height[size_t(child)] > size_t(maxDepth))
-                return fail(error, QStringLiteral("property list nests deeper than %1 levels").arg(maxDepth));
-            frame.size = saturatingAdd(frame.size, known);
-            frame.height = std::max<quint16>(frame.height, height[size_t(child)]);
+            childFlags |= found.isUid() ? quint8(Reached | IsUid) : quint8(Reached);
+            ++leaves;
+        }
+        size = saturatingAdd(size, leaves);
+        if (leaves > 0)
+            height = std::max<quint16>(height, 1);
+        if (entering < objectCount) {
+            walk.next = at + refSize;
+            walk.size = size;
+            walk.height = height;
+            continue;
+        }
+        const Index index = walk.index;
+        stack.pop_back();
+        if (size > maxNodes) [[unlikely]]
+            return tooMany(error, maxNodes);
+        flags[index] &= quint8(~Open);
+        if (size < 0xFFFFFF && height + 1 < 0xFF) [[likely]] {
+            shapes[index] = quint32(size) | quint32(height + 1) << 24;
         } else {
-            const Frame done = frame;
-            stack.pop_back();
-            if (done.size > limits.maxNodes)
-                return fail(error,
-                            QStringLiteral("property list holds more than %1 values").arg(limits.maxNodes));
-            unfolded[size_t(done.index)] = done.size;
-            height[size_t(done.index)] = quint16(done.height + 1);
-            if (!stack.empty()) {
-                Frame &parent = stack.back();
-                parent.size = saturatingAdd(parent.size, done.size);
-                parent.height = std::max<quint16>(parent.height, quint16(done.height + 1));
-            }
+            shapes[index] = kept;
+            largeShapes[index] = {size, quint16(height + 1)};
+        }
+        if (!stack.empty()) {
+            Walk &parent = stack.back();
+            parent.size = saturatingAdd(parent.size, size);
+            parent.height = std::max<quint16>(parent.height, quint16(height + 1));
         }
     }
     // What a shared container holds is met once for each of its uses.
@@ -363,17 +574,27 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
         const bool isDictionary = (container.marker >> 4) == 0xD;
         const quint64 end = isDictionary ? 2 * container.count : container.count;
         for (quint64 slot = isDictionary ? container.count : 0; slot < end; ++slot) {
-            const Index innerIndex = reference(container, slot);
-            quint8 &inner = m_flags[size_t(innerIndex)];
-            const quint8 type = markerOf(innerIndex) >> 4;
-            if (type == 0x8) {
-                inner = quint8((inner & ~UsesMask) | 2 * UsesOne);
-            } else if ((type == 0xA || type == 0xD) && !(inner & Shared)) {
-                inner |= Shared;
-                sharedContainers.push_back(reference(container, slot));
+            const Index inner = reference(container, slot);
+            quint8 &innerFlags = flags[inner];
+            if (innerFlags & IsUid) {
+                innerFlags = quint8((innerFlags & ~UsesMask) | 2 * UsesOne);
+            } else if ((innerFlags & Container) && !(innerFlags & Shared)) {
+                innerFlags |= Shared;
+                sharedContainers.push_back(inner);
             }
         }
     }
+    // The check's own marks go, eight at a time.
+    constexpr quint64 containerBits = 0x0101010101010101ULL * Container;
+    size_t i = 0;
+    for (; i + 8 <= objectCount; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, flags + i, 8);
+        eight &= ~containerBits;
+        std::memcpy(flags + i, &eight, 8);
+    }
+    for (; i < objectCount; ++i)
+        flags[i] &= quint8(~Container);
     return true;
 }
 
@@ -548,9 +769,35 @@ std::optional<BinaryPlistReader::Index> BinaryPlistReader::find(Index dictionary
     }
     if (!isAscii)
         return findAnyText(o, key);
+    if (size < 0x0F)
+        return findShort(o, ascii, quint8(0x50 | size));
     for (quint64 i = 0; i < o.count; ++i)
         if (isAsciiKey(reference(o, i), ascii, quint64(size), key))
             return reference(o, o.count + i);
+    return std::nullopt;
+}
+
+// find() for a key of fewer than 15 ASCII characters, whose text has
+// the marker `marker`; text stored in another form (the long form,
+// UTF-16) is compared as isAsciiKey() compares it.
+std::optional<BinaryPlistReader::Index> BinaryPlistReader::findShort(const Object &o, const char *ascii,
+                                                                     quint8 marker) const
+{
+    const size_t length = marker & 0x0F;
+    for (quint64 i = 0; i < o.count; ++i) {
+        const Index keyIndex = reference(o, i);
+        if (!reached(keyIndex))
+            continue; // no text at all
+        const size_t at = offsetOf(keyIndex);
+        const quint8 stored = m_bytes[at];
+        if (stored == marker) {
+            if (std::memcmp(m_bytes + at + 1, ascii, length) == 0)
+                return reference(o, o.count + i);
+        } else if ((stored == 0x5F || (stored >> 4) == 0x6) &&
+                   isAsciiKey(keyIndex, ascii, length, QLatin1StringView(ascii, qsizetype(length)))) {
+            return reference(o, o.count + i);
+        }
+    }
     return std::nullopt;
 }
 
@@ -588,7 +835,7 @@ bool BinaryPlistReader::isAsciiKey(Index keyIndex, const char *ascii, quint64 le
     }
 }
 
-void BinaryPlistReader::findAll(Index dictionary, std::span<const QLatin1StringView> keys,
+void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
                                 std::span<std::optional<Index>> found) const
 {
     const size_t n = std::min(keys.size(), found.size());
@@ -597,57 +844,47 @@ void BinaryPlistReader::findAll(Index dictionary, std::span<const QLatin1StringV
     const Object o = object(dictionary);
     if (kindOf(o.marker) != Kind::Dictionary)
         return;
-    bool ascii = n <= 16;
-    for (size_t k = 0; k < n && ascii; ++k)
-        for (const char c : keys[k])
-            ascii = ascii && quint8(c) < 0x80;
-    if (!ascii) {
-        for (size_t k = 0; k < n; ++k)
-            found[k] = find(dictionary, keys[k]);
-        return;
-    }
-    size_t missing = n;
-    for (quint64 i = 0; i < o.count && missing > 0; ++i) {
+    quint16 missing = quint16((1u << n) - 1);
+    for (quint64 i = 0; i < o.count && missing; ++i) {
         const Index keyIndex = reference(o, i);
-        // Each stored key's header is read once, then compared with the
-        // keys still missing as isAsciiKey() compares them.
         if (!reached(keyIndex))
             continue; // no text at all
-        size_t at = offsetOf(keyIndex);
-        const quint8 marker = m_bytes[at++];
-        quint64 length = marker & 0x0F;
-        switch (marker >> 4) {
-        case 0x5:
-            if (length == 0x0F) {
-                const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
-                length = readUInt(at + 1, bytes);
-                at += 1 + bytes;
-            }
-            break;
-        case 0x6:
-            for (size_t k = 0; k < n; ++k) {
-                if (!found[k] && stringEquals(keyIndex, keys[k])) {
-                    found[k] = reference(o, o.count + i);
-                    --missing;
+        const size_t at = offsetOf(keyIndex);
+        const quint8 marker = m_bytes[at];
+        const quint8 length = marker & 0x0F;
+        if ((marker >> 4) == 0x5 && length != 0x0F) {
+            quint16 same = keys.m_byLength[length] & missing;
+            if (!same)
+                continue;
+            // Short text: its characters packed as the keys' are.  The
+            // offset table and the 32-byte trailer follow every object, so
+            // the 16 bytes after the marker can be read; those past the
+            // text are masked off.
+            const auto mask = [](unsigned bytes) {
+                return bytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * bytes)) - 1;
+            };
+            const quint64 low = qFromLittleEndian<quint64>(m_bytes + at + 1) & mask(length);
+            const quint64 high =
+                length > 8 ? qFromLittleEndian<quint64>(m_bytes + at + 9) & mask(length - 8u) : 0;
+            while (same) {
+                const int k = std::countr_zero(same);
+                same &= quint16(same - 1);
+                if (keys.m_low[size_t(k)] == low && keys.m_high[size_t(k)] == high) {
+                    found[size_t(k)] = reference(o, o.count + i);
+                    missing &= quint16(~(1u << k));
                 }
             }
-            continue;
-        default:
-            continue; // not text
-        }
-        const quint8 *text = m_bytes + at;
-        for (size_t k = 0; k < n; ++k) {
-            if (found[k] || quint64(keys[k].size()) != length)
-                continue;
-            // Keys are a few characters: compared here rather than by a call.
-            const char *wanted = keys[k].data();
-            quint64 j = 0;
-            while (j < length && text[j] == quint8(wanted[j]))
-                ++j;
-            if (j != length)
-                continue;
-            found[k] = reference(o, o.count + i);
-            --missing;
+        } else if (marker == 0x5F || (marker >> 4) == 0x6) {
+            // Text in another form: compared as find() compares it.
+            for (size_t k = 0; k < n; ++k) {
+                if (!(missing & (1u << k)))
+                    continue;
+                const QLatin1StringView key = keys[k];
+                if (isAsciiKey(keyIndex, key.data(), quint64(key.size()), key)) {
+                    found[k] = reference(o, o.count + i);
+                    missing &= quint16(~(1u << k));
+                }
+            }
         }
     }
 }

@@ -7,7 +7,12 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
@@ -95,10 +100,45 @@ public:
     // The value of the first entry stored under `key`.
     std::optional<Index> find(Index dictionary, QAnyStringView key) const;
     bool stringEquals(Index index, QAnyStringView text) const;
+    // Up to 16 keys of fewer than 15 ASCII characters each, made once
+    // (at compile time) for findAll(): each key's characters zero-padded
+    // to 16 bytes, compared with stored text of the same length at once.
+    class ShortKeys {
+    public:
+        static constexpr size_t Capacity = 16;
+        constexpr ShortKeys(std::initializer_list<QLatin1StringView> keys)
+        {
+            Q_ASSERT(keys.size() <= Capacity);
+            for (const QLatin1StringView key : keys) {
+                Q_ASSERT(key.size() < 0x0F);
+                m_keys[m_count] = key;
+                for (qsizetype c = 0; c < key.size(); ++c) {
+                    const quint64 byte = quint64(quint8(key[c].toLatin1()));
+                    Q_ASSERT(byte < 0x80);
+                    if (c < 8)
+                        m_low[m_count] |= byte << (8 * c);
+                    else
+                        m_high[m_count] |= byte << (8 * (c - 8));
+                }
+                m_byLength[size_t(key.size())] |= quint16(1u << m_count);
+                ++m_count;
+            }
+        }
+        size_t size() const { return m_count; }
+        QLatin1StringView operator[](size_t k) const { return m_keys[k]; }
+        std::span<const QLatin1StringView> names() const { return std::span(m_keys).first(m_count); }
+
+    private:
+        friend class BinaryPlistReader;
+        std::array<QLatin1StringView, Capacity> m_keys{};
+        std::array<quint64, Capacity> m_low{};
+        std::array<quint64, Capacity> m_high{};
+        std::array<quint16, 0x0F> m_byLength{}; // the keys of each length, a bit each
+        size_t m_count = 0;
+    };
     // find() for each of `keys` (into `found`), in one pass over the
     // dictionary's entries.
-    void findAll(Index dictionary, std::span<const QLatin1StringView> keys,
-                 std::span<std::optional<Index>> found) const;
+    void findAll(Index dictionary, const ShortKeys &keys, std::span<std::optional<Index>> found) const;
 
     // How often a reader walking down from the top meets each reference
     // object (2 standing for "more than one"), for each one reached:
@@ -107,9 +147,22 @@ public:
     // reference may be stored in the dictionary form {"CF$UID": n}.
     template <class F> void forEachUid(const F &f) const
     {
-        for (size_t i = 0; i < m_flags.size(); ++i)
-            if (m_flags[i] & IsUid)
-                f(uid(Index(i)), quint8((m_flags[i] & UsesMask) / UsesOne));
+        // Eight objects' flags at a time, read into a local (`f` may write
+        // bytes, which the compiler must assume may alias the members): a
+        // third of an archive's objects are references.
+        const quint8 *const flags = m_flags.data();
+        const size_t count = m_flags.size();
+        constexpr quint64 uidBits = 0x0101010101010101ULL * IsUid;
+        for (size_t first = 0; first < count; first += 8) {
+            quint64 eight = 0;
+            std::memcpy(&eight, flags + first, std::min<size_t>(8, count - first));
+            eight = qFromLittleEndian(eight);
+            for (quint64 uids = eight & uidBits; uids != 0; uids &= uids - 1) {
+                const unsigned bit = unsigned(std::countr_zero(uids));
+                const quint8 objectFlags = quint8(eight >> (bit & ~7u));
+                f(checkedUid(Index(first + bit / 8)), quint8((objectFlags & UsesMask) / UsesOne));
+            }
+        }
     }
     bool sharesContainers() const { return m_sharesContainers; }
 
@@ -121,12 +174,18 @@ public:
 private:
     struct Object {
         quint8 marker = 0;
-        bool isString = false;
-        bool hasNul = false; // a string holding a NUL character
-        quint64 count = 0;   // bytes, UTF-16 units, elements or entries
-        size_t at = 0;       // where the payload (or the references) starts
+        quint64 count = 0; // bytes, UTF-16 units, elements or entries
+        size_t at = 0;     // where the payload (or the references) starts
     };
 
+    // uid() of an object the check found to be a reference (of 1 to 4 or
+    // 8 bytes, each width a sound one).
+    quint64 checkedUid(Index index) const
+    {
+        const size_t at = size_t(qFromBigEndian<quint64>(m_bytes + m_tableOffset + index * m_offsetSize) >>
+                                 (64u - 8u * m_offsetSize));
+        return qFromBigEndian<quint64>(m_bytes + at + 1) >> (56u - 8u * (m_bytes[at] & 0x0Fu));
+    }
     // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read starts
     // before the 32-byte trailer or at 8, 16 or 24 bytes into it, so 8
     // bytes can always be loaded and the ones not wanted shifted out: no
@@ -141,14 +200,10 @@ private:
     {
         return readUInt(object.at + i * m_refSize, m_refSize);
     }
-    bool fits(size_t at, quint64 bytes) const { return at <= m_tableOffset && bytes <= m_tableOffset - at; }
-    // The object's header; a message in `error` (when given) if it is malformed.
-    bool describe(Index index, Object &object, QString *error) const;
-    bool lengthAfterMarker(size_t &at, quint8 low, quint64 &length, QString *error) const;
-    bool checkUtf16(size_t at, quint64 units, bool &hasNul) const;
     bool checkGraph(const PropertyListLimits &limits, QString *error);
     std::optional<Index> findAnyText(const Object &dictionary, QAnyStringView key) const;
     bool isAsciiKey(Index keyIndex, const char *ascii, quint64 length, QAnyStringView key) const;
+    std::optional<Index> findShort(const Object &o, const char *ascii, quint8 marker) const;
     Q_ALWAYS_INLINE bool reached(Index index) const
     {
         return index < m_flags.size() && (m_flags[size_t(index)] & Reached);
@@ -234,6 +289,10 @@ private:
         UsesMask = 0x0C,
         Shared = 0x10, // a container referred to more than once
         IsUid = 0x20,
+        // Only while the check runs: an array or dictionary, and one whose
+        // contents are being walked.
+        Container = 0x40,
+        Open = 0x80,
     };
     std::vector<quint8> m_flags;
     QByteArray m_data; // keeps the bytes alive

@@ -85,13 +85,18 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
     if (OffsetSize)
         offsetSize = OffsetSize;
     char *p = start + 8;
+    // The objects end where the offset table begins.
+    char *const end = table;
     for (size_t n = 0; n < m_objects.size(); ++n) {
         const Object &object = m_objects[n];
         put(table, uint64_t(p - start), offsetSize);
         if (object.marker == 0) {
-            const char *bytes = static_cast<const char *>(object.data);
-            for (uint64_t i = 0; i < object.size; ++i)
-                p[i] = bytes[i];
+            // Most scalars are a few bytes: copied in one go where the bytes
+            // after them are the next object's to overwrite.
+            if (object.size <= CopiedTogether && end - p >= ptrdiff_t(CopiedTogether))
+                std::memcpy(p, object.data, CopiedTogether);
+            else
+                std::memcpy(p, object.data, size_t(object.size));
             p += object.size;
             continue;
         }
@@ -164,6 +169,15 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
     for (size_t i = 0; i < count; ++i)
         hash = RefTable::combine(hash, refs[i]);
+    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
+        const Object &object = m_objects[size_t(ref)];
+        return object.marker == marker && object.size == count &&
+               std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
+    });
+    if (known != RefTable::None) {
+        m_refs.giveBack(count);
+        return known;
+    }
     // What the reader's check counts: each element (each value and key of
     // a dictionary) at every use; keys are leaves and add no height.
     const size_t keys = marker == 0xD0 ? count / 2 : 0;
@@ -181,15 +195,6 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
         const Object &child = m_objects[size_t(refs[i])];
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
-    }
-    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
-        const Object &object = m_objects[size_t(ref)];
-        return object.marker == marker && object.size == count &&
-               std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
-    });
-    if (known != RefTable::None) {
-        m_refs.giveBack(count);
-        return known;
     }
     if (!soundKeys)
         m_wellFormed = false;
@@ -315,9 +320,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::data(const QByteArray &bytes)
     return sharedText(m_scratch.data(), m_scratch.size(), false);
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::uid(quint64 value)
+BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
 {
-    // Archive references count up from 0 without gaps: a table beats hashing.
     if (value < (quint64(1) << 32)) {
         if (value >= m_uids.size())
             m_uids.resize(std::max<size_t>(size_t(value) + 1, 2 * m_uids.size()), 0);

@@ -35,7 +35,14 @@ public:
     Ref data(const QByteArray &bytes);
     // Seconds from 2001-01-01 00:00 UTC.
     Ref date(double seconds);
-    Ref uid(quint64 value);
+    Ref uid(quint64 value)
+    {
+        // Archive references count up from 0 without gaps: a table beats
+        // hashing, and most references are to objects referred to before.
+        if (value < m_uids.size() && m_uids[size_t(value)])
+            return m_uids[size_t(value)] - 1;
+        return newUid(value);
+    }
     Ref array(std::vector<Ref> elements);
     Ref array(const Ref *elements, size_t count);
     // Keys and values in pairs.
@@ -97,6 +104,8 @@ private:
     };
 
     Ref scalar(const char *bytes, size_t size, bool soundKey = false);
+    // A reference not in m_uids yet.
+    Ref newUid(quint64 value);
     // The objects as finish() writes them from `start` + 8, their offsets
     // into `table`; references and offsets of RefSize and OffsetSize bytes
     // (0: of `refSize` and `offsetSize`).
@@ -134,7 +143,9 @@ private:
     uint64_t m_scalarBytes = 0;
     uint64_t m_headerBytes = 0;
     uint64_t m_containerRefs = 0;
-    BlockArena<char, 65536> m_bytes;
+    // finish() copies the encodings of scalars eight bytes at a time.
+    static constexpr size_t CopiedTogether = 8;
+    BlockArena<char, 65536, CopiedTogether> m_bytes;
     BlockArena<Ref, 8192> m_refs;
     std::string m_scratch; // the encoding of a text being looked up
     RefTable m_texts;      // strings and data, by a hash of their encoding

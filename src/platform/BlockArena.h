@@ -11,7 +11,9 @@ namespace scrivane {
 // a writer: values handed out stay where they are, growing copies nothing,
 // and the blocks are small enough for the heap to reuse them from one writer
 // to the next instead of mapping them afresh.
-template <class T, size_t BlockSize> class BlockArena {
+// `Slack` more values after the end of each block may be read (never
+// written) by code that copies a few values more than it needs in one go.
+template <class T, size_t BlockSize, size_t Slack = 0> class BlockArena {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
@@ -20,7 +22,7 @@ public:
     {
         if (count > m_left) {
             const size_t size = count > BlockSize ? count : BlockSize;
-            m_blocks.emplace_back(new T[size]);
+            m_blocks.emplace_back(new T[size + Slack]);
             m_next = m_blocks.back().get();
             m_left = size;
         }

@@ -11,6 +11,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -30,6 +31,30 @@ QString floatText(float value)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
+// Keys are short: compared in place, four code units at a time, rather
+// than through memcmp.
+bool sameUnits(const QChar *a, const QChar *b, size_t count)
+{
+    const char *x = reinterpret_cast<const char *>(a);
+    const char *y = reinterpret_cast<const char *>(b);
+    size_t bytes = count * sizeof(QChar);
+    for (; bytes >= 8; bytes -= 8, x += 8, y += 8) {
+        uint64_t u = 0, v = 0;
+        std::memcpy(&u, x, 8);
+        std::memcpy(&v, y, 8);
+        if (u != v)
+            return false;
+    }
+    for (; bytes >= 2; bytes -= 2, x += 2, y += 2) {
+        uint16_t u = 0, v = 0;
+        std::memcpy(&u, x, 2);
+        std::memcpy(&v, y, 2);
+        if (u != v)
+            return false;
+    }
+    return true;
+}
+
 uint64_t textHash(const QString &text)
 {
     return RefTable::hashBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
@@ -40,15 +65,11 @@ uint64_t textHash(const QString &text)
 template <class Value>
 const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t &hash)
 {
-    const Recent &known = recent[recentSlot(text.constData())];
-    if (known.data == text.constData() && known.size == text.size()) {
-        // Keys are short: compared in place rather than through memcmp.
-        const auto *copy = reinterpret_cast<const char16_t *>(texts[known.index].first.constData());
-        const auto *chars = reinterpret_cast<const char16_t *>(text.constData());
-        qsizetype i = 0;
-        while (i < known.size && copy[i] == chars[i])
-            ++i;
-        if (i == known.size)
+    const Recent *set = &recent[recentSlot(text.constData())];
+    for (size_t way = 0; way < RecentWays; ++way) {
+        const Recent &known = set[way];
+        if (known.data == text.constData() && known.size == text.size() &&
+            sameUnits(texts[known.index].first.constData(), text.constData(), size_t(known.size)))
             return &texts[known.index].second;
     }
     hash = textHash(text);
@@ -72,8 +93,11 @@ template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QStr
 {
     if (text.data_ptr().isMutable())
         return; // text made on the fly: its address says nothing next time
-    recent[recentSlot(text.constData())] =
-        Recent{text.constData(), text.size(), index};
+    // The one remembered before in the set stays, a way further.
+    Recent *set = &recent[recentSlot(text.constData())];
+    if (set[0].data != text.constData())
+        set[1] = set[0];
+    set[0] = Recent{text.constData(), text.size(), index};
 }
 
 KeyedArchiver::KeyedArchiver() : m_writer(std::make_unique<BinaryPlistWriter>()) {}
@@ -82,7 +106,8 @@ KeyedArchiver::~KeyedArchiver() = default;
 
 KeyedArchiver::Sizes KeyedArchiver::sizes() const
 {
-    return Sizes{m_writer->sizes(), m_objects.size(), m_strings.table.size(), m_archived.size()};
+    return Sizes{m_writer->sizes(), m_objects.size(), m_strings.table.size(), m_archived.size(),
+                 m_numberObjectList.size()};
 }
 
 void KeyedArchiver::reserve(const Sizes &sizes)
@@ -94,6 +119,8 @@ void KeyedArchiver::reserve(const Sizes &sizes)
     m_strings.table.reserve(sizes.strings);
     m_strings.texts.reserve(sizes.strings);
     m_archived.reserve(sizes.archived);
+    m_numberObjects.reserve(sizes.numberObjects);
+    m_numberObjectList.reserve(sizes.numberObjects);
     m_shared.reserve(sizes.list.objects);
     m_valueObjects.reserve(sizes.list.objects);
 }
@@ -542,7 +569,10 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
     ++m_depth;
     object.encode(*this);
     Frame &frame = m_frames[m_depth - 1];
-    frame.entries.emplace_back(key(QStringLiteral("$class")), m_writer->uid(classOf(object)));
+    // The class description goes into the list before the key naming it
+    // (as this order has always written them).
+    const Ref classRef = m_writer->uid(classOf(object));
+    frame.entries.emplace_back(m_classKey != NoRef ? m_classKey : key(QStringLiteral("$class")), classRef);
     storeObject(index, frame.entries.data(), frame.entries.size());
     --m_depth;
 }
@@ -557,6 +587,24 @@ public:
         StoredEntry &entry = next(key);
         entry.value = value;
         entry.kind = StoredEntry::Kind::Value;
+    }
+    void putInteger(const QString &key, qint64 value) override
+    {
+        StoredEntry &entry = next(key);
+        entry.integer = value;
+        entry.kind = StoredEntry::Kind::Integer;
+    }
+    void putReal(const QString &key, double value) override
+    {
+        StoredEntry &entry = next(key);
+        entry.real = value;
+        entry.kind = StoredEntry::Kind::Real;
+    }
+    void putObject(const QString &key, const std::shared_ptr<Archivable> &object) override
+    {
+        StoredEntry &entry = next(key);
+        entry.object = object;
+        entry.kind = StoredEntry::Kind::Object;
     }
     void putColor(const QString &key, const Color &color) override
     {
@@ -605,21 +653,11 @@ bool keyBefore(const QString &a, const QString &b)
 }
 } // namespace
 
-void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)> &store)
+size_t KeyedArchiver::sortStoredEntries(const std::vector<StoredEntry> &entries, size_t count)
 {
-    Frame *frame = currentFrame();
-    if (!frame)
-        return;
-    const int number = frame->unkeyed++;
-    if (m_storedDepth == m_storedEntries.size())
-        m_storedEntries.emplace_back();
-    std::vector<StoredEntry> &entries = m_storedEntries[m_storedDepth];
-    Collector collector(entries);
-    store(collector);
     // As a dictionary holds them: by key, a key repeated keeping its last
     // value.  Objects hand over a few values, mostly in order already: an
     // insertion sort of their positions.
-    const size_t count = collector.count();
     std::vector<const StoredEntry *> &order = m_storedOrder;
     const size_t first = order.size();
     for (size_t i = 0; i < count; ++i) {
@@ -640,16 +678,86 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
         order[kept++] = order[i];
     }
     order.resize(kept);
+    return kept - first;
+}
+
+size_t KeyedArchiver::storedShape(const std::vector<StoredEntry> &entries, size_t count)
+{
+    // The keys' texts are known by their numbers in the archive, found
+    // without writing anything: a key met for the first time is written
+    // where the dictionary's own order puts it.
+    const size_t numbers = m_shapeKeys.size();
+    uint64_t hash = 0xcbf29ce484222325ULL ^ count;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t textHash = 0;
+        const quint64 *known = m_strings.find(entries[i].key, textHash);
+        if (!known) {
+            m_shapeKeys.resize(numbers);
+            return NoShape;
+        }
+        m_shapeKeys.push_back(*known);
+        hash = RefTable::combine(hash, *known);
+    }
+    const quint64 *keys = m_shapeKeys.data() + numbers;
+    const uint64_t found = m_shapeTable.find(hash, [&](uint64_t shape) {
+        const StoredShape &known = m_shapes[size_t(shape)];
+        return known.count == count && std::equal(keys, keys + count, m_shapeKeys.data() + known.keys);
+    });
+    if (found != RefTable::None) {
+        m_shapeKeys.resize(numbers);
+        return size_t(found);
+    }
+    // A new shape keeps its key numbers where they were just put, and the
+    // positions of its entries in the dictionary's order.
+    StoredShape shape;
+    shape.keys = numbers;
+    shape.count = count;
+    shape.order = m_shapeOrder.size();
+    const size_t first = m_storedOrder.size();
+    shape.kept = sortStoredEntries(entries, count);
+    for (size_t i = 0; i < shape.kept; ++i)
+        m_shapeOrder.push_back(quint32(m_storedOrder[first + i] - entries.data()));
+    m_storedOrder.resize(first);
+    m_shapes.push_back(shape);
+    m_shapeTable.insert(hash, m_shapes.size() - 1);
+    return m_shapes.size() - 1;
+}
+
+void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)> &store)
+{
+    Frame *frame = currentFrame();
+    if (!frame)
+        return;
+    const int number = frame->unkeyed++;
+    if (m_storedDepth == m_storedEntries.size())
+        m_storedEntries.emplace_back();
+    std::vector<StoredEntry> &entries = m_storedEntries[m_storedDepth];
+    Collector collector(entries);
+    store(collector);
+    // Objects of a class hand over the same keys in the same order, object
+    // after object: their order in the dictionary is worked out once.
+    const size_t count = collector.count();
+    const size_t first = m_storedOrder.size();
+    const size_t shape = storedShape(entries, count);
+    size_t kept = 0;
+    if (shape != NoShape) {
+        const StoredShape &known = m_shapes[shape];
+        kept = known.kept;
+        for (size_t i = 0; i < kept; ++i)
+            m_storedOrder.push_back(&entries[m_shapeOrder[known.order + i]]);
+    } else {
+        kept = sortStoredEntries(entries, count);
+    }
     // Values written below may hand over values of their own, one level
     // deeper; the entries of this level stay where they are.
     ++m_storedDepth;
-    const quint64 index = encodeStoredDictionary(first, kept - first, frame->oncePerValue);
+    const quint64 index = encodeStoredDictionary(first, kept, frame->oncePerValue, shape);
     --m_storedDepth;
     m_storedOrder.resize(first);
     setInCurrent(unkeyedKey(number), m_writer->uid(index));
 }
 
-quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool oncePerValue)
+quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool oncePerValue, size_t shape)
 {
     // What encodeValue does for a dictionary of these entries that no
     // other value shares.
@@ -664,7 +772,10 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
     Extent extent;
     for (size_t i = 0; i < count; ++i) {
         const StoredEntry &entry = *m_storedOrder[first + i];
-        const quint64 keyReference = encodeString(entry.key);
+        // Entries of a known shape have their keys written already.
+        const quint64 keyReference =
+            shape != NoShape ? m_shapeKeys[m_shapes[shape].keys + m_shapeOrder[m_shapes[shape].order + i]]
+                             : encodeString(entry.key);
         countReference(extent, keyReference);
         m_storedRefs[keys + i] = m_writer->uid(keyReference);
         quint64 element = 0;
@@ -672,22 +783,138 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
         case StoredEntry::Kind::Value:
             element = encodeValue(entry.value);
             break;
-        case StoredEntry::Kind::Color:
-            element = encodeOwnObject(ArchivedColor(entry.color));
+        // As encodeValue writes such values.
+        case StoredEntry::Kind::Integer:
+            element = m_error.isEmpty() ? storeShared(m_writer->integer(entry.integer)) : 0;
             break;
-        case StoredEntry::Kind::Transform:
-            element = encodeOwnObject(ArchivedTransform(entry.transform));
+        case StoredEntry::Kind::Real:
+            element = m_error.isEmpty() ? storeShared(m_writer->real(entry.real)) : 0;
             break;
+        case StoredEntry::Kind::Object:
+            element = m_error.isEmpty() && entry.object ? encodeArchivable(entry.object) : 0;
+            break;
+        case StoredEntry::Kind::Color: {
+            std::array<ArchivedNumber, 6> numbers;
+            const size_t n = ArchivedColor::archivedNumbers(entry.color, numbers);
+            element = encodeNumbers(ArchivedColor(entry.color), numbers.data(), n);
+            break;
+        }
+        case StoredEntry::Kind::Transform: {
+            std::array<ArchivedNumber, 6> numbers;
+            const size_t n = ArchivedTransform::archivedNumbers(entry.transform, numbers);
+            element = encodeNumbers(ArchivedTransform(entry.transform), numbers.data(), n);
+            break;
+        }
         }
         countReference(extent, element);
         m_storedRefs[elements + i] = m_writer->uid(element);
     }
-    encodeContainer(QStringLiteral("NSDictionary"),
-                    {{key(QStringLiteral("NS.keys")), m_writer->array(m_storedRefs.data() + keys, count)},
-                     {key(QStringLiteral("NS.objects")), m_writer->array(m_storedRefs.data() + elements, count)}},
-                    index, extent);
+    if (m_dictionaryClass == NoRef) {
+        // The first one puts what every dictionary refers to besides its
+        // lists into the list, where a dictionary of values puts it.
+        encodeContainer(
+            QStringLiteral("NSDictionary"),
+            {{key(QStringLiteral("NS.keys")), m_writer->array(m_storedRefs.data() + keys, count)},
+             {key(QStringLiteral("NS.objects")), m_writer->array(m_storedRefs.data() + elements, count)}},
+            index, extent);
+        m_keysKey = key(QStringLiteral("NS.keys"));
+        m_objectsKey = key(QStringLiteral("NS.objects"));
+        m_dictionaryClass = m_writer->uid(containerClass(QStringLiteral("NSDictionary")));
+    } else {
+        // The same keys make the same list, written once already.
+        Ref keyList = shape != NoShape ? m_shapes[shape].keyList : NoRef;
+        if (keyList == NoRef) {
+            keyList = m_writer->array(m_storedRefs.data() + keys, count);
+            if (shape != NoShape)
+                m_shapes[shape].keyList = keyList;
+        }
+        const std::pair<Ref, Ref> entries[] = {
+            {m_keysKey, keyList},
+            {m_objectsKey, m_writer->array(m_storedRefs.data() + elements, count)},
+            {m_classKey, m_dictionaryClass}};
+        storeObject(index, entries, std::size(entries), &extent);
+    }
     m_storedRefs.resize(keys);
     return oncePerValue ? keepOnce(index) : index;
+}
+
+quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNumber *numbers, size_t count)
+{
+    if (!m_error.isEmpty())
+        return 0;
+    // Objects of numbers alone are values: one written before with the
+    // same numbers is the answer, found without writing anything.
+    const char *type = typeid(object).name();
+    uint64_t hash =
+        RefTable::combine(0xcbf29ce484222325ULL ^ count, uint64_t(reinterpret_cast<uintptr_t>(type)));
+    for (size_t i = 0; i < count; ++i) {
+        const ArchivedNumber &n = numbers[i];
+        hash = RefTable::combine(hash, uint64_t(reinterpret_cast<uintptr_t>(n.key)));
+        hash = RefTable::combine(hash, n.isInteger ? uint64_t(n.integer)
+                                                   : uint64_t(std::bit_cast<quint32>(n.real)) << 1 | 1);
+    }
+    const auto same = [](const ArchivedNumber &a, const ArchivedNumber &b) {
+        return a.key == b.key && a.isInteger == b.isInteger && a.integer == b.integer &&
+               std::bit_cast<quint32>(a.real) == std::bit_cast<quint32>(b.real);
+    };
+    const uint64_t known = m_numberObjects.find(hash, [&](uint64_t at) {
+        const NumberObject &object = m_numberObjectList[size_t(at)];
+        return object.type == type && object.count == count &&
+               std::equal(numbers, numbers + count, object.numbers.begin(), same);
+    });
+    if (known != RefTable::None)
+        return m_numberObjectList[size_t(known)].index;
+    // Written from its numbers once its keys and class description are in
+    // the list; else as encode() writes it, which puts them there.
+    std::array<std::pair<Ref, Ref>, 7> entries;
+    Ref classRef = NoRef;
+    for (const auto &[knownType, ref] : m_numberClasses)
+        if (knownType == type)
+            classRef = ref;
+    bool ready = classRef != NoRef && m_classKey != NoRef;
+    for (size_t i = 0; ready && i < count; ++i) {
+        entries[i].first = numberKey(*numbers[i].key);
+        ready = entries[i].first != NoRef;
+    }
+    quint64 index = 0;
+    if (ready) {
+        index = reserve();
+        for (size_t i = 0; i < count; ++i)
+            entries[i].second = numbers[i].isInteger ? m_writer->integer(numbers[i].integer)
+                                                     : m_writer->real(double(numbers[i].real));
+        entries[count] = {m_classKey, classRef};
+        // Numbers are no references: the object counts as one value.
+        const Extent plain;
+        storeObject(index, entries.data(), count + 1, &plain);
+        index = keepOnce(index);
+    } else {
+        index = encodeOwnObject(object);
+        if (!m_error.isEmpty())
+            return index;
+        if (classRef == NoRef)
+            m_numberClasses.emplace_back(type, m_writer->uid(classOf(object)));
+    }
+    NumberObject remembered{type, count, {}, index};
+    std::copy(numbers, numbers + count, remembered.numbers.begin());
+    m_numberObjects.insert(hash, m_numberObjectList.size());
+    m_numberObjectList.push_back(remembered);
+    return index;
+}
+
+KeyedArchiver::Ref KeyedArchiver::numberKey(const QString &key)
+{
+    // Keys of numbers live as long as the program: known by address once
+    // they are in the list.
+    auto &slot = m_numberKeys[size_t((uint64_t(reinterpret_cast<uintptr_t>(&key)) * 0x9e3779b97f4a7c15ULL) >>
+                                     (64 - NumberKeyBits))];
+    if (slot.first == &key)
+        return slot.second;
+    uint64_t hash = 0;
+    const Ref *known = m_keys.find(key, hash);
+    if (!known)
+        return NoRef;
+    slot = {&key, *known};
+    return *known;
 }
 
 quint64 KeyedArchiver::classOf(const Archivable &object)

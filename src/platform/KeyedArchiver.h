@@ -51,6 +51,7 @@ public:
         size_t objects = 0;
         size_t strings = 0;
         size_t archived = 0;
+        size_t numberObjects = 0; // colours and placings of stored values
     };
     Sizes sizes() const;
     void reserve(const Sizes &sizes);
@@ -114,13 +115,16 @@ private:
         std::vector<std::pair<QString, Value>> texts;
         // By a multiplicative hash of the address: literals lie close
         // together, and their low address bits alone often fall on the
-        // same slot, pushing each other out.
+        // same slot, pushing each other out.  Two ways to a set: keys of
+        // one object that still meet in a set do not push each other out.
         static constexpr unsigned RecentBits = 8;
+        static constexpr size_t RecentWays = 2;
         std::array<Recent, size_t(1) << RecentBits> recent;
         static size_t recentSlot(const QChar *data)
         {
             return size_t((uint64_t(reinterpret_cast<uintptr_t>(data)) * 0x9e3779b97f4a7c15ULL) >>
-                          (64 - RecentBits));
+                          (64 - RecentBits)) &
+                   ~(RecentWays - 1);
         }
         // `hash` is set when the text was not among the recent ones.
         const Value *find(const QString &text, uint64_t &hash);
@@ -128,11 +132,21 @@ private:
         void remember(const QString &text, size_t index);
     };
 
+    // What the reader's check counts of an archived object: the values it
+    // unfolds into and the height of its tree.
+    struct Extent {
+        quint64 unfolded = 1;
+        quint32 height = 1;
+    };
+
     // A value handed over by an object (StoredValues).
     struct StoredEntry {
-        enum class Kind : quint8 { Value, Color, Transform };
+        enum class Kind : quint8 { Value, Integer, Real, Object, Color, Transform };
         QString key;
         PropertyList value;
+        std::shared_ptr<Archivable> object;
+        qint64 integer = 0;
+        double real = 0;
         Color color;
         AffineTransform transform;
         Kind kind = Kind::Value;
@@ -152,20 +166,37 @@ private:
     // An object made for one place of the archive only (a colour of a
     // stored dictionary): nothing else can refer to it.
     quint64 encodeOwnObject(const Archivable &object);
+    // Appends to m_storedOrder the first `count` of `entries` sorted by
+    // key, each key once (its last value); answers how many.
+    size_t sortStoredEntries(const std::vector<StoredEntry> &entries, size_t count);
+    // The keys handed over by an object, by the numbers of their texts in
+    // the archive, and their order in its dictionary.
+    struct StoredShape {
+        size_t keys = 0; // in m_shapeKeys, as handed over
+        size_t count = 0;
+        size_t order = 0; // in m_shapeOrder: positions of the entries kept, by key
+        size_t kept = 0;
+        Ref keyList = NoRef; // the list of their references, once written
+    };
+    static constexpr size_t NoShape = ~size_t(0);
+    // The shape of the first `count` of `entries`, or NoShape while one of
+    // their keys is not in the archive yet.
+    size_t storedShape(const std::vector<StoredEntry> &entries, size_t count);
     // The dictionary of the entries m_storedOrder[first, first + count)
-    // points to (sorted by key, each key once); one written before with
-    // the same entries is answered instead when `oncePerValue`.
-    quint64 encodeStoredDictionary(size_t first, size_t count, bool oncePerValue);
+    // points to (sorted by key, each key once), of shape `shape` when it
+    // is not NoShape; one written before with the same entries is
+    // answered instead when `oncePerValue`.
+    quint64 encodeStoredDictionary(size_t first, size_t count, bool oncePerValue, size_t shape);
+    // An object of numbers alone (see ArchivedNumber), written as
+    // encodeOwnObject writes `object`; one with the same numbers is
+    // answered without writing anything.
+    quint64 encodeNumbers(const Archivable &object, const ArchivedNumber *numbers, size_t count);
+    // The key of a number, or NoRef while it is not in the list.
+    Ref numberKey(const QString &key);
     // The archive number of a shared container already written (0: none).
     quint64 knownContainer(const PropertyList &value) const;
     void rememberContainer(const PropertyList &value, quint64 index);
     quint64 encodeString(const QString &string);
-    // What the reader's check counts of an archived object: the values it
-    // unfolds into and the height of its tree.
-    struct Extent {
-        quint64 unfolded = 1;
-        quint32 height = 1;
-    };
     // Counts a reference of an object to archive number `child` (0: null).
     void countReference(Extent &extent, quint64 child);
     // `extent` counts the references among `entries`.
@@ -230,6 +261,26 @@ private:
     size_t m_storedDepth = 0;
     std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
     std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
+    std::vector<quint64> m_shapeKeys;
+    std::vector<quint32> m_shapeOrder;
+    std::vector<StoredShape> m_shapes;
+    RefTable m_shapeTable; // by a hash of their key numbers
+    // What every stored dictionary refers to besides its lists.
+    Ref m_keysKey = NoRef;
+    Ref m_objectsKey = NoRef;
+    Ref m_dictionaryClass = NoRef;
+    // Objects of numbers alone written so far, by a hash of their numbers.
+    struct NumberObject {
+        const char *type; // typeid(...).name() of the object's type
+        size_t count;
+        std::array<ArchivedNumber, 6> numbers;
+        quint64 index;
+    };
+    RefTable m_numberObjects;
+    std::vector<NumberObject> m_numberObjectList;
+    std::vector<std::pair<const char *, Ref>> m_numberClasses; // by type: the reference to its class
+    static constexpr unsigned NumberKeyBits = 6;
+    std::array<std::pair<const QString *, Ref>, size_t(1) << NumberKeyBits> m_numberKeys{};
     QString m_error;
 };
 

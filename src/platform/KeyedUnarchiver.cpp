@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -236,27 +238,49 @@ void KeyedUnarchiver::countUses()
         return;
     }
     m_objectStates.assign(size_t(m_objectCount), 0);
-    m_reader.forEachUid([this](quint64 reference, quint8 found) {
-        if (reference < m_objectCount)
-            m_objectStates[size_t(reference)] = quint8(std::min(2, uses(reference) + found) << UsesShift);
+    // Locals, not members: the states are bytes, which the compiler must
+    // assume may alias the members it would read again after each write.
+    quint8 *const states = m_objectStates.data();
+    const quint64 objectCount = m_objectCount;
+    m_reader.forEachUid([states, objectCount](quint64 reference, quint8 found) {
+        if (reference < objectCount) {
+            quint8 &state = states[size_t(reference)];
+            state = quint8(std::min(2, (state >> UsesShift) + found) << UsesShift);
+        }
     });
     placeShared();
 }
 
-// A place of its own for each value referred to more than once.
+// A place of its own for each value referred to more than once, found for
+// eight objects at a time: whether each is used twice is one bit of its
+// state, gathered from eight bytes into one by a multiplication.
 void KeyedUnarchiver::placeShared()
 {
+    const size_t count = m_objectStates.size();
     const size_t runs = size_t(m_objectCount / 64 + 1);
     m_sharedBits.assign(runs, 0);
     m_sharedBefore.assign(runs, 0);
+    const quint8 *const states = m_objectStates.data();
+    constexpr quint64 twiceBits = 0x0101010101010101ULL * quint64(2 << UsesShift);
+    constexpr unsigned twiceShift = std::countr_zero(unsigned(2 << UsesShift));
+    // Fewer objects than 2^32 - 1 (each takes a reference of the list),
+    // so the count always fits.
     quint32 next = 0;
-    for (size_t r = 0; r < m_objectStates.size() && next < std::numeric_limits<quint32>::max(); ++r) {
-        if (r % 64 == 0)
-            m_sharedBefore[r / 64] = next;
-        if (uses(r) >= 2) {
-            m_sharedBits[r / 64] |= quint64(1) << (r % 64);
-            ++next;
+    for (size_t run = 0; run < runs; ++run) {
+        quint64 bits = 0;
+        for (size_t part = 0; part < 8; ++part) {
+            const size_t first = run * 64 + part * 8;
+            if (first >= count)
+                break;
+            quint64 eight = 0;
+            std::memcpy(&eight, states + first, std::min<size_t>(8, count - first));
+            eight = (qFromLittleEndian(eight) & twiceBits) >> twiceShift; // a 0 or 1 byte for each object
+            bits |= ((eight * 0x0102040810204080ULL) >> 56) << (8 * part);
         }
+        m_sharedBits[run] = bits;
+        if (run * 64 < count)
+            m_sharedBefore[run] = next;
+        next += quint32(ones(bits));
     }
     m_shared.resize(next);
 }
@@ -381,18 +405,25 @@ bool KeyedUnarchiver::checkObjectLimits(quint64 root)
     return true;
 }
 
-KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(Index dictionary, quint64 reference)
+KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(std::optional<Index> classEntry, quint64 reference)
 {
     using Kind = BinaryPlistReader::Kind;
     quint64 classReference = 0;
-    const auto classEntry = m_reader.find(dictionary, QLatin1StringView("$class"));
     if (!classEntry || !uidValue(*classEntry, classReference)) {
         failWithError(QStringLiteral("archived object %1 names no class").arg(reference));
         return nullptr;
     }
+    for (const RecentClass &recent : m_recentClasses)
+        if (recent.info && recent.reference == classReference)
+            return recent.info;
+    const auto remember = [this](quint64 classReference, ClassInfo *info) {
+        std::move_backward(m_recentClasses.begin(), m_recentClasses.end() - 1, m_recentClasses.end());
+        m_recentClasses.front() = RecentClass{classReference, info};
+        return info;
+    };
     const auto known = m_classInfos.find(classReference);
     if (known != m_classInfos.end())
-        return &known->second;
+        return remember(classReference, &known->second);
     if (classReference == 0 || classReference >= m_objectCount) {
         failWithError(
             QStringLiteral("archived object %1 refers to a missing class description").arg(reference));
@@ -437,7 +468,7 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(Index dictionary, quint64
         else
             info.container = Container::String;
     }
-    return &m_classInfos.emplace(classReference, std::move(info)).first->second;
+    return remember(classReference, &m_classInfos.emplace(classReference, std::move(info)).first->second);
 }
 
 PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
@@ -584,11 +615,11 @@ PropertyList KeyedUnarchiver::decodeReferenceArray(std::optional<Index> array, c
 
 // The entries of an archived dictionary, appended to m_stored in the order
 // stored; false, with nothing appended, when they cannot be read.
-template <class What> bool KeyedUnarchiver::decodeDictionaryEntries(Index object, const What &what)
+template <class What>
+bool KeyedUnarchiver::decodeDictionaryEntries(std::optional<Index> keys, std::optional<Index> values,
+                                              const What &what)
 {
     const size_t begin = m_stored.size();
-    const auto keys = m_reader.find(object, QLatin1StringView("NS.keys"));
-    const auto values = m_reader.find(object, QLatin1StringView("NS.objects"));
     // Values met while reading may be dictionaries read in place too: they
     // append above these entries and are gone again when reading returns.
     quint64 keyCount = 0;
@@ -627,7 +658,14 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
     const bool place = inPlace && *inPlace;
     if (inPlace)
         *inPlace = false;
-    ClassInfo *info = classInfo(object, reference);
+    // The entries every object is read by, found in one pass.
+    enum : size_t { ClassEntry, FirstEntry, KeysEntry, ValuesEntry, ObjectKeyCount };
+    static constexpr BinaryPlistReader::ShortKeys objectKeys = {
+        QLatin1StringView("$class"), QLatin1StringView("$0"), QLatin1StringView("NS.keys"),
+        QLatin1StringView("NS.objects")};
+    std::array<std::optional<Index>, ObjectKeyCount> entries;
+    m_reader.findAll(object, objectKeys, entries);
+    ClassInfo *info = classInfo(entries[ClassEntry], reference);
     if (!info)
         return PropertyList();
     const QString &name = info->name;
@@ -636,10 +674,10 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
     if (info->container != Container::None) {
         using Kind = BinaryPlistReader::Kind;
         if (info->container == Container::Array)
-            return decodeReferenceArray(m_reader.find(object, QLatin1StringView("NS.objects")), what);
+            return decodeReferenceArray(entries[ValuesEntry], what);
         if (info->container == Container::Dictionary) {
             const size_t begin = m_stored.size();
-            if (!decodeDictionaryEntries(object, what))
+            if (!decodeDictionaryEntries(entries[KeysEntry], entries[ValuesEntry], what))
                 return PropertyList();
             if (place) {
                 *inPlace = true;
@@ -683,7 +721,7 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
 
     if (!info->decode)
         info->decode = decoderFor(name);
-    m_frames.push_back(Frame{object, info, 0, m_transient.size()});
+    m_frames.push_back(Frame{object, info, 0, m_transient.size(), entries[FirstEntry]});
     std::shared_ptr<Archivable> built = info->decode(*this);
     m_transient.erase(m_transient.begin() + qsizetype(m_frames.back().transient), m_transient.end());
     m_frames.pop_back();
@@ -732,9 +770,21 @@ QString KeyedUnarchiver::unkeyedName()
 
 PropertyList KeyedUnarchiver::decodeObject()
 {
+    return decodeUnkeyed(nullptr);
+}
+
+PropertyList KeyedUnarchiver::decodeUnkeyed(bool *inPlace)
+{
+    if (inPlace)
+        *inPlace = false;
     if (m_frames.empty())
         return PropertyList();
-    return decodeObject(unkeyedName());
+    Frame &frame = m_frames.back();
+    if (frame.unkeyed > 0)
+        return decodeKeyed(unkeyedName(), inPlace);
+    // "$0", found with the object's class.
+    const QString key = unkeyedName();
+    return decodeAt(failed() ? std::nullopt : frame.first, key, inPlace);
 }
 
 PropertyList KeyedUnarchiver::decodeObject(const QString &key)
@@ -744,9 +794,13 @@ PropertyList KeyedUnarchiver::decodeObject(const QString &key)
 
 PropertyList KeyedUnarchiver::decodeKeyed(const QString &key, bool *inPlace)
 {
+    return decodeAt(valueInCurrent(key), key, inPlace);
+}
+
+PropertyList KeyedUnarchiver::decodeAt(std::optional<Index> node, const QString &key, bool *inPlace)
+{
     if (inPlace)
         *inPlace = false;
-    const auto node = valueInCurrent(key);
     if (!node)
         return PropertyList();
     quint64 reference = 0;
@@ -795,6 +849,17 @@ bool KeyedUnarchiver::numberAt(Index node, QAnyStringView key, double &real, qin
     }
 }
 
+// A stored real as a float, as PropertyList::toFloat() converts it.
+float KeyedUnarchiver::floatOf(double real)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (real > largest)
+        return std::numeric_limits<float>::infinity();
+    if (real < -largest)
+        return -std::numeric_limits<float>::infinity();
+    return float(real);
+}
+
 bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
 {
     const auto node = valueInCurrent(key);
@@ -804,42 +869,64 @@ bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
     qint64 integer = 0;
     bool isInteger = false;
     numberAt(*node, key, real, integer, isInteger);
-    value = PropertyList(real).toFloat();
+    value = floatOf(real);
     return true;
 }
 
-size_t KeyedUnarchiver::decodeFloatsIfPresent(std::span<const QLatin1StringView> keys,
-                                              std::span<float> values, std::span<bool> present,
-                                              bool finiteOnly)
+KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Keys &keys)
+    : m_unarchiver(unarchiver), m_keys(keys)
 {
-    const size_t n = std::min({keys.size(), values.size(), present.size()});
-    std::array<std::optional<Index>, 8> found;
-    if (n > found.size()) {
-        for (size_t k = 0; k < n; ++k) {
-            present[k] = decodeFloatIfPresent(keys[k], values[k]);
-            if (finiteOnly && present[k] && !std::isfinite(values[k]))
-                return k;
-        }
-        return keys.size();
-    }
-    // What valueInCurrent() answers for each, found at once: the object's
-    // entries do not change while it is read.
-    if (!m_frames.empty() && !failed())
-        m_reader.findAll(m_frames.back().dictionary, keys.first(n), std::span(found).first(n));
-    for (size_t k = 0; k < n; ++k) {
-        present[k] = false;
-        if (failed() || !found[k])
-            continue;
-        double real = 0;
+    // The object's entries do not change while it is read: what
+    // valueInCurrent() answers for each key is found at once.
+    if (!unarchiver.m_frames.empty() && !unarchiver.failed())
+        unarchiver.m_reader.findAll(unarchiver.m_frames.back().dictionary, keys, m_found);
+}
+
+std::optional<BinaryPlistReader::Index> KeyedUnarchiver::KeyedValues::value(size_t k) const
+{
+    // As valueInCurrent(): nothing once the archive failed.
+    if (k >= m_keys.size() || m_unarchiver.failed())
+        return std::nullopt;
+    return m_found[k];
+}
+
+qint64 KeyedUnarchiver::KeyedValues::integer(size_t k)
+{
+    double real = 0;
+    qint64 integer = 0;
+    bool isInteger = false;
+    if (const auto node = value(k))
+        m_unarchiver.numberAt(*node, m_keys[k], real, integer, isInteger);
+    return integer;
+}
+
+bool KeyedUnarchiver::KeyedValues::floatIfPresent(size_t k, float &value)
+{
+    const auto node = this->value(k);
+    if (!node)
+        return false;
+    using Kind = BinaryPlistReader::Kind;
+    const BinaryPlistReader &reader = m_unarchiver.m_reader;
+    // numberAt() without the integer, which is not asked for.
+    double real = 0;
+    switch (reader.kind(*node)) {
+    case Kind::Real:
+        real = reader.real(*node);
+        break;
+    case Kind::Integer:
+        real = double(qint64(reader.integer(*node)));
+        break;
+    case Kind::Boolean:
+        real = reader.boolean(*node) ? 1.0 : 0.0;
+        break;
+    default: {
         qint64 integer = 0;
         bool isInteger = false;
-        numberAt(*found[k], keys[k], real, integer, isInteger);
-        values[k] = PropertyList(real).toFloat();
-        present[k] = true;
-        if (finiteOnly && !std::isfinite(values[k]))
-            return k;
+        m_unarchiver.numberAt(*node, m_keys[k], real, integer, isInteger);
     }
-    return keys.size();
+    }
+    value = floatOf(real);
+    return true;
 }
 
 bool KeyedUnarchiver::decodeBool(const QString &key)

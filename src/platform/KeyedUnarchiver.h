@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,13 +83,26 @@ public:
     // As decodeFloat(), in one look-up; false, leaving `value` as it is,
     // when nothing is stored under `key`.
     bool decodeFloatIfPresent(QAnyStringView key, float &value);
-    // decodeFloatIfPresent() for each of `keys` in turn (`present[i]` is
-    // what it answers for keys[i]), with one pass over the object's
-    // entries.  With `finiteOnly` the reading ends after the first value
-    // read that is not a finite number, and answers its index; otherwise,
-    // or when there is none, keys.size().
-    size_t decodeFloatsIfPresent(std::span<const QLatin1StringView> keys, std::span<float> values,
-                                 std::span<bool> present, bool finiteOnly = false);
+    // The values of the object being read under a few keys known in
+    // advance, found in one pass over its entries: for value classes read
+    // by the thousand.  Each read answers as the read by key of the same
+    // name would at that moment.  Lives inside the decode function.
+    class KeyedValues {
+    public:
+        using Keys = BinaryPlistReader::ShortKeys;
+        KeyedValues(KeyedUnarchiver &unarchiver, const Keys &keys);
+        // decodeInteger(keys[k])
+        qint64 integer(size_t k);
+        // decodeFloatIfPresent(keys[k], value)
+        bool floatIfPresent(size_t k, float &value);
+
+    private:
+        std::optional<BinaryPlistReader::Index> value(size_t k) const;
+
+        KeyedUnarchiver &m_unarchiver;
+        const Keys &m_keys;
+        std::array<std::optional<BinaryPlistReader::Index>, Keys::Capacity> m_found;
+    };
     QByteArray decodeBytes(const QString &key);
     Point decodePoint();
     Point decodePoint(const QString &key);
@@ -122,7 +136,8 @@ private:
         Index dictionary;
         ClassInfo *info;
         int unkeyed = 0;
-        size_t transient = 0; // where this object's entries in m_transient begin
+        size_t transient = 0;       // where this object's entries in m_transient begin
+        std::optional<Index> first; // the value under "$0"
     };
 
     // An entry of a dictionary read in place (ArchivedDictionary) or
@@ -152,15 +167,20 @@ private:
     template <class What> PropertyList decodeReferenceArray(std::optional<Index> array, const What &what);
     template <class What, class Put>
     bool decodeReferences(std::optional<Index> array, const What &what, const Put &put);
-    template <class What> bool decodeDictionaryEntries(Index object, const What &what);
+    template <class What>
+    bool decodeDictionaryEntries(std::optional<Index> keys, std::optional<Index> values, const What &what);
     PropertyList decodeKeyed(const QString &key, bool *inPlace);
-    ClassInfo *classInfo(Index dictionary, quint64 reference);
+    // The next unkeyed value of the object being read, as decodeKeyed().
+    PropertyList decodeUnkeyed(bool *inPlace);
+    PropertyList decodeAt(std::optional<Index> node, const QString &key, bool *inPlace);
+    ClassInfo *classInfo(std::optional<Index> classEntry, quint64 reference);
     DecodeFunction decoderFor(const QString &name) const;
     std::optional<Index> valueInCurrent(QAnyStringView key) const;
     QString describeCurrent(const QString &key) const;
     bool numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger);
     bool numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger);
     bool uidValue(Index node, quint64 &reference) const;
+    static float floatOf(double real);
     QString unkeyedName();
     Kept &keep(quint64 reference, PropertyList value, quint64 size);
     Kept *kept(quint64 reference);
@@ -218,6 +238,13 @@ private:
     }
     std::vector<StoredEntry> m_stored;                   // dictionaries read in place, innermost last
     std::unordered_map<quint64, ClassInfo> m_classInfos; // stable addresses for Frame
+    // The classes met last, by their descriptions' references: an archive
+    // holds a few classes and many objects of each, met in runs.
+    struct RecentClass {
+        quint64 reference = 0;
+        ClassInfo *info = nullptr;
+    };
+    std::array<RecentClass, 4> m_recentClasses;
     QHash<QString, DecodeFunction> m_substitutions;
     std::vector<Frame> m_frames;
     std::vector<quint64> m_counts; // unfolded values of the values being read

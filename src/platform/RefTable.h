@@ -18,7 +18,7 @@ namespace scrivane {
 // Open addressing with linear probing; nothing is ever removed.
 //
 // A writer looks up mostly values met for the first time, in a table far
-// larger than the cache: a bit per key in a small filter answers most of
+// larger than the cache: two bits per key in a small filter answer most of
 // those look-ups without the table, and new references wait in a short
 // list to be placed a few at a time, their slots fetched together.
 class RefTable {
@@ -29,12 +29,14 @@ public:
     template <class Same> uint64_t find(uint64_t key, const Same &same) const
     {
         const uint64_t hash = mix(key);
-        if (m_filter.empty() || !(m_filter[filterBit(hash) >> 6] & (uint64_t(1) << (filterBit(hash) & 63))))
+        if (m_filter.empty() || (m_filter[filterWord(hash)] & filterBits(hash)) != filterBits(hash))
             return None;
-        for (size_t i = 0; i < m_waiting; ++i) {
-            const Slot &slot = m_pending[i];
-            if (slot.key == key && same(slot.ref - 1))
-                return slot.ref - 1;
+        if (m_pendingBits[pendingBit(hash) >> 6] & (uint64_t(1) << (pendingBit(hash) & 63))) {
+            for (size_t i = 0; i < m_waiting; ++i) {
+                const Slot &slot = m_pending[i];
+                if (slot.key == key && same(slot.ref - 1))
+                    return slot.ref - 1;
+            }
         }
         if (m_slots.empty())
             return None;
@@ -58,7 +60,8 @@ public:
         if (m_filter.empty())
             resize(64);
         const uint64_t hash = mix(key);
-        m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+        m_filter[filterWord(hash)] |= filterBits(hash);
+        m_pendingBits[pendingBit(hash) >> 6] |= uint64_t(1) << (pendingBit(hash) & 63);
         m_pending[m_waiting++] = Slot{key, reference + 1};
         if (m_waiting == m_pending.size())
             placeWaiting();
@@ -113,10 +116,18 @@ private:
         x ^= x >> 33;
         return x;
     }
-    // The filter has two bits per slot of the table (small enough to stay
-    // in the cache, and still clear for most absent keys); its bit comes
-    // from other bits of the hash than the slot.
-    size_t filterBit(uint64_t hash) const { return size_t(hash >> 32) & (m_filter.size() * 64 - 1); }
+    // The filter has four bits per slot of the table (small enough to stay
+    // in the cache) and sets two bits of one word per key, from other bits
+    // of the hash than the slot: an absent key passes it about once in
+    // twenty look-ups, each of which would fetch a slot from far away.
+    size_t filterWord(uint64_t hash) const { return size_t(hash >> 32) & (m_filter.size() - 1); }
+    static uint64_t filterBits(uint64_t hash)
+    {
+        return (uint64_t(1) << ((hash >> 20) & 63)) | (uint64_t(1) << ((hash >> 26) & 63));
+    }
+    // The references waiting to be placed have a filter of their own: most
+    // look-ups that pass the table's find none of them there.
+    static size_t pendingBit(uint64_t hash) { return size_t(hash >> 12) & 255; }
     void place(uint64_t key, uint64_t ref)
     {
         const size_t mask = m_slots.size() - 1;
@@ -138,6 +149,7 @@ private:
             place(m_pending[i].key, m_pending[i].ref);
         m_count += m_waiting;
         m_waiting = 0;
+        m_pendingBits = {};
     }
     void resize(size_t slots)
     {
@@ -145,7 +157,7 @@ private:
             slots *= 2;
         std::vector<Slot> old(slots, Slot{0, 0});
         old.swap(m_slots);
-        m_filter.assign(m_slots.size() / 32, 0);
+        m_filter.assign(m_slots.size() / 16, 0);
         // Moved a batch at a time, the slots of a batch fetched together.
         const size_t mask = m_slots.size() - 1;
         std::array<Slot, 32> batch;
@@ -161,7 +173,7 @@ private:
             if (slot.ref == 0)
                 continue;
             const uint64_t hash = mix(slot.key);
-            m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+            m_filter[filterWord(hash)] |= filterBits(hash);
             batch[batched++] = slot;
             if (batched == batch.size())
                 moveBatch();
@@ -169,13 +181,14 @@ private:
         moveBatch();
         for (size_t i = 0; i < m_waiting; ++i) {
             const uint64_t hash = mix(m_pending[i].key);
-            m_filter[filterBit(hash) >> 6] |= uint64_t(1) << (filterBit(hash) & 63);
+            m_filter[filterWord(hash)] |= filterBits(hash);
         }
     }
 
     std::vector<Slot> m_slots;
     std::vector<uint64_t> m_filter;
     std::array<Slot, 32> m_pending;
+    std::array<uint64_t, 4> m_pendingBits{};
     size_t m_waiting = 0;
     size_t m_count = 0;
 };

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace scrivane {
 
 // Where an object hands over its stored values one by one: into a
@@ -18,6 +20,15 @@ class StoredValues {
 public:
     virtual ~StoredValues() = default;
     virtual void put(const QString &key, const PropertyList &value) = 0;
+    // Numbers and archived objects without a PropertyList made for each:
+    // a dictionary holds them as put() would, an archive writes them as it
+    // writes such a value (a null object is a null value).
+    virtual void putInteger(const QString &key, qint64 value) { put(key, PropertyList(value)); }
+    virtual void putReal(const QString &key, double value) { put(key, PropertyList(value)); }
+    virtual void putObject(const QString &key, const std::shared_ptr<Archivable> &object)
+    {
+        put(key, PropertyList(object));
+    }
     virtual void putColor(const QString &key, const Color &color) = 0;
     virtual void putTransform(const QString &key, const AffineTransform &transform) = 0;
     // A value that readers take when the key is absent (`isDefault`): a

@@ -608,6 +608,96 @@ TEST_F(KeyedArchive, ColoursAndTransformsReadTheirNumbersAsOneByOne)
     }
 }
 
+// The keys every object is read by ("$class", "$0", "NS.keys",
+// "NS.objects") and a colour's or a transformation's keys are found in one
+// pass over the entries; they must be found as a look-up by key finds
+// them: of a key stored twice the first, text stored as UTF-16 as text of
+// one byte a character.  libplist writes neither, so the archives are
+// written with stand-in keys whose text is changed in the bytes after.
+TEST_F(KeyedArchive, KeysFoundInOnePassAreFoundAsByLookUp)
+{
+    // `data` with the one place that holds `from` changed to `to`.
+    const auto patched = [](QByteArray data, const QByteArray &from, const QByteArray &to) {
+        const qsizetype at = data.indexOf(from);
+        EXPECT_GE(at, 0);
+        EXPECT_EQ(data.indexOf(from, at + 1), -1);
+        return data.replace(at, from.size(), to);
+    };
+    // The UTF-16 form of an ASCII character, the stand-in being a
+    // character beyond Latin-1's ASCII half (which libplist writes as
+    // UTF-16) in its place.
+    const auto utf16 = [](char16_t unit) {
+        QByteArray bytes(2, '\0');
+        bytes[0] = char(unit >> 8);
+        bytes[1] = char(unit & 0xFF);
+        return bytes;
+    };
+    const auto object = [](std::initializer_list<std::pair<const char *, plist_t>> entries) {
+        plist_t dictionary = plist_new_dict();
+        for (const auto &[key, value] : entries)
+            plist_dict_set_item(dictionary, key, value);
+        return dictionary;
+    };
+    const struct {
+        const char *name;
+        QByteArray data;
+        PropertyList expected;
+    } cases[] = {
+        {"a component stored twice",
+         patched(rawArchive({object({{"space", plist_new_uint(1)},
+                                     {"red", plist_new_real(0.25)},
+                                     {"rex", plist_new_real(0.75)},
+                                     {"$class", uid(2)}}),
+                             description("TDColor")},
+                            uid(1)),
+                 "rex", "red"),
+         ArchivedColor::value(Color::calibratedRGB(0.25f, 0, 0, 1))},
+        {"a component and the space as UTF-16 text",
+         patched(patched(rawArchive({object({{"sp\u00e1ce", plist_new_uint(3)},
+                                             {"gr\u00e9en", plist_new_real(0.5)},
+                                             {"$class", uid(2)}}),
+                                     description("TDColor")},
+                                    uid(1)),
+                         utf16(u'\u00e1'), utf16(u'a')),
+                 utf16(u'\u00e9'), utf16(u'e')),
+         ArchivedColor::value(Color::deviceRGB(0, 0.5f, 0, 1))},
+        {"a coefficient stored twice",
+         patched(
+             rawArchive({object({{"tX", plist_new_real(4)}, {"tZ", plist_new_real(8)}, {"$class", uid(2)}}),
+                         description("TDAffineTransform")},
+                        uid(1)),
+             "tZ", "tX"),
+         ArchivedTransform::value(AffineTransform(1, 0, 0, 1, 4, 0))},
+        {"the unkeyed value stored twice",
+         patched(rawArchive({object({{"$0", uid(3)}, {"$9", uid(4)}, {"$class", uid(2)}}),
+                             description("TestGraphic"), str("first"), str("second")},
+                            uid(1)),
+                 "$9", "$0"),
+         PropertyList(std::make_shared<StoredGraphic>(PropertyList(QStringLiteral("first"))))},
+        {"the class as UTF-16 text",
+         patched(rawArchive({object({{"$0", uid(3)}, {"$cl\u00e1ss", uid(2)}}), description("TestGraphic"),
+                             str("text")},
+                            uid(1)),
+                 utf16(u'\u00e1'), utf16(u'a')),
+         PropertyList(std::make_shared<StoredGraphic>(PropertyList(QStringLiteral("text"))))},
+        {"a dictionary's keys as UTF-16 text",
+         patched(rawArchive({object({{"NS.k\u00e9ys", array({uid(3)})},
+                                     {"NS.objects", array({uid(4)})},
+                                     {"$class", uid(2)}}),
+                             description("NSDictionary"), str("key"), plist_new_uint(5)},
+                            uid(1)),
+                 utf16(u'\u00e9'), utf16(u'e')),
+         PropertyList(PropertyList::Dictionary{{"key", 5}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto root = KeyedUnarchiver::unarchive(c.data, &error);
+        ASSERT_TRUE(root) << error.toStdString();
+        EXPECT_EQ(*root, c.expected);
+    }
+}
+
 TEST_F(KeyedArchive, HostileStructuresGiveClearErrors)
 {
     std::vector<HostileCase> cases;
@@ -963,6 +1053,86 @@ TEST_F(KeyedArchive, StoredValuesAreArchivedAsTheDictionaryTheyMake)
                                                 PropertyList(inner), PropertyList(PropertyList::Array{})});
     };
     EXPECT_EQ(archive(tree(false)), archive(tree(true)));
+}
+
+namespace {
+// Hands over one colour and one placing of a table of them, and every
+// third time one more key: the archive meets each colour, placing and set
+// of keys both for the first time and again.
+class HandsOverNumbers : public Archivable {
+public:
+    HandsOverNumbers(bool asDictionary, Color color, AffineTransform placing, bool extraKey)
+        : m_asDictionary(asDictionary), m_color(color), m_placing(placing), m_extraKey(extraKey)
+    {
+    }
+    QString archiveClassName() const override { return QStringLiteral("TestHandsOverNumbers"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        const auto store = [this](StoredValues &values) {
+            values.putColor(QStringLiteral("Colour"), m_color);
+            values.putTransform(QStringLiteral("Placing"), m_placing);
+            if (m_extraKey)
+                values.putColor(QStringLiteral("Another"), m_color.withAlpha(0.25f));
+        };
+        if (m_asDictionary) {
+            StoredDictionary dictionary;
+            store(dictionary);
+            archiver.encodeObject(dictionary.take());
+        } else {
+            archiver.encodeStoredValues(store);
+        }
+    }
+
+private:
+    bool m_asDictionary;
+    Color m_color;
+    AffineTransform m_placing;
+    bool m_extraKey;
+};
+} // namespace
+
+// Colours and placings handed over are written from their numbers, and
+// one met before is answered from them: the archive must be the one the
+// dictionary they make gives, whose colours are written by their own
+// encode functions.  Numbers whose bits differ though they compare equal
+// (-0) are different values of the file.
+TEST_F(KeyedArchive, ColoursAndPlacingsOfStoredValuesAreArchivedAsTheirObjects)
+{
+    struct Row {
+        const char *name;
+        Color color;
+        AffineTransform placing;
+    };
+    const Row rows[] = {
+        {"opaque RGB", Color::calibratedRGB(0.1f, 0.2f, 0.3f), AffineTransform(1, 0, 0, 1, 5, 6)},
+        {"translucent RGB", Color::calibratedRGB(0.1f, 0.2f, 0.3f, 0.5f), AffineTransform(2, 0, 0, 2, 5, 6)},
+        {"device white", Color::deviceWhite(0.4f), AffineTransform()},
+        {"CMYK", Color::deviceCMYK(0.1f, 0.2f, 0.3f, 0.4f, 0.9f), AffineTransform(0, 1, -1, 0, 0, 0)},
+        {"negative zero", Color::calibratedRGB(-0.0f, 0.2f, 0.3f), AffineTransform(1, -0.0f, 0, 1, 5, 6)},
+        {"device RGB alike", Color::deviceRGB(0.1f, 0.2f, 0.3f), AffineTransform(1, 0, 0, 1, 5, 6)},
+    };
+    const auto tree = [&](bool asDictionary) {
+        PropertyList::Array objects;
+        for (size_t i = 0; i < 3 * std::size(rows); ++i) {
+            const Row &row = rows[(i * 5) % std::size(rows)];
+            objects.push_back(PropertyList(
+                std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, i % 3 == 2)));
+        }
+        // A colour of the dictionary itself, written as an object of its own.
+        return PropertyList(PropertyList::Dictionary{{"Objects", PropertyList(std::move(objects))},
+                                                     {"Grid", ArchivedColor::value(rows[1].color)}});
+    };
+    EXPECT_EQ(archive(tree(false)), archive(tree(true)));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto one = [&](bool asDictionary) {
+            return PropertyList(PropertyList::Array{
+                PropertyList(std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, false)),
+                PropertyList(
+                    std::make_shared<HandsOverNumbers>(asDictionary, row.color, row.placing, true))});
+        };
+        EXPECT_EQ(archive(one(false)), archive(one(true)));
+    }
 }
 
 // Equal numbers, booleans and data are one archived value wherever they

@@ -1,0 +1,327 @@
+// The structure check of binary property lists, on lists made byte by byte:
+// the faults a walk over shared objects can get wrong, each at the edge
+// where it starts to be one, and what the check tells readers of a list it
+// takes (which objects it reached, how often each reference is met,
+// whether references may be stored as {"CF$UID": n}).
+
+#include "platform/BinaryPlistReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace scrivane;
+
+namespace {
+
+QByteArray bigEndian(quint64 value, unsigned width)
+{
+    QByteArray bytes;
+    for (unsigned b = width; b-- > 0;)
+        bytes.append(char((value >> (8 * b)) & 0xFF));
+    return bytes;
+}
+
+// The trailer of a list: widths of offsets and references, the top, and
+// an object count to tell when it is not the real one.
+struct Trailer {
+    unsigned offsetSize = 1;
+    unsigned refSize = 1;
+    quint64 top = 0;
+    std::optional<quint64> objectCount = std::nullopt;
+};
+
+// A list of encoded objects (which encode their own references).
+QByteArray binaryList(const std::vector<QByteArray> &objects, const Trailer &trailer = Trailer())
+{
+    QByteArray data("bplist00");
+    QByteArray table;
+    for (const QByteArray &object : objects) {
+        table.append(bigEndian(quint64(data.size()), trailer.offsetSize));
+        data.append(object);
+    }
+    const quint64 tableOffset = quint64(data.size());
+    data.append(table);
+    data.append(QByteArray(6, '\0'));
+    data.append(char(trailer.offsetSize));
+    data.append(char(trailer.refSize));
+    data.append(bigEndian(trailer.objectCount.value_or(objects.size()), 8));
+    data.append(bigEndian(trailer.top, 8));
+    data.append(bigEndian(tableOffset, 8));
+    return data;
+}
+
+QByteArray ref(quint64 index, unsigned width = 1)
+{
+    return bigEndian(index, width);
+}
+
+QByteArray array(std::initializer_list<quint64> elements, unsigned width = 1)
+{
+    QByteArray bytes(1, char(0xA0 | elements.size()));
+    for (quint64 e : elements)
+        bytes.append(ref(e, width));
+    return bytes;
+}
+
+// Keys and values as references.
+QByteArray dictionary(std::initializer_list<std::pair<quint64, quint64>> entries)
+{
+    QByteArray bytes(1, char(0xD0 | entries.size()));
+    for (const auto &entry : entries)
+        bytes.append(ref(entry.first));
+    for (const auto &entry : entries)
+        bytes.append(ref(entry.second));
+    return bytes;
+}
+
+QByteArray ascii(const char *text)
+{
+    return QByteArray(1, char(0x50 | std::strlen(text))) + text;
+}
+
+QByteArray uid(quint64 value, unsigned width = 1)
+{
+    return QByteArray(1, char(0x80 | (width - 1))) + bigEndian(value, width);
+}
+
+const QByteArray yes("\x09", 1);
+
+// A chain of `length` arrays, from object `first` on, each holding the
+// next; the last holds object `end`.
+void appendChain(std::vector<QByteArray> &objects, quint64 first, int length, quint64 end, unsigned width)
+{
+    for (int i = 0; i < length; ++i)
+        objects.push_back(array({i + 1 < length ? first + quint64(i) + 1 : end}, width));
+}
+
+struct Case {
+    std::string name;
+    QByteArray data;
+    PropertyListLimits limits;
+    std::string error; // empty: taken
+    std::set<quint64> reached;
+    std::map<quint64, quint8> uses; // reference value, uses counted
+    bool sharesContainers = false;
+};
+
+Case refused(std::string name, QByteArray data, PropertyListLimits limits, std::string error)
+{
+    return Case{std::move(name), std::move(data), limits, std::move(error), {}, {}, false};
+}
+
+// Taken, with the objects reached (none given: not compared).
+Case taken(std::string name, QByteArray data, PropertyListLimits limits, std::set<quint64> reached = {},
+           std::map<quint64, quint8> uses = {}, bool sharesContainers = false)
+{
+    return Case{std::move(name),    std::move(data), limits,          {},
+                std::move(reached), std::move(uses), sharesContainers};
+}
+
+PropertyListLimits depthAtMost(int depth)
+{
+    PropertyListLimits limits;
+    limits.maxDepth = depth;
+    return limits;
+}
+
+PropertyListLimits valuesAtMost(quint64 values)
+{
+    PropertyListLimits limits;
+    limits.maxNodes = values;
+    return limits;
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> rows;
+    const PropertyListLimits plain;
+
+    // The trailer.
+    rows.push_back(refused("a header without trailer", QByteArray("bplist00") + QByteArray(32, '\0'), plain,
+                           "binary property list: the data is too short"));
+    rows.push_back(refused("the shortest list, widths zero",
+                           QByteArray("bplist00") + yes + QByteArray(32, '\0'), plain,
+                           "binary property list: the trailer is malformed"));
+    for (const unsigned width : {1u, 2u, 3u, 4u, 8u})
+        rows.push_back(taken("offsets and references " + std::to_string(width) + " bytes wide",
+                             binaryList({array({1, 2}, width), uid(7), uid(0x01020304, 4)},
+                                        {.offsetSize = width, .refSize = width}),
+                             plain, {0, 1, 2}, {{7, 1}, {0x01020304, 1}}));
+    rows.push_back(refused("references 5 bytes wide", binaryList({array({1}), yes}, {.refSize = 5}), plain,
+                           "binary property list: the trailer is malformed"));
+    {
+        // One-byte references reach 256 objects, not one more.
+        std::vector<QByteArray> objects(256, yes);
+        objects[0] = array({255});
+        rows.push_back(taken("256 objects, one-byte references", binaryList(objects, {.offsetSize = 2}),
+                             plain, {0, 255}));
+        objects.push_back(yes);
+        rows.push_back(refused("257 objects, one-byte references", binaryList(objects, {.offsetSize = 2}),
+                               plain, "binary property list: the trailer is malformed"));
+    }
+    rows.push_back(refused("a table longer than the data", binaryList({array({1}), yes}, {.objectCount = 40}),
+                           plain, "binary property list: the object table lies outside the data"));
+    rows.push_back(refused("the top past the objects", binaryList({array({1}), yes}, {.top = 2}), plain,
+                           "binary property list: the object table lies outside the data"));
+
+    // Objects and references.
+    {
+        QByteArray data = binaryList({array({1}), yes});
+        data[data.size() - 32 - 2] = 3; // the offset of object 0: inside the header
+        rows.push_back(refused("an object inside the header", data, plain,
+                               "binary property list: object 0 lies outside the data"));
+    }
+    rows.push_back(refused("a reference to a missing object", binaryList({array({1, 9}), yes}), plain,
+                           "binary property list: object 0 refers to a missing object"));
+    rows.push_back(taken("the largest reference value", binaryList({array({1}), uid(0xFFFFFFFF, 8)}), plain,
+                         {0, 1}, {{0xFFFFFFFF, 1}}));
+    rows.push_back(refused("a reference value past 32 bits", binaryList({array({1}), uid(0x100000000, 8)}),
+                           plain, "binary property list: reference 1 is out of range"));
+    rows.push_back(refused("a reference of five bytes", binaryList({array({1}), uid(1, 5)}), plain,
+                           "binary property list: reference 1 is malformed"));
+    rows.push_back(taken("a malformed object nothing refers to",
+                         binaryList({array({1}), yes, QByteArray("\x17")}), plain, {0, 1}));
+    rows.push_back(refused("the first fault met is told",
+                           binaryList({array({1, 2}), QByteArray("\x17"), QByteArray("\x70")}), plain,
+                           "binary property list: integer 1 is malformed"));
+
+    // Lengths.
+    rows.push_back(refused("text running past the data", binaryList({array({1}), QByteArray("\x5F\x10\x7F")}),
+                           plain, "binary property list: object 1 runs past the end of the data"));
+    rows.push_back(refused("a length that is not an integer",
+                           binaryList({array({1}), QByteArray("\x5F\x20\x01x")}), plain,
+                           "binary property list: an object's length is not a valid integer"));
+    // The length's own eight bytes run into the table.
+    rows.push_back(refused("a length past the data", binaryList({array({1}), QByteArray("\x5F\x13")}), plain,
+                           "binary property list: an object's length lies outside the data"));
+    rows.push_back(refused("a lone surrogate", binaryList({array({1}), QByteArray("\x61\xDC\x00", 3)}), plain,
+                           "binary property list: string 1 is not valid UTF-16"));
+
+    // Keys.
+    rows.push_back(refused("keys are checked before values",
+                           binaryList({dictionary({{1, 9}}), QByteArray("\x10\x01")}), plain,
+                           "binary property list: a dictionary key is not a string"));
+    rows.push_back(refused("NUL in a key", binaryList({dictionary({{1, 2}}), QByteArray("\x52k\0", 3), yes}),
+                           plain, "binary property list: a dictionary key holds a NUL character"));
+    rows.push_back(refused("NUL in a UTF-16 key",
+                           binaryList({dictionary({{1, 2}}), QByteArray("\x62\0k\0\0", 5), yes}), plain,
+                           "binary property list: a dictionary key holds a NUL character"));
+    rows.push_back(refused("text with NUL met as a value, then as a key",
+                           binaryList({array({1, 2}), QByteArray("\x52k\0", 3), dictionary({{1, 3}}), yes}),
+                           plain, "binary property list: a dictionary key holds a NUL character"));
+    rows.push_back(taken("a key met again as a value",
+                         binaryList({array({1, 2}), dictionary({{2, 3}}), ascii("k"), yes}), plain,
+                         {0, 1, 2, 3}));
+
+    // Containers met more than once.
+    rows.push_back(refused("an array that holds itself through a shared dictionary",
+                           binaryList({array({1, 1}), dictionary({{2, 3}}), ascii("k"), array({1})}), plain,
+                           "binary property list: object 1 contains itself"));
+    rows.push_back(taken("references in a shared array are met at each use",
+                         binaryList({array({1, 1, 4}), array({2}), uid(5), yes, uid(6)}), plain, {0, 1, 2, 4},
+                         {{5, 2}, {6, 1}}));
+    rows.push_back(taken("and in an array shared only through one",
+                         binaryList({array({1, 1}), array({2}), array({3}), uid(5)}), plain, {0, 1, 2, 3},
+                         {{5, 2}}));
+    rows.push_back(taken("a reference met twice in one array", binaryList({array({1, 1}), uid(5)}), plain,
+                         {0, 1}, {{5, 2}}));
+    rows.push_back(taken("a reference as a dictionary value",
+                         binaryList({dictionary({{1, 2}}), ascii("k"), uid(3)}), plain, {0, 1, 2}, {{3, 1}}));
+
+    // Depth: [leaf, [[leaf]]] nests three deep where the leaf is met again.
+    {
+        const QByteArray list = binaryList({array({3, 1}), array({2}), array({3}), yes});
+        rows.push_back(
+            taken("a leaf met again deeper, at the depth allowed", list, depthAtMost(4), {0, 1, 2, 3}));
+        rows.push_back(refused("a leaf met again deeper, one level over", list, depthAtMost(3),
+                               "property list nests deeper than 3 levels"));
+        rows.push_back(
+            refused("no depth at all", list, depthAtMost(0), "property list nests deeper than 0 levels"));
+    }
+    {
+        // A chain of 300 arrays met again one level down: its height, kept
+        // aside, reaches past the depth allowed.
+        std::vector<QByteArray> objects{array({1, 302}, 2)};
+        appendChain(objects, 1, 300, 301, 2);
+        objects.push_back(yes);
+        objects.push_back(array({1}, 2));
+        const QByteArray list = binaryList(objects, {.offsetSize = 2, .refSize = 2});
+        rows.push_back(taken("a shared chain 301 high met again within the depth", list, depthAtMost(303)));
+        rows.push_back(refused("a shared chain 301 high met again over the depth", list, depthAtMost(302),
+                               "property list nests deeper than 302 levels"));
+    }
+
+    // Values unfolded: [[x, x], [x, x]] with the inner array shared is 7.
+    {
+        const QByteArray list = binaryList({array({1, 1}), array({2, 2}), yes});
+        rows.push_back(taken("unfolded values at the limit", list, valuesAtMost(7), {0, 1, 2}));
+        rows.push_back(refused("unfolded values one over", list, valuesAtMost(6),
+                               "property list holds more than 6 values"));
+        rows.push_back(refused("more objects than values allowed", list, valuesAtMost(2),
+                               "property list holds more than 2 values"));
+    }
+    {
+        // Each array holds the one below twice: 2^35 - 1 values, sizes
+        // kept aside from 2^24 on.
+        std::vector<QByteArray> objects;
+        for (quint64 i = 0; i < 34; ++i)
+            objects.push_back(array({i + 1, i + 1}));
+        objects.push_back(yes);
+        const quint64 unfolded = (quint64(1) << 35) - 1;
+        rows.push_back(taken("sizes past 32 bits at the limit", binaryList(objects), valuesAtMost(unfolded)));
+        rows.push_back(refused("sizes past 32 bits one over", binaryList(objects), valuesAtMost(unfolded - 1),
+                               "property list holds more than 34359738366 values"));
+    }
+
+    // References stored as {"CF$UID": n}: told by a dictionary of one entry
+    // whose key has six characters.
+    rows.push_back(
+        taken("the dictionary form of a reference",
+              binaryList({array({1}), dictionary({{2, 3}}), ascii("CF$UID"), QByteArray("\x10\x05")}), plain,
+              {0, 1, 2, 3}, {}, true));
+    rows.push_back(taken("a six-character UTF-16 key",
+                         binaryList({dictionary({{1, 2}}), QByteArray("\x66\0a\0b\0c\0d\0e\0f", 13), yes}),
+                         plain, {0, 1, 2}, {}, true));
+    rows.push_back(taken("a five-character key", binaryList({dictionary({{1, 2}}), ascii("CFUID"), yes}),
+                         plain, {0, 1, 2}));
+    rows.push_back(taken("a six-character key among two",
+                         binaryList({dictionary({{1, 2}, {3, 2}}), ascii("CF$UID"), yes, ascii("x")}), plain,
+                         {0, 1, 2, 3}));
+    return rows;
+}
+
+} // namespace
+
+TEST(BinaryPlistReader, TheCheckRefusesEachFaultAtItsEdgeAndTellsWhatItFound)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        BinaryPlistReader reader;
+        QString error;
+        const bool opened = reader.open(c.data, c.limits, &error);
+        if (!c.error.empty()) {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(error.toStdString(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(opened) << error.toStdString();
+        if (!c.reached.empty()) {
+            std::set<quint64> reached;
+            for (quint64 i = 0; i < 512; ++i)
+                if (reader.kind(i) != BinaryPlistReader::Kind::Invalid)
+                    reached.insert(i);
+            EXPECT_EQ(reached, c.reached);
+        }
+        std::map<quint64, quint8> uses;
+        reader.forEachUid([&](quint64 value, quint8 found) { uses[value] = found; });
+        EXPECT_EQ(uses, c.uses);
+        EXPECT_EQ(reader.sharesContainers(), c.sharesContainers);
+    }
+}
