@@ -164,19 +164,45 @@ BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *r
 // The references of the new container were the last ones taken from
 // m_refs: an equal container written before is answered instead (and they
 // are given back), as equal scalars are.
+//
+// An equal container holds the same newest object.  Most containers are
+// the first to hold their newest object (one written just before them):
+// they are found by that object alone, in a list by object, and only the
+// rare second container of an object goes into the hash table, so that
+// the table neither grows with the list nor is fetched from for most.
 BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *refs, size_t count)
 {
-    uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
-    for (size_t i = 0; i < count; ++i)
-        hash = RefTable::combine(hash, refs[i]);
-    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
+    const auto same = [&](uint64_t ref) {
         const Object &object = m_objects[size_t(ref)];
         return object.marker == marker && object.size == count &&
                std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
-    });
-    if (known != RefTable::None) {
+    };
+    Ref newest = 0;
+    for (size_t i = 0; i < count; ++i)
+        newest = std::max(newest, refs[i]);
+    // Empty containers, and those holding what is not in the list, go by
+    // the table alone.
+    const bool byNewest = count > 0 && newest < m_objects.size();
+    const uint32_t first = byNewest && newest < m_firstByNewest.size() ? m_firstByNewest[size_t(newest)] : 0;
+    if (first != 0 && same(first - 1)) {
         m_refs.giveBack(count);
-        return known;
+        return first - 1;
+    }
+    const auto hashOf = [&] {
+        uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
+        for (size_t i = 0; i < count; ++i)
+            hash = RefTable::combine(hash, refs[i]);
+        return hash;
+    };
+    uint64_t hash = 0;
+    const bool inTable = !byNewest || bit(m_moreByNewest, newest);
+    if (inTable) {
+        hash = hashOf();
+        const uint64_t known = m_containers.find(hash, same);
+        if (known != RefTable::None) {
+            m_refs.giveBack(count);
+            return known;
+        }
     }
     // What the reader's check counts: each element (each value and key of
     // a dictionary) at every use; keys are leaves and add no height.
@@ -204,6 +230,16 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     m_containerRefs += count;
     const Ref ref = m_objects.size() - 1;
     setBit(m_containerBits, ref);
+    if (byNewest && first == 0 && ref < std::numeric_limits<uint32_t>::max()) {
+        if (newest >= m_firstByNewest.size())
+            m_firstByNewest.resize(std::max<size_t>(m_objects.size(), 2 * m_firstByNewest.size()), 0);
+        m_firstByNewest[size_t(newest)] = uint32_t(ref + 1);
+        return ref;
+    }
+    if (!inTable)
+        hash = hashOf();
+    if (byNewest)
+        setBit(m_moreByNewest, newest);
     m_containers.insert(hash, ref);
     return ref;
 }
@@ -357,6 +393,7 @@ void BinaryPlistWriter::reserve(const Sizes &sizes)
     m_reals.reserve(sizes.reals);
     m_singles.reserve(sizes.singles);
     m_containers.reserve(sizes.containers);
+    m_firstByNewest.reserve(sizes.objects);
     const size_t words = sizes.objects / 64 + 1;
     m_containerBits.reserve(words);
     m_soundKeyBits.reserve(words);
