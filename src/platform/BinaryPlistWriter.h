@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/PropertyList.h"
 #include "platform/BlockArena.h"
 #include "platform/BlockList.h"
 #include "platform/GrowingArray.h"
+#include "platform/PropertyList.h"
 #include "platform/RefTable.h"
 
 #include <QByteArray>

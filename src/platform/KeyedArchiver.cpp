@@ -69,8 +69,9 @@ const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t
     for (size_t way = 0; way < RecentWays; ++way) {
         const Recent &known = set[way];
         if (known.data == text.constData() && known.size == text.size() &&
-            (known.shared ? texts[known.index].first.isSharedWith(text)
-                          : sameUnits(texts[known.index].first.constData(), text.constData(), size_t(known.size))))
+            (known.shared
+                 ? texts[known.index].first.isSharedWith(text)
+                 : sameUnits(texts[known.index].first.constData(), text.constData(), size_t(known.size))))
             return &texts[known.index].second;
     }
     hash = textHash(text);

@@ -19,8 +19,8 @@
 #include "HandBuiltPlist.h"
 
 #include <functional>
-#include <map>
 #include <initializer_list>
+#include <map>
 #include <utility>
 
 using namespace scrivane;
@@ -442,7 +442,8 @@ TEST_F(KeyedArchive, KeysMadeWhileEncodingKeepTheirOwnCharacters)
         for (const ArchivedEntry &entry : placeholder->entries())
             if (!entry.key.startsWith(QLatin1Char('$')))
                 read[entry.key] = entry.value.toInteger();
-        EXPECT_EQ(read, (std::map<QString, qint64>{{KeysMadeOnTheFly::key(n), n}, {KeysMadeOnTheFly::other(n), -n}}))
+        EXPECT_EQ(read, (std::map<QString, qint64>{{KeysMadeOnTheFly::key(n), n},
+                                                   {KeysMadeOnTheFly::other(n), -n}}))
             << n;
     }
 }
