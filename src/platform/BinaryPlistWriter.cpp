@@ -76,6 +76,26 @@ inline void put(char *&to, uint64_t value, unsigned bytes)
     to += bytes;
 }
 
+// Most scalars are a few bytes (a number, a reference, a short key): two
+// copies of a fixed size that may overlap cost less than a call or a loop.
+inline void copyFew(char *to, const char *from, size_t size)
+{
+    if (size >= 8 && size <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size >= 2 && size < 4) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + size - 2, from + size - 2, 2);
+    } else if (size == 1) {
+        *to = *from;
+    } else if (size > 16) {
+        std::memcpy(to, from, size);
+    }
+}
+
 } // namespace
 
 template <unsigned RefSize, unsigned OffsetSize>
@@ -119,8 +139,7 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
 BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size, bool soundKey)
 {
     char *stored = m_bytes.take(size);
-    for (size_t i = 0; i < size; ++i)
-        stored[i] = bytes[i];
+    copyFew(stored, bytes, size);
     m_objects.push_back(Object{stored, size, 1, 1, 0, soundKey});
     m_scalarBytes += size;
     if (soundKey)
@@ -177,9 +196,30 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
         return object.marker == marker && object.size == count &&
                std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
     };
+    // One pass over the references finds the newest and counts what the
+    // reader's check counts: each element (each value and key of a
+    // dictionary) at every use; keys are leaves and add no height.  The
+    // count is wasted on the few containers met again.
+    const size_t keys = marker == 0xD0 ? count / 2 : 0;
     Ref newest = 0;
-    for (size_t i = 0; i < count; ++i)
+    bool soundKeys = true;
+    for (size_t i = 0; i < keys; ++i) {
         newest = std::max(newest, refs[i]);
+        soundKeys &= bit(m_soundKeyBits, refs[i]);
+    }
+    uint64_t unfolded = 1 + keys;
+    uint32_t height = 0;
+    for (size_t i = keys; i < count; ++i) {
+        newest = std::max(newest, refs[i]);
+        if (!bit(m_containerBits, refs[i])) {
+            unfolded = saturatingAdd(unfolded, 1);
+            height = std::max(height, 1u);
+            continue;
+        }
+        const Object &child = m_objects[size_t(refs[i])];
+        unfolded = saturatingAdd(unfolded, child.unfolded);
+        height = std::max(height, child.height);
+    }
     // Empty containers, and those holding what is not in the list, go by
     // the table alone.
     const bool byNewest = count > 0 && newest < m_objects.size();
@@ -203,24 +243,6 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
             m_refs.giveBack(count);
             return known;
         }
-    }
-    // What the reader's check counts: each element (each value and key of
-    // a dictionary) at every use; keys are leaves and add no height.
-    const size_t keys = marker == 0xD0 ? count / 2 : 0;
-    uint64_t unfolded = 1 + keys;
-    uint32_t height = 0;
-    bool soundKeys = true;
-    for (size_t i = 0; i < keys; ++i)
-        soundKeys = soundKeys && bit(m_soundKeyBits, refs[i]);
-    for (size_t i = keys; i < count; ++i) {
-        if (!bit(m_containerBits, refs[i])) {
-            unfolded = saturatingAdd(unfolded, 1);
-            height = std::max(height, 1u);
-            continue;
-        }
-        const Object &child = m_objects[size_t(refs[i])];
-        unfolded = saturatingAdd(unfolded, child.unfolded);
-        height = std::max(height, child.height);
     }
     if (!soundKeys)
         m_wellFormed = false;
