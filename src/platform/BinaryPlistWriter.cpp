@@ -1,6 +1,7 @@
 #include "BinaryPlistWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -76,6 +77,20 @@ inline void put(char *&to, uint64_t value, unsigned bytes)
     to += bytes;
 }
 
+// Three bytes of `value` (below 2^24), most significant first, at `to`,
+// which moves past them, in one store of four: the fourth byte is left for
+// whatever is written next to overwrite.
+inline void putThreeOfFour(char *&to, uint64_t value)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint32_t word = __builtin_bswap32(uint32_t(value) << 8);
+        std::memcpy(to, &word, 4);
+        to += 3;
+    } else {
+        put(to, value, 3);
+    }
+}
+
 // Most scalars are a few bytes (a number, a reference, a short key): two
 // copies of a fixed size that may overlap cost less than a call or a loop.
 inline void copyFew(char *to, const char *from, size_t size)
@@ -109,7 +124,11 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
     char *const end = table;
     for (size_t n = 0; n < m_objects.size(); ++n) {
         const Object &object = m_objects[n];
-        put(table, uint64_t(p - start), offsetSize);
+        // The byte after the last offset is the trailer's, written after.
+        if (OffsetSize == 3)
+            putThreeOfFour(table, uint64_t(p - start));
+        else
+            put(table, uint64_t(p - start), offsetSize);
         if (object.marker == 0) {
             // Most scalars are a few bytes: copied in one go where the bytes
             // after them are the next object's to overwrite.
@@ -130,6 +149,12 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
             put(p, count, bytes);
         }
         const Ref *refs = static_cast<const Ref *>(object.data);
+        // Not past the objects' end: the offsets are there already.
+        if (RefSize == 3 && end - p > ptrdiff_t(3 * object.size)) {
+            for (uint64_t i = 0; i < object.size; ++i)
+                putThreeOfFour(p, refs[i]);
+            continue;
+        }
         for (uint64_t i = 0; i < object.size; ++i)
             put(p, refs[i], width);
     }
