@@ -350,8 +350,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
     const uint64_t bits = static_cast<uint64_t>(value);
     const unsigned size = value < 0 ? 8 : bytesFor(bits);
     char bytes[9] = {char(0x10 | sizeCode(size))};
-    for (unsigned i = 0; i < size; ++i)
-        bytes[1 + i] = char((bits >> (8 * (size - 1 - i))) & 0xff);
+    char *digits = bytes + 1;
+    put(digits, bits, size);
     return sharedNumber(m_integers, bits, bytes, 1 + size);
 }
 
@@ -418,8 +418,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
         m_wellFormed = false;
     const unsigned size = tableBytesFor(value);
     char bytes[9] = {char(0x80 | (size - 1))};
-    for (unsigned i = 0; i < size; ++i)
-        bytes[1 + i] = char((value >> (8 * (size - 1 - i))) & 0xff);
+    char *digits = bytes + 1;
+    put(digits, value, size);
     const Ref ref = scalar(bytes, 1 + size);
     setBit(m_uidBits, ref);
     if (value < (quint64(1) << 32))
