@@ -1,6 +1,7 @@
 #include "BinaryPlistWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -76,6 +77,40 @@ inline void put(char *&to, uint64_t value, unsigned bytes)
     to += bytes;
 }
 
+// Three bytes of `value` (below 2^24), most significant first, at `to`,
+// which moves past them, in one store of four: the fourth byte is left for
+// whatever is written next to overwrite.
+inline void putThreeOfFour(char *&to, uint64_t value)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint32_t word = __builtin_bswap32(uint32_t(value) << 8);
+        std::memcpy(to, &word, 4);
+        to += 3;
+    } else {
+        put(to, value, 3);
+    }
+}
+
+// Most scalars are a few bytes (a number, a reference, a short key): two
+// copies of a fixed size that may overlap cost less than a call or a loop.
+inline void copyFew(char *to, const char *from, size_t size)
+{
+    if (size >= 8 && size <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size >= 2 && size < 4) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + size - 2, from + size - 2, 2);
+    } else if (size == 1) {
+        *to = *from;
+    } else if (size > 16) {
+        std::memcpy(to, from, size);
+    }
+}
+
 } // namespace
 
 template <unsigned RefSize, unsigned OffsetSize>
@@ -89,7 +124,11 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
     char *const end = table;
     for (size_t n = 0; n < m_objects.size(); ++n) {
         const Object &object = m_objects[n];
-        put(table, uint64_t(p - start), offsetSize);
+        // The byte after the last offset is the trailer's, written after.
+        if (OffsetSize == 3)
+            putThreeOfFour(table, uint64_t(p - start));
+        else
+            put(table, uint64_t(p - start), offsetSize);
         if (object.marker == 0) {
             // Most scalars are a few bytes: copied in one go where the bytes
             // after them are the next object's to overwrite.
@@ -110,6 +149,12 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
             put(p, count, bytes);
         }
         const Ref *refs = static_cast<const Ref *>(object.data);
+        // Not past the objects' end: the offsets are there already.
+        if (RefSize == 3 && end - p > ptrdiff_t(3 * object.size)) {
+            for (uint64_t i = 0; i < object.size; ++i)
+                putThreeOfFour(p, refs[i]);
+            continue;
+        }
         for (uint64_t i = 0; i < object.size; ++i)
             put(p, refs[i], width);
     }
@@ -119,8 +164,7 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
 BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size, bool soundKey)
 {
     char *stored = m_bytes.take(size);
-    for (size_t i = 0; i < size; ++i)
-        stored[i] = bytes[i];
+    copyFew(stored, bytes, size);
     m_objects.push_back(Object{stored, size, 1, 1, 0, soundKey});
     m_scalarBytes += size;
     if (soundKey)
@@ -164,29 +208,34 @@ BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *r
 // The references of the new container were the last ones taken from
 // m_refs: an equal container written before is answered instead (and they
 // are given back), as equal scalars are.
+//
+// An equal container holds the same newest object.  Most containers are
+// the first to hold their newest object (one written just before them):
+// they are found by that object alone, in a list by object, and only the
+// rare second container of an object goes into the hash table, so that
+// the table neither grows with the list nor is fetched from for most.
 BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *refs, size_t count)
 {
-    uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
-    for (size_t i = 0; i < count; ++i)
-        hash = RefTable::combine(hash, refs[i]);
-    const uint64_t known = m_containers.find(hash, [&](uint64_t ref) {
+    const auto same = [&](uint64_t ref) {
         const Object &object = m_objects[size_t(ref)];
         return object.marker == marker && object.size == count &&
                std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
-    });
-    if (known != RefTable::None) {
-        m_refs.giveBack(count);
-        return known;
-    }
-    // What the reader's check counts: each element (each value and key of
-    // a dictionary) at every use; keys are leaves and add no height.
+    };
+    // One pass over the references finds the newest and counts what the
+    // reader's check counts: each element (each value and key of a
+    // dictionary) at every use; keys are leaves and add no height.  The
+    // count is wasted on the few containers met again.
     const size_t keys = marker == 0xD0 ? count / 2 : 0;
+    Ref newest = 0;
+    bool soundKeys = true;
+    for (size_t i = 0; i < keys; ++i) {
+        newest = std::max(newest, refs[i]);
+        soundKeys &= bit(m_soundKeyBits, refs[i]);
+    }
     uint64_t unfolded = 1 + keys;
     uint32_t height = 0;
-    bool soundKeys = true;
-    for (size_t i = 0; i < keys; ++i)
-        soundKeys = soundKeys && bit(m_soundKeyBits, refs[i]);
     for (size_t i = keys; i < count; ++i) {
+        newest = std::max(newest, refs[i]);
         if (!bit(m_containerBits, refs[i])) {
             unfolded = saturatingAdd(unfolded, 1);
             height = std::max(height, 1u);
@@ -196,6 +245,30 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
     }
+    // Empty containers, and those holding what is not in the list, go by
+    // the table alone.
+    const bool byNewest = count > 0 && newest < m_objects.size();
+    const uint32_t first = byNewest && newest < m_firstByNewest.size() ? m_firstByNewest[size_t(newest)] : 0;
+    if (first != 0 && same(first - 1)) {
+        m_refs.giveBack(count);
+        return first - 1;
+    }
+    const auto hashOf = [&] {
+        uint64_t hash = 0xcbf29ce484222325ULL ^ marker;
+        for (size_t i = 0; i < count; ++i)
+            hash = RefTable::combine(hash, refs[i]);
+        return hash;
+    };
+    uint64_t hash = 0;
+    const bool inTable = !byNewest || bit(m_moreByNewest, newest);
+    if (inTable) {
+        hash = hashOf();
+        const uint64_t known = m_containers.find(hash, same);
+        if (known != RefTable::None) {
+            m_refs.giveBack(count);
+            return known;
+        }
+    }
     if (!soundKeys)
         m_wellFormed = false;
     m_objects.push_back(Object{refs, count, unfolded, height + 1, marker, false});
@@ -204,6 +277,16 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     m_containerRefs += count;
     const Ref ref = m_objects.size() - 1;
     setBit(m_containerBits, ref);
+    if (byNewest && first == 0 && ref < std::numeric_limits<uint32_t>::max()) {
+        if (newest >= m_firstByNewest.size())
+            m_firstByNewest.resize(std::max<size_t>(m_objects.size(), 2 * m_firstByNewest.size()), 0);
+        m_firstByNewest[size_t(newest)] = uint32_t(ref + 1);
+        return ref;
+    }
+    if (!inTable)
+        hash = hashOf();
+    if (byNewest)
+        setBit(m_moreByNewest, newest);
     m_containers.insert(hash, ref);
     return ref;
 }
@@ -267,8 +350,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
     const uint64_t bits = static_cast<uint64_t>(value);
     const unsigned size = value < 0 ? 8 : bytesFor(bits);
     char bytes[9] = {char(0x10 | sizeCode(size))};
-    for (unsigned i = 0; i < size; ++i)
-        bytes[1 + i] = char((bits >> (8 * (size - 1 - i))) & 0xff);
+    char *digits = bytes + 1;
+    put(digits, bits, size);
     return sharedNumber(m_integers, bits, bytes, 1 + size);
 }
 
@@ -335,8 +418,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
         m_wellFormed = false;
     const unsigned size = tableBytesFor(value);
     char bytes[9] = {char(0x80 | (size - 1))};
-    for (unsigned i = 0; i < size; ++i)
-        bytes[1 + i] = char((value >> (8 * (size - 1 - i))) & 0xff);
+    char *digits = bytes + 1;
+    put(digits, value, size);
     const Ref ref = scalar(bytes, 1 + size);
     setBit(m_uidBits, ref);
     if (value < (quint64(1) << 32))
@@ -357,6 +440,7 @@ void BinaryPlistWriter::reserve(const Sizes &sizes)
     m_reals.reserve(sizes.reals);
     m_singles.reserve(sizes.singles);
     m_containers.reserve(sizes.containers);
+    m_firstByNewest.reserve(sizes.objects);
     const size_t words = sizes.objects / 64 + 1;
     m_containerBits.reserve(words);
     m_soundKeyBits.reserve(words);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/PropertyList.h"
 #include "platform/BlockArena.h"
 #include "platform/BlockList.h"
+#include "platform/GrowingArray.h"
+#include "platform/PropertyList.h"
 #include "platform/RefTable.h"
 
 #include <QByteArray>
@@ -153,7 +154,12 @@ private:
     RefTable m_reals;
     RefTable m_singles;
     RefTable m_dates;
-    RefTable m_containers; // by a hash of their references
+    // Containers by the newest object they hold: the first one that holds
+    // it (ref + 1, 0: none) and, where there are more (their bit set), the
+    // others by a hash of their references.
+    GrowingArray<uint32_t> m_firstByNewest;
+    std::vector<uint64_t> m_moreByNewest;
+    RefTable m_containers;
     std::vector<Ref> m_uids;    // value -> ref + 1
     Ref m_booleans[2] = {0, 0}; // ref + 1
     bool m_wellFormed = true;

@@ -69,7 +69,9 @@ const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t
     for (size_t way = 0; way < RecentWays; ++way) {
         const Recent &known = set[way];
         if (known.data == text.constData() && known.size == text.size() &&
-            sameUnits(texts[known.index].first.constData(), text.constData(), size_t(known.size)))
+            (known.shared
+                 ? texts[known.index].first.isSharedWith(text)
+                 : sameUnits(texts[known.index].first.constData(), text.constData(), size_t(known.size))))
             return &texts[known.index].second;
     }
     hash = textHash(text);
@@ -85,19 +87,26 @@ void KeyedArchiver::TextTable<Value>::insert(const QString &text, uint64_t hash,
 {
     table.insert(hash, texts.size());
     // A literal's characters are not the table's to keep: it keeps a copy.
-    texts.emplace_back(text.data_ptr().isMutable() ? text : QString(text.constData(), text.size()), value);
-    remember(text, texts.size() - 1);
+    // Other texts are remembered once met again (most, the names of
+    // graphics, never are).
+    const bool literal = !text.data_ptr().isMutable();
+    texts.emplace_back(literal ? QString(text.constData(), text.size()) : text, value);
+    if (literal)
+        remember(text, texts.size() - 1);
 }
 
 template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QString &text, size_t index)
 {
-    if (text.data_ptr().isMutable())
-        return; // text made on the fly: its address says nothing next time
+    // Storage the table does not share could be freed, and its address
+    // reused by another text.
+    const bool shared = text.data_ptr().isMutable();
+    if (shared && !texts[index].first.isSharedWith(text))
+        return;
     // The one remembered before in the set stays, a way further.
     Recent *set = &recent[recentSlot(text.constData())];
     if (set[0].data != text.constData())
         set[1] = set[0];
-    set[0] = Recent{text.constData(), text.size(), index};
+    set[0] = Recent{text.constData(), text.size(), index, shared};
 }
 
 KeyedArchiver::KeyedArchiver() : m_writer(std::make_unique<BinaryPlistWriter>()) {}

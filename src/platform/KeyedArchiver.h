@@ -101,15 +101,18 @@ private:
         int unkeyed = 0;
         bool oncePerValue = false; // the object is written once per value (keepOnce)
     };
-    // Where a text is stored, found by a hash of its characters.  Texts
-    // that are literals of the program (the keys encode functions write)
-    // are first looked for by the address of their characters among the
-    // recent ones, and confirmed against a copy of their own.
+    // Where a text is stored, found by a hash of its characters.  The keys
+    // encode functions write (literals, or texts made once and kept) are
+    // first looked for by the address of their characters among the recent
+    // ones.  A literal is confirmed against a copy of its own; a text whose
+    // storage the table shares needs no confirming: while the table holds
+    // it, that storage can neither change nor pass to another text.
     template <class Value> struct TextTable {
         struct Recent {
             const QChar *data = nullptr;
             qsizetype size = -1;
             size_t index = 0;
+            bool shared = false; // the table shares its storage (else a literal)
         };
         RefTable table;
         std::vector<std::pair<QString, Value>> texts;

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <utility>
 
 using namespace scrivane;
@@ -406,6 +407,45 @@ TEST_F(KeyedArchive, AnUnknownClassBecomesAPlaceholderThatIsWrittenBackUnchanged
     EXPECT_EQ(sorted(copy->entries()), sorted(placeholder->entries()));
     EXPECT_EQ(copy->entries().size(), 7u);
     EXPECT_EQ(copy->description(), "{Name = \"Star 1\"; Points = 5;}");
+}
+
+// Keys made while encoding, one of them changed in place once written:
+// a key must never be known again by where its characters lie alone.
+class KeysMadeOnTheFly : public Archivable {
+public:
+    explicit KeysMadeOnTheFly(int n) : n(n) {}
+    static QString key(int n) { return QStringLiteral("key %1").arg(n % 7); }
+    static QString other(int n) { return QStringLiteral("kex %1").arg(n % 7); }
+    QString archiveClassName() const override { return QStringLiteral("TestKeysMadeOnTheFly"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        QString text = key(n);
+        archiver.encodeInteger(n, text);
+        text[2] = QLatin1Char('x'); // where it lies, unless the archiver shares it
+        archiver.encodeInteger(-n, text);
+    }
+    const int n;
+};
+
+TEST_F(KeyedArchive, KeysMadeWhileEncodingKeepTheirOwnCharacters)
+{
+    EncodedDictionary::setWarningHook([](const QString &) {});
+    PropertyList::Array objects;
+    for (int n = 0; n < 40; ++n)
+        objects.emplace_back(std::make_shared<KeysMadeOnTheFly>(n));
+    const auto decoded = KeyedUnarchiver::unarchive(archive(PropertyList(objects)));
+    ASSERT_TRUE(decoded);
+    for (int n = 0; n < 40; ++n) {
+        const auto placeholder = decoded->at(n).objectAs<EncodedDictionary>();
+        ASSERT_TRUE(placeholder) << n;
+        std::map<QString, qint64> read;
+        for (const ArchivedEntry &entry : placeholder->entries())
+            if (!entry.key.startsWith(QLatin1Char('$')))
+                read[entry.key] = entry.value.toInteger();
+        EXPECT_EQ(read, (std::map<QString, qint64>{{KeysMadeOnTheFly::key(n), n},
+                                                   {KeysMadeOnTheFly::other(n), -n}}))
+            << n;
+    }
 }
 
 TEST_F(KeyedArchive, ClassesCanBeSubstitutedPerUnarchiverOrForTheProcess)

@@ -1,0 +1,89 @@
+#include "platform/BinaryPlistWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace scrivane {
+namespace {
+
+using Ref = BinaryPlistWriter::Ref;
+
+// A container to add: its kind and the scalars it holds, by name.
+struct Added {
+    char kind; // 'a' array, 'd' dictionary (names in key, value pairs)
+    std::vector<std::string> holds;
+};
+
+// Equal containers are one object, however many containers before them
+// hold the same newest object, whatever their kind; any other container is
+// an object of its own.
+TEST(BinaryPlistWriter, EqualContainersAreOneObjectAndOthersStayApart)
+{
+    struct Case {
+        const char *name;
+        std::vector<Added> added;
+        std::vector<int> sameAs; // per container: the earlier one it is, or -1
+    };
+    const std::vector<Case> cases = {
+        {"met again at once", {{'a', {"x", "y"}}, {'a', {"x", "y"}}}, {-1, 0}},
+        {"same newest, other elements",
+         {{'a', {"x", "z"}}, {'a', {"y", "z"}}, {'a', {"y", "z"}}, {'a', {"x", "z"}}},
+         {-1, -1, 1, 0}},
+        {"third of one newest met again",
+         {{'a', {"z"}}, {'a', {"x", "z"}}, {'a', {"y", "z"}}, {'a', {"y", "z"}}, {'a', {"x", "z"}}},
+         {-1, -1, -1, 2, 1}},
+        {"same references, other order",
+         {{'a', {"x", "y"}}, {'a', {"y", "x"}}, {'a', {"y", "x"}}},
+         {-1, -1, 1}},
+        {"array and dictionary of the same references",
+         {{'a', {"k", "v"}}, {'d', {"k", "v"}}, {'d', {"k", "v"}}},
+         {-1, -1, 1}},
+        {"empty ones", {{'a', {}}, {'d', {}}, {'a', {}}, {'d', {}}}, {-1, -1, 0, 1}},
+        {"a container held by others",
+         {{'a', {"x"}}, {'a', {"#0", "y"}}, {'a', {"#0", "y"}}, {'a', {"#1"}}, {'a', {"#1"}}},
+         {-1, -1, 1, -1, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BinaryPlistWriter writer;
+        std::map<std::string, Ref> scalars;
+        std::vector<Ref> containers;
+        // Scalars are written before the containers that hold them; "#n"
+        // names the n-th container added.
+        const auto ref = [&](const std::string &name) {
+            if (name[0] == '#')
+                return containers.at(size_t(std::stoi(name.substr(1))));
+            const auto found = scalars.find(name);
+            return found != scalars.end() ? found->second
+                                          : scalars[name] = writer.string(QString::fromStdString(name));
+        };
+        for (const Added &added : c.added) {
+            std::vector<Ref> refs;
+            for (const std::string &name : added.holds)
+                refs.push_back(ref(name));
+            if (added.kind == 'a') {
+                containers.push_back(writer.array(refs.data(), refs.size()));
+                continue;
+            }
+            std::vector<std::pair<Ref, Ref>> entries;
+            for (size_t i = 0; i + 1 < refs.size(); i += 2)
+                entries.emplace_back(refs[i], refs[i + 1]);
+            containers.push_back(writer.dictionary(entries));
+        }
+        ASSERT_EQ(containers.size(), c.sameAs.size());
+        for (size_t i = 0; i < containers.size(); ++i) {
+            if (c.sameAs[i] >= 0) {
+                EXPECT_EQ(containers[i], containers[size_t(c.sameAs[i])]) << "container " << i;
+                continue;
+            }
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_NE(containers[i], containers[j]) << "containers " << j << " and " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace scrivane
