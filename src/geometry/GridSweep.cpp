@@ -377,7 +377,7 @@ inline void GridSweep::testPair(int left, int right)
 // The event queue is a heap of its own, with four children per event: half
 // as many levels to pass as a binary heap, and which child comes first (a
 // coin toss) is chosen by selections, not branches.
-void GridSweep::pushEvent(double y, double x, int left, int right)
+inline void GridSweep::pushEvent(double y, double x, int left, int right)
 {
     // Crossings lie within the segments' heights: the band coordinate is
     // above -1 (the doubles err far less), where truncation is the floor.

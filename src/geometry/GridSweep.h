@@ -221,8 +221,10 @@ private:
         return l.y > r.y;
     }
     // The parts, not an event: one assembled by the caller would be read
-    // back in wider loads than it was written in, which stalls.
-    void pushEvent(double y, double x, int left, int right);
+    // back in wider loads than it was written in, which stalls.  Inlined in
+    // the pair test: about one pair in two queues a crossing, and a call
+    // saves and restores more registers than queueing takes.
+    [[gnu::always_inline]] inline void pushEvent(double y, double x, int left, int right);
     [[gnu::always_inline]] inline void popEvent();
     // Pops the earliest of two or more events.
     void sinkEvent();
