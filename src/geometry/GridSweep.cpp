@@ -377,7 +377,7 @@ inline void GridSweep::testPair(int left, int right)
 // The event queue is a heap of its own, with four children per event: half
 // as many levels to pass as a binary heap, and which child comes first (a
 // coin toss) is chosen by selections, not branches.
-void GridSweep::pushEvent(double y, double x, int left, int right)
+inline void GridSweep::pushEvent(double y, double x, int left, int right)
 {
     // Crossings lie within the segments' heights: the band coordinate is
     // above -1 (the doubles err far less), where truncation is the floor.
@@ -443,7 +443,7 @@ int GridSweep::usedBandFrom(int band, int limit) const
     return limit + 1;
 }
 
-void GridSweep::loadBand(int band)
+inline void GridSweep::loadBand(int band)
 {
     for (int k = mBandHead[std::size_t(band)]; k >= 0;) {
         Waiting &w = mWaiting[std::size_t(k)];
@@ -496,11 +496,20 @@ void GridSweep::raiseEvent(std::size_t i, const Event &e)
 
 void GridSweep::popEvent()
 {
+    // The bands keep the heap shallow: most often the event popped is its
+    // only one.
+    if (mEvents.size() == 1) [[likely]] {
+        mEvents.pop_back();
+        return;
+    }
+    sinkEvent();
+}
+
+void GridSweep::sinkEvent()
+{
     const Event last = mEvents.back();
     mEvents.pop_back();
     const std::size_t n = mEvents.size();
-    if (n == 0)
-        return;
     // The hole at the top goes down to a leaf along the earliest children,
     // then the last event rises from there to its place.
     const Event *events = mEvents.data();
@@ -670,24 +679,36 @@ bool GridSweep::sweep()
     mStepPixel.clear();
     mStepPixel.reserve(mEntries.size() + 16);
 
-    for (;;) {
-        loadBands();
-        int vertexGraph = -1;
+    // The next source point in sweep order, of either graph: it changes
+    // only at vertex steps, while most steps are crossings.
+    int vertexGraph = -1;
+    GridPoint nextVertex;
+    double nextVertexY = 0;
+    auto findNextVertex = [&] {
+        vertexGraph = -1;
         for (int g = 0; g < graphs; ++g) {
             if (cursor[g] < mGraphEntries[std::size_t(g) + 1]
                 && (vertexGraph < 0
                     || grid::before(mEntries[std::size_t(cursor[g])].p, mEntries[std::size_t(cursor[vertexGraph])].p)))
                 vertexGraph = g;
         }
+        if (vertexGraph >= 0) {
+            nextVertex = mEntries[std::size_t(cursor[vertexGraph])].p;
+            nextVertexY = double(nextVertex.y);
+        }
+    };
+    findNextVertex();
+
+    for (;;) {
+        loadBands();
         if (vertexGraph < 0 && mEvents.empty())
             break;
         bool isVertex = vertexGraph >= 0;
-        GridPoint v;
+        const GridPoint v = nextVertex;
         if (isVertex) {
-            v = mEntries[std::size_t(cursor[vertexGraph])].p;
             if (!mEvents.empty()) {
                 const Event &top = mEvents.front();
-                const double vy = double(v.y);
+                const double vy = nextVertexY;
                 isVertex = vy < top.y - kNear
                     || (vy <= top.y + kNear && grid::compare(ExactPoint::of(v), crossingOf(top)) <= 0);
             }
@@ -816,6 +837,7 @@ bool GridSweep::sweep()
                     ++cursor[g];
                 }
             }
+            findNextVertex();
         }
         noteOwners(mBlock.data(), int(mBlock.size()), ended.data(), int(ended.size()));
         auto leftOf = [this](int i, int j) {

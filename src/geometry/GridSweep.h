@@ -221,9 +221,13 @@ private:
         return l.y > r.y;
     }
     // The parts, not an event: one assembled by the caller would be read
-    // back in wider loads than it was written in, which stalls.
-    void pushEvent(double y, double x, int left, int right);
-    void popEvent();
+    // back in wider loads than it was written in, which stalls.  Inlined in
+    // the pair test: about one pair in two queues a crossing, and a call
+    // saves and restores more registers than queueing takes.
+    [[gnu::always_inline]] inline void pushEvent(double y, double x, int left, int right);
+    [[gnu::always_inline]] inline void popEvent();
+    // Pops the earliest of two or more events.
+    void sinkEvent();
     void raiseEvent(std::size_t hole, const Event &e);
     bool laterExactly(const Event &l, const Event &r) const;
     // Most crossings are found long before the sweep reaches them: they
@@ -245,7 +249,7 @@ private:
             loadMoreBands();
     }
     void loadMoreBands();
-    void loadBand(int band);
+    [[gnu::always_inline]] inline void loadBand(int band);
     // Far beyond the error of the doubles, so that an event waiting in a
     // band is later than the heap's earliest by the double order alone.
     static constexpr double kBandMargin = 1e-3;

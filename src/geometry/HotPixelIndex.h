@@ -101,11 +101,16 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
     };
     const int *cellStart = mCellStart.data();
     const Slot *cellPoints = mCellPoints.data();
-    auto visitCells = [&](const Cells &cells) {
+    // A pixel whose square lies between the segment's ends in y meets the
+    // segment where it meets its line (the line's points at those heights
+    // are the segment's), so that in a row of such pixels the line test
+    // alone decides; the pixels of the other rows are first held to the
+    // segment's box.
+    auto visitCells = [&](const Cells &cells, bool inner) {
         for (int k = cellStart[cells.first], end = cellStart[cells.last]; k < end; ++k) {
             const Slot &slot = cellPoints[k];
             const grid::GridPoint c{slot.x, slot.y};
-            if (c.x < loX || c.x > hiX || c.y < loY || c.y > hiY)
+            if (!inner && (c.x < loX || c.x > hiX || c.y < loY || c.y > hiY))
                 continue;
             Int side = 2 * (dx * (c.y - a.y) - dy * (c.x - a.x));
             if (side < 0)
@@ -126,9 +131,12 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
     // long segment does not wait for memory at every row; a ring holds the
     // rows in flight.
     constexpr Int kStartsAhead = 8, kPixelsAhead = 4; // the first a power of two
+    // The rows between those of the ends: their pixels lie strictly between
+    // the ends' heights.
+    auto inner = [rowFirst, rowLast](Int row) { return (row != rowFirst) & (row != rowLast); };
     if (!mLarge || rowLast - rowFirst < kStartsAhead) {
         for (Int row = rowFirst; row <= rowLast; ++row)
-            visitCells(cellsOf(row));
+            visitCells(cellsOf(row), inner(row));
         return;
     }
     Cells ahead[kStartsAhead];
@@ -145,7 +153,7 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
             later = cellsOf(row + kStartsAhead);
             __builtin_prefetch(cellStart + later.first);
         }
-        visitCells(cells);
+        visitCells(cells, inner(row));
     }
 }
 

@@ -496,7 +496,7 @@ void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<Inc
 // direction is zero, which leaves the general sort to decide), by a fixed
 // network of exchanges whose outcomes are selections (the order round a
 // point is a coin toss at every comparison).
-bool PolyGraph::sortFourOnGrid(int point, std::vector<Incident> *listed)
+inline bool PolyGraph::sortFourOnGrid(int point, std::vector<Incident> *listed)
 {
     GraphPoint &p = mPoints[std::size_t(point)];
     int edge[4];

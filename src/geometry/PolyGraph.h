@@ -285,8 +285,10 @@ private:
     void sortIncidence(int point, DirectionSource source, std::vector<IncidentRecord> &records,
                        std::vector<Incident> *listed = nullptr);
     // The fast case of sortIncidence: a point of four edges on the grid;
-    // false, changing nothing, for any other.
-    bool sortFourOnGrid(int point, std::vector<Incident> *listed);
+    // false, changing nothing, for any other.  Most points sorted for a
+    // result's commands are such points: a call each would cost half as
+    // much again.
+    [[gnu::always_inline]] inline bool sortFourOnGrid(int point, std::vector<Incident> *listed);
     // With passThrough false, points with one edge in and one out keep
     // their order (any order of two edges is the same cycle) and the graph
     // stays marked unsorted.
