@@ -883,46 +883,54 @@ void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
     quint32 missing = n >= 32 ? ~quint32(0) : quint32((1u << n) - 1);
     for (quint64 i = 0; i < o.count && missing; ++i) {
         const Index keyIndex = reference(o, i);
-        if (!reached(keyIndex))
-            continue; // no text at all
-        const size_t at = offsetOf(keyIndex);
-        const quint8 marker = m_bytes[at];
-        const quint8 length = marker & 0x0F;
-        if ((marker >> 4) == 0x5 && length != 0x0F) {
-            quint32 same = keys.m_byLength[length] & missing;
-            if (!same)
-                continue;
-            // Short text: its characters packed as the keys' are.  The
-            // offset table and the 32-byte trailer follow every object, so
-            // the 16 bytes after the marker can be read; those past the
-            // text are masked off.
-            const auto mask = [](unsigned bytes) {
-                return bytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * bytes)) - 1;
-            };
-            const quint64 low = qFromLittleEndian<quint64>(m_bytes + at + 1) & mask(length);
-            const quint64 high =
-                length > 8 ? qFromLittleEndian<quint64>(m_bytes + at + 9) & mask(length - 8u) : 0;
-            while (same) {
-                const int k = std::countr_zero(same);
-                same &= same - 1;
-                if (keys.m_low[size_t(k)] == low && keys.m_high[size_t(k)] == high) {
-                    found[size_t(k)] = reference(o, o.count + i);
-                    missing &= ~(quint32(1u) << k);
-                }
-            }
-        } else if (marker == 0x5F || (marker >> 4) == 0x6) {
-            // Text in another form: compared as find() compares it.
-            for (size_t k = 0; k < n; ++k) {
-                if (!(missing & (quint32(1u) << k)))
-                    continue;
-                const QLatin1StringView key = keys[k];
-                if (isAsciiKey(keyIndex, key.data(), quint64(key.size()), key)) {
-                    found[k] = reference(o, o.count + i);
-                    missing &= ~(quint32(1u) << k);
-                }
-            }
+        KnownKey &known = m_knownKeys[size_t(keyIndex % m_knownKeys.size())];
+        if (known.keys != &keys || known.index != keyIndex) {
+            if (!reached(keyIndex))
+                continue; // no text at all
+            known = KnownKey{&keys, keyIndex, keySlot(keyIndex, keys)};
+        }
+        // The first entry under a key is the one found; keys past `n` are
+        // not missing.
+        if (known.slot >= 0 && (missing & (quint32(1u) << known.slot))) {
+            found[size_t(known.slot)] = reference(o, o.count + i);
+            missing &= ~(quint32(1u) << known.slot);
         }
     }
+}
+
+int BinaryPlistReader::keySlot(Index keyIndex, const ShortKeys &keys) const
+{
+    const size_t at = offsetOf(keyIndex);
+    const quint8 marker = m_bytes[at];
+    const quint8 length = marker & 0x0F;
+    if ((marker >> 4) == 0x5 && length != 0x0F) {
+        // Short text: its characters packed as the keys' are.  The offset
+        // table and the 32-byte trailer follow every object, so the 16
+        // bytes after the marker can be read; those past the text are
+        // masked off.
+        quint32 same = keys.m_byLength[length];
+        if (!same)
+            return -1;
+        const auto mask = [](unsigned bytes) {
+            return bytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * bytes)) - 1;
+        };
+        const quint64 low = qFromLittleEndian<quint64>(m_bytes + at + 1) & mask(length);
+        const quint64 high =
+            length > 8 ? qFromLittleEndian<quint64>(m_bytes + at + 9) & mask(length - 8u) : 0;
+        for (; same; same &= same - 1) {
+            const int k = std::countr_zero(same);
+            if (keys.m_low[size_t(k)] == low && keys.m_high[size_t(k)] == high)
+                return k;
+        }
+    } else if (marker == 0x5F || (marker >> 4) == 0x6) {
+        // Text in another form: compared as find() compares it.
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const QLatin1StringView key = keys[k];
+            if (isAsciiKey(keyIndex, key.data(), quint64(key.size()), key))
+                return int(k);
+        }
+    }
+    return -1;
 }
 
 bool BinaryPlistReader::toValue(Index index, PropertyList &value) const

@@ -206,7 +206,10 @@ public:
         size_t m_count = 0;
     };
     // find() for each of `keys` (into `found`), in one pass over the
-    // dictionary's entries.
+    // dictionary's entries.  Which of `keys` a key object is, once found,
+    // is remembered for the next dictionary (a writer stores each key once
+    // and every object of a class refers to the same ones): `keys` must
+    // live as long as the reader (made once, as constants are).
     void findAll(Index dictionary, const ShortKeys &keys, std::span<std::optional<Index>> found) const;
 
     // How often a reader walking down from the top meets each reference
@@ -276,6 +279,8 @@ private:
     bool checkGraph(const PropertyListLimits &limits, QString *error);
     std::optional<Index> findAnyText(const Object &dictionary, QAnyStringView key) const;
     bool isAsciiKey(Index keyIndex, const char *ascii, quint64 length, QAnyStringView key) const;
+    // Which of `keys` the text at `keyIndex` (reached) is, or -1.
+    int keySlot(Index keyIndex, const ShortKeys &keys) const;
     std::optional<Index> findShort(const Object &o, const char *ascii, quint8 marker) const;
     Q_ALWAYS_INLINE bool reached(Index index) const
     {
@@ -368,6 +373,15 @@ private:
         Open = 0x80,
     };
     std::vector<quint8> m_flags;
+    // findAll(): the key of `keys` (its position, -1 for none) that the
+    // text at `index` is, by index.  The text does not change, so what was
+    // found holds; an entry is only replaced.
+    struct KnownKey {
+        const ShortKeys *keys = nullptr;
+        Index index = 0;
+        int slot = -1;
+    };
+    mutable std::array<KnownKey, 256> m_knownKeys{};
     QByteArray m_data; // keeps the bytes alive
     const quint8 *m_bytes = nullptr;
     unsigned m_offsetSize = 0;
