@@ -883,7 +883,10 @@ void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
     quint32 missing = n >= 32 ? ~quint32(0) : quint32((1u << n) - 1);
     for (quint64 i = 0; i < o.count && missing; ++i) {
         const Index keyIndex = reference(o, i);
-        KnownKey &known = m_knownKeys[size_t(keyIndex % m_knownKeys.size())];
+        // One key object is met with several readers' keys ("$class" with
+        // every class's): both pick the place.
+        const quint64 mixed = (keyIndex + quint64(reinterpret_cast<quintptr>(&keys))) * 0x9E3779B97F4A7C15ULL;
+        KnownKey &known = m_knownKeys[size_t(mixed >> 56)];
         if (known.keys != &keys || known.index != keyIndex) {
             if (!reached(keyIndex))
                 continue; // no text at all

@@ -374,8 +374,8 @@ private:
     };
     std::vector<quint8> m_flags;
     // findAll(): the key of `keys` (its position, -1 for none) that the
-    // text at `index` is, by index.  The text does not change, so what was
-    // found holds; an entry is only replaced.
+    // text at `index` is, by a hash of both (256 places: the top byte).  The text does not change, so what
+    // was found holds; an entry is only replaced.
     struct KnownKey {
         const ShortKeys *keys = nullptr;
         Index index = 0;
