@@ -20,23 +20,35 @@ TDDictionaryReader::TDDictionaryReader(const ArchivedDictionary &stored, const c
         m_dictionary = stored.whole();
 }
 
-const PropertyList *TDDictionaryReader::find(const QString &key) const
+namespace {
+// The value found, as a reader that wants anything but the colour or
+// transformation it may hold sees it: a colour or transformation read
+// typed is then made into the value that holds it (into `made`).
+const PropertyList &asValue(ArchivedValue found, PropertyList &made)
+{
+    if (const PropertyList *stored = found.stored())
+        return *stored;
+    made = found.toValue();
+    return made;
+}
+} // namespace
+
+ArchivedValue TDDictionaryReader::find(const QString &key) const
 {
     if (m_stored)
         return m_stored->find(key);
     const PropertyList::Dictionary &entries = m_dictionary.toDictionary();
     const auto it = entries.find(key);
-    return it == entries.end() ? nullptr : &it->second;
+    return it == entries.end() ? ArchivedValue() : ArchivedValue(&it->second);
 }
 
 PropertyList TDDictionaryReader::value(const QString &key) const
 {
-    const PropertyList *found = find(key);
-    return found ? *found : PropertyList();
+    return find(key).toValue();
 }
 
 void TDDictionaryReader::findAll(std::span<const QLatin1StringView> keys,
-                                 std::span<const PropertyList *> found) const
+                                 std::span<ArchivedValue> found) const
 {
     if (m_stored) {
         m_stored->findAll(keys, found);
@@ -47,17 +59,26 @@ void TDDictionaryReader::findAll(std::span<const QLatin1StringView> keys,
         found[k] = find(QString(keys[k]));
 }
 
+void TDDictionaryReader::findAll(const ArchivedDictionary::Keys &keys, std::span<ArchivedValue> found) const
+{
+    if (m_stored)
+        m_stored->findAll(keys, found);
+    else
+        findAll(keys.names(), found);
+}
+
 void TDDictionaryReader::skip(QAnyStringView key, const char *expected) const
 {
     qWarning().noquote() << QStringLiteral("%1: the stored value of \"%2\" is not %3; it was skipped")
                                 .arg(QLatin1String(m_owner), key.toString(), QLatin1String(expected));
 }
 
-std::optional<QString> TDDictionaryReader::string(const PropertyList *found, QAnyStringView key) const
+std::optional<QString> TDDictionaryReader::string(ArchivedValue found, QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    const PropertyList &value = *found;
+    PropertyList made;
+    const PropertyList &value = asValue(found, made);
     if (!value.isString()) {
         skip(key, "a string");
         return std::nullopt;
@@ -65,11 +86,12 @@ std::optional<QString> TDDictionaryReader::string(const PropertyList *found, QAn
     return value.toString();
 }
 
-std::optional<float> TDDictionaryReader::number(const PropertyList *found, QAnyStringView key) const
+std::optional<float> TDDictionaryReader::number(ArchivedValue found, QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    const PropertyList &value = *found;
+    PropertyList made;
+    const PropertyList &value = asValue(found, made);
     const double real = value.toReal();
     if (!value.isNumber() || !std::isfinite(real) || std::abs(real) > std::numeric_limits<float>::max()) {
         skip(key, "a finite number");
@@ -78,11 +100,12 @@ std::optional<float> TDDictionaryReader::number(const PropertyList *found, QAnyS
     return float(real);
 }
 
-std::optional<int> TDDictionaryReader::integer(const PropertyList *found, QAnyStringView key) const
+std::optional<int> TDDictionaryReader::integer(ArchivedValue found, QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    const PropertyList &value = *found;
+    PropertyList made;
+    const PropertyList &value = asValue(found, made);
     const double real = value.toReal();
     if (!value.isNumber() || !std::isfinite(real) || real < std::numeric_limits<int>::min() ||
         real > std::numeric_limits<int>::max()) {
@@ -92,11 +115,12 @@ std::optional<int> TDDictionaryReader::integer(const PropertyList *found, QAnySt
     return int(value.kind() == PropertyList::Kind::Real ? std::trunc(real) : double(value.toInteger()));
 }
 
-std::optional<bool> TDDictionaryReader::boolean(const PropertyList *found, QAnyStringView key) const
+std::optional<bool> TDDictionaryReader::boolean(ArchivedValue found, QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    const PropertyList &value = *found;
+    PropertyList made;
+    const PropertyList &value = asValue(found, made);
     if (!value.isNumber()) {
         skip(key, "a boolean");
         return std::nullopt;
@@ -104,32 +128,38 @@ std::optional<bool> TDDictionaryReader::boolean(const PropertyList *found, QAnyS
     return value.toBool();
 }
 
-std::optional<Color> TDDictionaryReader::color(const PropertyList *found, QAnyStringView key) const
+std::optional<Color> TDDictionaryReader::color(ArchivedValue found, QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    auto color = ArchivedColor::fromValue(*found);
+    if (const Color *typed = found.color())
+        return *typed;
+    PropertyList made;
+    auto color = ArchivedColor::fromValue(asValue(found, made));
     if (!color)
         skip(key, "a colour");
     return color;
 }
 
-std::optional<AffineTransform> TDDictionaryReader::transform(const PropertyList *found,
-                                                             QAnyStringView key) const
+std::optional<AffineTransform> TDDictionaryReader::transform(ArchivedValue found, QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    auto transform = ArchivedTransform::fromValue(*found);
+    if (const AffineTransform *typed = found.transform())
+        return *typed;
+    PropertyList made;
+    auto transform = ArchivedTransform::fromValue(asValue(found, made));
     if (!transform)
         skip(key, "a transformation");
     return transform;
 }
 
-std::optional<Point> TDDictionaryReader::point(const PropertyList *found, QAnyStringView key) const
+std::optional<Point> TDDictionaryReader::point(ArchivedValue found, QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    const PropertyList &value = *found;
+    PropertyList made;
+    const PropertyList &value = asValue(found, made);
     std::optional<Point> point = ArchivedPoint::fromValue(value);
     if (!point && value.isString())
         point = Point::fromString(value.toString());
@@ -150,11 +180,12 @@ std::optional<PropertyList> TDDictionaryReader::array(const QString &key) const
     return array(find(key), key);
 }
 
-std::optional<PropertyList> TDDictionaryReader::array(const PropertyList *found, QAnyStringView key) const
+std::optional<PropertyList> TDDictionaryReader::array(ArchivedValue found, QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    const PropertyList &value = *found;
+    PropertyList made;
+    const PropertyList &value = asValue(found, made);
     if (!value.isArray()) {
         skip(key, "an array");
         return std::nullopt;
@@ -164,10 +195,11 @@ std::optional<PropertyList> TDDictionaryReader::array(const PropertyList *found,
 
 std::optional<PropertyList> TDDictionaryReader::dictionary(const QString &key) const
 {
-    const PropertyList *found = find(key);
+    const ArchivedValue found = find(key);
     if (!found)
         return std::nullopt;
-    const PropertyList &value = *found;
+    PropertyList made;
+    const PropertyList &value = asValue(found, made);
     if (!value.isDictionary()) {
         skip(key, "a dictionary");
         return std::nullopt;
@@ -175,12 +207,13 @@ std::optional<PropertyList> TDDictionaryReader::dictionary(const QString &key) c
     return value;
 }
 
-std::optional<PropertyList> TDDictionaryReader::objectOrDictionary(const PropertyList *found,
+std::optional<PropertyList> TDDictionaryReader::objectOrDictionary(ArchivedValue found,
                                                                    QAnyStringView key) const
 {
     if (!found)
         return std::nullopt;
-    const PropertyList &value = *found;
+    PropertyList made;
+    const PropertyList &value = asValue(found, made);
     if (!value.isObject() && !value.isDictionary()) {
         skip(key, "an object");
         return std::nullopt;

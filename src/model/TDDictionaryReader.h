@@ -2,6 +2,7 @@
 
 #include "platform/AffineTransform.h"
 #include "platform/ArchivedDictionary.h"
+#include "platform/ArchivedValue.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
@@ -39,7 +40,7 @@ public:
     }
 
     bool isDictionary() const { return m_stored || m_dictionary.isDictionary(); }
-    bool contains(const QString &key) const { return find(key) != nullptr; }
+    bool contains(const QString &key) const { return bool(find(key)); }
     // The value as stored, null when there is none.
     PropertyList value(const QString &key) const;
     std::optional<QString> string(const QString &key) const { return string(find(key), key); }
@@ -59,21 +60,25 @@ public:
         return objectOrDictionary(find(key), key);
     }
 
-    // The stored values of `keys` (found[i] for keys[i], null when there
+    // The stored values of `keys` (found[i] for keys[i], empty when there
     // is none), in one pass over the entries: for readers of many keys,
     // most of them absent.  At most 64 keys.
-    void findAll(std::span<const QLatin1StringView> keys, std::span<const PropertyList *> found) const;
+    void findAll(std::span<const QLatin1StringView> keys, std::span<ArchivedValue> found) const;
+    // The same for keys that typed reading was given (found without a
+    // search then).
+    void findAll(const ArchivedDictionary::Keys &keys, std::span<ArchivedValue> found) const;
     // The typed reads above, of a value found so (`key` names it in a
-    // warning).
-    std::optional<QString> string(const PropertyList *found, QAnyStringView key) const;
-    std::optional<float> number(const PropertyList *found, QAnyStringView key) const;
-    std::optional<int> integer(const PropertyList *found, QAnyStringView key) const;
-    std::optional<bool> boolean(const PropertyList *found, QAnyStringView key) const;
-    std::optional<Color> color(const PropertyList *found, QAnyStringView key) const;
-    std::optional<AffineTransform> transform(const PropertyList *found, QAnyStringView key) const;
-    std::optional<Point> point(const PropertyList *found, QAnyStringView key) const;
-    std::optional<PropertyList> array(const PropertyList *found, QAnyStringView key) const;
-    std::optional<PropertyList> objectOrDictionary(const PropertyList *found, QAnyStringView key) const;
+    // warning).  A colour or transformation read typed reads as a value
+    // holding it.
+    std::optional<QString> string(ArchivedValue found, QAnyStringView key) const;
+    std::optional<float> number(ArchivedValue found, QAnyStringView key) const;
+    std::optional<int> integer(ArchivedValue found, QAnyStringView key) const;
+    std::optional<bool> boolean(ArchivedValue found, QAnyStringView key) const;
+    std::optional<Color> color(ArchivedValue found, QAnyStringView key) const;
+    std::optional<AffineTransform> transform(ArchivedValue found, QAnyStringView key) const;
+    std::optional<Point> point(ArchivedValue found, QAnyStringView key) const;
+    std::optional<PropertyList> array(ArchivedValue found, QAnyStringView key) const;
+    std::optional<PropertyList> objectOrDictionary(ArchivedValue found, QAnyStringView key) const;
 
     // Warns that the value under `key` was skipped.
     void skip(QAnyStringView key, const char *expected) const;
@@ -82,7 +87,7 @@ public:
     static PropertyList pointValue(Point point);
 
 private:
-    const PropertyList *find(const QString &key) const;
+    ArchivedValue find(const QString &key) const;
 
     PropertyList m_dictionary;
     const ArchivedDictionary *m_stored = nullptr; // read in place

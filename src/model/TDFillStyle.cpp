@@ -50,7 +50,7 @@ enum StoredKey : size_t {
     TextBackgroundIndex,
     StoredKeyCount
 };
-constexpr QLatin1StringView storedKeys[StoredKeyCount] = {
+constexpr ArchivedDictionary::Keys storedKeys = {
     QLatin1StringView("FillStyle"),
     QLatin1StringView("winding"),
     QLatin1StringView("FillColor"),
@@ -665,10 +665,10 @@ void TDFillStyle::initWithDictionary(const PropertyList &dictionary)
 
 void TDFillStyle::initWithValues(const TDDictionaryReader &values)
 {
-    std::array<const PropertyList *, StoredKeyCount> v;
+    std::array<ArchivedValue, StoredKeyCount> v;
     values.findAll(storedKeys, v);
     const auto key = [](StoredKey k) { return storedKeys[k]; };
-    const auto value = [&v](StoredKey k) { return v[k] ? *v[k] : PropertyList(); };
+    const auto value = [&v](StoredKey k) { return v[k].toValue(); };
     if (const auto color = values.color(v[FillColorIndex], key(FillColorIndex)))
         setColor(*color);
     if (const auto style = values.integer(v[FillStyleIndex], key(FillStyleIndex)))
@@ -713,9 +713,9 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     }
 }
 
-void TDFillStyle::readText(const TDDictionaryReader &values, std::span<const PropertyList *const> found)
+void TDFillStyle::readText(const TDDictionaryReader &values, std::span<const ArchivedValue> found)
 {
-    const auto value = [&found](StoredKey k) { return found[k] ? *found[k] : PropertyList(); };
+    const auto value = [&found](StoredKey k) { return found[k].toValue(); };
     const PropertyList text = value(FillTextIndex);
     if (text.kind() == PropertyList::Kind::Data) {
         if (!m_contents)
@@ -740,7 +740,7 @@ void TDFillStyle::readText(const TDDictionaryReader &values, std::span<const Pro
     if (const auto factor = values.number(found[HyphenationIndex], HyphenationKey))
         setHyphenation(float(*factor));
     if (found[TextBackgroundIndex])
-        setTextBackground(found[TextBackgroundIndex]->toBool());
+        setTextBackground(found[TextBackgroundIndex].toValue().toBool());
 }
 
 std::shared_ptr<TDFillStyle> TDFillStyle::objectWithYAML(const PropertyList &dictionary)
@@ -752,7 +752,8 @@ std::shared_ptr<TDFillStyle> TDFillStyle::objectWithYAML(const PropertyList &dic
 
 std::shared_ptr<Archivable> TDFillStyle::decode(KeyedUnarchiver &unarchiver)
 {
-    const ArchivedDictionary stored(unarchiver);
+    // Nothing but the dictionary is read of the object: typed reading.
+    const ArchivedDictionary stored(unarchiver, {&storedKeys});
     auto style = std::make_shared<TDFillStyle>();
     style->initWithValues(TDDictionaryReader(stored, "TDFillStyle"));
     return style;

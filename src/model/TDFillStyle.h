@@ -3,6 +3,7 @@
 #include "model/TDImageStore.h"
 #include "model/TDStyle.h"
 #include "platform/AffineTransform.h"
+#include "platform/ArchivedValue.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/GraphicsContext.h"
@@ -299,7 +300,7 @@ private:
     // Text inside the shape.
     // `found`: the stored values, found beforehand in the order of the
     // keys the style reads (TDFillStyle.cpp).
-    void readText(const TDDictionaryReader &values, std::span<const PropertyList *const> found);
+    void readText(const TDDictionaryReader &values, std::span<const ArchivedValue> found);
     void invalidateTextLayout();
     void textDidChange();
     std::unique_ptr<QTextDocument> m_contents;

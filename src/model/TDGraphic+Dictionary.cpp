@@ -17,7 +17,7 @@ namespace {
 // A stored style: the archived object, or its dictionary in older text
 // documents.
 template <class Style>
-std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, const PropertyList *found,
+std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, ArchivedValue found,
                                    QLatin1StringView key)
 {
     const auto value = reader.objectOrDictionary(found, key);
@@ -53,7 +53,7 @@ enum StoredKey : size_t {
     FilterResolutionKey,
     StoredKeyCount
 };
-constexpr QLatin1StringView storedKeys[StoredKeyCount] = {
+constexpr ArchivedDictionary::Keys graphicKeys = {
     QLatin1StringView("Name"),
     QLatin1StringView("Fill"),
     QLatin1StringView("Stroke"),
@@ -74,6 +74,11 @@ constexpr QLatin1StringView storedKeys[StoredKeyCount] = {
     QLatin1StringView("Filter Resolution"),
 };
 } // namespace
+
+const ArchivedDictionary::Keys &TDGraphic::storedKeys()
+{
+    return graphicKeys;
+}
 
 PropertyList TDGraphic::toYAML() const
 {
@@ -141,9 +146,9 @@ void TDGraphic::readStoredValues(const TDDictionaryReader &values, ShapeReader r
     create(true);
     willChange();
 
-    std::array<const PropertyList *, StoredKeyCount> v;
-    r.findAll(storedKeys, v);
-    const auto key = [](StoredKey k) { return storedKeys[k]; };
+    std::array<ArchivedValue, StoredKeyCount> v;
+    r.findAll(graphicKeys, v);
+    const auto key = [](StoredKey k) { return graphicKeys[k]; };
     if (const auto name = r.string(v[NameKey], key(NameKey)))
         setName(*name);
     if (const auto fill = storedStyle<TDFillStyle>(r, v[FillKey], key(FillKey)))

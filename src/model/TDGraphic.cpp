@@ -598,9 +598,13 @@ void TDGraphic::encode(KeyedArchiver &archiver) const
 }
 
 std::shared_ptr<Archivable> TDGraphic::decodeStored(KeyedUnarchiver &unarchiver, const char *owner,
-                                                    std::shared_ptr<TDGraphic> graphic, const StoredReader &read)
+                                                    std::shared_ptr<TDGraphic> graphic,
+                                                    const StoredReader &read,
+                                                    const ArchivedDictionary::Keys *shapeKeys)
 {
-    const ArchivedDictionary stored(unarchiver);
+    // Nothing but the dictionary is read of the object: typed reading.
+    const ArchivedDictionary stored = shapeKeys ? ArchivedDictionary(unarchiver, {&storedKeys(), shapeKeys})
+                                                : ArchivedDictionary(unarchiver, {&storedKeys()});
     // Once the archive failed, everything read from it is empty: its error
     // says why, once, without a warning for each value that follows.
     if (unarchiver.failed())

@@ -5,6 +5,7 @@
 #include "model/TDModelTypes.h"
 #include "platform/AffineTransform.h"
 #include "platform/Archivable.h"
+#include "platform/ArchivedDictionary.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Identified.h"
@@ -477,9 +478,11 @@ public:
     void encode(KeyedArchiver &archiver) const override;
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
     // What a graphic class's decode function does: reads the stored
-    // dictionary of the object being decoded in place into `graphic`
-    // (through `read`, else its initWithValues) and answers it; nothing,
-    // with a warning, when the archive holds something else.
+    // dictionary of the object being decoded in place (typed, see
+    // ArchivedDictionary) into `graphic` (through `read`, else its
+    // initWithValues) and answers it; nothing, with a warning, when the
+    // archive holds something else.  `shapeKeys`: the keys the class reads
+    // besides a graphic's, which are then found at once.
     using StoredReader = std::function<void(TDGraphic &, const TDDictionaryReader &)>;
     // TDGraphic::initWithValues() with `readShape` reading the values a
     // subclass's path is made from before the path is made (once).
@@ -487,7 +490,10 @@ public:
     void readStoredValues(const TDDictionaryReader &values, ShapeReader readShape);
     static std::shared_ptr<Archivable> decodeStored(KeyedUnarchiver &unarchiver, const char *owner,
                                                     std::shared_ptr<TDGraphic> graphic,
-                                                    const StoredReader &read = StoredReader());
+                                                    const StoredReader &read = StoredReader(),
+                                                    const ArchivedDictionary::Keys *shapeKeys = nullptr);
+    // The keys every graphic reads.
+    static const ArchivedDictionary::Keys &storedKeys();
 
     // The kind shown in names and undo titles ("Rect", "Group", ...).
     virtual QString defaultNameFormat() const;

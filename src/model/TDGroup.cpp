@@ -23,6 +23,14 @@
 
 namespace scrivane {
 
+namespace {
+constexpr ArchivedDictionary::Keys storedGroupKeys = {
+    QLatin1StringView("Graphics"), QLatin1StringView("Clip"), QLatin1StringView("Expanded")};
+const QString GraphicsKey(storedGroupKeys[0]);
+const QString ClipKey(storedGroupKeys[1]);
+const QString ExpandedKey(storedGroupKeys[2]);
+} // namespace
+
 TDGroup::TDGroup() = default;
 
 quint64 TDGroup::nextChildrenVersion()
@@ -448,11 +456,11 @@ void TDGroup::storeValues(StoredValues &values) const
     children.reserve(m_graphics.size());
     for (const auto &child : m_graphics)
         children.emplace_back(child);
-    values.put(QStringLiteral("Graphics"), PropertyList(std::move(children)));
+    values.put(GraphicsKey, PropertyList(std::move(children)));
     if (m_clip)
-        values.put(QStringLiteral("Clip"), true);
+        values.put(ClipKey, true);
     if (m_expanded)
-        values.put(QStringLiteral("Expanded"), true);
+        values.put(ExpandedKey, true);
 }
 
 void TDGroup::initWithValues(const TDDictionaryReader &values)
@@ -462,7 +470,7 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         return;
     const TDDictionaryReader r = values.withOwner("TDGroup");
     TDGraphicArray children;
-    if (const auto stored = r.array(QStringLiteral("Graphics"))) {
+    if (const auto stored = r.array(GraphicsKey)) {
         const PropertyList::Array &values = stored->toArray();
         // A graphic stands in one place: a file that names it twice keeps
         // the first.  A layer may hold many thousands: the repeats are
@@ -483,19 +491,19 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         for (size_t i = 0; i < values.size(); ++i) {
             auto child = values[i].objectAs<TDGraphic>();
             if (!child) {
-                r.skip(QStringLiteral("Graphics"), "a list of graphics (an element)");
+                r.skip(GraphicsKey, "a list of graphics (an element)");
                 continue;
             }
             if (child.get() == this || repeated[i]) {
-                r.skip(QStringLiteral("Graphics"), "a list of distinct graphics (a repeated element)");
+                r.skip(GraphicsKey, "a list of distinct graphics (a repeated element)");
                 continue;
             }
             children.push_back(std::move(child));
         }
     }
-    if (const auto clip = r.boolean(QStringLiteral("Clip")))
+    if (const auto clip = r.boolean(ClipKey))
         m_clip = *clip;
-    if (const auto expanded = r.boolean(QStringLiteral("Expanded")))
+    if (const auto expanded = r.boolean(ExpandedKey))
         m_expanded = *expanded;
     _setGraphics(children);
 }
@@ -514,7 +522,12 @@ QStringList TDGroup::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDGroup::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDGroup", std::make_shared<TDGroup>());
+    return decodeStored(unarchiver, "TDGroup", std::make_shared<TDGroup>(), StoredReader(), &groupKeys());
+}
+
+const ArchivedDictionary::Keys &TDGroup::groupKeys()
+{
+    return storedGroupKeys;
 }
 
 } // namespace scrivane

@@ -144,6 +144,8 @@ public:
     QString archiveClassName() const override { return QStringLiteral("TDGroup"); }
     QStringList archiveClassHierarchy() const override;
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
+    // The keys a group (and a layer) reads besides a graphic's.
+    static const ArchivedDictionary::Keys &groupKeys();
     QString defaultNameFormat() const override;
 
 protected:

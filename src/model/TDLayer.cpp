@@ -46,7 +46,7 @@ QStringList TDLayer::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDLayer::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDLayer", std::make_shared<TDLayer>());
+    return decodeStored(unarchiver, "TDLayer", std::make_shared<TDLayer>(), StoredReader(), &groupKeys());
 }
 
 } // namespace scrivane

@@ -27,9 +27,12 @@ const std::shared_ptr<TDBezierPath> &unitEllipse()
 const Point centre(0.5f, 0.5f);
 constexpr double degreesPerRadian = 57.29577951308232;
 
-const QString angleAKey = QStringLiteral("angleA");
-const QString angleBKey = QStringLiteral("angleB");
-const QString joinedKey = QStringLiteral("joined");
+// The keys an oval reads besides a graphic's.
+constexpr ArchivedDictionary::Keys shapeKeys = {QLatin1StringView("angleA"), QLatin1StringView("angleB"),
+                                                QLatin1StringView("joined")};
+const QString angleAKey(shapeKeys[0]);
+const QString angleBKey(shapeKeys[1]);
+const QString joinedKey(shapeKeys[2]);
 
 LineStyle dashedHairline()
 {
@@ -315,20 +318,22 @@ QStringList TDOval::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDOval::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDOval", std::make_shared<TDOval>(),
-                        [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                            graphic.willChange();
-                            graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                                auto &oval = static_cast<TDOval &>(graphic);
-                                if (const auto a = r.number(angleAKey))
-                                    oval.m_angleA = *a;
-                                if (const auto b = r.number(angleBKey))
-                                    oval.m_angleB = *b;
-                                if (const auto joined = r.boolean(joinedKey))
-                                    oval.m_joined = *joined;
-                            });
-                            graphic.didChange();
-                        });
+    return decodeStored(
+        unarchiver, "TDOval", std::make_shared<TDOval>(),
+        [](TDGraphic &graphic, const TDDictionaryReader &r) {
+            graphic.willChange();
+            graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
+                auto &oval = static_cast<TDOval &>(graphic);
+                if (const auto a = r.number(angleAKey))
+                    oval.m_angleA = *a;
+                if (const auto b = r.number(angleBKey))
+                    oval.m_angleB = *b;
+                if (const auto joined = r.boolean(joinedKey))
+                    oval.m_joined = *joined;
+            });
+            graphic.didChange();
+        },
+        &shapeKeys);
 }
 
 } // namespace scrivane

@@ -33,7 +33,9 @@ const std::shared_ptr<TDBezierPath> &unitSquare()
     return square;
 }
 
-const QString roundnessKey = QStringLiteral("Roundness");
+// The key a rectangle reads besides a graphic's.
+constexpr ArchivedDictionary::Keys shapeKeys = {QLatin1StringView("Roundness")};
+const QString roundnessKey(shapeKeys[0]);
 } // namespace
 
 TDRectangle::TDRectangle() = default;
@@ -278,13 +280,15 @@ QStringList TDRectangle::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDRectangle::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDRectangle", std::make_shared<TDRectangle>(),
-                        [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                            graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                                if (const auto roundness = r.number(roundnessKey))
-                                    static_cast<TDRectangle &>(graphic).m_roundness = *roundness;
-                            });
-                        });
+    return decodeStored(
+        unarchiver, "TDRectangle", std::make_shared<TDRectangle>(),
+        [](TDGraphic &graphic, const TDDictionaryReader &r) {
+            graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
+                if (const auto roundness = r.number(roundnessKey))
+                    static_cast<TDRectangle &>(graphic).m_roundness = *roundness;
+            });
+        },
+        &shapeKeys);
 }
 
 } // namespace scrivane

@@ -47,7 +47,7 @@ enum StoredKey : size_t {
     TextAndLineIndex,
     StoredKeyCount
 };
-constexpr QLatin1StringView storedKeys[StoredKeyCount] = {
+constexpr ArchivedDictionary::Keys storedKeys = {
     QLatin1StringView("Pressure"),          QLatin1StringView("StrokeColor"),
     QLatin1StringView("StrokeStyle"),       QLatin1StringView("StrokeWidth"),
     QLatin1StringView("StrokeJoins"),       QLatin1StringView("StrokeCaps"),
@@ -816,7 +816,7 @@ void TDStrokeStyle::initWithDictionary(const PropertyList &dictionary)
 
 void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
 {
-    std::array<const PropertyList *, StoredKeyCount> v;
+    std::array<ArchivedValue, StoredKeyCount> v;
     values.findAll(storedKeys, v);
     const auto key = [](StoredKey k) { return storedKeys[k]; };
     if (const auto stored = values.array(v[PressureIndex], key(PressureIndex))) {
@@ -862,10 +862,10 @@ void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
     readText(values, v[TextIndex], v[BaselineIndex], v[TextAndLineIndex]);
 }
 
-void TDStrokeStyle::readText(const TDDictionaryReader &values, const PropertyList *stored,
-                             const PropertyList *baseline, const PropertyList *textAndLine)
+void TDStrokeStyle::readText(const TDDictionaryReader &values, ArchivedValue stored, ArchivedValue baseline,
+                             ArchivedValue textAndLine)
 {
-    const PropertyList text = stored ? *stored : PropertyList();
+    const PropertyList text = stored.toValue();
     if (text.kind() == PropertyList::Kind::Data) {
         QTextDocument read;
         QString why;
@@ -883,7 +883,7 @@ void TDStrokeStyle::readText(const TDDictionaryReader &values, const PropertyLis
     if (const auto value = values.number(baseline, BaselineKey))
         setBaseline(*value);
     if (textAndLine)
-        setTextAndLine(textAndLine->toBool());
+        setTextAndLine(textAndLine.toValue().toBool());
 }
 
 std::shared_ptr<TDStrokeStyle> TDStrokeStyle::objectWithYAML(const PropertyList &dictionary)
@@ -895,7 +895,8 @@ std::shared_ptr<TDStrokeStyle> TDStrokeStyle::objectWithYAML(const PropertyList 
 
 std::shared_ptr<Archivable> TDStrokeStyle::decode(KeyedUnarchiver &unarchiver)
 {
-    const ArchivedDictionary stored(unarchiver);
+    // Nothing but the dictionary is read of the object: typed reading.
+    const ArchivedDictionary stored(unarchiver, {&storedKeys});
     auto style = std::make_shared<TDStrokeStyle>();
     style->initWithValues(TDDictionaryReader(stored, "TDStrokeStyle"));
     return style;

@@ -5,6 +5,7 @@
 #include "model/TDPressureCurve.h"
 #include "model/TDStyle.h"
 #include "platform/AffineTransform.h"
+#include "platform/ArchivedValue.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/GraphicsContext.h"
@@ -403,8 +404,8 @@ private:
     std::vector<PlacedGlyph> placeGlyphs(TDGraphic &graphic);
     void textDidChange();
     // The text's stored values, found beforehand (null when absent).
-    void readText(const TDDictionaryReader &values, const PropertyList *text, const PropertyList *baseline,
-                  const PropertyList *textAndLine);
+    void readText(const TDDictionaryReader &values, ArchivedValue text, ArchivedValue baseline,
+                  ArchivedValue textAndLine);
     std::unique_ptr<QTextDocument> m_textStorage;
     std::unique_ptr<TDTextLayout> m_textLayout;
     bool m_textLayoutValid = false;

@@ -101,14 +101,25 @@ void ArchivedColor::encode(KeyedArchiver &archiver) const
     }
 }
 
+const BinaryPlistReader::ShortKeys &ArchivedColor::storedKeys()
+{
+    return colourKeys;
+}
+
 std::shared_ptr<Archivable> ArchivedColor::decode(KeyedUnarchiver &unarchiver)
+{
+    const std::optional<Color> color = read(unarchiver);
+    return color ? std::make_shared<ArchivedColor>(*color) : nullptr;
+}
+
+std::optional<Color> ArchivedColor::read(KeyedUnarchiver &unarchiver)
 {
     KeyedUnarchiver::KeyedValues stored(unarchiver, colourKeys);
     const qint64 number = stored.integer(spaceKey);
     if (number < 0 || number > static_cast<int>(Space::DeviceCMYK)) {
         unarchiver.failWithError(
             QStringLiteral("an archived colour names the unknown colour space %1").arg(number));
-        return nullptr;
+        return std::nullopt;
     }
     const Space space = static_cast<Space>(number);
     // The components, then the alpha: a missing component reads as 0, a
@@ -137,7 +148,7 @@ std::shared_ptr<Archivable> ArchivedColor::decode(KeyedUnarchiver &unarchiver)
         color = Color::deviceCMYK(c[0], c[1], c[2], c[3], alpha);
         break;
     }
-    return std::make_shared<ArchivedColor>(color);
+    return color;
 }
 
 bool ArchivedColor::isEqualTo(const Archivable &other) const

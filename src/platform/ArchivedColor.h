@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Archivable.h"
+#include "platform/BinaryPlistReader.h"
 #include "platform/Color.h"
 
 #include <array>
@@ -30,6 +31,10 @@ public:
 
     static QString className() { return QStringLiteral("TDColor"); }
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
+    // What decode() reads, as a colour; nothing when the reading failed.
+    static std::optional<Color> read(KeyedUnarchiver &unarchiver);
+    // The keys a colour may hold.
+    static const BinaryPlistReader::ShortKeys &storedKeys();
 
     QString archiveClassName() const override { return className(); }
     void encode(KeyedArchiver &archiver) const override;

@@ -9,8 +9,66 @@
 
 namespace scrivane {
 
+namespace {
+
+// The value of an entry as readers find it.
+template <class Entry> ArchivedValue foundIn(const Entry &entry)
+{
+    if (const Color *color = std::get_if<Color>(&entry.typed))
+        return ArchivedValue(color);
+    if (const AffineTransform *transform = std::get_if<AffineTransform>(&entry.typed))
+        return ArchivedValue(transform);
+    return ArchivedValue(&entry.value);
+}
+
+// Whether an entry's key is `key`: as read into text, or where typed
+// reading found it stored.
+template <class Entry, class Key> bool hasKey(const Entry &entry, Key key)
+{
+    if (entry.text.data())
+        return entry.text.size() == key.size() && QAnyStringView::equal(entry.text, key);
+    return entry.key.size() == key.size() && QAnyStringView::equal(entry.key, key);
+}
+
+} // namespace
+
 ArchivedDictionary::ArchivedDictionary(KeyedUnarchiver &unarchiver) : m_unarchiver(unarchiver)
 {
+    readInPlace();
+}
+
+ArchivedDictionary::ArchivedDictionary(KeyedUnarchiver &unarchiver,
+                                       std::initializer_list<const Keys *> readers)
+    : m_unarchiver(unarchiver)
+{
+    size_t keys = 0;
+    for (const Keys *reader : readers) {
+        Q_ASSERT(m_readerCount < MostReaders);
+        m_readers[m_readerCount++] = reader;
+        keys += reader->size();
+    }
+    Q_ASSERT(keys <= MostKeys);
+    const size_t begin = unarchiver.m_stored.size();
+    switch (unarchiver.readDictionaryTyped(std::span(m_readers).first(m_readerCount),
+                                           std::span(m_slots).first(std::min(keys, MostKeys)))) {
+    case KeyedUnarchiver::TypedReading::Read:
+        m_inPlace = true;
+        m_begin = begin;
+        m_end = unarchiver.m_stored.size();
+        return;
+    case KeyedUnarchiver::TypedReading::Failed:
+        m_readerCount = 0;
+        return;
+    case KeyedUnarchiver::TypedReading::NotTaken:
+        m_readerCount = 0;
+        readInPlace();
+        return;
+    }
+}
+
+void ArchivedDictionary::readInPlace()
+{
+    KeyedUnarchiver &unarchiver = m_unarchiver;
     if (unarchiver.m_frames.empty())
         return;
     const size_t begin = unarchiver.m_stored.size();
@@ -30,36 +88,64 @@ ArchivedDictionary::~ArchivedDictionary()
         stored.erase(stored.begin() + qsizetype(m_begin), stored.end());
 }
 
-const PropertyList *ArchivedDictionary::find(const QString &key) const
+ArchivedValue ArchivedDictionary::entryValue(size_t entry) const
+{
+    return foundIn(m_unarchiver.m_stored[m_begin + entry]);
+}
+
+ArchivedValue ArchivedDictionary::find(const QString &key) const
 {
     if (!m_inPlace) {
         const PropertyList::Dictionary &entries = m_whole.toDictionary();
         const auto it = entries.find(key);
-        return it == entries.end() ? nullptr : &it->second;
+        return it == entries.end() ? ArchivedValue() : ArchivedValue(&it->second);
+    }
+    // Typed reading found the entries of the readers' keys.
+    size_t first = 0;
+    for (size_t r = 0; r < m_readerCount; ++r) {
+        if (const int k = m_readers[r]->indexOf(QStringView(key)); k >= 0) {
+            const qint16 entry = m_slots[first + size_t(k)];
+            return entry < 0 ? ArchivedValue() : entryValue(size_t(entry));
+        }
+        first += m_readers[r]->size();
     }
     const auto &stored = m_unarchiver.m_stored;
-    const qsizetype size = key.size();
-    for (size_t i = m_end; i > m_begin; --i) {
-        const QString &candidate = stored[i - 1].key;
-        if (candidate.size() == size &&
-            std::memcmp(candidate.constData(), key.constData(), size_t(size) * sizeof(QChar)) == 0)
-            return &stored[i - 1].value;
+    for (size_t i = m_end; i > m_begin; --i)
+        if (hasKey(stored[i - 1], key))
+            return foundIn(stored[i - 1]);
+    return ArchivedValue();
+}
+
+void ArchivedDictionary::findAll(const Keys &keys, std::span<ArchivedValue> found) const
+{
+    size_t first = 0;
+    for (size_t r = 0; m_inPlace && r < m_readerCount; ++r) {
+        if (m_readers[r] == &keys) {
+            const size_t n = std::min(keys.size(), found.size());
+            for (size_t k = 0; k < n; ++k) {
+                const qint16 entry = m_slots[first + k];
+                found[k] = entry < 0 ? ArchivedValue() : entryValue(size_t(entry));
+            }
+            return;
+        }
+        first += m_readers[r]->size();
     }
-    return nullptr;
+    findAll(keys.names(), found);
 }
 
 void ArchivedDictionary::findAll(std::span<const QLatin1StringView> keys,
-                                 std::span<const PropertyList *> found) const
+                                 std::span<ArchivedValue> found) const
 {
     const size_t n = std::min(keys.size(), found.size());
     Q_ASSERT(n <= 64);
     for (size_t k = 0; k < n; ++k)
-        found[k] = nullptr;
+        found[k] = ArchivedValue();
     if (!m_inPlace) {
         const PropertyList::Dictionary &entries = m_whole.toDictionary();
         for (size_t k = 0; k < n; ++k) {
             const auto it = entries.find(QString(keys[k]));
-            found[k] = it == entries.end() ? nullptr : &it->second;
+            if (it != entries.end())
+                found[k] = ArchivedValue(&it->second);
         }
         return;
     }
@@ -73,14 +159,14 @@ void ArchivedDictionary::findAll(std::span<const QLatin1StringView> keys,
     quint64 missing = n == 64 ? ~quint64(0) : (quint64(1) << n) - 1;
     const auto &stored = m_unarchiver.m_stored;
     for (size_t i = m_end; i > m_begin && missing; --i) {
-        const QString &candidate = stored[i - 1].key;
-        const qsizetype size = candidate.size();
+        const auto &entry = stored[i - 1];
+        const qsizetype size = entry.text.data() ? entry.text.size() : entry.key.size();
         quint64 same = byLength[std::min<size_t>(size_t(size), longest)] & missing;
         while (same) {
             const int k = std::countr_zero(same);
             same &= same - 1;
-            if (keys[size_t(k)].size() == size && QStringView(candidate) == keys[size_t(k)]) {
-                found[size_t(k)] = &stored[i - 1].value;
+            if (keys[size_t(k)].size() == size && hasKey(entry, keys[size_t(k)])) {
+                found[size_t(k)] = foundIn(entry);
                 missing &= ~(quint64(1) << k);
             }
         }

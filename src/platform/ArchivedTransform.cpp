@@ -47,9 +47,24 @@ void ArchivedTransform::encode(KeyedArchiver &archiver) const
 
 std::shared_ptr<Archivable> ArchivedTransform::decode(KeyedUnarchiver &unarchiver)
 {
-    static constexpr KeyedUnarchiver::KeyedValues::Keys keys = {
-        QLatin1StringView("m11"), QLatin1StringView("m12"), QLatin1StringView("m21"),
-        QLatin1StringView("m22"), QLatin1StringView("tX"),  QLatin1StringView("tY")};
+    const std::optional<AffineTransform> transform = read(unarchiver);
+    return transform ? std::make_shared<ArchivedTransform>(*transform) : nullptr;
+}
+
+namespace {
+constexpr BinaryPlistReader::ShortKeys coefficientKeys = {QLatin1StringView("m11"), QLatin1StringView("m12"),
+                                                          QLatin1StringView("m21"), QLatin1StringView("m22"),
+                                                          QLatin1StringView("tX"),  QLatin1StringView("tY")};
+} // namespace
+
+const BinaryPlistReader::ShortKeys &ArchivedTransform::storedKeys()
+{
+    return coefficientKeys;
+}
+
+std::optional<AffineTransform> ArchivedTransform::read(KeyedUnarchiver &unarchiver)
+{
+    const BinaryPlistReader::ShortKeys &keys = coefficientKeys;
     AffineTransform t;
     float *const values[] = {&t.m11, &t.m12, &t.m21, &t.m22, &t.tX, &t.tY};
     KeyedUnarchiver::KeyedValues stored(unarchiver, keys);
@@ -60,10 +75,10 @@ std::shared_ptr<Archivable> ArchivedTransform::decode(KeyedUnarchiver &unarchive
                 QStringLiteral(
                     "an archived transformation holds a coefficient (%1) that is not a finite number")
                     .arg(keys[k]));
-            return nullptr;
+            return std::nullopt;
         }
     }
-    return std::make_shared<ArchivedTransform>(t);
+    return t;
 }
 
 bool ArchivedTransform::isEqualTo(const Archivable &other) const

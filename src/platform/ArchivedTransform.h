@@ -2,6 +2,7 @@
 
 #include "platform/AffineTransform.h"
 #include "platform/Archivable.h"
+#include "platform/BinaryPlistReader.h"
 
 #include <array>
 #include <optional>
@@ -30,6 +31,11 @@ public:
 
     static QString className() { return QStringLiteral("TDAffineTransform"); }
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
+    // What decode() reads, as a transformation; nothing when the reading
+    // failed.
+    static std::optional<AffineTransform> read(KeyedUnarchiver &unarchiver);
+    // The keys of the coefficients, in the order above.
+    static const BinaryPlistReader::ShortKeys &storedKeys();
 
     QString archiveClassName() const override { return className(); }
     void encode(KeyedArchiver &archiver) const override;

@@ -603,24 +603,52 @@ bool BinaryPlistReader::boolean(Index index) const
     return object(index).marker == 0x09;
 }
 
+quint64 BinaryPlistReader::integerOf(const Object &o) const
+{
+    // 16-byte integers: the low 64 bits.
+    return o.count == 16 ? readUInt(o.at + 8, 8) : readUInt(o.at, unsigned(o.count));
+}
+
+double BinaryPlistReader::realOf(const Object &o) const
+{
+    if (o.count == 4)
+        return double(std::bit_cast<float>(quint32(readUInt(o.at, 4))));
+    return std::bit_cast<double>(readUInt(o.at, 8));
+}
+
 quint64 BinaryPlistReader::integer(Index index) const
 {
     const Object o = object(index);
-    if (kindOf(o.marker) != Kind::Integer)
-        return 0;
-    // 16-byte integers: the low 64 bits.
-    return o.count == 16 ? readUInt(o.at + 8, 8) : readUInt(o.at, unsigned(o.count));
+    return kindOf(o.marker) == Kind::Integer ? integerOf(o) : 0;
 }
 
 double BinaryPlistReader::real(Index index) const
 {
     const Object o = object(index);
     const Kind kind = kindOf(o.marker);
-    if (kind != Kind::Real && kind != Kind::Date)
-        return 0;
-    if (o.count == 4)
-        return double(std::bit_cast<float>(quint32(readUInt(o.at, 4))));
-    return std::bit_cast<double>(readUInt(o.at, 8));
+    return kind == Kind::Real || kind == Kind::Date ? realOf(o) : 0;
+}
+
+BinaryPlistReader::Number BinaryPlistReader::number(Index index) const
+{
+    const Object o = object(index);
+    Number number;
+    number.kind = kindOf(o.marker);
+    switch (number.kind) {
+    case Kind::Boolean:
+        number.integer = o.marker == 0x09 ? 1 : 0;
+        break;
+    case Kind::Integer:
+        number.integer = integerOf(o);
+        break;
+    case Kind::Real:
+        number.real = realOf(o);
+        break;
+    default:
+        number.kind = Kind::Invalid;
+        break;
+    }
+    return number;
 }
 
 double BinaryPlistReader::date(Index index) const
@@ -631,9 +659,8 @@ double BinaryPlistReader::date(Index index) const
 // Text ends at its first NUL character, as libplist (which reads the plain
 // lists and wrote the archives' reader before) has always read it: text
 // with NUL characters cannot be written back as a plain string.
-QString BinaryPlistReader::string(Index index) const
+QString BinaryPlistReader::stringOf(const Object &o) const
 {
-    const Object o = object(index);
     switch (o.marker >> 4) {
     case 0x5: {
         const char *text = reinterpret_cast<const char *>(m_bytes + o.at);
@@ -658,12 +685,21 @@ QString BinaryPlistReader::string(Index index) const
     }
 }
 
-QByteArray BinaryPlistReader::data(Index index) const
+QString BinaryPlistReader::string(Index index) const
 {
-    const Object o = object(index);
+    return stringOf(object(index));
+}
+
+QByteArray BinaryPlistReader::dataOf(const Object &o) const
+{
     if ((o.marker >> 4) != 0x4)
         return QByteArray();
     return QByteArray(reinterpret_cast<const char *>(m_bytes + o.at), qsizetype(o.count));
+}
+
+QByteArray BinaryPlistReader::data(Index index) const
+{
+    return dataOf(object(index));
 }
 
 bool BinaryPlistReader::stringEquals(Index index, QAnyStringView text) const
@@ -844,71 +880,84 @@ void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
     const Object o = object(dictionary);
     if (kindOf(o.marker) != Kind::Dictionary)
         return;
-    quint16 missing = quint16((1u << n) - 1);
+    quint32 missing = n >= 32 ? ~quint32(0) : quint32((1u << n) - 1);
     for (quint64 i = 0; i < o.count && missing; ++i) {
         const Index keyIndex = reference(o, i);
-        if (!reached(keyIndex))
-            continue; // no text at all
-        const size_t at = offsetOf(keyIndex);
-        const quint8 marker = m_bytes[at];
-        const quint8 length = marker & 0x0F;
-        if ((marker >> 4) == 0x5 && length != 0x0F) {
-            quint16 same = keys.m_byLength[length] & missing;
-            if (!same)
-                continue;
-            // Short text: its characters packed as the keys' are.  The
-            // offset table and the 32-byte trailer follow every object, so
-            // the 16 bytes after the marker can be read; those past the
-            // text are masked off.
-            const auto mask = [](unsigned bytes) {
-                return bytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * bytes)) - 1;
-            };
-            const quint64 low = qFromLittleEndian<quint64>(m_bytes + at + 1) & mask(length);
-            const quint64 high =
-                length > 8 ? qFromLittleEndian<quint64>(m_bytes + at + 9) & mask(length - 8u) : 0;
-            while (same) {
-                const int k = std::countr_zero(same);
-                same &= quint16(same - 1);
-                if (keys.m_low[size_t(k)] == low && keys.m_high[size_t(k)] == high) {
-                    found[size_t(k)] = reference(o, o.count + i);
-                    missing &= quint16(~(1u << k));
-                }
-            }
-        } else if (marker == 0x5F || (marker >> 4) == 0x6) {
-            // Text in another form: compared as find() compares it.
-            for (size_t k = 0; k < n; ++k) {
-                if (!(missing & (1u << k)))
-                    continue;
-                const QLatin1StringView key = keys[k];
-                if (isAsciiKey(keyIndex, key.data(), quint64(key.size()), key)) {
-                    found[k] = reference(o, o.count + i);
-                    missing &= quint16(~(1u << k));
-                }
-            }
+        // One key object is met with several readers' keys ("$class" with
+        // every class's): both pick the place.
+        const quint64 mixed = (keyIndex + quint64(reinterpret_cast<quintptr>(&keys))) * 0x9E3779B97F4A7C15ULL;
+        KnownKey &known = m_knownKeys[size_t(mixed >> 56)];
+        if (known.keys != &keys || known.index != keyIndex) {
+            if (!reached(keyIndex))
+                continue; // no text at all
+            known = KnownKey{&keys, keyIndex, keySlot(keyIndex, keys)};
+        }
+        // The first entry under a key is the one found; keys past `n` are
+        // not missing.
+        if (known.slot >= 0 && (missing & (quint32(1u) << known.slot))) {
+            found[size_t(known.slot)] = reference(o, o.count + i);
+            missing &= ~(quint32(1u) << known.slot);
         }
     }
 }
 
+int BinaryPlistReader::keySlot(Index keyIndex, const ShortKeys &keys) const
+{
+    const size_t at = offsetOf(keyIndex);
+    const quint8 marker = m_bytes[at];
+    const quint8 length = marker & 0x0F;
+    if ((marker >> 4) == 0x5 && length != 0x0F) {
+        // Short text: its characters packed as the keys' are.  The offset
+        // table and the 32-byte trailer follow every object, so the 16
+        // bytes after the marker can be read; those past the text are
+        // masked off.
+        quint32 same = keys.m_byLength[length];
+        if (!same)
+            return -1;
+        const auto mask = [](unsigned bytes) {
+            return bytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * bytes)) - 1;
+        };
+        const quint64 low = qFromLittleEndian<quint64>(m_bytes + at + 1) & mask(length);
+        const quint64 high =
+            length > 8 ? qFromLittleEndian<quint64>(m_bytes + at + 9) & mask(length - 8u) : 0;
+        for (; same; same &= same - 1) {
+            const int k = std::countr_zero(same);
+            if (keys.m_low[size_t(k)] == low && keys.m_high[size_t(k)] == high)
+                return k;
+        }
+    } else if (marker == 0x5F || (marker >> 4) == 0x6) {
+        // Text in another form: compared as find() compares it.
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const QLatin1StringView key = keys[k];
+            if (isAsciiKey(keyIndex, key.data(), quint64(key.size()), key))
+                return int(k);
+        }
+    }
+    return -1;
+}
+
 bool BinaryPlistReader::toValue(Index index, PropertyList &value) const
 {
-    switch (kind(index)) {
+    // The header is read once for any kind.
+    const Object o = object(index);
+    switch (kindOf(o.marker)) {
     case Kind::Boolean:
-        value = PropertyList(boolean(index));
+        value = PropertyList(o.marker == 0x09);
         return true;
     case Kind::Integer:
-        value = PropertyList(static_cast<qint64>(integer(index)));
+        value = PropertyList(static_cast<qint64>(integerOf(o)));
         return true;
     case Kind::Real:
-        value = PropertyList(real(index));
+        value = PropertyList(realOf(o));
         return true;
     case Kind::String:
-        value = PropertyList(string(index));
+        value = PropertyList(stringOf(o));
         return true;
     case Kind::Data:
-        value = PropertyList(data(index));
+        value = PropertyList(dataOf(o));
         return true;
     case Kind::Date: {
-        const double ms = date(index) * 1000.0;
+        const double ms = realOf(o) * 1000.0;
         if (!(ms > -8.64e15 && ms < 8.64e15)) // QDateTime's range, NaN excluded
             value = PropertyList(QDateTime());
         else

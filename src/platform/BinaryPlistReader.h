@@ -45,6 +45,15 @@ public:
     // Integers as stored (negative numbers are 64-bit two's complement).
     quint64 integer(Index index) const;
     double real(Index index) const;
+    // A number (boolean, integer or real) with its header read once: its
+    // kind (Invalid for any other value), a boolean as 0 or 1 and an
+    // integer as integer() reads them, a real as real() reads it.
+    struct Number {
+        Kind kind = Kind::Invalid;
+        quint64 integer = 0;
+        double real = 0;
+    };
+    Number number(Index index) const;
     // Seconds from 2001-01-01 00:00 UTC.
     double date(Index index) const;
     quint64 uid(Index index) const
@@ -57,17 +66,12 @@ public:
     }
     QString string(Index index) const;
     QByteArray data(Index index) const;
-
     // The value of a reference object, in one step; false for any other.
-    bool uidIf(Index index, quint64 &value) const
+    Q_ALWAYS_INLINE bool uidIf(Index index, quint64 &value) const
     {
-        if (!reached(index))
+        if (index >= m_flags.size() || !(m_flags[size_t(index)] & IsUid))
             return false;
-        const size_t at = offsetOf(index);
-        const quint8 marker = m_bytes[at];
-        if ((marker >> 4) != 0x8)
-            return false;
-        value = readUInt(at + 1, (marker & 0x0F) + 1u);
+        value = checkedUid(index);
         return true;
     }
 
@@ -100,19 +104,62 @@ public:
     // The value of the first entry stored under `key`.
     std::optional<Index> find(Index dictionary, QAnyStringView key) const;
     bool stringEquals(Index index, QAnyStringView text) const;
-    // Up to 16 keys of fewer than 15 ASCII characters each, made once
-    // (at compile time) for findAll(): each key's characters zero-padded
-    // to 16 bytes, compared with stored text of the same length at once.
+    // Text stored as fewer than 15 ASCII characters without NUL (as keys
+    // are stored): its characters, and packed as ShortKeys packs keys.
+    struct ShortText {
+        QLatin1StringView text;
+        quint64 low = 0;  // characters 0 to 7, the first in the lowest byte
+        quint64 high = 0; // characters 8 to 14
+    };
+    // Whether the value is such text (which string() reads as the same
+    // characters, byte for byte).
+    bool shortText(Index index, ShortText &found) const
+    {
+        if (!reached(index))
+            return false;
+        const size_t at = offsetOf(index);
+        const quint8 marker = m_bytes[at];
+        const unsigned length = marker & 0x0Fu;
+        if ((marker >> 4) != 0x5 || length == 0x0F)
+            return false;
+        // The offset table and the trailer follow every object: the 16
+        // bytes after the marker can be read, those past the text masked.
+        const quint64 lowMask = length >= 8 ? ~quint64(0) : (quint64(1) << (8 * length)) - 1;
+        const quint64 highMask = length <= 8 ? 0 : (quint64(1) << (8 * (length - 8))) - 1;
+        const quint64 low = qFromLittleEndian<quint64>(m_bytes + at + 1) & lowMask;
+        const quint64 high = qFromLittleEndian<quint64>(m_bytes + at + 9) & highMask;
+        // No byte of 0x80 or above, then none zero among the text's bytes:
+        // a byte below 0x80 stays below it after adding 0x7F only when 0.
+        constexpr quint64 highBits = 0x8080808080808080ULL;
+        constexpr quint64 sevenF = 0x7F7F7F7F7F7F7F7FULL;
+        if (((low | high) & highBits) != 0 || (~(low + sevenF) & highBits & lowMask) != 0 ||
+            (~(high + sevenF) & highBits & highMask) != 0)
+            return false;
+        found.text = QLatin1StringView(reinterpret_cast<const char *>(m_bytes + at + 1), qsizetype(length));
+        found.low = low;
+        found.high = high;
+        return true;
+    }
+    // Up to 32 keys of fewer than 32 ASCII characters each, made once (at
+    // compile time) for findAll() and for matching ShortText: the first 16
+    // characters of each key zero-padded to 16 bytes, compared with stored
+    // text of the same length at once.  Keys of 15 characters or more are
+    // stored in another form and compared character by character.
     class ShortKeys {
     public:
-        static constexpr size_t Capacity = 16;
+        static constexpr size_t Capacity = 32;
+        static constexpr size_t Longest = 31;
         constexpr ShortKeys(std::initializer_list<QLatin1StringView> keys)
+            : ShortKeys(std::span<const QLatin1StringView>(keys.begin(), keys.size()))
+        {
+        }
+        constexpr explicit ShortKeys(std::span<const QLatin1StringView> keys)
         {
             Q_ASSERT(keys.size() <= Capacity);
             for (const QLatin1StringView key : keys) {
-                Q_ASSERT(key.size() < 0x0F);
+                Q_ASSERT(key.size() <= qsizetype(Longest));
                 m_keys[m_count] = key;
-                for (qsizetype c = 0; c < key.size(); ++c) {
+                for (qsizetype c = 0; c < key.size() && c < 16; ++c) {
                     const quint64 byte = quint64(quint8(key[c].toLatin1()));
                     Q_ASSERT(byte < 0x80);
                     if (c < 8)
@@ -120,24 +167,49 @@ public:
                     else
                         m_high[m_count] |= byte << (8 * (c - 8));
                 }
-                m_byLength[size_t(key.size())] |= quint16(1u << m_count);
+                m_byLength[size_t(key.size())] |= quint32(1u) << m_count;
                 ++m_count;
             }
         }
         size_t size() const { return m_count; }
         QLatin1StringView operator[](size_t k) const { return m_keys[k]; }
         std::span<const QLatin1StringView> names() const { return std::span(m_keys).first(m_count); }
+        // Which key `text` is, or -1.
+        int indexOf(const ShortText &text) const
+        {
+            for (quint32 same = m_byLength[size_t(text.text.size())]; same; same &= same - 1) {
+                const int k = std::countr_zero(same);
+                if (m_low[size_t(k)] == text.low && m_high[size_t(k)] == text.high)
+                    return k;
+            }
+            return -1;
+        }
+        // Which key `text` is, compared character by character, or -1.
+        int indexOf(QStringView text) const
+        {
+            if (text.size() > qsizetype(Longest))
+                return -1;
+            for (quint32 same = m_byLength[size_t(text.size())]; same; same &= same - 1) {
+                const int k = std::countr_zero(same);
+                if (text == m_keys[size_t(k)])
+                    return k;
+            }
+            return -1;
+        }
 
     private:
         friend class BinaryPlistReader;
         std::array<QLatin1StringView, Capacity> m_keys{};
         std::array<quint64, Capacity> m_low{};
         std::array<quint64, Capacity> m_high{};
-        std::array<quint16, 0x0F> m_byLength{}; // the keys of each length, a bit each
+        std::array<quint32, Longest + 1> m_byLength{}; // the keys of each length, a bit each
         size_t m_count = 0;
     };
     // find() for each of `keys` (into `found`), in one pass over the
-    // dictionary's entries.
+    // dictionary's entries.  Which of `keys` a key object is, once found,
+    // is remembered for the next dictionary (a writer stores each key once
+    // and every object of a class refers to the same ones): `keys` must
+    // live as long as the reader (made once, as constants are).
     void findAll(Index dictionary, const ShortKeys &keys, std::span<std::optional<Index>> found) const;
 
     // How often a reader walking down from the top meets each reference
@@ -200,9 +272,15 @@ private:
     {
         return readUInt(object.at + i * m_refSize, m_refSize);
     }
+    quint64 integerOf(const Object &o) const;
+    double realOf(const Object &o) const;
+    QString stringOf(const Object &o) const;
+    QByteArray dataOf(const Object &o) const;
     bool checkGraph(const PropertyListLimits &limits, QString *error);
     std::optional<Index> findAnyText(const Object &dictionary, QAnyStringView key) const;
     bool isAsciiKey(Index keyIndex, const char *ascii, quint64 length, QAnyStringView key) const;
+    // Which of `keys` the text at `keyIndex` (reached) is, or -1.
+    int keySlot(Index keyIndex, const ShortKeys &keys) const;
     std::optional<Index> findShort(const Object &o, const char *ascii, quint8 marker) const;
     Q_ALWAYS_INLINE bool reached(Index index) const
     {
@@ -295,6 +373,15 @@ private:
         Open = 0x80,
     };
     std::vector<quint8> m_flags;
+    // findAll(): the key of `keys` (its position, -1 for none) that the
+    // text at `index` is, by a hash of both (256 places: the top byte).  The text does not change, so what
+    // was found holds; an entry is only replaced.
+    struct KnownKey {
+        const ShortKeys *keys = nullptr;
+        Index index = 0;
+        int slot = -1;
+    };
+    mutable std::array<KnownKey, 256> m_knownKeys{};
     QByteArray m_data; // keeps the bytes alive
     const quint8 *m_bytes = nullptr;
     unsigned m_offsetSize = 0;

@@ -49,6 +49,38 @@ quint64 saturatingAdd(quint64 a, quint64 b)
     return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max() : a + b;
 }
 
+// The entries every object is read by, found in one pass.
+enum : size_t { ClassEntry, FirstEntry, KeysEntry, ValuesEntry, ObjectKeyCount };
+constexpr BinaryPlistReader::ShortKeys objectKeys = {QLatin1StringView("$class"), QLatin1StringView("$0"),
+                                                     QLatin1StringView("NS.keys"),
+                                                     QLatin1StringView("NS.objects")};
+using ObjectEntries = std::array<std::optional<BinaryPlistReader::Index>, ObjectKeyCount>;
+
+// What typed reading looks for in an archived object, in one pass: the
+// entries every object is read by, then the keys of the value classes that
+// it reads as such (colours, transformations), their values found with the
+// class.
+struct TypedObjectKeys {
+    BinaryPlistReader::ShortKeys keys;
+    size_t colour;    // where the colour's keys begin
+    size_t transform; // where the transformation's keys begin
+};
+const TypedObjectKeys &typedObjectKeys()
+{
+    static const TypedObjectKeys typed = [] {
+        std::vector<QLatin1StringView> names(objectKeys.names().begin(), objectKeys.names().end());
+        const size_t colour = names.size();
+        names.insert(names.end(), ArchivedColor::storedKeys().names().begin(),
+                     ArchivedColor::storedKeys().names().end());
+        const size_t transform = names.size();
+        names.insert(names.end(), ArchivedTransform::storedKeys().names().begin(),
+                     ArchivedTransform::storedKeys().names().end());
+        return TypedObjectKeys{BinaryPlistReader::ShortKeys(std::span<const QLatin1StringView>(names)),
+                               colour, transform};
+    }();
+    return typed;
+}
+
 bool isContainerClass(const QString &name)
 {
     static const QStringList names = {QStringLiteral("NSArray"),        QStringLiteral("NSMutableArray"),
@@ -118,6 +150,15 @@ KeyedUnarchiver::DecodeFunction KeyedUnarchiver::decoderFor(const QString &name)
     if (registered != r.classes.constEnd())
         return *registered;
     return &EncodedDictionary::decode;
+}
+
+void KeyedUnarchiver::findDecoder(ClassInfo &info) const
+{
+    if (info.decode)
+        return;
+    info.decode = decoderFor(info.name);
+    if (const DecodePointer *plain = info.decode.target<DecodePointer>())
+        info.plain = *plain;
 }
 
 void KeyedUnarchiver::failWithError(const QString &message)
@@ -405,12 +446,13 @@ bool KeyedUnarchiver::checkObjectLimits(quint64 root)
     return true;
 }
 
-KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(std::optional<Index> classEntry, quint64 reference)
+KeyedUnarchiver::ClassInfo *KeyedUnarchiver::findClass(std::optional<Index> classEntry, ClassFault &fault)
 {
     using Kind = BinaryPlistReader::Kind;
+    fault = ClassFault::None;
     quint64 classReference = 0;
     if (!classEntry || !uidValue(*classEntry, classReference)) {
-        failWithError(QStringLiteral("archived object %1 names no class").arg(reference));
+        fault = ClassFault::NoClass;
         return nullptr;
     }
     for (const RecentClass &recent : m_recentClasses)
@@ -425,8 +467,7 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(std::optional<Index> clas
     if (known != m_classInfos.end())
         return remember(classReference, &known->second);
     if (classReference == 0 || classReference >= m_objectCount) {
-        failWithError(
-            QStringLiteral("archived object %1 refers to a missing class description").arg(reference));
+        fault = ClassFault::Missing;
         return nullptr;
     }
     const Index description = m_reader.element(m_objectRun, classReference);
@@ -434,23 +475,21 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(std::optional<Index> clas
                           ? m_reader.find(description, QLatin1StringView("$classname"))
                           : std::nullopt;
     if (!name || m_reader.kind(*name) != Kind::String) {
-        failWithError(QStringLiteral("archived object %1 has a malformed class description").arg(reference));
+        fault = ClassFault::Malformed;
         return nullptr;
     }
     ClassInfo info;
     info.name = m_reader.string(*name);
     if (const auto classes = m_reader.find(description, QLatin1StringView("$classes"))) {
         if (m_reader.kind(*classes) != Kind::Array) {
-            failWithError(
-                QStringLiteral("archived object %1 has a malformed class description").arg(reference));
+            fault = ClassFault::Malformed;
             return nullptr;
         }
         const quint64 n = m_reader.count(*classes);
         for (quint64 i = 0; i < n; ++i) {
             const Index entry = m_reader.element(*classes, i);
             if (m_reader.kind(entry) != Kind::String) {
-                failWithError(
-                    QStringLiteral("archived object %1 has a malformed class description").arg(reference));
+                fault = ClassFault::Malformed;
                 return nullptr;
             }
             info.hierarchy.append(m_reader.string(entry));
@@ -469,6 +508,49 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(std::optional<Index> clas
             info.container = Container::String;
     }
     return remember(classReference, &m_classInfos.emplace(classReference, std::move(info)).first->second);
+}
+
+KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(std::optional<Index> classEntry, quint64 reference)
+{
+    ClassFault fault = ClassFault::None;
+    ClassInfo *info = findClass(classEntry, fault);
+    switch (fault) {
+    case ClassFault::None:
+        break;
+    case ClassFault::NoClass:
+        failWithError(QStringLiteral("archived object %1 names no class").arg(reference));
+        break;
+    case ClassFault::Missing:
+        failWithError(
+            QStringLiteral("archived object %1 refers to a missing class description").arg(reference));
+        break;
+    case ClassFault::Malformed:
+        failWithError(QStringLiteral("archived object %1 has a malformed class description").arg(reference));
+        break;
+    }
+    return info;
+}
+
+void KeyedUnarchiver::beginValue(quint64 reference)
+{
+    ++m_depth;
+    setReadState(reference, 1);
+    m_counts.push_back(1);
+}
+
+bool KeyedUnarchiver::endValue(quint64 &size)
+{
+    size = m_counts.back();
+    m_counts.pop_back();
+    --m_depth;
+    return !failed();
+}
+
+void KeyedUnarchiver::countInHolder(quint64 size)
+{
+    m_counts.back() = saturatingAdd(m_counts.back(), size);
+    if (m_counts.back() > m_limits.maxNodes)
+        failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
 }
 
 PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
@@ -495,10 +577,7 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
             failWithError(QStringLiteral("archived object %1 could not be read again").arg(reference));
             return PropertyList();
         }
-        m_counts.back() = saturatingAdd(m_counts.back(), found->size);
-        if (m_counts.back() > m_limits.maxNodes)
-            failWithError(
-                QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
+        countInHolder(found->size);
         if (readState(reference) == 3) {
             // A dictionary read in place is met again (an archive may refer
             // to one dictionary twice): built now from its keys and values,
@@ -526,9 +605,7 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
         return PropertyList();
     }
 
-    ++m_depth;
-    setReadState(reference, 1);
-    m_counts.push_back(1);
+    beginValue(reference);
     const Index node = m_reader.element(m_objectRun, reference);
     PropertyList value;
     if (m_reader.kind(node) == BinaryPlistReader::Kind::Dictionary)
@@ -536,10 +613,8 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
     else if (!m_reader.toValue(node, value))
         failWithError(
             QStringLiteral("archived object %1 is of a kind that an archive cannot hold").arg(reference));
-    const quint64 size = m_counts.back();
-    m_counts.pop_back();
-    --m_depth;
-    if (failed())
+    quint64 size = 0;
+    if (!endValue(size))
         return PropertyList();
 
     if (place) {
@@ -550,9 +625,7 @@ PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
         setReadState(reference, 2);
         keep(reference, value, size);
     }
-    m_counts.back() = saturatingAdd(m_counts.back(), size);
-    if (m_counts.back() > m_limits.maxNodes)
-        failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
+    countInHolder(size);
     return value;
 }
 
@@ -627,7 +700,7 @@ bool KeyedUnarchiver::decodeDictionaryEntries(std::optional<Index> keys, std::op
     bool allText = true;
     decodeReferences(keys, what, [&](quint64, PropertyList &&key) {
         allText = allText && key.isString();
-        m_stored.push_back(StoredEntry{key.toString(), PropertyList()});
+        m_stored.push_back(StoredEntry{key.toString(), {}, PropertyList(), {}});
         ++keyCount;
     });
     decodeReferences(values, what, [&](quint64 i, PropertyList &&value) {
@@ -658,12 +731,7 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
     const bool place = inPlace && *inPlace;
     if (inPlace)
         *inPlace = false;
-    // The entries every object is read by, found in one pass.
-    enum : size_t { ClassEntry, FirstEntry, KeysEntry, ValuesEntry, ObjectKeyCount };
-    static constexpr BinaryPlistReader::ShortKeys objectKeys = {
-        QLatin1StringView("$class"), QLatin1StringView("$0"), QLatin1StringView("NS.keys"),
-        QLatin1StringView("NS.objects")};
-    std::array<std::optional<Index>, ObjectKeyCount> entries;
+    ObjectEntries entries;
     m_reader.findAll(object, objectKeys, entries);
     ClassInfo *info = classInfo(entries[ClassEntry], reference);
     if (!info)
@@ -719,8 +787,7 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
         return PropertyList();
     }
 
-    if (!info->decode)
-        info->decode = decoderFor(name);
+    findDecoder(*info);
     m_frames.push_back(Frame{object, info, 0, m_transient.size(), entries[FirstEntry]});
     std::shared_ptr<Archivable> built = info->decode(*this);
     m_transient.erase(m_transient.begin() + qsizetype(m_frames.back().transient), m_transient.end());
@@ -728,6 +795,253 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
     if (failed() || !built)
         return PropertyList();
     return PropertyList(std::move(built));
+}
+
+// --- Typed reading ---------------------------------------------------------------
+//
+// ArchivedDictionary may ask for the dictionary that the object being read
+// stores under "$0" to be read typed: what decodeUnkeyed() reads in place,
+// step for step.  The same objects are marked as read, counted, limited and
+// nested in the same order, and the same faults end the reading with the
+// same messages.  What differs is what is made and kept:
+// - a key that is short ASCII text is compared where it is stored;
+// - plain values are not kept, colours and transformations are held as
+//   such, other objects are built by their decode function and not kept;
+// - what only that dictionary refers to is not kept for later: the decode
+//   function asking for typed reading reads the dictionary once and nothing
+//   else of its object, so nothing asks for it again.
+// The dictionary is read typed only when it and the references it holds
+// are of the form a writer writes (else nothing is done and it is read as
+// before), and each key and value that is anything but the plain case is
+// read by decodeValue() itself.
+
+bool KeyedUnarchiver::readsFresh(quint64 reference) const
+{
+    return !failed() && reference != 0 && reference < m_objectCount && readState(reference) == 0 &&
+           m_depth < m_limits.maxDepth;
+}
+
+KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys readers,
+                                                                   std::span<qint16> slots)
+{
+    using Kind = BinaryPlistReader::Kind;
+    // What decodeUnkeyed(&inPlace) checks on its way to the entries, with
+    // nothing changed yet.
+    if (m_frames.empty() || failed())
+        return TypedReading::NotTaken;
+    Frame &frame = m_frames.back();
+    quint64 reference = 0;
+    if (frame.unkeyed != 0 || !frame.first || !m_reader.uidIf(*frame.first, reference) ||
+        !readsFresh(reference) || uses(reference) >= 2)
+        return TypedReading::NotTaken;
+    const Index node = m_reader.element(m_objectRun, reference);
+    if (m_reader.kind(node) != Kind::Dictionary)
+        return TypedReading::NotTaken;
+    ObjectEntries entries;
+    m_reader.findAll(node, objectKeys, entries);
+    ClassFault fault = ClassFault::None;
+    const ClassInfo *info = findClass(entries[ClassEntry], fault);
+    if (!info || info->container != Container::Dictionary || !entries[KeysEntry] || !entries[ValuesEntry] ||
+        m_reader.kind(*entries[KeysEntry]) != Kind::Array ||
+        m_reader.kind(*entries[ValuesEntry]) != Kind::Array)
+        return TypedReading::NotTaken;
+    const BinaryPlistReader::Run keys = m_reader.elements(*entries[KeysEntry]);
+    const BinaryPlistReader::Run values = m_reader.elements(*entries[ValuesEntry]);
+    // The references of the entries, each of the plain form.
+    constexpr quint64 most = 64;
+    struct References {
+        quint64 key;
+        quint64 value;
+    };
+    References references[most];
+    if (keys.count != values.count || keys.count > most)
+        return TypedReading::NotTaken;
+    for (quint64 i = 0; i < keys.count; ++i)
+        if (!m_reader.uidIf(m_reader.element(keys, i), references[i].key) ||
+            !m_reader.uidIf(m_reader.element(values, i), references[i].value))
+            return TypedReading::NotTaken;
+
+    ++frame.unkeyed; // "$0" is read
+    beginValue(reference);
+    const size_t begin = m_stored.size();
+    std::fill(slots.begin(), slots.end(), qint16(-1));
+    bool allText = true;
+    for (quint64 i = 0; i < keys.count && !failed(); ++i) {
+        m_stored.emplace_back();
+        const int slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
+        if (slot >= 0 && size_t(slot) < slots.size())
+            slots[size_t(slot)] = qint16(i);
+    }
+    for (quint64 i = 0; i < values.count && !failed(); ++i)
+        readValueTyped(references[i].value, begin + size_t(i));
+    if (!failed() && !allText)
+        failWithError(
+            QStringLiteral("archived %1 %2 has a key that is not text").arg(info->name).arg(reference));
+    quint64 size = 0;
+    if (endValue(size)) {
+        // Not kept: only the object being read refers to it.
+        setReadState(reference, 3);
+        countInHolder(size);
+    }
+    if (failed()) {
+        m_stored.erase(m_stored.begin() + qsizetype(begin), m_stored.end());
+        return TypedReading::Failed;
+    }
+    return TypedReading::Read;
+}
+
+// The key goes to m_stored[index] once it is read: reading it may append
+// to m_stored.
+int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText, ReaderKeys readers)
+{
+    // The slot of the key: each reader's keys follow the previous ones'.
+    const auto slotOf = [&readers](const auto &key) {
+        int first = 0;
+        for (const BinaryPlistReader::ShortKeys *keys : readers) {
+            if (const int k = keys->indexOf(key); k >= 0)
+                return first + k;
+            first += int(keys->size());
+        }
+        return -1;
+    };
+    if (reference != 0 && reference < m_objectCount) {
+        // A key met before in a dictionary of the same readers: its text
+        // and slot are known, and it is read again as decodeValue() reads
+        // a value met again.
+        RecentKey &recent = m_recentKeys[size_t(reference % m_recentKeys.size())];
+        if (recent.reference == reference && recent.reader == readers.front() && readState(reference) == 2) {
+            if (const Kept *found = kept(reference); found && !failed()) {
+                countInHolder(found->size);
+                m_stored[index].text = recent.text;
+                return recent.slot;
+            }
+        }
+        const Index node = m_reader.element(m_objectRun, reference);
+        BinaryPlistReader::ShortText text;
+        if (m_reader.shortText(node, text) && readScalarTyped(reference, node, nullptr)) {
+            m_stored[index].text = text.text;
+            const int slot = slotOf(text);
+            recent = RecentKey{reference, readers.empty() ? nullptr : readers.front(), slot, text.text};
+            return slot;
+        }
+    }
+    const PropertyList key = decodeValue(reference);
+    allText = allText && key.isString();
+    QString &text = m_stored[index].key;
+    text = key.toString();
+    return slotOf(QStringView(text));
+}
+
+// The entry's value goes to m_stored[index] once it is read: reading it
+// may append to m_stored.
+void KeyedUnarchiver::readValueTyped(quint64 reference, size_t index)
+{
+    using Kind = BinaryPlistReader::Kind;
+    if (reference != 0 && reference < m_objectCount) {
+        const Index node = m_reader.element(m_objectRun, reference);
+        switch (m_reader.kind(node)) {
+        case Kind::Boolean:
+        case Kind::Integer:
+        case Kind::Real:
+        case Kind::Date:
+        case Kind::Data:
+        case Kind::String: {
+            PropertyList value;
+            if (readScalarTyped(reference, node, &value)) {
+                m_stored[index].value = std::move(value);
+                return;
+            }
+            break;
+        }
+        case Kind::Dictionary:
+            if (readObjectTyped(reference, node, index))
+                return;
+            break;
+        default:
+            break;
+        }
+    }
+    PropertyList value = decodeValue(reference);
+    m_stored[index].value = std::move(value);
+}
+
+// A plain value (text, number, data, date) as decodeValue() reads it, kept
+// only when another place refers to it; `value`, when given, receives it.
+// False, with nothing done, when decodeValue() would do anything else.
+bool KeyedUnarchiver::readScalarTyped(quint64 reference, Index node, PropertyList *value)
+{
+    if (failed())
+        return false;
+    switch (readState(reference)) {
+    case 0: {
+        if (m_depth >= m_limits.maxDepth)
+            return false;
+        const bool shared = uses(reference) >= 2;
+        if (shared || value) {
+            PropertyList read;
+            m_reader.toValue(node, read);
+            if (shared)
+                keep(reference, read, 1);
+            if (value)
+                *value = std::move(read);
+        }
+        setReadState(reference, 2);
+        countInHolder(1);
+        return true;
+    }
+    case 2: {
+        const Kept *found = kept(reference);
+        if (!found)
+            return false;
+        if (value)
+            *value = found->value;
+        countInHolder(found->size);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// An archived object met for the first time that only this entry refers
+// to, as decodeValue() reads it: its class's decode function builds it
+// (a colour or transformation is read as such), within a frame of its own,
+// and it is not kept.  False, with nothing done, for any other value.
+bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t index)
+{
+    if (!readsFresh(reference) || uses(reference) >= 2)
+        return false;
+    const TypedObjectKeys &typed = typedObjectKeys();
+    std::array<std::optional<Index>, BinaryPlistReader::ShortKeys::Capacity> entries;
+    m_reader.findAll(node, typed.keys, entries);
+    ClassFault fault = ClassFault::None;
+    ClassInfo *info = findClass(entries[ClassEntry], fault);
+    if (!info || info->container != Container::None)
+        return false;
+    findDecoder(*info);
+    beginValue(reference);
+    m_frames.push_back(Frame{node, info, 0, m_transient.size(), entries[FirstEntry], entries.data()});
+    PropertyList value;
+    std::variant<std::monostate, Color, AffineTransform> held;
+    if (info->plain == &ArchivedColor::decode) {
+        if (const auto color = ArchivedColor::read(*this))
+            held = *color;
+    } else if (info->plain == &ArchivedTransform::decode) {
+        if (const auto transform = ArchivedTransform::read(*this))
+            held = *transform;
+    } else if (std::shared_ptr<Archivable> built = info->decode(*this)) {
+        value = PropertyList(std::move(built));
+    }
+    m_transient.erase(m_transient.begin() + qsizetype(m_frames.back().transient), m_transient.end());
+    m_frames.pop_back();
+    quint64 size = 0;
+    if (!endValue(size))
+        return true;
+    setReadState(reference, 2);
+    countInHolder(size);
+    m_stored[index].value = std::move(value);
+    m_stored[index].typed = held;
+    return true;
 }
 
 QString KeyedUnarchiver::className() const
@@ -824,20 +1138,17 @@ bool KeyedUnarchiver::numberInCurrent(const QString &key, double &real, qint64 &
 bool KeyedUnarchiver::numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger)
 {
     using Kind = BinaryPlistReader::Kind;
-    switch (m_reader.kind(node)) {
+    const BinaryPlistReader::Number number = m_reader.number(node);
+    switch (number.kind) {
     case Kind::Boolean:
-        isInteger = true;
-        integer = m_reader.boolean(node) ? 1 : 0;
-        real = double(integer);
-        return true;
     case Kind::Integer:
         isInteger = true;
-        integer = qint64(m_reader.integer(node));
+        integer = qint64(number.integer);
         real = double(integer);
         return true;
     case Kind::Real: {
         // Converted as a stored real converts.
-        const PropertyList value(m_reader.real(node));
+        const PropertyList value(number.real);
         isInteger = false;
         real = value.toReal();
         integer = value.toInteger();
@@ -877,9 +1188,22 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
     : m_unarchiver(unarchiver), m_keys(keys)
 {
     // The object's entries do not change while it is read: what
-    // valueInCurrent() answers for each key is found at once.
-    if (!unarchiver.m_frames.empty() && !unarchiver.failed())
-        unarchiver.m_reader.findAll(unarchiver.m_frames.back().dictionary, keys, m_found);
+    // valueInCurrent() answers for each key is found at once, or was
+    // found already with the object's class.
+    if (unarchiver.m_frames.empty() || unarchiver.failed())
+        return;
+    const Frame &frame = unarchiver.m_frames.back();
+    if (frame.found) {
+        const TypedObjectKeys &typed = typedObjectKeys();
+        const size_t first = &keys == &ArchivedColor::storedKeys()       ? typed.colour
+                             : &keys == &ArchivedTransform::storedKeys() ? typed.transform
+                                                                         : 0;
+        if (first != 0) {
+            std::copy_n(frame.found + first, keys.size(), m_found.begin());
+            return;
+        }
+    }
+    unarchiver.m_reader.findAll(frame.dictionary, keys, m_found);
 }
 
 std::optional<BinaryPlistReader::Index> KeyedUnarchiver::KeyedValues::value(size_t k) const
@@ -906,18 +1230,16 @@ bool KeyedUnarchiver::KeyedValues::floatIfPresent(size_t k, float &value)
     if (!node)
         return false;
     using Kind = BinaryPlistReader::Kind;
-    const BinaryPlistReader &reader = m_unarchiver.m_reader;
     // numberAt() without the integer, which is not asked for.
+    const BinaryPlistReader::Number number = m_unarchiver.m_reader.number(*node);
     double real = 0;
-    switch (reader.kind(*node)) {
+    switch (number.kind) {
     case Kind::Real:
-        real = reader.real(*node);
+        real = number.real;
         break;
     case Kind::Integer:
-        real = double(qint64(reader.integer(*node)));
-        break;
     case Kind::Boolean:
-        real = reader.boolean(*node) ? 1.0 : 0.0;
+        real = double(qint64(number.integer));
         break;
     default: {
         qint64 integer = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/AffineTransform.h"
 #include "platform/Archivable.h"
 #include "platform/BinaryPlistReader.h"
+#include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
 
@@ -16,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace scrivane {
@@ -126,11 +129,13 @@ private:
     using Index = BinaryPlistReader::Index;
     // The values that the unarchiver reads itself, by their class names.
     enum class Container : quint8 { None, Array, Dictionary, Date, String };
+    using DecodePointer = std::shared_ptr<Archivable> (*)(KeyedUnarchiver &);
     struct ClassInfo {
         QString name;
         QStringList hierarchy;
         Container container = Container::None;
-        DecodeFunction decode; // found on first use
+        DecodeFunction decode;         // found on first use
+        DecodePointer plain = nullptr; // with decode: its function, when a plain one
     };
     struct Frame {
         Index dictionary;
@@ -138,13 +143,20 @@ private:
         int unkeyed = 0;
         size_t transient = 0;       // where this object's entries in m_transient begin
         std::optional<Index> first; // the value under "$0"
+        // Typed reading found the values of the value classes' keys with
+        // the class (see typedObjectKeys()).
+        const std::optional<Index> *found = nullptr;
     };
 
     // An entry of a dictionary read in place (ArchivedDictionary) or
-    // being read.
+    // being read.  Typed reading leaves `key` empty for a key it read as
+    // short ASCII text (`text`, the key's bytes in the list), and holds a
+    // colour or transformation it read in `typed` instead of `value`.
     struct StoredEntry {
         QString key;
+        QLatin1StringView text;
         PropertyList value;
+        std::variant<std::monostate, Color, AffineTransform> typed;
     };
     // A decoded value and the number of values it unfolds into (a
     // dictionary read in place keeps only the number).
@@ -173,8 +185,39 @@ private:
     // The next unkeyed value of the object being read, as decodeKeyed().
     PropertyList decodeUnkeyed(bool *inPlace);
     PropertyList decodeAt(std::optional<Index> node, const QString &key, bool *inPlace);
+    // The description of an object's class (from its "$class" entry), or
+    // null with the fault that made it unreadable.
+    enum class ClassFault : quint8 { None, NoClass, Missing, Malformed };
+    ClassInfo *findClass(std::optional<Index> classEntry, ClassFault &fault);
+    // findClass() ending the reading at a fault, for object `reference`.
     ClassInfo *classInfo(std::optional<Index> classEntry, quint64 reference);
     DecodeFunction decoderFor(const QString &name) const;
+    void findDecoder(ClassInfo &info) const;
+    // What reading a value of its own (not kept) does around it: the
+    // value is being read, and what it unfolds into is counted, then added
+    // to what holds it.
+    void beginValue(quint64 reference);
+    // False when the reading failed meanwhile; else the value's size.
+    bool endValue(quint64 &size);
+    void countInHolder(quint64 size);
+
+    // Typed reading (see ArchivedDictionary): the dictionary of the object
+    // being read and what its entries refer to, taken straight from the
+    // list where that reads exactly as decodeValue() would.
+    enum class TypedReading : quint8 { NotTaken, Read, Failed };
+    // The keys of `readers`, one after the other, are the slots of the
+    // entries: slots[s] is the entry (counted from the first) of the key
+    // of slot s stored last, -1 for one not stored.
+    using ReaderKeys = std::span<const BinaryPlistReader::ShortKeys *const>;
+    TypedReading readDictionaryTyped(ReaderKeys readers, std::span<qint16> slots);
+    // Whether decodeValue() would read `reference` for the first time now,
+    // without a fault.
+    bool readsFresh(quint64 reference) const;
+    // The key's slot among the keys of `readers`, or -1.
+    int readKeyTyped(quint64 reference, size_t index, bool &allText, ReaderKeys readers);
+    void readValueTyped(quint64 reference, size_t index);
+    bool readScalarTyped(quint64 reference, Index node, PropertyList *value);
+    bool readObjectTyped(quint64 reference, Index node, size_t index);
     std::optional<Index> valueInCurrent(QAnyStringView key) const;
     QString describeCurrent(const QString &key) const;
     bool numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger);
@@ -245,6 +288,16 @@ private:
         ClassInfo *info = nullptr;
     };
     std::array<RecentClass, 4> m_recentClasses;
+    // Typed reading: the slots of the keys met last among the keys of
+    // their readers, by the keys' references (few keys, met in every
+    // dictionary of their class).
+    struct RecentKey {
+        quint64 reference = 0;
+        const BinaryPlistReader::ShortKeys *reader = nullptr; // the first reader's keys
+        int slot = -1;
+        QLatin1StringView text;
+    };
+    std::array<RecentKey, 64> m_recentKeys;
     QHash<QString, DecodeFunction> m_substitutions;
     std::vector<Frame> m_frames;
     std::vector<quint64> m_counts; // unfolded values of the values being read

@@ -72,8 +72,8 @@ void registerFuzzStore()
             return store;
         store->found = PropertyList(PropertyList::Dictionary());
         for (const char *key : {"a", "b", "flag", "count", "Name", "Fill"})
-            if (const PropertyList *value = stored.find(QString::fromLatin1(key)))
-                store->found.insert(QString::fromLatin1(key), *value);
+            if (const ArchivedValue value = stored.find(QString::fromLatin1(key)))
+                store->found.insert(QString::fromLatin1(key), value.toValue());
         return store;
     });
 }

@@ -16,6 +16,10 @@
 
 #include "HandBuiltPlist.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace scrivane;
@@ -27,8 +31,11 @@ using namespace scrivane::handbuilt;
 // Object 1 is a rectangle whose stored dictionary (object 3) names "Name"
 // twice, holds an "alphaValue" of the wrong kind and styles with faults of
 // their own; object 36 is a list of `listed`.  `fill` is what the
-// dictionary's "Fill" refers to; `values` how many of its values are there.
-QByteArray storedRectangle(uint64_t root, std::vector<uint64_t> listed, uint64_t fill = 17, int values = 9)
+// dictionary's "Fill" refers to; `values` how many of its values are there;
+// `edit` changes the objects before they are written.
+using ObjectEdit = std::function<void(std::vector<plist_t> &)>;
+QByteArray storedRectangle(uint64_t root, std::vector<uint64_t> listed, uint64_t fill = 17, int values = 9,
+                           const ObjectEdit &edit = {})
 {
     plist_t list = plist_new_array();
     for (uint64_t reference : listed)
@@ -41,7 +48,8 @@ QByteArray storedRectangle(uint64_t root, std::vector<uint64_t> listed, uint64_t
         str("$null"),
         dict({{"$0", uid(3)}, {"$class", uid(2)}}),
         description("TDRectangle"),
-        dict({{"NS.keys", array({uid(5), uid(5), uid(8), uid(10), uid(12), uid(14), uid(16), uid(25), uid(33)})},
+        dict({{"NS.keys",
+               array({uid(5), uid(5), uid(8), uid(10), uid(12), uid(14), uid(16), uid(25), uid(33)})},
               {"NS.objects", stored},
               {"$class", uid(4)}}),
         description("NSDictionary"),
@@ -59,7 +67,9 @@ QByteArray storedRectangle(uint64_t root, std::vector<uint64_t> listed, uint64_t
         str("Fill"),
         dict({{"$0", uid(19)}, {"$class", uid(18)}}),
         description("TDFillStyle"),
-        dict({{"NS.keys", array({uid(20), uid(21)})}, {"NS.objects", array({uid(22), uid(23)})}, {"$class", uid(4)}}),
+        dict({{"NS.keys", array({uid(20), uid(21)})},
+              {"NS.objects", array({uid(22), uid(23)})},
+              {"$class", uid(4)}}),
         str("FillStyle"), // 20
         str("FillColor"),
         plist_new_uint(1),
@@ -73,7 +83,9 @@ QByteArray storedRectangle(uint64_t root, std::vector<uint64_t> listed, uint64_t
         str("Stroke"), // 25
         dict({{"$0", uid(28)}, {"$class", uid(27)}}),
         description("TDStrokeStyle"),
-        dict({{"NS.keys", array({uid(29), uid(30)})}, {"NS.objects", array({uid(31), uid(32)})}, {"$class", uid(4)}}),
+        dict({{"NS.keys", array({uid(29), uid(30)})},
+              {"NS.objects", array({uid(31), uid(32)})},
+              {"$class", uid(4)}}),
         str("StrokeStyle"),
         str("StrokeWidth"), // 30
         str("wide"),
@@ -90,6 +102,8 @@ QByteArray storedRectangle(uint64_t root, std::vector<uint64_t> listed, uint64_t
         dict({{"NS.objects", list}, {"$class", uid(37)}}),
         description("NSArray"),
     };
+    if (edit)
+        edit(objects);
     plist_t all = plist_new_array();
     for (plist_t object : objects)
         plist_array_append_item(all, object);
@@ -120,7 +134,33 @@ private:
 struct Reading {
     PropertyList yaml;
     std::vector<QString> warnings;
+    QString error;
 };
+
+std::vector<std::string> sorted(const std::vector<QString> &lines)
+{
+    std::vector<std::string> texts;
+    for (const QString &line : lines)
+        texts.push_back(line.toStdString());
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// The rectangle of storedRectangle(`root`, `listed`) as read.
+Reading readRectangle(uint64_t root, std::vector<uint64_t> listed, const ObjectEdit &edit)
+{
+    WarningLog log;
+    Reading reading;
+    const auto read =
+        KeyedUnarchiver::unarchive(storedRectangle(root, std::move(listed), 17, 9, edit), &reading.error);
+    const auto rectangle = !read             ? nullptr
+                           : read->isArray() ? read->at(1).objectAs<TDRectangle>()
+                                             : read->objectAs<TDRectangle>();
+    if (rectangle)
+        reading.yaml = rectangle->toYAML();
+    reading.warnings = log.lines();
+    return reading;
+}
 
 } // namespace
 
@@ -135,7 +175,7 @@ TEST(TDArchivedDictionary, AGraphicReadInPlaceReadsAsOneReadFromItsDictionary)
         ASSERT_TRUE(root);
         const auto rectangle = root->objectAs<TDRectangle>();
         ASSERT_TRUE(rectangle);
-        readings.push_back({rectangle->toYAML(), log.lines()});
+        readings.push_back({rectangle->toYAML(), log.lines(), QString()});
 
         EXPECT_EQ(rectangle->name(), QStringLiteral("second")); // as a dictionary value keeps it
         EXPECT_EQ(rectangle->alphaValue(), 1.0f);
@@ -155,7 +195,7 @@ TEST(TDArchivedDictionary, AGraphicReadInPlaceReadsAsOneReadFromItsDictionary)
         ASSERT_TRUE(root);
         const auto rectangle = root->at(1).objectAs<TDRectangle>();
         ASSERT_TRUE(rectangle);
-        readings.push_back({rectangle->toYAML(), log.lines()});
+        readings.push_back({rectangle->toYAML(), log.lines(), QString()});
     }
     // Through objectWithYAML.
     PropertyList stored;
@@ -164,7 +204,7 @@ TEST(TDArchivedDictionary, AGraphicReadInPlaceReadsAsOneReadFromItsDictionary)
         const auto root = KeyedUnarchiver::unarchive(storedRectangle(3, {}));
         ASSERT_TRUE(root && root->isDictionary());
         stored = *root;
-        readings.push_back({TDRectangle::objectWithYAML(stored)->toYAML(), log.lines()});
+        readings.push_back({TDRectangle::objectWithYAML(stored)->toYAML(), log.lines(), QString()});
     }
     for (size_t i = 1; i < readings.size(); ++i) {
         EXPECT_EQ(readings[i].yaml, readings[0].yaml) << i;
@@ -194,5 +234,95 @@ TEST(TDArchivedDictionary, FaultsInADictionaryReadInPlaceEndTheReading)
         QString error;
         EXPECT_FALSE(KeyedUnarchiver::unarchive(c.data, &error)) << c.name;
         EXPECT_TRUE(error.contains(QLatin1String(c.message))) << c.name << ": " << error.toStdString();
+    }
+}
+
+// The objects of the rectangle read in place (graphic, styles, colour,
+// transformation) are read straight from the archive when only one place
+// refers to them, and as values otherwise: a value of any kind under any
+// key reads the same both ways, with the same warnings, or ends the reading
+// with the same message.
+TEST(TDArchivedDictionary, ValuesOfAnyKindReadTheSameWhetherReferredToOnceOrTwice)
+{
+    TDModelArchiving::registerClasses();
+    const struct {
+        const char *name;
+        std::function<plist_t()> make;
+    } kinds[] = {
+        {"an integer", [] { return plist_new_uint(7); }},
+        {"a real", [] { return plist_new_real(0.5); }},
+        {"a real out of a float's range", [] { return plist_new_real(1e300); }},
+        {"not a number", [] { return plist_new_real(std::nan("")); }},
+        {"a boolean", [] { return plist_new_bool(1); }},
+        {"text", [] { return str("x"); }},
+        {"data", [] { return plist_new_data("\0\1", 2); }},
+        {"a colour",
+         [] {
+             return dict({{"space", plist_new_uint(0)}, {"white", plist_new_real(0.5)}, {"$class", uid(24)}});
+         }},
+        {"a colour of no known space",
+         [] {
+             return dict({{"space", plist_new_uint(9)}, {"$class", uid(24)}});
+         }},
+        {"a colour with a component of text",
+         [] {
+             return dict({{"space", plist_new_uint(1)}, {"red", str("x")}, {"$class", uid(24)}});
+         }},
+        {"a transformation",
+         [] {
+             return dict({{"m11", plist_new_real(2)}, {"tY", plist_new_uint(4)}, {"$class", uid(35)}});
+         }},
+        {"a transformation not finite",
+         [] {
+             return dict({{"m22", plist_new_real(std::nan(""))}, {"$class", uid(35)}});
+         }},
+        {"a list",
+         [] {
+             return dict({{"NS.objects", array({uid(11)})}, {"$class", uid(37)}});
+         }},
+        {"a dictionary",
+         [] {
+             return dict({{"NS.keys", array({uid(5)})}, {"NS.objects", array({uid(6)})}, {"$class", uid(4)}});
+         }},
+        {"a rectangle storing nothing",
+         [] {
+             return dict({{"$class", uid(2)}, {"$0", uid(0)}});
+         }},
+        {"an object naming no class",
+         [] {
+             return dict({{"space", plist_new_uint(0)}});
+         }},
+    };
+    const struct {
+        const char *name;
+        size_t object;
+    } places[] = {
+        {"the name", 7},       {"the alpha", 9},         {"the blend mode", 11},     {"visible", 13},
+        {"the roundness", 15}, {"the fill", 17},         {"the fill's kind", 22},    {"the fill colour", 23},
+        {"the stroke", 26},    {"the stroke width", 32}, {"the transformation", 34}, {"a key", 12},
+    };
+    // Referred to twice: the rectangle's dictionary, its styles' and their
+    // values are read as values first.
+    const uint64_t twice[] = {3, 19, 28, 23, 34};
+    for (const auto &place : places) {
+        for (const auto &kind : kinds) {
+            const ObjectEdit edit = [&](std::vector<plist_t> &objects) {
+                plist_free(objects[place.object]);
+                objects[place.object] = kind.make();
+            };
+            const Reading once = readRectangle(1, {}, edit);
+            for (const uint64_t listed : twice) {
+                const Reading other = readRectangle(36, {listed, 1}, edit);
+                const std::string row =
+                    std::string(kind.name) + " as " + place.name + ", " + std::to_string(listed) + " listed";
+                EXPECT_EQ(other.error.toStdString(), once.error.toStdString()) << row;
+                // Before a fault, and for values that warn of their own
+                // when read first, the order of reading shows.
+                if (!once.error.isEmpty())
+                    continue;
+                EXPECT_EQ(other.yaml, once.yaml) << row;
+                EXPECT_EQ(sorted(other.warnings), sorted(once.warnings)) << row;
+            }
+        }
     }
 }
