@@ -1010,7 +1010,7 @@ bool GridSweep::routeSegments()
         Int extent = 0;
         for (const Segment &s : mSegments)
             extent += std::max(std::abs(Int(s.b.x) - s.a.x), Int(s.b.y) - s.a.y);
-        if (!mIndex.build(mHot, mSegments.empty() ? 0 : extent / Int(mSegments.size())))
+        if (!mIndex.build(mHot, mSegments.empty() ? 0 : extent / Int(mSegments.size()), mHotOwners.data()))
             return false;
     }
     // The sweep's pieces run along their segments, between steps: they
@@ -1049,7 +1049,7 @@ bool GridSweep::routeSegments()
         const std::size_t orderedBefore = ordered.size(), candidatesBefore = candidates.size();
         const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
         mIndex.query(
-            s.a, s.b, [this, i](int h) { return ownedBy(mHotOwners[std::size_t(h)], i); },
+            s.a, s.b, [this, i](const Owners &owners) { return ownedBy(owners, i); },
             [&](int h, const GridPoint &c, bool halfOpen) {
                 if (halfOpen) {
                     ordered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, h});
@@ -1705,7 +1705,7 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
         for (const Chain &c : chains) {
             const GridPoint &a = mHot[std::size_t(c.from)], &b = mHot[std::size_t(c.to)];
             bool through = a == b;
-            mIndex.query(a, b, [](int) { return false; }, [&](int h, const GridPoint &p, bool) {
+            mIndex.query(a, b, [](const Owners &) { return false; }, [&](int h, const GridPoint &p, bool) {
                 const bool stays = !mPassing[std::size_t(h)]
                     && (mInEdge[std::size_t(h)] != -1 || mOutEdge[std::size_t(h)] != -1);
                 if (stays && !(p == a) && !(p == b) && grid::orient(a, b, p) == 0)

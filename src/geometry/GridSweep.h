@@ -112,9 +112,7 @@ private:
     // The segments through a step or a hot pixel: two of them (-1 for
     // none), or kManyOwners and where their list starts in mOwnerList (the
     // count, then the segments).
-    struct Owners {
-        int first = -1, second = -1;
-    };
+    using Owners = HotPixelIndex::Tag;
     struct Piece {
         int u, v; // hot pixels, u before v in sweep order
         int segment;

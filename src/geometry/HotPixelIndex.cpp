@@ -65,7 +65,7 @@ bool HotPixelIndex::meetsPixel(const GridPoint &a, const GridPoint &b, const Gri
     return meetsBox({ax, ay}, {bx, by}, x0, x1, y0, y1, halfOpen);
 }
 
-bool HotPixelIndex::build(const std::vector<GridPoint> &points, Int reach)
+bool HotPixelIndex::build(const std::vector<GridPoint> &points, Int reach, const Tag *tags)
 {
     mPoints = &points;
     mColumns = mRows = 0;
@@ -112,7 +112,7 @@ bool HotPixelIndex::build(const std::vector<GridPoint> &points, Int reach)
     // the starts are shifted by one cell while filling and put back after.
     for (std::size_t i = 0; i < n; ++i)
         mCellPoints[std::size_t(mCellStart[std::size_t(cellOf(points[i]))]++)] = {
-            std::int32_t(points[i].x), std::int32_t(points[i].y), int(i)};
+            std::int32_t(points[i].x), std::int32_t(points[i].y), int(i), tags != nullptr ? tags[i] : Tag{}};
     for (std::size_t c = mCellStart.size() - 1; c > 0; --c)
         mCellStart[c] = mCellStart[c - 1];
     mCellStart[0] = 0;

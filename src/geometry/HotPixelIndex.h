@@ -16,16 +16,24 @@ namespace scrivane {
 class HotPixelIndex
 {
 public:
+    // Two numbers a caller keeps per pixel (the segments through it, say),
+    // stored beside the pixel's coordinates so that the test that skips
+    // pixels does not look them up elsewhere for every pixel it sees.
+    struct Tag {
+        int first = -1, second = -1;
+    };
     // `points` must stay alive and unchanged while the index is used;
     // `reach` is the typical extent (larger side of the box) of the
-    // segments to be queried, which the cells are sized for.
-    bool build(const std::vector<grid::GridPoint> &points, grid::Int reach = 0);
+    // segments to be queried, which the cells are sized for; `tags`, when
+    // given, holds one tag per point.
+    bool build(const std::vector<grid::GridPoint> &points, grid::Int reach = 0, const Tag *tags = nullptr);
     // Calls `visit(i, c, halfOpen)` for every hot pixel i (at c) whose
     // closed square (half a grid step around it) meets the segment a-b;
     // halfOpen tells whether the half-open square ([c - 1/2, c + 1/2) on
     // both axes, the square that rounding assigns to the pixel) meets it
-    // too.  Pixels for which `skip(i)` holds are passed over: the test is
-    // made for every pixel near the segment, without a branch of its own.
+    // too.  Pixels for which `skip(tag)` holds (the pixel's tag) are passed
+    // over: the test is made for every pixel near the segment, without a
+    // branch of its own.
     template <typename Skip, typename Visit>
     void query(const grid::GridPoint &a, const grid::GridPoint &b, Skip &&skip, Visit &&visit) const;
 
@@ -50,6 +58,7 @@ private:
     struct Slot {
         std::int32_t x, y;
         int index;
+        Tag tag;
     };
     struct Cells {
         int first, last; // a row's cells near a segment: [first, last)
@@ -117,7 +126,7 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
                 side = -side;
             // Most pixels near a segment are its own, to be skipped: one
             // test for both keeps the branch predictable.
-            if (((reach - side) | -Int(skip(slot.index))) < 0)
+            if (((reach - side) | -Int(skip(slot.tag))) < 0)
                 continue;
             // Strictly inside: the open square is met.  Only the rare
             // boundary cases need the exact half-open test.

@@ -410,6 +410,52 @@ inline void PolyGraph::appendLine(CommandPath &destination, float x, float y)
     c.y = y;
 }
 
+// The fast paths below take the common state (no bezier pending, room in
+// the commands) and leave everything else to CommandPath's own calls.
+inline void PolyGraph::appendContourStart(CommandPath &destination, float x, float y)
+{
+    std::vector<PathCommand> &commands = destination.mCommands;
+    if ((destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
+        || commands.size() == commands.capacity()) [[unlikely]] {
+        destination.moveTo(x, y);
+        return;
+    }
+    PathCommand &c = commands.emplace_back();
+    c.kind = kPathMoveTo;
+    c.x = x;
+    c.y = y;
+    c.weight = 1.0f;
+    destination.mPendingMoveTo = int(commands.size()) - 1;
+    destination.mFlags |= CommandPath::kSubpathOpen;
+}
+
+inline void PolyGraph::appendJunction(CommandPath &destination)
+{
+    std::vector<PathCommand> &commands = destination.mCommands;
+    if (!(destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
+        || commands.size() == commands.capacity()) [[unlikely]] {
+        destination.forcePoint();
+        return;
+    }
+    commands.emplace_back().kind = kPathForcedPoint;
+}
+
+inline void PolyGraph::appendContourEnd(CommandPath &destination)
+{
+    std::vector<PathCommand> &commands = destination.mCommands;
+    const int pending = destination.mPendingMoveTo;
+    if (!(destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
+        || commands.size() == commands.capacity() || pending < 0 || pending >= int(commands.size())
+        || commands[std::size_t(pending)].type() != kPathMoveTo) [[unlikely]] {
+        destination.close();
+        return;
+    }
+    commands[std::size_t(pending)].count = int(commands.size()) - pending + 1;
+    destination.mPendingMoveTo = -1;
+    destination.mFlags &= ~(CommandPath::kSubpathOpen | CommandPath::kBezierOpen | CommandPath::kBezierDelayed);
+    commands.emplace_back().kind = kPathClose;
+}
+
 inline int PolyGraph::extendRun(int e, const std::vector<int> &next, int &end, float &tEnd, int &lastEdge) const
 {
     const BackData &first = mBackData[std::size_t(e)];
@@ -445,7 +491,7 @@ int PolyGraph::emitContour(CommandPath &destination, const std::vector<SourcePat
                            const std::vector<int> &next)
 {
     const GraphPoint &start = mPoints[std::size_t(mEdges[std::size_t(firstEdge)].start)];
-    destination.moveTo(start.x, start.y);
+    appendContourStart(destination, start.x, start.y);
     int e = firstEdge;
     for (int guard = 0; e >= 0 && guard <= edgeCount(); ++guard) {
         const BackData &b = mBackData[std::size_t(e)];
@@ -478,10 +524,10 @@ int PolyGraph::emitContour(CommandPath &destination, const std::vector<SourcePat
             break;
         const GraphPoint &junction = mPoints[std::size_t(mEdges[std::size_t(following)].start)];
         if (junction.inDegree + junction.outDegree >= 3)
-            destination.forcePoint();
+            appendJunction(destination);
         e = following;
     }
-    destination.close();
+    appendContourEnd(destination);
     return 0;
 }
 

@@ -526,7 +526,9 @@ inline bool PolyGraph::sortFourOnGrid(int point, std::vector<Incident> *listed)
     if (zero)
         return false;
     int at[4] = {0, 1, 2, 3};
-    auto exchange = [&](int i, int j) {
+    // Inlined too: as a call each, the five exchanges cost more than the
+    // sort saves.
+    auto exchange = [&](int i, int j) __attribute__((always_inline)) {
         const int x = at[i], y = at[j];
         const bool yFirst = (half[y] < half[x]) | ((half[y] == half[x]) & (dx[y] * dy[x] - dy[y] * dx[x] > 0));
         const int swap = (x ^ y) & -int(yFirst);

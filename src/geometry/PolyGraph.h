@@ -317,6 +317,11 @@ private:
     // Appends a lineto to the destination as lineTo would; most of a
     // rebuilt result is linetos, appended here without lineTo's calls.
     static void appendLine(CommandPath &destination, float x, float y);
+    // The same for a contour's moveto, its junction marks and its close: a
+    // result of many small contours pays for these calls on each.
+    static void appendContourStart(CommandPath &destination, float x, float y);
+    static void appendJunction(CommandPath &destination);
+    static void appendContourEnd(CommandPath &destination);
 
     std::vector<GraphPoint> mPoints;
     std::vector<GraphEdge> mEdges;
