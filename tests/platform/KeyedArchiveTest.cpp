@@ -1041,6 +1041,19 @@ TEST_F(KeyedArchive, TheArchiversOwnLimitCheckAnswersAsTheReadersCheck)
 }
 
 namespace {
+// Hands values over straight to the archive, or as the dictionary they
+// make: the two roads must write the same archive.
+template <class Store> void handOver(KeyedArchiver &archiver, bool asDictionary, const Store &store)
+{
+    if (asDictionary) {
+        StoredDictionary dictionary;
+        store(dictionary);
+        archiver.encodeObject(dictionary.take());
+    } else {
+        archiver.encodeStoredValues(store);
+    }
+}
+
 // Hands over its values out of key order, one key twice, with colours,
 // transformations, nested objects and shared values among them; either
 // straight to the archive or as the dictionary they make.
@@ -1065,13 +1078,7 @@ public:
                 values.put(QStringLiteral("Inner"), PropertyList(m_inner));
             values.put(QStringLiteral("Empty"), PropertyList::Array{});
         };
-        if (m_asDictionary) {
-            StoredDictionary dictionary;
-            store(dictionary);
-            archiver.encodeObject(dictionary.take());
-        } else {
-            archiver.encodeStoredValues(store);
-        }
+        handOver(archiver, m_asDictionary, store);
     }
 
 private:
@@ -1114,13 +1121,7 @@ public:
             if (m_extraKey)
                 values.putColor(QStringLiteral("Another"), m_color.withAlpha(0.25f));
         };
-        if (m_asDictionary) {
-            StoredDictionary dictionary;
-            store(dictionary);
-            archiver.encodeObject(dictionary.take());
-        } else {
-            archiver.encodeStoredValues(store);
-        }
+        handOver(archiver, m_asDictionary, store);
     }
 
 private:
