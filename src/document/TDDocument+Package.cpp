@@ -484,7 +484,8 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
 }
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
-                              const QStringList &images, const std::function<const PackagePicture &()> &picture)
+                              const QStringList &images,
+                              const std::function<const PackagePicture &()> &picture)
 {
     TDPackageFileSystem &fs = fileSystem();
     using EntryKind = TDPackageFileSystem::EntryKind;
