@@ -386,7 +386,7 @@ constexpr int MaximumKeptDepth = 32;
 // checked for that qualify: shapes and paths in plain colours and lines,
 // without effects or text, in groups and layers; anything else (text
 // layout, images from the shared store, effect caches, brushes) is drawn on
-// the saving thread.
+// the saving thread.  So a drawing that qualifies uses no stored image.
 bool drawsAlongsideArchive(const TDGraphicArray &graphics)
 {
     for (const TDGraphicPtr &graphic : graphics) {
@@ -452,7 +452,11 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
     const TDGraphicArray all = graphics();
     const Rect bounds = drawingBoundsForGraphics(all);
     std::shared_future<PackagePicture> drawing;
-    if (drawsAlongsideArchive(all)) {
+    const bool plain = drawsAlongsideArchive(all);
+    // A plain drawing fills in colours only: no image of the store is in
+    // use, and another walk over every graphic to find none is saved.
+    const QStringList images = plain ? QStringList() : getAllImages();
+    if (plain) {
         try {
             drawing =
                 std::async(std::launch::async, [all, bounds] { return packagePicture(all, bounds); }).share();
@@ -469,7 +473,7 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
         }
         return picture;
     };
-    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, pictureNow))
+    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow))
         return false;
     pictureNow();
     if (operation != SaveOperation::Autosave && iconWriter())
@@ -480,6 +484,7 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
 }
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
+                              const QStringList &images,
                               const std::function<const PackagePicture &()> &picture)
 {
     TDPackageFileSystem &fs = fileSystem();
@@ -574,7 +579,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // Images in use, under their keys.
     const TDGlobalImageStore &store = TDGlobalImageStore::instance();
     const QStringList originalEntries = originalFile.isEmpty() ? QStringList() : fs.entries(originalFile);
-    for (const QString &key : getAllImages()) {
+    for (const QString &key : images) {
         if (!TDGlobalImageStore::isSafeKey(key)) {
             qWarning().noquote()
                 << QStringLiteral("The image key “%1” is not a file name; its image is not written").arg(key);

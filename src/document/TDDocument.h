@@ -376,9 +376,10 @@ private:
         QString error;
     };
     static PackagePicture packagePicture(const TDGraphicArray &all, const Rect &bounds);
+    // `images` are the keys of the store's images in use (getAllImages);
     // `picture` answers the package's picture when the save comes to write it.
     bool writePackage(const QString &path, const QString &originalFile, bool keepHiddenEntries,
-                      const std::function<const PackagePicture &()> &picture);
+                      const QStringList &images, const std::function<const PackagePicture &()> &picture);
     // The icon of thumbnailIcon for `all`, whose drawing bounds are `bounds`.
     static QImage iconOfGraphics(const TDGraphicArray &all, const Rect &bounds);
     static bool moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error);
