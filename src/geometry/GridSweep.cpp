@@ -32,7 +32,8 @@ int sideOf(const GridPoint &a, const GridPoint &b, const ExactPoint &p)
 
 // Sorts by key, stably, in passes of 11 bits from the lowest; passes
 // whose digit is the same for every key are skipped.
-void radixSort(std::vector<std::pair<std::uint64_t, int>> &keys, std::vector<std::pair<std::uint64_t, int>> &spare)
+void radixSort(std::vector<std::pair<std::uint64_t, int>> &keys,
+               std::vector<std::pair<std::uint64_t, int>> &spare)
 {
     constexpr int kBits = 11, kBuckets = 1 << kBits;
     if (keys.size() < 64) {
@@ -85,8 +86,7 @@ constexpr std::size_t kKeptBytes = std::size_t(32) << 20;
 // A stage's buffer that no later stage reads is given back to the allocator
 // at once when it is large, so that the next stages' arrays reuse its pages
 // instead of faulting in fresh ones; a small one stays for the next sweep.
-template <typename T, typename A>
-void releaseLarge(std::vector<T, A> &v)
+template <typename T, typename A> void releaseLarge(std::vector<T, A> &v)
 {
     constexpr std::size_t kLargeBytes = std::size_t(4) << 20;
     if (v.capacity() * sizeof(T) > kLargeBytes)
@@ -97,8 +97,7 @@ void releaseLarge(std::vector<T, A> &v)
 
 } // namespace
 
-GridSweep::GridSweep(std::int64_t crossingLimit)
-    : mLimit(crossingLimit)
+GridSweep::GridSweep(std::int64_t crossingLimit) : mLimit(crossingLimit)
 {
     if (!tCache.inUse && tCache.buffers) {
         exchangeBuffers(*tCache.buffers);
@@ -117,9 +116,12 @@ GridSweep::~GridSweep()
         v.clear();
     };
     clear(mSegments), clear(mStarts), clear(mEntries), clear(mGraphEntries), clear(mState);
-    clear(mEvents), clear(mWaiting), clear(mBandHead), clear(mBandUsed), clear(mStatus), clear(mBlock), clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
-    clear(mPoints), clear(mOffsets), clear(mFill), clear(mStartPoint), clear(mEndSeed), clear(mKeys), clear(mKeysSpare), clear(mOrder), clear(mRoute);
-    clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered), clear(mOwnOrdered);
+    clear(mEvents), clear(mWaiting), clear(mBandHead), clear(mBandUsed), clear(mStatus), clear(mBlock),
+        clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
+    clear(mPoints), clear(mOffsets), clear(mFill), clear(mStartPoint), clear(mEndSeed), clear(mKeys),
+        clear(mKeysSpare), clear(mOrder), clear(mRoute);
+    clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered),
+        clear(mOwnOrdered);
     clear(mOwnAt), clear(mOwn), clear(mStepOwners), clear(mHotOwners), clear(mOwnerList);
     clear(mSweepOrder), clear(mRerouted), clear(mMerged), clear(mFoundEnds), clear(mReroutedSteps);
     clear(mRouteOrdered);
@@ -155,13 +157,17 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mUsed, o.mUsed), std::swap(mOrdered, o.mOrdered), std::swap(mOwnOrdered, o.mOwnOrdered);
     std::swap(mKept, o.mKept), std::swap(mLines, o.mLines);
     std::swap(mInEdge, o.mInEdge), std::swap(mOutEdge, o.mOutEdge), std::swap(mPassing, o.mPassing);
-    std::swap(mPassingPoints, o.mPassingPoints), std::swap(mAbsorbed, o.mAbsorbed), std::swap(mEndBits, o.mEndBits);
+    std::swap(mPassingPoints, o.mPassingPoints), std::swap(mAbsorbed, o.mAbsorbed),
+        std::swap(mEndBits, o.mEndBits);
     std::swap(mOwnAt, o.mOwnAt), std::swap(mOwn, o.mOwn);
     std::swap(mStepOwners, o.mStepOwners), std::swap(mHotOwners, o.mHotOwners);
-    std::swap(mOwnerList, o.mOwnerList), std::swap(mSweepOrder, o.mSweepOrder), std::swap(mRerouted, o.mRerouted);
-    std::swap(mMerged, o.mMerged), std::swap(mFoundEnds, o.mFoundEnds), std::swap(mReroutedSteps, o.mReroutedSteps);
+    std::swap(mOwnerList, o.mOwnerList), std::swap(mSweepOrder, o.mSweepOrder),
+        std::swap(mRerouted, o.mRerouted);
+    std::swap(mMerged, o.mMerged), std::swap(mFoundEnds, o.mFoundEnds),
+        std::swap(mReroutedSteps, o.mReroutedSteps);
     std::swap(mRouteOrdered, o.mRouteOrdered), std::swap(mSlotStart, o.mSlotStart);
-    std::swap(mSlotPieces, o.mSlotPieces), std::swap(mReroutedSpare, o.mReroutedSpare), std::swap(mOwnSeen, o.mOwnSeen);
+    std::swap(mSlotPieces, o.mSlotPieces), std::swap(mReroutedSpare, o.mReroutedSpare),
+        std::swap(mOwnSeen, o.mOwnSeen);
     std::swap(mWholeSlots, o.mWholeSlots), std::swap(mWholeOf, o.mWholeOf);
     std::swap(mWholeStart, o.mWholeStart), std::swap(mSplits, o.mSplits);
     std::swap(mRowKeys, o.mRowKeys);
@@ -414,7 +420,8 @@ void GridSweep::startBands(int bands)
         const int first = mGraphEntries[g], last = mGraphEntries[g + 1];
         if (first == last)
             continue;
-        const double y0 = double(mEntries[std::size_t(first)].p.y), y1 = double(mEntries[std::size_t(last) - 1].p.y);
+        const double y0 = double(mEntries[std::size_t(first)].p.y),
+                     y1 = double(mEntries[std::size_t(last) - 1].p.y);
         lo = any ? std::min(lo, y0) : y0;
         hi = any ? std::max(hi, y1) : y1;
         any = true;
@@ -687,9 +694,9 @@ bool GridSweep::sweep()
     auto findNextVertex = [&] {
         vertexGraph = -1;
         for (int g = 0; g < graphs; ++g) {
-            if (cursor[g] < mGraphEntries[std::size_t(g) + 1]
-                && (vertexGraph < 0
-                    || grid::before(mEntries[std::size_t(cursor[g])].p, mEntries[std::size_t(cursor[vertexGraph])].p)))
+            if (cursor[g] < mGraphEntries[std::size_t(g) + 1] &&
+                (vertexGraph < 0 || grid::before(mEntries[std::size_t(cursor[g])].p,
+                                                 mEntries[std::size_t(cursor[vertexGraph])].p)))
                 vertexGraph = g;
         }
         if (vertexGraph >= 0) {
@@ -709,8 +716,8 @@ bool GridSweep::sweep()
             if (!mEvents.empty()) {
                 const Event &top = mEvents.front();
                 const double vy = nextVertexY;
-                isVertex = vy < top.y - kNear
-                    || (vy <= top.y + kNear && grid::compare(ExactPoint::of(v), crossingOf(top)) <= 0);
+                isVertex = vy < top.y - kNear ||
+                           (vy <= top.y + kNear && grid::compare(ExactPoint::of(v), crossingOf(top)) <= 0);
             }
         }
         // A segment known to pass through the step's point: one that ends at
@@ -733,9 +740,10 @@ bool GridSweep::sweep()
             // Most crossings: alone at their point, of a pair still side by
             // side, and no third segment through the point.
             const int lo = mState[std::size_t(seed)].position, n = int(mStatus.size());
-            if ((mEvents.empty() || mEvents.front().y > mHere.y + kNear) && lo >= 0 && lo + 1 < n
-                && mStatus[std::size_t(lo) + 1] == seedRight && !(lo > 0 && passesHere(mStatus[std::size_t(lo) - 1]))
-                && !(lo + 2 < n && passesHere(mStatus[std::size_t(lo) + 2]))) {
+            if ((mEvents.empty() || mEvents.front().y > mHere.y + kNear) && lo >= 0 && lo + 1 < n &&
+                mStatus[std::size_t(lo) + 1] == seedRight &&
+                !(lo > 0 && passesHere(mStatus[std::size_t(lo) - 1])) &&
+                !(lo + 2 < n && passesHere(mStatus[std::size_t(lo) + 2]))) {
                 if (++mCrossings > mLimit)
                     return false;
                 swapPair(lo);
@@ -761,7 +769,8 @@ bool GridSweep::sweep()
         }
         if (isVertex) {
             for (int g = 0; g < graphs && seed < 0; ++g) {
-                for (int k = cursor[g]; k < mGraphEntries[std::size_t(g) + 1] && mEntries[std::size_t(k)].p == v; ++k) {
+                for (int k = cursor[g];
+                     k < mGraphEntries[std::size_t(g) + 1] && mEntries[std::size_t(k)].p == v; ++k) {
                     if (mEntries[std::size_t(k)].anEnd >= 0) {
                         seed = mEntries[std::size_t(k)].anEnd;
                         break;
@@ -831,7 +840,8 @@ bool GridSweep::sweep()
         }
         if (isVertex) {
             for (int g = 0; g < graphs; ++g) {
-                while (cursor[g] < mGraphEntries[std::size_t(g) + 1] && mEntries[std::size_t(cursor[g])].p == v) {
+                while (cursor[g] < mGraphEntries[std::size_t(g) + 1] &&
+                       mEntries[std::size_t(cursor[g])].p == v) {
                     const Entry &e = mEntries[std::size_t(cursor[g])];
                     mBlock.insert(mBlock.end(), mStarts.begin() + e.startBegin, mStarts.begin() + e.startEnd);
                     ++cursor[g];
@@ -1099,9 +1109,9 @@ bool GridSweep::routeSegments()
     for (std::size_t k = 0; k < rerouted.size(); ++k) {
         const int orderedBegin = k > 0 ? foundEnds[k - 1].first : 0;
         const int candidatesBegin = k > 0 ? foundEnds[k - 1].second : 0;
-        if (foundEnds[k].second > candidatesBegin
-            || !splitPieces(rerouted[k], slotPieces.data() + slotStart[k], slotPieces.data() + slotStart[k + 1],
-                            ordered.data() + orderedBegin, ordered.data() + foundEnds[k].first))
+        if (foundEnds[k].second > candidatesBegin ||
+            !splitPieces(rerouted[k], slotPieces.data() + slotStart[k], slotPieces.data() + slotStart[k + 1],
+                         ordered.data() + orderedBegin, ordered.data() + foundEnds[k].first))
             whole.push_back(int(k));
     }
     if (!whole.empty())
@@ -1296,8 +1306,8 @@ void GridSweep::rerouteSegment(int i, const std::vector<OwnPixel> &own, bool rep
         const GridPoint &C = mHot[std::size_t(c)];
         for (std::size_t k = 0; k + 1 < route.size(); ++k) {
             const GridPoint &P = mHot[std::size_t(route[k])], &Q = mHot[std::size_t(route[k + 1])];
-            if (grid::orient(P, Q, C) == 0 && (C.x - P.x) * (Q.x - P.x) + (C.y - P.y) * (Q.y - P.y) > 0
-                && (C.x - Q.x) * (P.x - Q.x) + (C.y - Q.y) * (P.y - Q.y) > 0) {
+            if (grid::orient(P, Q, C) == 0 && (C.x - P.x) * (Q.x - P.x) + (C.y - P.y) * (Q.y - P.y) > 0 &&
+                (C.x - Q.x) * (P.x - Q.x) + (C.y - Q.y) * (P.y - Q.y) > 0) {
                 route.insert(route.begin() + std::ptrdiff_t(k + 1), c);
                 break;
             }
@@ -1332,12 +1342,22 @@ GridSweep::FilledFaces::FilledFaces(const Filling &filling)
         const bool inA = k & 1, inB = k & 2;
         bool filled;
         switch (filling.operation) {
-        case engine::kIntersection: filled = inA && inB; break;
-        case engine::kDifference: filled = inA && !inB; break;
-        case engine::kExclusiveOr: filled = inA != inB; break;
+        case engine::kIntersection:
+            filled = inA && inB;
+            break;
+        case engine::kDifference:
+            filled = inA && !inB;
+            break;
+        case engine::kExclusiveOr:
+            filled = inA != inB;
+            break;
         case engine::kUnion:
-        case engine::kCut: filled = inA || inB; break;
-        default: filled = inA; break;
+        case engine::kCut:
+            filled = inA || inB;
+            break;
+        default:
+            filled = inA;
+            break;
         }
         table |= unsigned(filled) << k;
     }
@@ -1478,15 +1498,15 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
     // The destination is built in place: points in sweep order, every edge
     // appended at the tail of both incidence lists, as adding them one by
     // one would.
-    const std::uint32_t sideArrays = PolyGraph::kHasPointData | PolyGraph::kHasEdgeData
-        | PolyGraph::kHasSweepEdgeData | PolyGraph::kHasWindingData;
+    const std::uint32_t sideArrays = PolyGraph::kHasPointData | PolyGraph::kHasEdgeData |
+                                     PolyGraph::kHasSweepEdgeData | PolyGraph::kHasWindingData;
     if (destination.mFlags & sideArrays)
         destination.makeSweepWorkData(false), destination.makeWindingData(false);
     // One point more than the result has: the hot pixels that no edge
     // uses are all written there, so that the loop does not branch.
-    if (!engine::resizeTo(destination.mPoints, std::size_t(points) + 1)
-        || !engine::reserveFor(destination.mEdges, kept.size())
-        || (backData && !engine::reserveFor(destination.mBackData, kept.size())))
+    if (!engine::resizeTo(destination.mPoints, std::size_t(points) + 1) ||
+        !engine::reserveFor(destination.mEdges, kept.size()) ||
+        (backData && !engine::reserveFor(destination.mBackData, kept.size())))
         return engine::kTooComplex;
     Int largest = 0;
     for (int h = 0; h < H; ++h) {
@@ -1606,8 +1626,8 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
     passingPoints.clear();
     for (int h = 0; h < H; ++h) {
         const int in = mInEdge[std::size_t(h)], out = mOutEdge[std::size_t(h)];
-        const bool passing = (in >= 0) & (out >= 0) && in != out
-            && kept[std::size_t(in)].segment == kept[std::size_t(out)].segment;
+        const bool passing = (in >= 0) & (out >= 0) && in != out &&
+                             kept[std::size_t(in)].segment == kept[std::size_t(out)].segment;
         mPassing[std::size_t(h)] = char(passing);
         if (passing) [[unlikely]]
             passingPoints.push_back(h);
@@ -1648,7 +1668,8 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
             chains.push_back({k, first.from, to, length});
         }
         // In the order of their first edges, as the edges are listed.
-        std::sort(chains.begin(), chains.end(), [](const Chain &x, const Chain &y) { return x.first < y.first; });
+        std::sort(chains.begin(), chains.end(),
+                  [](const Chain &x, const Chain &y) { return x.first < y.first; });
         // Edges round points that all pass on cannot be: a segment does not
         // come back to where it started.  Leave everything as it is then.
         bool cycle = false;
@@ -1705,12 +1726,14 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
         for (const Chain &c : chains) {
             const GridPoint &a = mHot[std::size_t(c.from)], &b = mHot[std::size_t(c.to)];
             bool through = a == b;
-            mIndex.query(a, b, [](const Owners &) { return false; }, [&](int h, const GridPoint &p, bool) {
-                const bool stays = !mPassing[std::size_t(h)]
-                    && (mInEdge[std::size_t(h)] != -1 || mOutEdge[std::size_t(h)] != -1);
-                if (stays && !(p == a) && !(p == b) && grid::orient(a, b, p) == 0)
-                    through = true;
-            });
+            mIndex.query(
+                a, b, [](const Owners &) { return false; },
+                [&](int h, const GridPoint &p, bool) {
+                    const bool stays = !mPassing[std::size_t(h)] &&
+                                       (mInEdge[std::size_t(h)] != -1 || mOutEdge[std::size_t(h)] != -1);
+                    if (stays && !(p == a) && !(p == b) && grid::orient(a, b, p) == 0)
+                        through = true;
+                });
             if (through)
                 keepPoints(c);
         }
@@ -1744,7 +1767,8 @@ int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData
             destination.reset(0);
             return engine::kTooComplex;
         }
-        releaseLarge(mEvents), releaseLarge(mWaiting), releaseLarge(mBandHead), releaseLarge(mBandUsed), releaseLarge(mStarts), releaseLarge(mEntries);
+        releaseLarge(mEvents), releaseLarge(mWaiting), releaseLarge(mBandHead), releaseLarge(mBandUsed),
+            releaseLarge(mStarts), releaseLarge(mEntries);
         assignPixels();
         if (!routeSegments()) {
             destination.reset(0);

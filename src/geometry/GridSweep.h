@@ -20,8 +20,7 @@ namespace scrivane {
 
 class PolyGraph;
 
-class GridSweep
-{
+class GridSweep {
 public:
     // What counts as filled: the winding of each graph read under that
     // graph's fill rule, and for two graphs the operation that combines them
@@ -53,20 +52,16 @@ private:
     struct Point32 {
         std::int32_t x = 0, y = 0;
         Point32() = default;
-        Point32(const grid::GridPoint &p)
-            : x(std::int32_t(p.x))
-            , y(std::int32_t(p.y))
-        {
-        }
+        Point32(const grid::GridPoint &p) : x(std::int32_t(p.x)), y(std::int32_t(p.y)) {}
         operator grid::GridPoint() const { return {x, y}; }
         friend bool operator==(const Point32 &, const Point32 &) = default;
     };
     struct Segment {
         Point32 a; // earlier end in sweep order
         Point32 b;
-        int edge = -1;              // in the source graph of its tag
+        int edge = -1; // in the source graph of its tag
         std::int8_t tag = 0;
-        std::int8_t weight = 1;     // +1 when the source edge runs from a to b, else -1
+        std::int8_t weight = 1; // +1 when the source edge runs from a to b, else -1
     };
     // A place where segments start: a source point, in sweep order.
     struct Entry {
@@ -84,8 +79,8 @@ private:
         unsigned link;
     };
     struct SegmentState {
-        int position = -1; // in the status, -1 when not in it
-        int rank = -1;     // in the order in which the sweep met the segments
+        int position = -1;     // in the status, -1 when not in it
+        int rank = -1;         // in the order in which the sweep met the segments
         int right[2] = {0, 0}; // windings right of the current piece
         // The last pairs queued with this segment on their left and on their
         // right: a pair meets again after a third segment passed between them.
@@ -160,8 +155,8 @@ private:
     // along it) at the other hot pixels `found` whose half-open squares it
     // meets (with their places along it); false, changing nothing, when a
     // pixel falls on a piece's end.
-    bool splitPieces(int i, const int *piecesBegin, const int *piecesEnd, std::pair<grid::Int, int> *foundBegin,
-                     std::pair<grid::Int, int> *foundEnd);
+    bool splitPieces(int i, const int *piecesBegin, const int *piecesEnd,
+                     std::pair<grid::Int, int> *foundBegin, std::pair<grid::Int, int> *foundEnd);
     // Routes the segments of the given slots whole, in place of their pieces.
     void routeWhole(const std::vector<int> &whole);
     // Routes a segment whose chain of own pixels passes other hot pixels
@@ -201,7 +196,10 @@ private:
     // sign of the double is the exact sign.  The offsets are below 2^25
     // (grid coordinates are below 2^24), so the bound depends on the line
     // alone: (|dx| + |dy|) (2^-22 + 2^25 * 2^-50).
-    static double lineBound(double dx, double dy) { return (std::fabs(dx) + std::fabs(dy)) * (0x1p-22 + 0x1p-25); }
+    static double lineBound(double dx, double dy)
+    {
+        return (std::fabs(dx) + std::fabs(dy)) * (0x1p-22 + 0x1p-25);
+    }
     // Each segment's line in doubles, for the test whether it passes a
     // crossing and for placing the result's points along it.
     struct Line {
@@ -280,9 +278,9 @@ private:
     std::vector<Event> mEvents; // a heap
     std::vector<int> mStatus;
     std::vector<int> mBlock;
-    std::vector<Point32> mStepPixel;         // per step of the sweep
-    std::vector<int> mStepHot;               // hot pixel of each step
-    std::vector<grid::GridPoint> mHot;       // sorted, distinct
+    std::vector<Point32> mStepPixel;   // per step of the sweep
+    std::vector<int> mStepHot;         // hot pixel of each step
+    std::vector<grid::GridPoint> mHot; // sorted, distinct
     // The pieces that bound the result; the sweep writes them with the steps
     // at their ends, routing puts the hot pixels in their place.
     std::vector<Piece, engine::UninitialisedAllocator<Piece>> mPieces;
