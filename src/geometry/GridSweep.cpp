@@ -607,6 +607,30 @@ void GridSweep::noteOwners(const int *segments, int count, const int *more, int 
     mOwnerList.insert(mOwnerList.end(), more, more + moreCount);
 }
 
+inline GridSweep::Faces GridSweep::facesLeftOf(int lo) const
+{
+    Faces faces;
+    faces.filledLeft = mFilledOutside;
+    if (lo > 0) {
+        const SegmentState &left = mState[std::size_t(mStatus[std::size_t(lo) - 1])];
+        faces.w[0] = left.right[0];
+        faces.w[1] = left.right[1];
+        faces.filledLeft = left.filled >> 1;
+    }
+    return faces;
+}
+
+inline void GridSweep::crossFaces(int s, Faces &faces)
+{
+    SegmentState &state = mState[std::size_t(s)];
+    addWeight(mSegments[std::size_t(s)], faces.w[0], faces.w[1]);
+    state.right[0] = faces.w[0];
+    state.right[1] = faces.w[1];
+    const unsigned filledRight = mFilled(faces.w);
+    state.filled = (unsigned char)(faces.filledLeft | filledRight << 1);
+    faces.filledLeft = filledRight;
+}
+
 // Two segments that cross at the current step and nothing else, at lo and
 // lo + 1 in the status: they change places.
 inline void GridSweep::swapPair(int lo)
@@ -622,23 +646,10 @@ inline void GridSweep::swapPair(int lo)
     SegmentState &sr = mState[std::size_t(r)], &sl = mState[std::size_t(l)];
     sr.position = lo;
     sl.position = lo + 1;
-    int w[2] = {0, 0};
-    unsigned filledLeft = mFilledOutside;
-    if (lo > 0) {
-        const SegmentState &left = mState[std::size_t(mStatus[std::size_t(lo) - 1])];
-        w[0] = left.right[0];
-        w[1] = left.right[1];
-        filledLeft = left.filled >> 1;
-    }
+    Faces faces = facesLeftOf(lo);
     for (const int s : {r, l}) {
         endPiece(s, step, pixel);
-        SegmentState &state = mState[std::size_t(s)];
-        addWeight(mSegments[std::size_t(s)], w[0], w[1]);
-        state.right[0] = w[0];
-        state.right[1] = w[1];
-        const unsigned filledRight = mFilled(w);
-        state.filled = (unsigned char)(filledLeft | filledRight << 1);
-        filledLeft = filledRight;
+        crossFaces(s, faces);
     }
     if (lo > 0)
         testPair(mStatus[std::size_t(lo) - 1], r);
@@ -871,14 +882,7 @@ bool GridSweep::sweep()
         for (int k = lo; k < moved; ++k)
             mState[std::size_t(mStatus[std::size_t(k)])].position = k;
 
-        int w[2] = {0, 0};
-        unsigned filledLeft = mFilledOutside;
-        if (lo > 0) {
-            const SegmentState &left = mState[std::size_t(mStatus[std::size_t(lo) - 1])];
-            w[0] = left.right[0];
-            w[1] = left.right[1];
-            filledLeft = left.filled >> 1;
-        }
+        Faces faces = facesLeftOf(lo);
         for (const int s : mBlock) {
             SegmentState &state = mState[std::size_t(s)];
             if (state.rank < 0) {
@@ -886,12 +890,7 @@ bool GridSweep::sweep()
                 mSweepOrder.push_back(s);
             }
             endPiece(s, step, pixel);
-            addWeight(mSegments[std::size_t(s)], w[0], w[1]);
-            state.right[0] = w[0];
-            state.right[1] = w[1];
-            const unsigned filledRight = mFilled(w);
-            state.filled = (unsigned char)(filledLeft | filledRight << 1);
-            filledLeft = filledRight;
+            crossFaces(s, faces);
         }
 
         const int left = lo > 0 ? mStatus[std::size_t(lo) - 1] : -1;

@@ -145,6 +145,16 @@ private:
     // it bounds the result and joins two pixels.
     [[gnu::always_inline]] inline void endPiece(int s, int step, Point32 pixel);
     [[gnu::always_inline]] inline void swapPair(int lo);
+    // The windings and fill met walking rightwards across the status at a
+    // step, from the face left of position lo.
+    struct Faces {
+        int w[2] = {0, 0};
+        unsigned filledLeft = 0;
+    };
+    [[gnu::always_inline]] inline Faces facesLeftOf(int lo) const;
+    // Segment s, next in the walk, starts a piece: it takes the windings on
+    // its right and which of its faces are filled.
+    [[gnu::always_inline]] inline void crossFaces(int s, Faces &faces);
     // Notes the segments through the current step, `count` of them in
     // `segments` (any more in `more`).
     void noteOwners(const int *segments, int count, const int *more = nullptr, int moreCount = 0);
