@@ -909,7 +909,7 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
         // and slot are known, and it is read again as decodeValue() reads
         // a value met again.
         RecentKey &recent = m_recentKeys[size_t(reference % m_recentKeys.size())];
-        if (recent.reference == reference && recent.reader == readers.front() && readState(reference) == 2) {
+        if (recent.isFor(reference, readers) && readState(reference) == 2) {
             if (const Kept *found = kept(reference); found && !failed()) {
                 countInHolder(found->size);
                 m_stored[index].text = recent.text;
@@ -921,7 +921,10 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
         if (m_reader.shortText(node, text) && readScalarTyped(reference, node, nullptr)) {
             m_stored[index].text = text.text;
             const int slot = slotOf(text);
-            recent = RecentKey{reference, readers.empty() ? nullptr : readers.front(), slot, text.text};
+            if (readers.size() <= RecentKey::MostReaders) {
+                recent = RecentKey{reference, {}, readers.size(), slot, text.text};
+                std::copy(readers.begin(), readers.end(), recent.readers.begin());
+            }
             return slot;
         }
     }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -290,12 +291,20 @@ private:
     std::array<RecentClass, 4> m_recentClasses;
     // Typed reading: the slots of the keys met last among the keys of
     // their readers, by the keys' references (few keys, met in every
-    // dictionary of their class).
+    // dictionary of their class).  A slot holds for the same readers only:
+    // one key object may be shared by dictionaries of different classes.
     struct RecentKey {
+        static constexpr size_t MostReaders = 4;
         quint64 reference = 0;
-        const BinaryPlistReader::ShortKeys *reader = nullptr; // the first reader's keys
+        std::array<const BinaryPlistReader::ShortKeys *, MostReaders> readers{};
+        size_t readerCount = 0;
         int slot = -1;
         QLatin1StringView text;
+        bool isFor(quint64 key, ReaderKeys keys) const
+        {
+            return reference == key && readerCount == keys.size() &&
+                   std::equal(keys.begin(), keys.end(), readers.begin());
+        }
     };
     std::array<RecentKey, 64> m_recentKeys;
     QHash<QString, DecodeFunction> m_substitutions;

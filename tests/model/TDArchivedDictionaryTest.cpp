@@ -5,6 +5,7 @@
 
 #include "model/TDFillStyle.h"
 #include "model/TDModelArchiving.h"
+#include "model/TDOval.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
 #include "platform/KeyedUnarchiver.h"
@@ -325,4 +326,30 @@ TEST(TDArchivedDictionary, ValuesOfAnyKindReadTheSameWhetherReferredToOnceOrTwic
             }
         }
     }
+}
+
+// A key object shared by dictionaries of different classes: a rectangle's
+// "Roundness", met again in an oval, is no key of the oval's and must not
+// stand for the oval's key at the same place among its keys.
+TEST(TDArchivedDictionary, AKeySharedByClassesIsFoundAmongEachClassesOwnKeys)
+{
+    TDModelArchiving::registerClasses();
+    const auto ovalAngle = [](uint64_t roundnessKey) {
+        const auto withOval = [roundnessKey](std::vector<plist_t> &objects) {
+            objects.push_back(dict({{"$0", uid(40)}, {"$class", uid(39)}})); // 38
+            objects.push_back(description("TDOval"));
+            objects.push_back(dict({{"NS.keys", array({uid(roundnessKey)})},
+                                    {"NS.objects", array({uid(15)})},
+                                    {"$class", uid(4)}})); // 40
+            objects.push_back(str("Roundness"));
+        };
+        QString error;
+        const auto read = KeyedUnarchiver::unarchive(storedRectangle(36, {1, 38}, 17, 9, withOval), &error);
+        EXPECT_TRUE(read && read->isArray()) << error.toStdString();
+        const auto oval = read && read->isArray() ? read->at(1).objectAs<TDOval>() : nullptr;
+        EXPECT_TRUE(oval);
+        return oval ? oval->toYAML() : PropertyList();
+    };
+    // Object 14 is the rectangle's own key, 41 a key of the oval's alone.
+    EXPECT_EQ(ovalAngle(14), ovalAngle(41));
 }
