@@ -86,6 +86,14 @@ constexpr std::size_t kKeptBytes = std::size_t(32) << 20;
 // A stage's buffer that no later stage reads is given back to the allocator
 // at once when it is large, so that the next stages' arrays reuse its pages
 // instead of faulting in fresh ones; a small one stays for the next sweep.
+// Where grid point c lies along segment s, scaled by the segment's squared
+// length: pixels found on a segment, and its pieces' ends, are ordered and
+// matched by this one number.
+template <typename S, typename P> inline auto placeAlong(const S &s, const P &c)
+{
+    return (c.x - s.a.x) * (s.b.x - s.a.x) + (c.y - s.a.y) * (s.b.y - s.a.y);
+}
+
 template <typename T, typename A> void releaseLarge(std::vector<T, A> &v)
 {
     constexpr std::size_t kLargeBytes = std::size_t(4) << 20;
@@ -1056,12 +1064,11 @@ bool GridSweep::routeSegments()
             continue;
         const Segment &s = mSegments[std::size_t(i)];
         const std::size_t orderedBefore = ordered.size(), candidatesBefore = candidates.size();
-        const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
         mIndex.query(
             s.a, s.b, [this, i](const Owners &owners) { return ownedBy(owners, i); },
             [&](int h, const GridPoint &c, bool halfOpen) {
                 if (halfOpen) {
-                    ordered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, h});
+                    ordered.push_back({placeAlong(s, c), h});
                 } else {
                     candidates.push_back(h);
                 }
@@ -1131,11 +1138,7 @@ bool GridSweep::splitPieces(int i, const int *piecesBegin, const int *piecesEnd,
                             std::pair<Int, int> *foundBegin, std::pair<Int, int> *foundEnd)
 {
     const Segment &s = mSegments[std::size_t(i)];
-    const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
-    auto key = [&](int h) {
-        const GridPoint &c = mHot[std::size_t(h)];
-        return (c.x - s.a.x) * dx + (c.y - s.a.y) * dy;
-    };
+    auto key = [&](int h) { return placeAlong(s, mHot[std::size_t(h)]); };
     // The piece's ends along the segment.
     auto ends = [&](int p) {
         const Piece &piece = mPieces[std::size_t(p)];
@@ -1277,13 +1280,11 @@ void GridSweep::rerouteSegment(int i, const std::vector<OwnPixel> &own, bool rep
     // The own pixels come in that order already; the few others are
     // sorted and merged in, unless ties among the own ones were met in
     // another order than the sort's.
-    const Int dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
     std::vector<std::pair<Int, int>> &ownOrdered = mOwnOrdered;
     ownOrdered.clear();
     bool ownSorted = true;
     for (const OwnPixel &o : own) {
-        const GridPoint c{o.x, o.y};
-        ownOrdered.push_back({(c.x - s.a.x) * dx + (c.y - s.a.y) * dy, o.pixel});
+        ownOrdered.push_back({placeAlong(s, GridPoint{o.x, o.y}), o.pixel});
         if (ownOrdered.size() > 1 && ownOrdered.back() < ownOrdered[ownOrdered.size() - 2])
             ownSorted = false;
     }
@@ -1774,6 +1775,7 @@ int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData
             return engine::kTooComplex;
         }
         releaseLarge(mStepPixel), releaseLarge(mStepHot), releaseLarge(mStepOwners), releaseLarge(mOwnAt);
+        releaseLarge(mHotOwners), releaseLarge(mOwnerList);
         const int result = buildResult(destination, backData);
         releaseLarge(mLines);
         if (result != engine::kOk && result != engine::kNotEulerian)
