@@ -41,13 +41,6 @@ QByteArray TDFolderIcon::encoded(const QImage &icon, QString *error)
     return png;
 }
 
-bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const QImage &icon, int fileMode,
-                         QString *error)
-{
-    const QByteArray png = encoded(icon, error);
-    return !png.isEmpty() && write(fs, folder, png, fileMode, error);
-}
-
 bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png, int fileMode,
                          QString *error)
 {

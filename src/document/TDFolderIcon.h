@@ -34,13 +34,11 @@ public:
     // system: a save encodes it on the thread that draws it.
     static QByteArray encoded(const QImage &icon, QString *error);
 
-    // Writes the picture and the entry naming it into `folder`, which must
-    // not hold them yet.  False with a message when either cannot be
-    // written; the picture stays when only the entry failed (a hidden PNG
-    // nobody names harms nothing).
-    static bool write(TDPackageFileSystem &fs, const QString &folder, const QImage &icon, int fileMode,
-                      QString *error);
-    // The same with the picture encoded already (see encoded).
+    // Writes the picture, encoded already (see encoded), and the entry
+    // naming it into `folder`, which must not hold them yet.  False with a
+    // message when either cannot be written or there is no picture; the
+    // picture stays when only the entry failed (a hidden PNG nobody names
+    // harms nothing).
     static bool write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png, int fileMode,
                       QString *error);
 

@@ -74,16 +74,12 @@ constexpr ArchivedDictionary::Keys storedKeys = {
 const QString FillStyleKey(storedKeys[FillStyleIndex]);
 const QString WindingKey(storedKeys[WindingIndex]);
 const QString FillColorKey(storedKeys[FillColorIndex]);
-const QString FillImageKey(storedKeys[FillImageIndex]);
-const QString ImageIDKey(storedKeys[ImageIDIndex]);
 const QString ImageKey(storedKeys[ImageIndex]);
 const QString ImageKeyKey(storedKeys[ImageKeyIndex]);
 const QString ImageAlphaKey(storedKeys[ImageAlphaIndex]);
 const QString FillGradientKey(storedKeys[FillGradientIndex]);
 const QString GradientStartPKey(storedKeys[GradientStartPIndex]);
 const QString GradientEndPKey(storedKeys[GradientEndPIndex]);
-const QString GradientStartKey(storedKeys[GradientStartIndex]);
-const QString GradientEndKey(storedKeys[GradientEndIndex]);
 const QString GradientStyleKey(storedKeys[GradientStyleIndex]);
 const QString FillTextKey(storedKeys[FillTextIndex]);
 const QString LegacyFillTextKey(storedKeys[LegacyFillTextIndex]);

@@ -354,6 +354,7 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
     m_bytes = nullptr;
     m_objectCount = 0;
     m_flags.clear();
+    m_knownKeys.fill({}); // they name objects of the previous data
     const qsizetype largest = std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max());
     if (data.size() > largest)
         return fail(error, QStringLiteral("the property list is larger than %1 bytes").arg(largest));

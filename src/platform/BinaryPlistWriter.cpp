@@ -443,6 +443,7 @@ void BinaryPlistWriter::reserve(const Sizes &sizes)
     m_firstByNewest.reserve(sizes.objects);
     const size_t words = sizes.objects / 64 + 1;
     m_containerBits.reserve(words);
+    m_moreByNewest.reserve(words);
     m_soundKeyBits.reserve(words);
     m_uidBits.reserve(words);
     m_uids.reserve(sizes.uids);
