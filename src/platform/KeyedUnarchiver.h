@@ -302,8 +302,13 @@ private:
         QLatin1StringView text;
         bool isFor(quint64 key, ReaderKeys keys) const
         {
-            return reference == key && readerCount == keys.size() &&
-                   std::equal(keys.begin(), keys.end(), readers.begin());
+            if (reference != key || readerCount != keys.size())
+                return false;
+            // One or two readers: compared in place, not through memcmp.
+            for (size_t r = 0; r < readerCount; ++r)
+                if (readers[r] != keys[r])
+                    return false;
+            return true;
         }
     };
     std::array<RecentKey, 64> m_recentKeys;
