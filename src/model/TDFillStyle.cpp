@@ -471,6 +471,27 @@ void TDFillStyle::copyStyleFrom(const TDFillStyle &other)
     });
 }
 
+bool TDFillStyle::settleAsCopied()
+{
+    if (m_gradient || !m_imageKey.isEmpty() || !m_imageLocation.isEmpty() || m_contents ||
+        !m_textValues.isNull() || m_style == GradientFill || m_style == TextFill)
+        return false;
+    static const TDFillStyle fresh;
+    if (m_color == fresh.m_color)
+        m_color = fresh.m_color;
+    if (m_startPoint == fresh.m_startPoint && m_endPoint == fresh.m_endPoint) {
+        m_startPoint = fresh.m_startPoint;
+        m_endPoint = fresh.m_endPoint;
+    }
+    if (m_imageAlpha == fresh.m_imageAlpha)
+        m_imageAlpha = fresh.m_imageAlpha;
+    if (m_padding == fresh.m_padding)
+        m_padding = fresh.m_padding;
+    if (m_hyphenation == fresh.m_hyphenation)
+        m_hyphenation = fresh.m_hyphenation;
+    return true;
+}
+
 // --- Drawing ---------------------------------------------------------------------------
 
 void TDFillStyle::drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context)
@@ -748,9 +769,16 @@ std::shared_ptr<TDFillStyle> TDFillStyle::objectWithYAML(const PropertyList &dic
 
 std::shared_ptr<Archivable> TDFillStyle::decode(KeyedUnarchiver &unarchiver)
 {
+    // Taken before the entries are read: they may hold objects of their own.
+    std::shared_ptr<TDFillStyle> style;
+    if (auto *into = dynamic_cast<TDFillStyle *>(unarchiver.takeDestination())) {
+        style = into->shared_from_this();
+        style->setGraphic(nullptr);
+    }
     // Nothing but the dictionary is read of the object: typed reading.
     const ArchivedDictionary stored(unarchiver, {&storedKeys});
-    auto style = std::make_shared<TDFillStyle>();
+    if (!style)
+        style = std::make_shared<TDFillStyle>();
     style->initWithValues(TDDictionaryReader(stored, "TDFillStyle"));
     return style;
 }

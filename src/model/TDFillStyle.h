@@ -225,6 +225,12 @@ public:
     // Copies every setting of `other` inside one undo group named
     // "Change Fill" and one change bracket of the graphic.
     void copyStyleFrom(const TDFillStyle &other);
+    // For a style read into a graphic's own (new, detached) style instead
+    // of being read and copied: makes it what copyStyleFrom() of it gives a
+    // new style, where a setter keeps the new style's value for an equal
+    // one.  False, with nothing changed, for what only copyStyleFrom()
+    // itself reproduces (gradients, images, text).
+    bool settleAsCopied();
 
     // --- Drawing ------------------------------------------------------------------
     // Paints the graphic's cached path (view may be null: zoom 1, no
@@ -264,6 +270,8 @@ public:
     static std::shared_ptr<TDFillStyle> objectWithYAML(const PropertyList &dictionary);
 
     static QString className() { return QStringLiteral("TDFillStyle"); }
+    // Reads into the destination the unarchiver offers when it is a fill
+    // style (detached from its graphic while read), else into a new one.
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
     // Registers this class and the gradient classes with the unarchiver.
     static void registerArchiveClass();

@@ -31,6 +31,27 @@ std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, ArchivedVal
     return nullptr;
 }
 
+// The stored style made the graphic's own style (`own`): copied, or, when
+// it was read into `own` itself (see TDGraphic::decodeStored), settled as
+// the copy would leave it; what only a copy reproduces is copied into a
+// new style after all.
+template <class Style>
+void takeStoredStyle(TDGraphic *graphic, std::shared_ptr<Style> &own, const Style &stored,
+                     std::shared_ptr<Style> (*makeNew)(TDGraphic *))
+{
+    if (&stored != own.get()) {
+        own->copyStyleFrom(stored);
+        return;
+    }
+    if (own->settleAsCopied()) {
+        own->setGraphic(graphic);
+        return;
+    }
+    std::shared_ptr<Style> copy = makeNew(graphic);
+    copy->copyStyleFrom(stored);
+    own = std::move(copy);
+}
+
 // The keys a graphic reads, looked up at once.
 enum StoredKey : size_t {
     NameKey,
@@ -78,6 +99,21 @@ constexpr ArchivedDictionary::Keys graphicKeys = {
 const ArchivedDictionary::Keys &TDGraphic::storedKeys()
 {
     return graphicKeys;
+}
+
+std::array<Archivable *, 3> TDGraphic::ownStylesToReadInto() const
+{
+    static_assert(FillKey == 1 && StrokeKey == 2);
+    return {nullptr, m_fillStyle.get(), m_strokeStyle.get()};
+}
+
+void TDGraphic::dropStylesReadButNotTaken()
+{
+    // Read into, a style is detached until it is taken.
+    if (!m_fillStyle->graphic())
+        m_fillStyle = TDFillStyle::fillStyleForGraphic(this);
+    if (!m_strokeStyle->graphic())
+        m_strokeStyle = TDStrokeStyle::strokeStyleForGraphic(this);
 }
 
 PropertyList TDGraphic::toYAML() const
@@ -152,9 +188,9 @@ void TDGraphic::readStoredValues(const TDDictionaryReader &values, ShapeReader r
     if (const auto name = r.string(v[NameKey], key(NameKey)))
         setName(*name);
     if (const auto fill = storedStyle<TDFillStyle>(r, v[FillKey], key(FillKey)))
-        m_fillStyle->copyStyleFrom(*fill);
+        takeStoredStyle(this, m_fillStyle, *fill, &TDFillStyle::fillStyleForGraphic);
     if (const auto stroke = storedStyle<TDStrokeStyle>(r, v[StrokeKey], key(StrokeKey)))
-        m_strokeStyle->copyStyleFrom(*stroke);
+        takeStoredStyle(this, m_strokeStyle, *stroke, &TDStrokeStyle::strokeStyleForGraphic);
     if (const auto t = r.transform(v[TransformationKey], key(TransformationKey)))
         setInitialTransformation(*t);
     if (const auto t = r.transform(v[FillTransformationKey], key(FillTransformationKey)))

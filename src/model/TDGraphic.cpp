@@ -602,9 +602,13 @@ std::shared_ptr<Archivable> TDGraphic::decodeStored(KeyedUnarchiver &unarchiver,
                                                     const StoredReader &read,
                                                     const ArchivedDictionary::Keys *shapeKeys)
 {
-    // Nothing but the dictionary is read of the object: typed reading.
-    const ArchivedDictionary stored = shapeKeys ? ArchivedDictionary(unarchiver, {&storedKeys(), shapeKeys})
-                                                : ArchivedDictionary(unarchiver, {&storedKeys()});
+    // Nothing but the dictionary is read of the object: typed reading.  The
+    // stored styles are read into the graphic's own where only the graphic
+    // refers to them.
+    const std::array<Archivable *, 3> into = graphic->ownStylesToReadInto();
+    const ArchivedDictionary stored = shapeKeys
+                                          ? ArchivedDictionary(unarchiver, {&storedKeys(), shapeKeys}, into)
+                                          : ArchivedDictionary(unarchiver, {&storedKeys()}, into);
     // Once the archive failed, everything read from it is empty: its error
     // says why, once, without a warning for each value that follows.
     if (unarchiver.failed())
@@ -619,6 +623,7 @@ std::shared_ptr<Archivable> TDGraphic::decodeStored(KeyedUnarchiver &unarchiver,
         read(*graphic, values);
     else
         graphic->initWithValues(values);
+    graphic->dropStylesReadButNotTaken();
     return graphic;
 }
 

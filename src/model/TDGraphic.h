@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -494,6 +495,14 @@ public:
                                                     const ArchivedDictionary::Keys *shapeKeys = nullptr);
     // The keys every graphic reads.
     static const ArchivedDictionary::Keys &storedKeys();
+    // The graphic's own styles (new ones, of a graphic being read) by the
+    // slots of storedKeys(), offered to the stored styles to be read into
+    // instead of being read and copied (readStoredValues() takes them).
+    std::array<Archivable *, 3> ownStylesToReadInto() const;
+    // A style read into as offered that readStoredValues() did not take
+    // (its reader did not get to it) is replaced by a new one, as if
+    // nothing had been read.
+    void dropStylesReadButNotTaken();
 
     // The kind shown in names and undo titles ("Rect", "Group", ...).
     virtual QString defaultNameFormat() const;

@@ -537,6 +537,31 @@ void TDStrokeStyle::copyStyleFrom(const TDStrokeStyle &other)
     });
 }
 
+bool TDStrokeStyle::settleAsCopied()
+{
+    if (m_textStorage || !m_keptText.isNull() || m_style == BrushStroke || m_style == TextStroke ||
+        m_brush != 0 || m_customBrush || !m_customBrushName.isEmpty() || m_usesPressure)
+        return false;
+    static const TDStrokeStyle fresh;
+    if (m_color == fresh.m_color)
+        m_color = fresh.m_color;
+    // setStrokeWidth() takes a step below its smallest for no change.
+    const double difference = double(fresh.m_strokeWidth) - double(m_strokeWidth);
+    if (difference * difference < 1e-5)
+        m_strokeWidth = fresh.m_strokeWidth;
+    // The sizes go through their percentages, as the copy hands them over.
+    const auto copiedSize = [](float size, float kept) {
+        const float percent = size * 100;
+        const float fraction = percent / 100;
+        return fraction == kept || !std::isfinite(fraction) ? kept : fraction;
+    };
+    m_startArrowSize = copiedSize(m_startArrowSize, fresh.m_startArrowSize);
+    m_endArrowSize = copiedSize(m_endArrowSize, fresh.m_endArrowSize);
+    // The copy sets the pressure curve (the same points) in any case.
+    updatePressureCache();
+    return true;
+}
+
 // --- Geometry --------------------------------------------------------------------------
 
 std::shared_ptr<TDBezierPath> TDStrokeStyle::strokeMapped()
@@ -895,9 +920,16 @@ std::shared_ptr<TDStrokeStyle> TDStrokeStyle::objectWithYAML(const PropertyList 
 
 std::shared_ptr<Archivable> TDStrokeStyle::decode(KeyedUnarchiver &unarchiver)
 {
+    // Taken before the entries are read: they may hold objects of their own.
+    std::shared_ptr<TDStrokeStyle> style;
+    if (auto *into = dynamic_cast<TDStrokeStyle *>(unarchiver.takeDestination())) {
+        style = into->shared_from_this();
+        style->setGraphic(nullptr);
+    }
     // Nothing but the dictionary is read of the object: typed reading.
     const ArchivedDictionary stored(unarchiver, {&storedKeys});
-    auto style = std::make_shared<TDStrokeStyle>();
+    if (!style)
+        style = std::make_shared<TDStrokeStyle>();
     style->initWithValues(TDDictionaryReader(stored, "TDStrokeStyle"));
     return style;
 }

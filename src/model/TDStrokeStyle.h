@@ -214,6 +214,12 @@ public:
     // Copies every setting of `other` inside one undo group named
     // "Change stroke" and one change bracket of the graphic.
     void copyStyleFrom(const TDStrokeStyle &other);
+    // For a style read into a graphic's own (new, detached) style instead
+    // of being read and copied: makes it what copyStyleFrom() of it gives a
+    // new style, where a setter keeps the new style's value for an equal
+    // one or one within its step.  False, with nothing changed, for what
+    // only copyStyleFrom() itself reproduces (brushes, pressure, text).
+    bool settleAsCopied();
 
     // --- Geometry ---------------------------------------------------------------
     // The path that is stroked and measured: the graphic's cached path with
@@ -332,6 +338,8 @@ public:
     static std::shared_ptr<TDStrokeStyle> objectWithYAML(const PropertyList &dictionary);
 
     static QString className() { return QStringLiteral("TDStrokeStyle"); }
+    // Reads into the destination the unarchiver offers when it is a stroke
+    // style (detached from its graphic while read), else into a new one.
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
     static void registerArchiveClass();
     QString archiveClassName() const override { return className(); }

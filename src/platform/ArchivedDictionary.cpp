@@ -37,7 +37,8 @@ ArchivedDictionary::ArchivedDictionary(KeyedUnarchiver &unarchiver) : m_unarchiv
 }
 
 ArchivedDictionary::ArchivedDictionary(KeyedUnarchiver &unarchiver,
-                                       std::initializer_list<const Keys *> readers)
+                                       std::initializer_list<const Keys *> readers,
+                                       std::span<Archivable *const> destinations)
     : m_unarchiver(unarchiver)
 {
     size_t keys = 0;
@@ -49,7 +50,8 @@ ArchivedDictionary::ArchivedDictionary(KeyedUnarchiver &unarchiver,
     Q_ASSERT(keys <= MostKeys);
     const size_t begin = unarchiver.m_stored.size();
     switch (unarchiver.readDictionaryTyped(std::span(m_readers).first(m_readerCount),
-                                           std::span(m_slots).first(std::min(keys, MostKeys)))) {
+                                           std::span(m_slots).first(std::min(keys, MostKeys)),
+                                           destinations)) {
     case KeyedUnarchiver::TypedReading::Read:
         m_inPlace = true;
         m_begin = begin;

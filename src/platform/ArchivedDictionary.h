@@ -13,6 +13,7 @@
 
 namespace scrivane {
 
+class Archivable;
 class KeyedUnarchiver;
 
 // The dictionary that an archived object stores as its next unkeyed value,
@@ -39,7 +40,11 @@ public:
     // Typed reading, for a decode function that reads the dictionary once
     // and nothing else of its object, with the keys that its readers look
     // for (at most 64 in all): findAll() with one of them takes no search.
-    ArchivedDictionary(KeyedUnarchiver &unarchiver, std::initializer_list<const Keys *> readers);
+    // destinations[k], when not null, is offered to the object stored under
+    // the k-th of those keys to be decoded into (see
+    // KeyedUnarchiver::takeDestination()).
+    ArchivedDictionary(KeyedUnarchiver &unarchiver, std::initializer_list<const Keys *> readers,
+                       std::span<Archivable *const> destinations = {});
     ~ArchivedDictionary();
     ArchivedDictionary(const ArchivedDictionary &) = delete;
     ArchivedDictionary &operator=(const ArchivedDictionary &) = delete;

@@ -822,7 +822,8 @@ bool KeyedUnarchiver::readsFresh(quint64 reference) const
 }
 
 KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys readers,
-                                                                   std::span<qint16> slots)
+                                                                   std::span<qint16> slots,
+                                                                   std::span<Archivable *const> destinations)
 {
     using Kind = BinaryPlistReader::Kind;
     // What decodeUnkeyed(&inPlace) checks on its way to the entries, with
@@ -872,8 +873,14 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
         if (slot >= 0 && size_t(slot) < slots.size())
             slots[size_t(slot)] = qint16(i);
     }
+    // A destination goes to the entry its reader finds: of a key stored
+    // twice, the last one.
+    std::array<Archivable *, most> destinationOf{};
+    for (size_t s = 0; s < destinations.size() && s < slots.size(); ++s)
+        if (destinations[s] && slots[s] >= 0)
+            destinationOf[size_t(slots[s])] = destinations[s];
     for (quint64 i = 0; i < values.count && !failed(); ++i)
-        readValueTyped(references[i].value, begin + size_t(i));
+        readValueTyped(references[i].value, begin + size_t(i), destinationOf[size_t(i)]);
     if (!failed() && !allText)
         failWithError(
             QStringLiteral("archived %1 %2 has a key that is not text").arg(info->name).arg(reference));
@@ -937,7 +944,7 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
 
 // The entry's value goes to m_stored[index] once it is read: reading it
 // may append to m_stored.
-void KeyedUnarchiver::readValueTyped(quint64 reference, size_t index)
+void KeyedUnarchiver::readValueTyped(quint64 reference, size_t index, Archivable *destination)
 {
     using Kind = BinaryPlistReader::Kind;
     if (reference != 0 && reference < m_objectCount) {
@@ -957,7 +964,7 @@ void KeyedUnarchiver::readValueTyped(quint64 reference, size_t index)
             break;
         }
         case Kind::Dictionary:
-            if (readObjectTyped(reference, node, index))
+            if (readObjectTyped(reference, node, index, destination))
                 return;
             break;
         default:
@@ -1010,7 +1017,7 @@ bool KeyedUnarchiver::readScalarTyped(quint64 reference, Index node, PropertyLis
 // to, as decodeValue() reads it: its class's decode function builds it
 // (a colour or transformation is read as such), within a frame of its own,
 // and it is not kept.  False, with nothing done, for any other value.
-bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t index)
+bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t index, Archivable *destination)
 {
     if (!readsFresh(reference) || uses(reference) >= 2)
         return false;
@@ -1032,8 +1039,17 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
     } else if (info->plain == &ArchivedTransform::decode) {
         if (const auto transform = ArchivedTransform::read(*this))
             held = *transform;
-    } else if (std::shared_ptr<Archivable> built = info->decode(*this)) {
-        value = PropertyList(std::move(built));
+    } else {
+        // Only this entry refers to the object: it may be decoded into the
+        // destination its reader offered (an object read meanwhile leaves
+        // the offer of the one around it as it was).
+        Archivable *const outer = std::exchange(m_destination, destination);
+        const size_t outerFrame = std::exchange(m_destinationFrame, m_frames.size());
+        std::shared_ptr<Archivable> built = info->decode(*this);
+        m_destination = outer;
+        m_destinationFrame = outerFrame;
+        if (built)
+            value = PropertyList(std::move(built));
     }
     m_transient.erase(m_transient.begin() + qsizetype(m_frames.back().transient), m_transient.end());
     m_frames.pop_back();

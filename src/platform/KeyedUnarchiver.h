@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -125,6 +126,19 @@ public:
     // The text "{x, y}" read as a point.
     static std::optional<Point> pointFromString(const QString &text);
 
+    // For a decode function: an object its caller offered to have this
+    // object decoded into, instead of a new one, or null.  Offered (see
+    // ArchivedDictionary) only for an object that nothing else in the
+    // archive refers to, read typed under a key whose entry its reader
+    // finds; handed out once, to the decode function of that object only,
+    // which may take it when it is of its class.
+    Archivable *takeDestination()
+    {
+        if (!m_destination || m_destinationFrame != m_frames.size())
+            return nullptr;
+        return std::exchange(m_destination, nullptr);
+    }
+
 private:
     friend class ArchivedDictionary;
     using Index = BinaryPlistReader::Index;
@@ -210,15 +224,18 @@ private:
     // entries: slots[s] is the entry (counted from the first) of the key
     // of slot s stored last, -1 for one not stored.
     using ReaderKeys = std::span<const BinaryPlistReader::ShortKeys *const>;
-    TypedReading readDictionaryTyped(ReaderKeys readers, std::span<qint16> slots);
+    // destinations[s], when given and not null, is offered to the object
+    // stored under the key of slot s, read typed (see takeDestination()).
+    TypedReading readDictionaryTyped(ReaderKeys readers, std::span<qint16> slots,
+                                     std::span<Archivable *const> destinations = {});
     // Whether decodeValue() would read `reference` for the first time now,
     // without a fault.
     bool readsFresh(quint64 reference) const;
     // The key's slot among the keys of `readers`, or -1.
     int readKeyTyped(quint64 reference, size_t index, bool &allText, ReaderKeys readers);
-    void readValueTyped(quint64 reference, size_t index);
+    void readValueTyped(quint64 reference, size_t index, Archivable *destination = nullptr);
     bool readScalarTyped(quint64 reference, Index node, PropertyList *value);
-    bool readObjectTyped(quint64 reference, Index node, size_t index);
+    bool readObjectTyped(quint64 reference, Index node, size_t index, Archivable *destination);
     std::optional<Index> valueInCurrent(QAnyStringView key) const;
     QString describeCurrent(const QString &key) const;
     bool numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger);
@@ -314,6 +331,10 @@ private:
     std::array<RecentKey, 64> m_recentKeys;
     QHash<QString, DecodeFunction> m_substitutions;
     std::vector<Frame> m_frames;
+    // What takeDestination() hands out, to the object of the frame counted
+    // so (the innermost while its decode function runs).
+    Archivable *m_destination = nullptr;
+    size_t m_destinationFrame = 0;
     std::vector<quint64> m_counts; // unfolded values of the values being read
     int m_depth = 0;
     std::optional<PropertyList> m_result;

@@ -18,6 +18,7 @@
 #include "HandBuiltPlist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -302,9 +303,10 @@ TEST(TDArchivedDictionary, ValuesOfAnyKindReadTheSameWhetherReferredToOnceOrTwic
         {"the roundness", 15}, {"the fill", 17},         {"the fill's kind", 22},    {"the fill colour", 23},
         {"the stroke", 26},    {"the stroke width", 32}, {"the transformation", 34}, {"a key", 12},
     };
-    // Referred to twice: the rectangle's dictionary, its styles' and their
+    // Referred to twice: the rectangle's dictionary, its styles (then
+    // copied, not read into the rectangle's own), their dictionaries and
     // values are read as values first.
-    const uint64_t twice[] = {3, 19, 28, 23, 34};
+    const uint64_t twice[] = {3, 17, 26, 19, 28, 23, 34};
     for (const auto &place : places) {
         for (const auto &kind : kinds) {
             const ObjectEdit edit = [&](std::vector<plist_t> &objects) {
@@ -352,4 +354,173 @@ TEST(TDArchivedDictionary, AKeySharedByClassesIsFoundAmongEachClassesOwnKeys)
     };
     // Object 14 is the rectangle's own key, 41 a key of the oval's alone.
     EXPECT_EQ(ovalAngle(14), ovalAngle(41));
+}
+
+namespace {
+
+// `entries` added (after what it holds) to the stored dictionary at
+// `dictionary` of storedRectangle(), with `keys` and `values` as it holds.
+using Entry = std::pair<const char *, std::function<plist_t()>>;
+ObjectEdit withEntries(size_t dictionary, std::vector<uint64_t> keys, std::vector<uint64_t> values,
+                       std::vector<Entry> entries)
+{
+    return [=](std::vector<plist_t> &objects) {
+        for (const auto &[key, make] : entries) {
+            keys.push_back(objects.size());
+            objects.push_back(str(key));
+            values.push_back(objects.size());
+            objects.push_back(make());
+        }
+        plist_t keyList = plist_new_array();
+        plist_t valueList = plist_new_array();
+        for (uint64_t k : keys)
+            plist_array_append_item(keyList, uid(k));
+        for (uint64_t v : values)
+            plist_array_append_item(valueList, uid(v));
+        plist_free(objects[dictionary]);
+        objects[dictionary] = dict({{"NS.keys", keyList}, {"NS.objects", valueList}, {"$class", uid(4)}});
+    };
+}
+ObjectEdit fillWith(std::vector<Entry> entries)
+{
+    return withEntries(19, {20, 21}, {22, 23}, std::move(entries));
+}
+ObjectEdit strokeWith(std::vector<Entry> entries)
+{
+    return withEntries(28, {29, 30}, {22, 32}, std::move(entries));
+}
+
+plist_t colour(double white)
+{
+    return dict({{"space", plist_new_uint(0)}, {"white", plist_new_real(white)}, {"$class", uid(24)}});
+}
+
+// What a save leaves out of the rectangle's styles, bit for bit: values a
+// copy may round or keep as they were.
+std::string styleBits(const TDRectangle &rectangle)
+{
+    std::string bits;
+    const auto add = [&bits](float value) { bits += std::to_string(std::bit_cast<quint32>(value)) + " "; };
+    for (const auto &style : {rectangle.fillStyle()->color(), rectangle.strokeStyle()->color()}) {
+        for (float c : style.components())
+            add(c);
+        add(style.alpha());
+    }
+    const TDFillStyle &fill = *rectangle.fillStyle();
+    add(fill.imageAlpha());
+    add(fill.hyphenation());
+    add(fill.lineFragmentPadding());
+    const TDStrokeStyle &stroke = *rectangle.strokeStyle();
+    add(stroke.strokeWidth());
+    add(stroke.startArrowSize());
+    add(stroke.endArrowSize());
+    add(stroke.myPressureAt(0.5f));
+    return bits;
+}
+
+} // namespace
+
+// Only the rectangle refers to its styles: they are read into its own
+// styles instead of being read and copied.  Whatever they hold, the
+// rectangle ends as when it copies them (as it does when another place
+// refers to them too), with styles of its own.
+TEST(TDArchivedDictionary, StylesReadIntoTheGraphicsOwnEndAsCopied)
+{
+    TDModelArchiving::registerClasses();
+    const auto real = [](double value) { return [value] { return plist_new_real(value); }; };
+    const auto integer = [](uint64_t value) { return [value] { return plist_new_uint(value); }; };
+    const auto text = [](const char *value) { return [value] { return str(value); }; };
+    const struct {
+        const char *name;
+        ObjectEdit edit;
+    } rows[] = {
+        {"as stored", {}},
+        {"a fill colour of negative zero, stored twice", fillWith({{"FillColor", [] { return colour(-0.0); }}})},
+        {"a fill colour equal to a new one's", fillWith({{"FillColor", [] { return colour(1); }}})},
+        {"a gradient fill without its gradient", fillWith({{"FillStyle", integer(3)}})},
+        {"a text fill without its text", fillWith({{"FillStyle", integer(4)}})},
+        {"an image key", fillWith({{"ImageKey", text("k")}, {"FillStyle", integer(2)}})},
+        {"image alpha, padding and hyphenation at a new one's",
+         fillWith({{"ImageAlpha", real(1)}, {"lineFragmentPadding", real(5)}, {"hyphenation", real(-0.0)}})},
+        {"gradient points at a new one's",
+         fillWith({{"GradientStartP", text("{0.2, 0.2}")}, {"GradientEndP", text("{0.8, 0.2}")}})},
+        {"gradient points elsewhere", fillWith({{"GradientStartP", text("{0, 1}")}, {"GradientEndP", text("{1, 0}")}})},
+        {"a fill of the wrong kind of value", fillWith({{"FillStyle", text("x")}, {"winding", real(0.5)}})},
+        {"a width within a step of a new one's", strokeWith({{"StrokeWidth", real(1.001)}})},
+        {"a width of negative zero", strokeWith({{"StrokeWidth", real(-0.0)}})},
+        {"arrow sizes", strokeWith({{"StartArrowSize", integer(33)}, {"EndArrowSize", integer(7)}})},
+        {"arrows, dashes, caps and joins",
+         strokeWith({{"StartArrowStyle", integer(2)},
+                     {"EndArrowStyle", integer(1)},
+                     {"MorphEndArrow", integer(1)},
+                     {"StrokeCaps", integer(1)},
+                     {"StrokeJoins", integer(2)},
+                     {"StrokeDashes",
+                      [] { return dict({{"NS.objects", array({uid(11), uid(11)})}, {"$class", uid(37)}}); }}})},
+        {"a stroke colour of negative zero", strokeWith({{"StrokeColor", [] { return colour(-0.0); }}})},
+        {"no stroke", strokeWith({{"StrokeStyle", integer(0)}})},
+        {"a brush", strokeWith({{"Brush", integer(2)}})},
+        {"a brush stroke", strokeWith({{"StrokeStyle", integer(2)}})},
+        {"a custom brush not here", strokeWith({{"Custom brush name", text("nowhere")}})},
+        {"a pressure curve",
+         strokeWith({{"Pressure", [] { return dict({{"NS.objects", array({})}, {"$class", uid(37)}}); }}})},
+        {"text along the line without its text", strokeWith({{"StrokeStyle", integer(3)}})},
+        {"a baseline and text and line", strokeWith({{"baseline", real(2)}, {"text and line", integer(1)}})},
+        {"a fill that is a stroke",
+         [](std::vector<plist_t> &objects) {
+             plist_free(objects[17]);
+             objects[17] = dict({{"$0", uid(28)}, {"$class", uid(27)}});
+         }},
+        {"a stroke that is a fill",
+         [](std::vector<plist_t> &objects) {
+             plist_free(objects[26]);
+             objects[26] = dict({{"$0", uid(19)}, {"$class", uid(18)}});
+         }},
+        // The rectangle's "Fill" stored twice, each referring to a style
+        // of its own: the last one is read.
+        {"the fill stored twice",
+         [](std::vector<plist_t> &objects) {
+             const uint64_t second = objects.size();
+             objects.push_back(dict({{"$0", uid(second + 1)}, {"$class", uid(18)}}));
+             objects.push_back(dict({{"NS.keys", array({uid(20)})}, {"NS.objects", array({uid(11)})},
+                                     {"$class", uid(4)}}));
+             withEntries(3, {5, 5, 8, 10, 12, 14, 16, 25, 33, 16}, {6, 7, 9, 11, 13, 15, 17, 26, 34, second},
+                         {})(objects);
+         }},
+    };
+    const auto read = [](uint64_t root, std::vector<uint64_t> listed, const ObjectEdit &edit) {
+        WarningLog log;
+        struct {
+            Reading reading;
+            std::string bits;
+            bool own = false;
+        } result;
+        const auto value = KeyedUnarchiver::unarchive(storedRectangle(root, std::move(listed), 17, 9, edit),
+                                                      &result.reading.error);
+        const auto rectangle = !value             ? nullptr
+                               : value->isArray() ? value->at(1).objectAs<TDRectangle>()
+                                                  : value->objectAs<TDRectangle>();
+        if (rectangle) {
+            result.reading.yaml = rectangle->toYAML();
+            result.bits = styleBits(*rectangle);
+            result.own = rectangle->fillStyle()->graphic() == rectangle.get() &&
+                         rectangle->strokeStyle()->graphic() == rectangle.get();
+        }
+        result.reading.warnings = log.lines();
+        return result;
+    };
+    for (const auto &row : rows) {
+        const auto into = read(1, {}, row.edit);
+        EXPECT_TRUE(into.reading.error.isEmpty()) << row.name << ": " << into.reading.error.toStdString();
+        EXPECT_TRUE(into.own) << row.name;
+        // Listed as well, the styles are read as values and copied.
+        for (const uint64_t listed : {17, 26}) {
+            const auto copied = read(36, {listed, 1}, row.edit);
+            const std::string name = std::string(row.name) + ", " + std::to_string(listed) + " listed";
+            EXPECT_EQ(copied.reading.yaml, into.reading.yaml) << name;
+            EXPECT_EQ(copied.bits, into.bits) << name;
+            EXPECT_EQ(sorted(copied.reading.warnings), sorted(into.reading.warnings)) << name;
+            EXPECT_TRUE(copied.own) << name;
+        }
+    }
 }
