@@ -365,17 +365,19 @@ ObjectEdit withEntries(size_t dictionary, std::vector<uint64_t> keys, std::vecto
                        std::vector<Entry> entries)
 {
     return [=](std::vector<plist_t> &objects) {
+        std::vector<uint64_t> allKeys = keys;
+        std::vector<uint64_t> allValues = values;
         for (const auto &[key, make] : entries) {
-            keys.push_back(objects.size());
+            allKeys.push_back(objects.size());
             objects.push_back(str(key));
-            values.push_back(objects.size());
+            allValues.push_back(objects.size());
             objects.push_back(make());
         }
         plist_t keyList = plist_new_array();
         plist_t valueList = plist_new_array();
-        for (uint64_t k : keys)
+        for (uint64_t k : allKeys)
             plist_array_append_item(keyList, uid(k));
-        for (uint64_t v : values)
+        for (uint64_t v : allValues)
             plist_array_append_item(valueList, uid(v));
         plist_free(objects[dictionary]);
         objects[dictionary] = dict({{"NS.keys", keyList}, {"NS.objects", valueList}, {"$class", uid(4)}});
@@ -477,12 +479,13 @@ TEST(TDArchivedDictionary, StylesReadIntoTheGraphicsOwnEndAsCopied)
              objects[26] = dict({{"$0", uid(19)}, {"$class", uid(18)}});
          }},
         // The rectangle's "Fill" stored twice, each referring to a style
-        // of its own: the last one is read.
+        // of its own: the last one (a colour fill of a new style's colour)
+        // is read, into a style nothing else was read into.
         {"the fill stored twice",
          [](std::vector<plist_t> &objects) {
              const uint64_t second = objects.size();
              objects.push_back(dict({{"$0", uid(second + 1)}, {"$class", uid(18)}}));
-             objects.push_back(dict({{"NS.keys", array({uid(20)})}, {"NS.objects", array({uid(11)})},
+             objects.push_back(dict({{"NS.keys", array({uid(20)})}, {"NS.objects", array({uid(22)})},
                                      {"$class", uid(4)}}));
              withEntries(3, {5, 5, 8, 10, 12, 14, 16, 25, 33, 16}, {6, 7, 9, 11, 13, 15, 17, 26, 34, second},
                          {})(objects);
