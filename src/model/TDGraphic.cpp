@@ -99,8 +99,8 @@ TDGraphicViewInterface *TDGraphic::graphicView() const
     return m_document ? m_document->graphicView() : nullptr;
 }
 
-void TDGraphic::registerUndo(Registration kind, const QString &operation,
-                             std::function<void(TDGraphic &)> undo)
+void TDGraphic::registerUndoAction(Registration kind, const QString &operation,
+                                   std::function<void(TDGraphic &)> undo)
 {
     TDUndoManager *manager = undoManager();
     if (!manager)

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -511,7 +512,14 @@ protected:
     // Registers an inverse with the undo manager, if any.  `undo` runs on
     // this graphic when it still exists.
     enum class Registration { Ordinary, Skippable };
-    void registerUndo(Registration kind, const QString &operation, std::function<void(TDGraphic &)> undo);
+    template <class Undo> void registerUndo(Registration kind, const QString &operation, Undo &&undo)
+    {
+        // Without an undo manager (a graphic being read, or one of no
+        // document) nothing would be kept: the closure is not even made.
+        if (undoManager())
+            registerUndoAction(kind, operation, std::function<void(TDGraphic &)>(std::forward<Undo>(undo)));
+    }
+    void registerUndoAction(Registration kind, const QString &operation, std::function<void(TDGraphic &)> undo);
     void setUndoActionName(const QString &key);
 
     // SVG building blocks of the subclasses (TDGraphic+Svg.cpp).
