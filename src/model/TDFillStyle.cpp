@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
 namespace scrivane {
@@ -771,8 +772,9 @@ std::shared_ptr<Archivable> TDFillStyle::decode(KeyedUnarchiver &unarchiver)
 {
     // Taken before the entries are read: they may hold objects of their own.
     std::shared_ptr<TDFillStyle> style;
-    if (auto *into = dynamic_cast<TDFillStyle *>(unarchiver.takeDestination())) {
-        style = into->shared_from_this();
+    // Of this very class only (what a graphic makes for itself).
+    if (Archivable *into = unarchiver.takeDestination(); into && typeid(*into) == typeid(TDFillStyle)) {
+        style = static_cast<TDFillStyle *>(into)->shared_from_this();
         style->setGraphic(nullptr);
     }
     // Nothing but the dictionary is read of the object: typed reading.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -922,8 +923,9 @@ std::shared_ptr<Archivable> TDStrokeStyle::decode(KeyedUnarchiver &unarchiver)
 {
     // Taken before the entries are read: they may hold objects of their own.
     std::shared_ptr<TDStrokeStyle> style;
-    if (auto *into = dynamic_cast<TDStrokeStyle *>(unarchiver.takeDestination())) {
-        style = into->shared_from_this();
+    // Of this very class only (what a graphic makes for itself).
+    if (Archivable *into = unarchiver.takeDestination(); into && typeid(*into) == typeid(TDStrokeStyle)) {
+        style = static_cast<TDStrokeStyle *>(into)->shared_from_this();
         style->setGraphic(nullptr);
     }
     // Nothing but the dictionary is read of the object: typed reading.

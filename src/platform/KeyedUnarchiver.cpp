@@ -875,12 +875,14 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     }
     // A destination goes to the entry its reader finds: of a key stored
     // twice, the last one.
-    std::array<Archivable *, most> destinationOf{};
-    for (size_t s = 0; s < destinations.size() && s < slots.size(); ++s)
-        if (destinations[s] && slots[s] >= 0)
-            destinationOf[size_t(slots[s])] = destinations[s];
-    for (quint64 i = 0; i < values.count && !failed(); ++i)
-        readValueTyped(references[i].value, begin + size_t(i), destinationOf[size_t(i)]);
+    const size_t offered = std::min(destinations.size(), slots.size());
+    for (quint64 i = 0; i < values.count && !failed(); ++i) {
+        Archivable *destination = nullptr;
+        for (size_t s = 0; s < offered; ++s)
+            if (slots[s] == qint16(i))
+                destination = destinations[s];
+        readValueTyped(references[i].value, begin + size_t(i), destination);
+    }
     if (!failed() && !allText)
         failWithError(
             QStringLiteral("archived %1 %2 has a key that is not text").arg(info->name).arg(reference));
