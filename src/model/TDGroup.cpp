@@ -476,11 +476,16 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         // the first.  A layer may hold many thousands: the repeats are
         // found among the graphics sorted with their places, which takes
         // less memory than a hash set while the layer is read.
+        // Each element is cast once: the graphics are kept by their places.
+        std::vector<TDGraphic *> graphics(values.size(), nullptr);
         std::vector<std::pair<const TDGraphic *, size_t>> places;
         places.reserve(values.size());
         for (size_t i = 0; i < values.size(); ++i)
-            if (const TDGraphic *graphic = values[i].objectAs<TDGraphic>().get())
-                places.emplace_back(graphic, i);
+            if (values[i].isObject())
+                if (TDGraphic *graphic = dynamic_cast<TDGraphic *>(values[i].toObject().get())) {
+                    graphics[i] = graphic;
+                    places.emplace_back(graphic, i);
+                }
         std::sort(places.begin(), places.end());
         std::vector<bool> repeated(values.size(), false);
         for (size_t k = 1; k < places.size(); ++k)
@@ -489,7 +494,8 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         places = {};
         children.reserve(values.size());
         for (size_t i = 0; i < values.size(); ++i) {
-            auto child = values[i].objectAs<TDGraphic>();
+            // Sharing the element's ownership, as a cast of it would.
+            TDGraphicPtr child = graphics[i] ? TDGraphicPtr(values[i].toObject(), graphics[i]) : nullptr;
             if (!child) {
                 r.skip(GraphicsKey, "a list of graphics (an element)");
                 continue;
