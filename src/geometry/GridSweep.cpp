@@ -1624,10 +1624,16 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
     // work below starts from them rather than from every edge.
     std::vector<int> &passingPoints = mPassingPoints;
     passingPoints.clear();
+    if (K == 0)
+        return;
     for (int h = 0; h < H; ++h) {
         const int in = mInEdge[std::size_t(h)], out = mOutEdge[std::size_t(h)];
-        const bool passing = (in >= 0) & (out >= 0) && in != out &&
-                             kept[std::size_t(in)].segment == kept[std::size_t(out)].segment;
+        // Whether a point has one edge in and one out is a coin toss: all
+        // the tests are made (on edge 0 in place of none) and combined by
+        // values, not branches.
+        const int inEdge = in & ~(in >> 31), outEdge = out & ~(out >> 31);
+        const bool passing = (in >= 0) & (out >= 0) & (in != out) &
+                             (kept[std::size_t(inEdge)].segment == kept[std::size_t(outEdge)].segment);
         mPassing[std::size_t(h)] = char(passing);
         if (passing) [[unlikely]]
             passingPoints.push_back(h);

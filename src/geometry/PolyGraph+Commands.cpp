@@ -198,8 +198,10 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     for (int e = 0; e < edgeCount(); ++e) {
         const int end = mEdges[std::size_t(e)].end;
         const GraphPoint &pt = mPoints[std::size_t(end)];
-        const bool through = (pt.inDegree == 1) & (pt.outDegree == 1);
-        onward[std::size_t(e)] = {through ? pt.firstEdge ^ pt.lastEdge ^ e : -1, end, -1, false};
+        // Whether the end passes the walk on is a coin toss: told by a
+        // mask, not a branch.
+        const int through = -int((pt.inDegree == 1) & (pt.outDegree == 1));
+        onward[std::size_t(e)] = {((pt.firstEdge ^ pt.lastEdge ^ e) & through) | ~through, end, -1, false};
     }
     // The angular order by the directions between the rounded end points;
     // on a graph whose points lie on the grid already (every sweep result)
@@ -220,11 +222,14 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                 mFlags |= kEdgesUnsorted;
             else if (pt.inDegree + pt.outDegree >= 2)
                 sortIncidence(p, directions, records, &ring);
-            for (int k = ringStart[std::size_t(p)], end = int(ring.size()); k < end; ++k) {
-                if (!ring[std::size_t(k)].out)
-                    onward[std::size_t(ring[std::size_t(k)].edge)].inList = k;
-            }
             ringStart[std::size_t(p) + 1] = int(ring.size());
+        }
+        // Each incoming edge's place in its end's list, in one pass over
+        // the ring: how many entries a point has is a coin toss.
+        for (int k = 0, end = int(ring.size()); k < end; ++k) {
+            const Incident &incident = ring[std::size_t(k)];
+            int &inList = onward[std::size_t(incident.edge)].inList;
+            inList = incident.out ? inList : k;
         }
     }
     // The next free edge out of `point` after the incoming `current`, in
