@@ -134,7 +134,7 @@ GridSweep::~GridSweep()
     clear(mSweepOrder), clear(mRerouted), clear(mMerged), clear(mFoundEnds), clear(mReroutedSteps);
     clear(mRouteOrdered);
     clear(mSlotStart), clear(mSlotPieces), clear(mReroutedSpare), clear(mOwnSeen), clear(mWholeSlots);
-    clear(mWholeOf), clear(mWholeStart), clear(mSplits);
+    clear(mWholeOf), clear(mWholeStart), clear(mSplits), clear(mLargeGroups);
     clear(mKept), clear(mLines), clear(mInEdge), clear(mOutEdge), clear(mPassing);
     clear(mPassingPoints), clear(mAbsorbed), clear(mEndBits), clear(mRowKeys);
     if (bytes > kKeptBytes) {
@@ -178,7 +178,7 @@ void GridSweep::exchangeBuffers(GridSweep &o)
         std::swap(mOwnSeen, o.mOwnSeen);
     std::swap(mWholeSlots, o.mWholeSlots), std::swap(mWholeOf, o.mWholeOf);
     std::swap(mWholeStart, o.mWholeStart), std::swap(mSplits, o.mSplits);
-    std::swap(mRowKeys, o.mRowKeys);
+    std::swap(mRowKeys, o.mRowKeys), std::swap(mLargeGroups, o.mLargeGroups);
 }
 
 bool GridSweep::addGraph(PolyGraph &graph, int tag)
@@ -1384,8 +1384,15 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
             __builtin_prefetch(starts + pieces[k + kAhead].u + 1, 1);
         starts[pieces[k].u + 1] += 1;
     }
-    for (int h = 0; h < H; ++h)
+    // Groups of more than two pieces are rare: they are sorted in full
+    // below.
+    std::vector<int> &largeGroups = mLargeGroups;
+    largeGroups.clear();
+    for (int h = 0; h < H; ++h) {
+        if (groupStart[std::size_t(h) + 1] > 2) [[unlikely]]
+            largeGroups.push_back(h);
         groupStart[std::size_t(h) + 1] += groupStart[std::size_t(h)];
+    }
     // The pieces are visited through their indices in group order rather
     // than copied into it: a second array of pieces would double the
     // memory the largest stage touches.  Each index goes with the piece's
@@ -1402,26 +1409,28 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
         for (int k = 0; k < P; ++k) {
             if (k < ahead) {
                 __builtin_prefetch(next + pieces[k + kAhead].u, 1);
+                __builtin_prefetch(starts + pieces[k + kAhead].u);
                 // The slot is written after the counter is read: fetching it
                 // needs the counter, which a few pieces ahead has arrived.
                 __builtin_prefetch(keys + next[pieces[k + kAhead / 2].u], 1);
             }
             const Piece &piece = pieces[k];
-            keys[next[piece.u]++] = std::uint64_t(std::uint32_t(piece.v)) << 32 | std::uint32_t(k);
+            const int slot = next[piece.u]++;
+            const std::uint64_t key = std::uint64_t(std::uint32_t(piece.v)) << 32 | std::uint32_t(k);
+            // Most groups hold one piece or two, two in either order by
+            // chance: a piece after the first of its group is put in order
+            // with the one before it at once, by values (the first one is
+            // put in order with itself), and the rare larger groups are
+            // sorted after.
+            const int before = slot - int(slot != starts[piece.u]);
+            keys[slot] = key;
+            const std::uint64_t other = keys[before];
+            keys[before] = std::min(other, key);
+            keys[slot] = std::max(other, key);
         }
     }
-    for (int h = 0; h < H; ++h) {
-        const int b = groupStart[std::size_t(h)], e = groupStart[std::size_t(h) + 1];
-        if (e - b == 2) {
-            // Most groups hold two pieces, in either order by chance.
-            const std::uint64_t x = order[std::size_t(b)], y = order[std::size_t(b) + 1];
-            const std::uint64_t swap = (x ^ y) & (std::uint64_t(0) - std::uint64_t(y < x));
-            order[std::size_t(b)] = x ^ swap;
-            order[std::size_t(b) + 1] = y ^ swap;
-        } else if (e - b > 2) {
-            std::sort(order.begin() + b, order.begin() + e);
-        }
-    }
+    for (const int h : largeGroups)
+        std::sort(order.begin() + groupStart[std::size_t(h)], order.begin() + groupStart[std::size_t(h) + 1]);
     auto indexAt = [&order](int k) { return int(std::uint32_t(order[std::size_t(k)])); };
     auto grouped = [pieces, &indexAt](int k) -> const Piece & { return pieces[indexAt(k)]; };
 
@@ -1624,10 +1633,16 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
     // work below starts from them rather than from every edge.
     std::vector<int> &passingPoints = mPassingPoints;
     passingPoints.clear();
+    if (K == 0)
+        return;
     for (int h = 0; h < H; ++h) {
         const int in = mInEdge[std::size_t(h)], out = mOutEdge[std::size_t(h)];
-        const bool passing = (in >= 0) & (out >= 0) && in != out &&
-                             kept[std::size_t(in)].segment == kept[std::size_t(out)].segment;
+        // Whether a point has one edge in and one out is a coin toss: all
+        // the tests are made (on edge 0 in place of none) and combined by
+        // values, not branches.
+        const int inEdge = in & ~(in >> 31), outEdge = out & ~(out >> 31);
+        const bool passing = (in >= 0) & (out >= 0) & (in != out) &
+                             (kept[std::size_t(inEdge)].segment == kept[std::size_t(outEdge)].segment);
         mPassing[std::size_t(h)] = char(passing);
         if (passing) [[unlikely]]
             passingPoints.push_back(h);

@@ -313,7 +313,7 @@ private:
         mOwnAt, mRerouted, mMerged;
     std::vector<std::uint64_t> mGroupOrder, mRowKeys;
     std::vector<std::pair<int, int>> mFoundEnds, mReroutedSteps, mReroutedSpare, mSplits;
-    std::vector<int> mSlotStart, mSlotPieces, mOwnSeen, mWholeSlots, mWholeOf, mWholeStart;
+    std::vector<int> mSlotStart, mSlotPieces, mOwnSeen, mWholeSlots, mWholeOf, mWholeStart, mLargeGroups;
     std::vector<OwnPixel> mOwn;
     std::vector<char> mUsed;
     std::vector<std::pair<grid::Int, int>> mOrdered, mOwnOrdered, mRouteOrdered;

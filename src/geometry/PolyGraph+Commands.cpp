@@ -189,17 +189,28 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     // is kept with the edge's step, so that the test whether the way on is
     // free reads the step that the walk takes next anyway.
     // The edge's place in its end's list, where the point has one (-1
-    // until then), saves looking for it there.
+    // until then), saves looking for it there.  The ways on from an edge
+    // are the out edges its end offers, in the order the walk tries them:
+    // at a point with one edge in and one out its out edge, at a crossing
+    // kept as a point (two in, two out) the two out edges in angular order
+    // after it; the walk takes the first free one, by values rather than
+    // branches (which kind of point comes next is a coin toss).  An edge
+    // marked `turns` ends at any other point and looks through its list.
+    // Edge number edgeCount() stands for no way on, and counts as walked.
     struct Onward {
-        int through, end, inList;
-        bool visited;
+        int ways[2];
+        int end, inList;
+        bool visited, turns;
     };
-    std::vector<Onward> onward(static_cast<std::size_t>(edgeCount()));
+    const int none = edgeCount();
+    std::vector<Onward> onward(static_cast<std::size_t>(edgeCount()) + 1);
+    onward[std::size_t(none)].visited = true;
     for (int e = 0; e < edgeCount(); ++e) {
         const int end = mEdges[std::size_t(e)].end;
         const GraphPoint &pt = mPoints[std::size_t(end)];
-        const bool through = (pt.inDegree == 1) & (pt.outDegree == 1);
-        onward[std::size_t(e)] = {through ? pt.firstEdge ^ pt.lastEdge ^ e : -1, end, -1, false};
+        const int through = pt.firstEdge ^ pt.lastEdge ^ e;
+        const bool passes = (pt.inDegree == 1) & (pt.outDegree == 1) & (through >= 0);
+        onward[std::size_t(e)] = {{through, none}, end, -1, false, !passes};
     }
     // The angular order by the directions between the rounded end points;
     // on a graph whose points lie on the grid already (every sweep result)
@@ -212,19 +223,44 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     std::vector<int> ringStart(static_cast<std::size_t>(pointCount()) + 1, 0);
     std::vector<Incident> ring;
     engine::reserveFor(ring, 2 * std::size_t(edgeCount()));
+    // At a point of four edges, two in and two out, the out edges after
+    // each incoming one: of the three entries that follow it round the
+    // list, one is the other incoming edge.
+    auto offerWays = [&](int b, int e) {
+        if (e - b != 4)
+            return;
+        const Incident *list = ring.data() + b;
+        if (int(list[0].out) + int(list[1].out) + int(list[2].out) + int(list[3].out) != 2)
+            return;
+        for (int j = 0; j < 4; ++j) {
+            const Incident &in = list[j], &x = list[(j + 1) & 3], &y = list[(j + 2) & 3],
+                           &z = list[(j + 3) & 3];
+            Onward &o = onward[std::size_t(in.edge)];
+            // An out edge's own ways are those of its end: left as they are.
+            const bool incoming = !in.out;
+            o.ways[0] = incoming ? (x.out ? x.edge : y.edge) : o.ways[0];
+            o.ways[1] = incoming ? (z.out ? z.edge : y.edge) : o.ways[1];
+            o.turns = incoming ? false : o.turns;
+        }
+    };
     {
         std::vector<IncidentRecord> records;
         for (int p = 0; p < pointCount(); ++p) {
             const GraphPoint &pt = mPoints[std::size_t(p)];
             if (pt.inDegree == 1 && pt.outDegree == 1)
                 mFlags |= kEdgesUnsorted;
-            else if (pt.inDegree + pt.outDegree >= 2)
+            else if (pt.inDegree + pt.outDegree >= 2) {
                 sortIncidence(p, directions, records, &ring);
-            for (int k = ringStart[std::size_t(p)], end = int(ring.size()); k < end; ++k) {
-                if (!ring[std::size_t(k)].out)
-                    onward[std::size_t(ring[std::size_t(k)].edge)].inList = k;
+                offerWays(ringStart[std::size_t(p)], int(ring.size()));
             }
             ringStart[std::size_t(p) + 1] = int(ring.size());
+        }
+        // Each incoming edge's place in its end's list, in one pass over
+        // the ring: how many entries a point has is a coin toss.
+        for (int k = 0, end = int(ring.size()); k < end; ++k) {
+            const Incident &incident = ring[std::size_t(k)];
+            int &inList = onward[std::size_t(incident.edge)].inList;
+            inList = incident.out ? inList : k;
         }
     }
     // The next free edge out of `point` after the incoming `current`, in
@@ -299,22 +335,20 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
             backtracking = true;
         };
         while (current >= 0) {
-            const Onward step = onward[std::size_t(current)];
-            const int through = step.through;
-            if (through >= 0 && (!backtracking || onward[std::size_t(through)].visited)) {
-                // At a point with one edge in and one out, its out edge is
-                // the walk's way on while free; a walk back to the
-                // contour's start never finds it free (the start's out edge
-                // began the contour), and backtracking never does either
-                // (the walk left the point by it).
-                if (!onward[std::size_t(through)].visited)
-                    stepOnto(through);
-                else
-                    stepBack();
-                continue;
-            }
+            const Onward &step = onward[std::size_t(current)];
             const int at = step.end;
-            const int found = turn(current, at);
+            int found;
+            if (!step.turns) [[likely]] {
+                // The first free way on, or none.  A walk back to the
+                // contour's start never finds one at a point with one edge
+                // in and one out (the start's out edge began the contour).
+                const int first = step.ways[0], second = step.ways[1];
+                const bool takeFirst = !onward[std::size_t(first)].visited;
+                const bool takeSecond = !onward[std::size_t(second)].visited;
+                found = takeFirst ? first : (takeSecond ? second : -1);
+            } else {
+                found = turn(current, at);
+            }
             if (found >= 0) {
                 if (backtracking) {
                     contourFirst = found;
