@@ -133,6 +133,7 @@ struct alignas(4) MarkerRule {
     Shape shape = Shape::Invalid;
     quint8 length = 0; // of a fixed payload
     Fault fault = Fault::UnknownKind;
+    bool isUid = false;
 };
 
 constexpr MarkerRule markerRule(quint8 marker)
@@ -158,8 +159,9 @@ constexpr MarkerRule markerRule(quint8 marker)
         return {Shape::Utf16, 0, Fault::RunsPast};
     case 0x8:
         if (low <= 3)
-            return fixed(low + 1, Fault::BadReference);
-        return low == 7 ? MarkerRule{Shape::WideUid, 8, Fault::BadReference} : invalid(Fault::BadReference);
+            return MarkerRule{Shape::Fixed, quint8(low + 1), Fault::BadReference, true};
+        return low == 7 ? MarkerRule{Shape::WideUid, 8, Fault::BadReference, true}
+                        : invalid(Fault::BadReference);
     case 0xA:
         return {Shape::Array, 0, Fault::RunsPast};
     case 0xD:
@@ -291,9 +293,36 @@ struct Layout {
         if (index >= objectCount) [[unlikely]]
             return refuse(error, Fault::Missing, index);
         const quint64 offset = offsetOf(index);
-        if (offset - 8 >= tableOffset - 8) [[unlikely]] // before the objects or past them
+        if (!isInside(offset)) [[unlikely]]
             return refuse(error, Fault::Outside, index);
-        size_t at = size_t(offset);
+        return describeAt(index, size_t(offset), object, error);
+    }
+
+    // Whether `length` bytes at `a` and at `b` are the same, both runs lying
+    // before the table: whatever they are compared by, 8 bytes at a time,
+    // lies inside the data (the trailer alone is 32 bytes).
+    Q_ALWAYS_INLINE static bool sameBytes(const quint8 *a, const quint8 *b, size_t length)
+    {
+        for (size_t i = 0; i < length; i += 8) {
+            quint64 x;
+            quint64 y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            quint64 differ = qFromLittleEndian(x ^ y);
+            if (length - i < 8)
+                differ &= (quint64(1) << (8 * (length - i))) - 1;
+            if (differ)
+                return false;
+        }
+        return true;
+    }
+
+    // Whether an object's offset lies after the header and before the table.
+    Q_ALWAYS_INLINE bool isInside(quint64 offset) const { return offset - 8 < tableOffset - 8; }
+
+    // describe() of an object whose offset lies inside.
+    Q_ALWAYS_INLINE bool describeAt(quint64 index, size_t at, Header &object, QString *error) const
+    {
         const quint8 marker = bytes[at++];
         const MarkerRule rule = markerRules[marker];
         object.marker = marker;
@@ -403,6 +432,221 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
     return true;
 }
 
+// Most lists are taken by one pass over the objects in order; the walk
+// from the top is what tells why a list is refused (and takes lists laid
+// out otherwise).
+bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *error)
+{
+    m_sharesContainers = false;
+    return checkChildrenFirst(limits) || walkFromTop(limits, error);
+}
+
+// When every reference in a container is to an object before it (as the
+// writer lays archives out, the top last), the objects in index order meet
+// each container after everything it holds: its unfolded size and height
+// are summed from its values', and no container can contain itself.  When
+// moreover every object but the top is referred to, every object is
+// reached from the top: the last one that were not would be referred to
+// only by objects after it, none of them reached either.  Then the walk
+// from the top would find what this pass finds, at a fraction of the cost:
+// one loop over the objects, reading each header and reference once, with
+// no stack.  False (the flags to be set again) at anything else: another
+// layout, an object that is not referred to, any fault or limit passed.
+bool BinaryPlistReader::checkChildrenFirst(const PropertyListLimits &limits)
+{
+    if (m_top != m_objectCount - 1 || limits.maxDepth < 1)
+        return false;
+    const Layout list{m_bytes, m_tableOffset, m_objectCount, m_offsetSize, m_refSize};
+    const quint8 *const bytes = m_bytes;
+    const size_t objectCount = size_t(m_objectCount);
+    const size_t refSize = m_refSize;
+    const quint64 maxNodes = limits.maxNodes;
+    const quint32 maxDepth = quint32(std::min(limits.maxDepth, int(std::numeric_limits<quint16>::max()) - 1));
+    // Every object's flags are written before anything refers to it.
+    m_flags.resize(objectCount);
+    quint8 *const flags = m_flags.data();
+
+    // Each container's unfolded size and height in one word, 24 bits and
+    // 8; height 255 marks the few larger or higher ones, kept aside.
+    constexpr quint32 keptHeight = 0xFF;
+    const auto shapes = std::make_unique_for_overwrite<quint32[]>(objectCount);
+    std::unordered_map<Index, std::pair<quint64, quint16>> largeShapes;
+    bool uidForm = false;
+    // A use more, up to two, in one look-up.
+    static constexpr std::array<quint8, 256> oneUseMore = [] {
+        std::array<quint8, 256> more{};
+        for (unsigned was = 0; was < 256; ++was)
+            more[was] = quint8(was + UsesOne - ((was & 2 * UsesOne) >> 1));
+        return more;
+    }();
+    // The keys last checked of dictionaries of each count below 16, the two
+    // used last first: the dictionaries of one class refer to the same keys
+    // in the same order, and an archive holds few classes of each count.
+    std::array<std::array<const quint8 *, 2>, 16> lastKeys{};
+
+    // Objects that start this far before the table hold any fixed payload
+    // (16 bytes at most): one comparison for most objects.
+    const size_t roomy = m_tableOffset > 8 + 1 + 16 ? m_tableOffset - (8 + 1 + 16) : 0;
+    size_t offsetAt = m_tableOffset;
+    for (size_t index = 0; index < objectCount; ++index, offsetAt += list.offsetSize) {
+        const quint64 offset = list.readUInt(offsetAt, list.offsetSize);
+        const bool nearEnd = offset - 8 >= roomy;
+        if (nearEnd && !list.isInside(offset)) [[unlikely]]
+            return false;
+        const quint8 marker = bytes[offset];
+        const MarkerRule rule = markerRules[marker];
+        if (rule.shape == Shape::Fixed) [[likely]] {
+            // Numbers, references and the like: most objects.
+            if (nearEnd && !list.fits(size_t(offset) + 1, rule.length)) [[unlikely]]
+                return false;
+            flags[index] = rule.isUid ? quint8(IsUid) : quint8(0);
+            continue;
+        }
+        size_t at = size_t(offset) + 1;
+        size_t count = marker & 0x0Fu;
+        const bool isDictionary = rule.shape == Shape::Dictionary;
+        if (rule.shape >= Shape::Array && count != 0x0F) {
+            // A container of fewer than 15: its references always lie
+            // inside when the table follows them.
+            if (!list.fits(at, count * refSize * (isDictionary ? 2 : 1)))
+                return false;
+        } else {
+            Header found;
+            if (!list.describeAt(index, size_t(offset), found, nullptr))
+                return false;
+            if (!found.isContainer()) {
+                flags[index] = found.isUid() ? quint8(IsUid) : quint8(0);
+                continue;
+            }
+            at = found.at;
+            count = size_t(found.count);
+        }
+        if (isDictionary) {
+            const size_t keysEnd = at + count * refSize;
+            const quint8 *const keys = bytes + at;
+            auto &last = lastKeys[std::min<size_t>(count, lastKeys.size() - 1)];
+            if (count < lastKeys.size() - 1 && last[0] && list.sameBytes(last[0], keys, count * refSize)) {
+                // The same keys as last time.
+            } else if (count < lastKeys.size() - 1 && last[1] &&
+                       list.sameBytes(last[1], keys, count * refSize)) {
+                std::swap(last[0], last[1]);
+            } else {
+                // Keys: text without NUL characters, each checked once.
+                for (; at < keysEnd; at += refSize) {
+                    const Index key = list.reference(at);
+                    if (key >= index)
+                        return false;
+                    if (flags[key] & SoundKey)
+                        continue;
+                    Header text;
+                    list.describe(key, text, nullptr); // found sound before
+                    if ((text.type() != 0x5 && text.type() != 0x6) || list.holdsNul(text))
+                        return false;
+                    flags[key] |= SoundKey;
+                }
+                last = {keys, last[0]};
+            }
+            if (count == 1 && list.textLength(list.reference(keysEnd - refSize)) == 6)
+                uidForm = true;
+            at = keysEnd;
+        }
+        // Values (or elements): one more use each, up to two.  A leaf is
+        // one value one level high: only containers add more.
+        const size_t values = at;
+        const size_t end = at + count * refSize;
+        quint64 sizes = 0; // of the containers among them, less one each
+        quint32 highest = 0;
+        size_t containers = 0;
+        for (; at < end; at += refSize) {
+            const Index child = list.reference(at);
+            if (child >= index)
+                return false;
+            quint8 &childFlags = flags[child];
+            const quint8 was = childFlags;
+            childFlags = oneUseMore[was];
+            if (was & Container) {
+                const quint32 shape = shapes[child];
+                sizes += (shape & 0xFFFFFF) - 1;
+                highest = std::max(highest, shape >> 24);
+                ++containers;
+            }
+        }
+        if (containers < count)
+            highest = std::max(highest, 1u);
+        // A dictionary's keys are values of their own.
+        quint64 size = 1 + (isDictionary ? 2 * count : count) + sizes;
+        quint32 height = highest + 1;
+        if (highest == keptHeight) [[unlikely]] {
+            // Summed again, with the values kept aside.
+            size = isDictionary ? 1 + count : 1;
+            height = 0;
+            for (at = values; at < end; at += refSize) {
+                const Index child = list.reference(at);
+                std::pair<quint64, quint32> shape{1, 1};
+                if (flags[child] & Container) {
+                    const quint32 word = shapes[child];
+                    if ((word >> 24) == keptHeight)
+                        shape = largeShapes[child];
+                    else
+                        shape = {word & 0xFFFFFF, word >> 24};
+                }
+                size = saturatingAdd(size, shape.first);
+                height = std::max(height, shape.second);
+            }
+            ++height;
+        }
+        if (size > maxNodes || height > maxDepth)
+            return false;
+        flags[index] = Container;
+        if (size < 0xFFFFFF && height < keptHeight) [[likely]] {
+            shapes[index] = quint32(size) | height << 24;
+        } else {
+            shapes[index] = keptHeight << 24;
+            largeShapes[index] = {size, quint16(height)};
+        }
+    }
+
+    // Every object but the top referred to (as a value or a key), and the
+    // containers used more than once, eight objects at a time; the last
+    // few padded with objects referred to.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 referredBits = ones * (UsesMask | SoundKey);
+    std::vector<Index> sharedContainers;
+    for (size_t first = 0; first < objectCount; first += 8) {
+        const size_t n = std::min<size_t>(8, objectCount - first);
+        quint64 eight = ones * UsesOne;
+        if (n == 8) [[likely]]
+            std::memcpy(&eight, flags + first, 8);
+        else
+            for (size_t k = 0; k < n; ++k)
+                reinterpret_cast<quint8 *>(&eight)[k] = flags[first + k];
+        eight = qFromLittleEndian(eight);
+        // A byte of 0x80 for each object referred to (the bits asked for
+        // stay below 0x80 with 0x7F added to them).
+        quint64 referred = ((eight & referredBits) + ones * 0x7F) & (ones * 0x80);
+        if (m_top - first < 8)
+            referred |= quint64(0x80) << (8 * (m_top - first));
+        if (referred != ones * 0x80)
+            return false;
+        const quint64 reached = qToLittleEndian(eight | ones * Reached);
+        if (n == 8) [[likely]]
+            std::memcpy(flags + first, &reached, 8);
+        else
+            for (size_t k = 0; k < n; ++k)
+                flags[first + k] = reinterpret_cast<const quint8 *>(&reached)[k];
+        // Container (0x40) and used twice (0x08) in the same byte.
+        static_assert(Container >> 3 == 2 * UsesOne);
+        for (quint64 twice = eight & (eight >> 3) & (ones * (2 * UsesOne)); twice; twice &= twice - 1) {
+            const Index shared = first + size_t(std::countr_zero(twice)) / 8;
+            flags[shared] |= Shared;
+            sharedContainers.push_back(shared);
+        }
+    }
+    m_sharesContainers = uidForm;
+    finishFlags(sharedContainers);
+    return true;
+}
+
 // Depth-first walk from the top object with an explicit stack: the height
 // and the unfolded size of every object, as a tree built from the list
 // would hold them.  A leaf is one value one level high wherever it is met,
@@ -410,7 +654,7 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
 // leaves them and read only when they are met again: the table needs no
 // clearing.  One loop without calls on the way of a sound list, so that
 // what it keeps stays in registers.
-bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *error)
+bool BinaryPlistReader::walkFromTop(const PropertyListLimits &limits, QString *error)
 {
     const Layout list{m_bytes, m_tableOffset, m_objectCount, m_offsetSize, m_refSize};
     const size_t objectCount = size_t(m_objectCount);
@@ -568,6 +812,14 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
             parent.height = std::max<quint16>(parent.height, quint16(height + 1));
         }
     }
+    finishFlags(sharedContainers);
+    return true;
+}
+
+void BinaryPlistReader::finishFlags(std::vector<Index> &sharedContainers)
+{
+    quint8 *const flags = m_flags.data();
+    const size_t objectCount = m_flags.size();
     // What a shared container holds is met once for each of its uses.
     while (!sharedContainers.empty()) {
         const Object container = object(sharedContainers.back());
@@ -596,7 +848,6 @@ bool BinaryPlistReader::checkGraph(const PropertyListLimits &limits, QString *er
     }
     for (; i < objectCount; ++i)
         flags[i] &= quint8(~Container);
-    return true;
 }
 
 bool BinaryPlistReader::boolean(Index index) const

@@ -219,20 +219,30 @@ public:
     // reference may be stored in the dictionary form {"CF$UID": n}.
     template <class F> void forEachUid(const F &f) const
     {
-        // Eight objects' flags at a time, read into a local (`f` may write
-        // bytes, which the compiler must assume may alias the members): a
-        // third of an archive's objects are references.
+        // Eight objects' flags at a time, and all that is read of the data
+        // in locals (`f` may write bytes, which the compiler must assume
+        // may alias the members): a third of an archive's objects are
+        // references.
         const quint8 *const flags = m_flags.data();
         const size_t count = m_flags.size();
+        const quint8 *const bytes = m_bytes;
+        const quint8 *const table = m_bytes + m_tableOffset;
+        const size_t offsetSize = m_offsetSize;
+        const unsigned offsetShift = 64u - 8u * m_offsetSize;
         constexpr quint64 uidBits = 0x0101010101010101ULL * IsUid;
         for (size_t first = 0; first < count; first += 8) {
             quint64 eight = 0;
-            std::memcpy(&eight, flags + first, std::min<size_t>(8, count - first));
+            if (count - first >= 8) [[likely]]
+                std::memcpy(&eight, flags + first, 8);
+            else
+                std::memcpy(&eight, flags + first, count - first);
             eight = qFromLittleEndian(eight);
             for (quint64 uids = eight & uidBits; uids != 0; uids &= uids - 1) {
                 const unsigned bit = unsigned(std::countr_zero(uids));
                 const quint8 objectFlags = quint8(eight >> (bit & ~7u));
-                f(checkedUid(Index(first + bit / 8)), quint8((objectFlags & UsesMask) / UsesOne));
+                const size_t at =
+                    size_t(qFromBigEndian<quint64>(table + (first + bit / 8) * offsetSize) >> offsetShift);
+                f(uidAt(bytes, at), quint8((objectFlags & UsesMask) / UsesOne));
             }
         }
     }
@@ -256,7 +266,12 @@ private:
     {
         const size_t at = size_t(qFromBigEndian<quint64>(m_bytes + m_tableOffset + index * m_offsetSize) >>
                                  (64u - 8u * m_offsetSize));
-        return qFromBigEndian<quint64>(m_bytes + at + 1) >> (56u - 8u * (m_bytes[at] & 0x0Fu));
+        return uidAt(m_bytes, at);
+    }
+    // The value of such a reference starting at `at`.
+    static quint64 uidAt(const quint8 *bytes, size_t at)
+    {
+        return qFromBigEndian<quint64>(bytes + at + 1) >> (56u - 8u * (bytes[at] & 0x0Fu));
     }
     // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read starts
     // before the 32-byte trailer or at 8, 16 or 24 bytes into it, so 8
@@ -277,6 +292,15 @@ private:
     QString stringOf(const Object &o) const;
     QByteArray dataOf(const Object &o) const;
     bool checkGraph(const PropertyListLimits &limits, QString *error);
+    // The two ways checkGraph() goes: one pass in index order over a list
+    // laid out children first (as the writer lays archives out), which
+    // tells only whether the list is taken; and the walk from the top,
+    // which takes any layout and finds the first fault.
+    bool checkChildrenFirst(const PropertyListLimits &limits);
+    bool walkFromTop(const PropertyListLimits &limits, QString *error);
+    // Marks what shared containers hold as met at each of their uses, then
+    // drops the check's own marks.
+    void finishFlags(std::vector<Index> &sharedContainers);
     std::optional<Index> findAnyText(const Object &dictionary, QAnyStringView key) const;
     bool isAsciiKey(Index keyIndex, const char *ascii, quint64 length, QAnyStringView key) const;
     // Which of `keys` the text at `keyIndex` (reached) is, or -1.

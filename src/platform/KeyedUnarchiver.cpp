@@ -285,8 +285,9 @@ void KeyedUnarchiver::countUses()
     const quint64 objectCount = m_objectCount;
     m_reader.forEachUid([states, objectCount](quint64 reference, quint8 found) {
         if (reference < objectCount) {
+            // Uses up to two: 0, 1 or 2 more, each a state of its own.
             quint8 &state = states[size_t(reference)];
-            state = quint8(std::min(2, (state >> UsesShift) + found) << UsesShift);
+            state = quint8(std::min<unsigned>(2u << UsesShift, state + (unsigned(found) << UsesShift)));
         }
     });
     placeShared();

@@ -2,7 +2,11 @@
 // the faults a walk over shared objects can get wrong, each at the edge
 // where it starts to be one, and what the check tells readers of a list it
 // takes (which objects it reached, how often each reference is met,
-// whether references may be stored as {"CF$UID": n}).
+// whether references may be stored as {"CF$UID": n}).  Each list is checked
+// as made (the top first, as most rows are written) and again with its
+// objects in reverse order (the top last, each container after what it
+// holds, as the writer lays archives out), which the check takes in one
+// pass: both must give the same verdict, message and findings.
 
 #include "platform/BinaryPlistReader.h"
 
@@ -13,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,6 +193,10 @@ std::vector<Case> cases()
                            "binary property list: reference 1 is malformed"));
     rows.push_back(taken("a malformed object nothing refers to",
                          binaryList({array({1}), yes, QByteArray("\x17")}), plain, {0, 1}));
+    rows.push_back(taken("an object nothing refers to", binaryList({array({1}), uid(4), uid(5)}), plain,
+                         {0, 1}, {{4, 1}}));
+    rows.push_back(taken("an object referred to only by one nothing refers to",
+                         binaryList({array({1}), yes, array({3}), uid(5)}), plain, {0, 1}));
     rows.push_back(refused("the first fault met is told",
                            binaryList({array({1, 2}), QByteArray("\x17"), QByteArray("\x70")}), plain,
                            "binary property list: integer 1 is malformed"));
@@ -216,6 +225,13 @@ std::vector<Case> cases()
     rows.push_back(refused("text with NUL met as a value, then as a key",
                            binaryList({array({1, 2}), QByteArray("\x52k\0", 3), dictionary({{1, 3}}), yes}),
                            plain, "binary property list: a dictionary key holds a NUL character"));
+    // Dictionaries of one count with three different sets of keys, the
+    // keys of the last checked too.
+    rows.push_back(
+        refused("NUL in the keys of a third dictionary of one count",
+                binaryList({array({1, 3, 5}), dictionary({{2, 7}}), ascii("a"), dictionary({{4, 7}}),
+                            ascii("b"), dictionary({{6, 7}}), QByteArray("\x52x\0", 3), yes}),
+                plain, "binary property list: a dictionary key holds a NUL character"));
     rows.push_back(taken("a key met again as a value",
                          binaryList({array({1, 2}), dictionary({{2, 3}}), ascii("k"), yes}), plain,
                          {0, 1, 2, 3}));
@@ -268,6 +284,14 @@ std::vector<Case> cases()
                                "property list holds more than 2 values"));
     }
     {
+        // A dictionary's keys count as values: {k: x, l: x} is 5.
+        const QByteArray list = binaryList({dictionary({{1, 3}, {2, 3}}), ascii("k"), ascii("l"), yes});
+        rows.push_back(
+            taken("a dictionary's keys and values at the limit", list, valuesAtMost(5), {0, 1, 2, 3}));
+        rows.push_back(refused("a dictionary's keys and values one over", list, valuesAtMost(4),
+                               "property list holds more than 4 values"));
+    }
+    {
         // Each array holds the one below twice: 2^35 - 1 values, sizes
         // kept aside from 2^24 on.
         std::vector<QByteArray> objects;
@@ -297,31 +321,128 @@ std::vector<Case> cases()
     return rows;
 }
 
+// A list with its objects in reverse order and every reference turned to
+// match (those to missing objects kept), and how many objects it holds.
+struct Reversed {
+    QByteArray data;
+    quint64 count = 0;
+};
+
+// Nothing for a list that cannot be read so far: a faulty trailer, objects
+// not one after the other.
+std::optional<Reversed> reversed(const QByteArray &list)
+{
+    const auto read = [&](qsizetype at, unsigned width) {
+        quint64 value = 0;
+        for (unsigned b = 0; b < width; ++b)
+            value = value << 8 | quint8(list[at + b]);
+        return value;
+    };
+    if (list.size() < 8 + 32)
+        return std::nullopt;
+    const qsizetype trailer = list.size() - 32;
+    Trailer shape{.offsetSize = unsigned(quint8(list[trailer + 6])),
+                  .refSize = unsigned(quint8(list[trailer + 7]))};
+    const quint64 count = read(trailer + 8, 8);
+    const quint64 tableOffset = read(trailer + 24, 8);
+    shape.top = read(trailer + 16, 8);
+    if (shape.offsetSize - 1 > 7 || shape.refSize - 1 > 7 || count == 0 || shape.top >= count ||
+        tableOffset + count * shape.offsetSize != quint64(trailer))
+        return std::nullopt;
+    const auto turned = [count](quint64 index) { return index < count ? count - 1 - index : index; };
+    std::vector<QByteArray> objects;
+    for (quint64 i = 0; i < count; ++i) {
+        const quint64 at = read(qsizetype(tableOffset + i * shape.offsetSize), shape.offsetSize);
+        const quint64 end = i + 1 < count
+                                ? read(qsizetype(tableOffset + (i + 1) * shape.offsetSize), shape.offsetSize)
+                                : tableOffset;
+        if ((i == 0 && at != 8) || end <= at || end > tableOffset)
+            return std::nullopt;
+        QByteArray object = list.mid(qsizetype(at), qsizetype(end - at));
+        const quint8 marker = quint8(object[0]);
+        const unsigned entries = marker & 0x0F;
+        if (((marker >> 4) == 0xA || (marker >> 4) == 0xD) && entries != 0x0F) {
+            const unsigned refs = (marker >> 4) == 0xD ? 2 * entries : entries;
+            if (1 + refs * shape.refSize != unsigned(object.size()))
+                return std::nullopt;
+            QByteArray turnedObject(1, char(marker));
+            for (unsigned r = 0; r < refs; ++r)
+                turnedObject.append(
+                    ref(turned(read(qsizetype(at + 1 + r * shape.refSize), shape.refSize)), shape.refSize));
+            object = turnedObject;
+        }
+        objects.insert(objects.begin(), object);
+    }
+    shape.top = turned(shape.top);
+    return Reversed{binaryList(objects, shape), count};
+}
+
+// A message of the check about the list made with its objects in reverse
+// order: the indices it names turned.
+std::string turnedMessage(const std::string &message, quint64 count)
+{
+    static const std::set<std::string> naming = {"object", "integer", "real", "date", "string", "reference"};
+    std::istringstream words(message);
+    std::string turned;
+    std::string previous;
+    for (std::string word; words >> word; previous = word) {
+        const bool number = !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+        if (number && naming.contains(previous)) {
+            const quint64 index = std::stoull(word);
+            turned += (turned.empty() ? "" : " ") + std::to_string(index < count ? count - 1 - index : index);
+        } else {
+            turned += (turned.empty() ? "" : " ") + word;
+        }
+    }
+    return turned;
+}
+
+void expectFound(const Case &c, const QByteArray &data, const std::string &expectedError,
+                 const std::set<quint64> &expectedReached)
+{
+    BinaryPlistReader reader;
+    QString error;
+    const bool opened = reader.open(data, c.limits, &error);
+    if (!expectedError.empty()) {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error.toStdString(), expectedError);
+        return;
+    }
+    ASSERT_TRUE(opened) << error.toStdString();
+    if (!expectedReached.empty()) {
+        std::set<quint64> reached;
+        for (quint64 i = 0; i < 512; ++i)
+            if (reader.kind(i) != BinaryPlistReader::Kind::Invalid)
+                reached.insert(i);
+        EXPECT_EQ(reached, expectedReached);
+    }
+    std::map<quint64, quint8> uses;
+    reader.forEachUid([&](quint64 value, quint8 found) { uses[value] = found; });
+    EXPECT_EQ(uses, c.uses);
+    EXPECT_EQ(reader.sharesContainers(), c.sharesContainers);
+}
+
 } // namespace
 
 TEST(BinaryPlistReader, TheCheckRefusesEachFaultAtItsEdgeAndTellsWhatItFound)
 {
+    int turnedRows = 0;
     for (const Case &c : cases()) {
-        SCOPED_TRACE(c.name);
-        BinaryPlistReader reader;
-        QString error;
-        const bool opened = reader.open(c.data, c.limits, &error);
-        if (!c.error.empty()) {
-            EXPECT_FALSE(opened);
-            EXPECT_EQ(error.toStdString(), c.error);
+        {
+            SCOPED_TRACE(c.name);
+            expectFound(c, c.data, c.error, c.reached);
+        }
+        const auto turned = reversed(c.data);
+        if (!turned)
             continue;
-        }
-        ASSERT_TRUE(opened) << error.toStdString();
-        if (!c.reached.empty()) {
-            std::set<quint64> reached;
-            for (quint64 i = 0; i < 512; ++i)
-                if (reader.kind(i) != BinaryPlistReader::Kind::Invalid)
-                    reached.insert(i);
-            EXPECT_EQ(reached, c.reached);
-        }
-        std::map<quint64, quint8> uses;
-        reader.forEachUid([&](quint64 value, quint8 found) { uses[value] = found; });
-        EXPECT_EQ(uses, c.uses);
-        EXPECT_EQ(reader.sharesContainers(), c.sharesContainers);
+        SCOPED_TRACE(c.name + ", the top last");
+        ++turnedRows;
+        std::set<quint64> reached;
+        for (const quint64 index : c.reached)
+            reached.insert(turned->count - 1 - index);
+        expectFound(c, turned->data, c.error.empty() ? c.error : turnedMessage(c.error, turned->count),
+                    reached);
     }
+    // Every row but those whose data is not made of objects one after the other.
+    EXPECT_GE(turnedRows, int(cases().size()) - 6);
 }
