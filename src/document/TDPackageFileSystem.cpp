@@ -157,8 +157,18 @@ bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data,
                          mode_t(mode & 0666)));
     if (fd.get() < 0)
         return failWith(error, QStringLiteral("Cannot create “%1”: %2").arg(path, systemError()));
-    if (!writeAll(fd.get(), data.constData(), size_t(data.size()), 0))
-        return failWith(error, QStringLiteral("Cannot write “%1”: %2").arg(path, systemError()));
+    // A large file is handed to the disk a part at a time as it is
+    // written: the flush below then waits for little more than the last
+    // part, instead of starting on all of it.
+    constexpr size_t Part = size_t(1) << 20;
+    const size_t size = size_t(data.size());
+    for (size_t at = 0; at < size; at += Part) {
+        const size_t length = std::min(Part, size - at);
+        if (!writeAll(fd.get(), data.constData() + at, length, off_t(at)))
+            return failWith(error, QStringLiteral("Cannot write “%1”: %2").arg(path, systemError()));
+        if (size > Part)
+            ::sync_file_range(fd.get(), off_t(at), off_t(length), SYNC_FILE_RANGE_WRITE);
+    }
     if (::fsync(fd.get()) != 0)
         return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
     if (!fd.close())

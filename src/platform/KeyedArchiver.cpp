@@ -55,6 +55,16 @@ bool sameUnits(const QChar *a, const QChar *b, size_t count)
     return true;
 }
 
+// How far ahead of the one being written the objects of a list are fetched.
+constexpr size_t ArrayLookAhead = 4;
+
+void prefetchObject(const Archivable *object)
+{
+    const char *bytes = reinterpret_cast<const char *>(object);
+    for (int line = 0; line < 8; ++line)
+        __builtin_prefetch(bytes + 64 * line);
+}
+
 uint64_t textHash(const QString &text)
 {
     return RefTable::hashBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
@@ -421,7 +431,14 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
         std::vector<Ref> elements;
         elements.reserve(value.size());
         Extent extent;
-        for (const PropertyList &element : value.toArray()) {
+        const PropertyList::Array &array = value.toArray();
+        for (size_t i = 0; i < array.size(); ++i) {
+            // The objects of a long list (a layer's graphics) lie all over
+            // the heap: fetched a few ahead, their misses overlap.
+            if (i + ArrayLookAhead < array.size())
+                if (const auto *ahead = array[i + ArrayLookAhead].objectIfAny())
+                    prefetchObject(ahead->get());
+            const PropertyList &element = array[i];
             const quint64 reference = encodeValue(element);
             countReference(extent, reference);
             elements.push_back(m_writer->uid(reference));
@@ -455,7 +472,7 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
                                index, extent);
     }
     case Kind::Object:
-        return encodeArchivable(value.toObject());
+        return encodeArchivable(*value.objectIfAny());
     }
     return 0;
 }

@@ -80,6 +80,12 @@ public:
     const Array &toArray() const;
     const Dictionary &toDictionary() const;
     std::shared_ptr<Archivable> toObject() const;
+    // The object held, without a copy of its pointer (no count to change):
+    // null for other kinds.
+    const std::shared_ptr<Archivable> *objectIfAny() const
+    {
+        return std::get_if<std::shared_ptr<Archivable>>(&m_value);
+    }
     template <class T> std::shared_ptr<T> objectAs() const
     {
         return std::dynamic_pointer_cast<T>(toObject());
