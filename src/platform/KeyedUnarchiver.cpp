@@ -874,15 +874,18 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
             slots[size_t(slot)] = qint16(i);
     }
     // A destination goes to the entry its reader finds: of a key stored
-    // twice, the last one.
+    // twice, the last one.  Placed once, not looked for with every value;
+    // most dictionaries are offered none.
+    Archivable *destinationOf[most];
     const size_t offered = std::min(destinations.size(), slots.size());
-    for (quint64 i = 0; i < values.count && !failed(); ++i) {
-        Archivable *destination = nullptr;
+    if (offered != 0) {
+        std::fill_n(destinationOf, values.count, nullptr);
         for (size_t s = 0; s < offered; ++s)
-            if (slots[s] == qint16(i))
-                destination = destinations[s];
-        readValueTyped(references[i].value, begin + size_t(i), destination);
+            if (slots[s] >= 0)
+                destinationOf[slots[s]] = destinations[s];
     }
+    for (quint64 i = 0; i < values.count && !failed(); ++i)
+        readValueTyped(references[i].value, begin + size_t(i), offered != 0 ? destinationOf[i] : nullptr);
     if (!failed() && !allText)
         failWithError(
             QStringLiteral("archived %1 %2 has a key that is not text").arg(info->name).arg(reference));
