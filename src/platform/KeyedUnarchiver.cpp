@@ -1240,11 +1240,19 @@ std::optional<BinaryPlistReader::Index> KeyedUnarchiver::KeyedValues::value(size
 
 qint64 KeyedUnarchiver::KeyedValues::integer(size_t k)
 {
+    const auto node = value(k);
+    if (!node)
+        return 0;
+    // numberAt() without the real, which is not asked for, for the stored
+    // integer nearly every reader finds.
+    using Kind = BinaryPlistReader::Kind;
+    if (const BinaryPlistReader::Number number = m_unarchiver.m_reader.number(*node);
+        number.kind == Kind::Integer || number.kind == Kind::Boolean)
+        return qint64(number.integer);
     double real = 0;
     qint64 integer = 0;
     bool isInteger = false;
-    if (const auto node = value(k))
-        m_unarchiver.numberAt(*node, m_keys[k], real, integer, isInteger);
+    m_unarchiver.numberAt(*node, m_keys[k], real, integer, isInteger);
     return integer;
 }
 
