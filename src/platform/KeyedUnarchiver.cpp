@@ -1211,6 +1211,7 @@ bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
 KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Keys &keys)
     : m_unarchiver(unarchiver), m_keys(keys)
 {
+    Q_ASSERT(keys.size() <= MostKeys);
     // The object's entries do not change while it is read: what
     // valueInCurrent() answers for each key is found at once, or was
     // found already with the object's class.
@@ -1223,7 +1224,7 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
                              : &keys == &ArchivedTransform::storedKeys() ? typed.transform
                                                                          : 0;
         if (first != 0) {
-            std::copy_n(frame.found + first, keys.size(), m_found.begin());
+            std::copy_n(frame.found + first, std::min(keys.size(), MostKeys), m_found.begin());
             return;
         }
     }
@@ -1233,7 +1234,7 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
 std::optional<BinaryPlistReader::Index> KeyedUnarchiver::KeyedValues::value(size_t k) const
 {
     // As valueInCurrent(): nothing once the archive failed.
-    if (k >= m_keys.size() || m_unarchiver.failed())
+    if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
         return std::nullopt;
     return m_found[k];
 }
