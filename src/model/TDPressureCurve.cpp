@@ -49,6 +49,12 @@ std::vector<Point> TDPressureCurve::defaultPoints()
     return {Point(0, 1), Point(1, 1)};
 }
 
+const std::vector<Point> &TDPressureCurve::flatPoints()
+{
+    static const std::vector<Point> points = defaultPoints();
+    return points;
+}
+
 bool TDPressureCurve::sortPointX(Point a, Point b)
 {
     const auto before = [](float u, float v) {

@@ -24,6 +24,9 @@ public:
 
     // (0, 1) and (1, 1): the flat curve at the plain width.
     static std::vector<Point> defaultPoints();
+    // The same points, one shared value: a holder of the flat curve keeps
+    // no copy of its own.
+    static const std::vector<Point> &flatPoints();
 
     // The order of the points: by x, then by y, a position that is not a
     // number after every other; a strict weak ordering, so sorting keeps

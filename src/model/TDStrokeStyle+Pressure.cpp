@@ -8,10 +8,20 @@ void TDStrokeStyle::setPressureArray(const std::vector<Point> &points)
     // The old points are a value of their own: later edits of the curve do
     // not reach what undo gives back.
     registerUndo(true, QStringLiteral("setPressureArray"),
-                 [old = m_pressurePoints](TDStrokeStyle &s) { s.setPressureArray(old); });
-    m_pressurePoints = points;
+                 [old = pressureArray()](TDStrokeStyle &s) { s.setPressureArray(old); });
+    // The shared flat points (handed over by a copy or a read) stay shared.
+    setPressureArrayQuiet(points);
     updatePressureCache();
     didChange();
+}
+
+void TDStrokeStyle::setPressureArrayQuiet(const std::vector<Point> &points)
+{
+    m_flatPressure = &points == &TDPressureCurve::flatPoints();
+    if (m_flatPressure)
+        m_pressurePoints.clear();
+    else
+        m_pressurePoints = points;
 }
 
 void TDStrokeStyle::setSimplifyPressureArray(std::vector<Point> points)
@@ -46,7 +56,7 @@ void TDStrokeStyle::updatePressureCache()
 const std::array<float, TDPressureCurve::TableSize> *TDStrokeStyle::pressureTable() const
 {
     if (m_pressureTableStale) {
-        std::vector<Point> points = m_pressurePoints;
+        std::vector<Point> points = pressureArray();
         if (!m_pressureTable)
             m_pressureTable = std::make_unique<std::array<float, TDPressureCurve::TableSize>>();
         *m_pressureTable = TDPressureCurve::table(points);

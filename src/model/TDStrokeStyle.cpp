@@ -534,7 +534,7 @@ void TDStrokeStyle::copyStyleFrom(const TDStrokeStyle &other)
         setBaseline(other.m_baseline);
         setTextAndLine(other.m_textAndLine);
         setUsesPressure(other.m_usesPressure);
-        setPressureArray(other.m_pressurePoints);
+        setPressureArray(other.pressureArray());
     });
 }
 
@@ -817,7 +817,7 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
             values.put(CustomBrushNameKey, m_customBrushName);
         if (m_usesPressure) {
             PropertyList points{PropertyList::Array()};
-            for (Point p : m_pressurePoints)
+            for (Point p : pressureArray())
                 points.append(ArchivedPoint::value(p));
             values.put(PressureKey, points);
         }
@@ -854,7 +854,10 @@ void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
                 qWarning("TDStrokeStyle: a stored pressure point is not a point; skipped");
         }
         // A curve without points is the flat one.
-        setPressureArray(points.empty() ? TDPressureCurve::defaultPoints() : points);
+        if (points.empty())
+            setPressureArray(TDPressureCurve::flatPoints());
+        else
+            setPressureArray(points);
         m_usesPressure = true;
     }
     if (const auto color = values.color(v[StrokeColorIndex], key(StrokeColorIndex)))

@@ -300,12 +300,15 @@ public:
 
     // --- Pressure (TDStrokeStyle+Pressure.cpp) -----------------------------------------------------
     // The points of the pressure curve (TDPressureCurve), sorted.
-    const std::vector<Point> &pressureArray() const { return m_pressurePoints; }
+    const std::vector<Point> &pressureArray() const
+    {
+        return m_flatPressure ? TDPressureCurve::flatPoints() : m_pressurePoints;
+    }
     // Replaces the points (undoable, skippable) and rebuilds the table.
     void setPressureArray(const std::vector<Point> &points);
     // Replaces the points alone: no undo, no repaint, no rebuild (the
     // pressure editor, while it drags).
-    void setPressureArrayQuiet(const std::vector<Point> &points) { m_pressurePoints = points; }
+    void setPressureArrayQuiet(const std::vector<Point> &points);
     // The points of a recorded curve, sorted and without the ones the
     // curve does not need (TDPressureCurve::removeRedundantPoints).
     void setSimplifyPressureArray(std::vector<Point> points);
@@ -397,7 +400,9 @@ private:
     std::unique_ptr<std::vector<TDBezierPath>> m_mappedStrokes;
 
     // Pressure.
-    std::vector<Point> m_pressurePoints = TDPressureCurve::defaultPoints();
+    // Nearly every stroke keeps the flat curve: it reads the shared points
+    // (m_flatPressure) until other points are set, and allocates none.
+    std::vector<Point> m_pressurePoints;
     // Built when first read: nearly every stroke keeps the flat curve and
     // never asks for it, and files set the points of every stroke they hold.
     const std::array<float, TDPressureCurve::TableSize> *pressureTable() const;
@@ -406,6 +411,7 @@ private:
     mutable std::unique_ptr<std::array<float, TDPressureCurve::TableSize>> m_pressureTable;
     mutable bool m_pressureTableStale = false;
     bool m_usesPressure = false;
+    bool m_flatPressure = true;
 
     // Text along the path.
     struct PlacedGlyph;

@@ -875,15 +875,18 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
             slots[size_t(slot)] = qint16(i);
     }
     // A destination goes to the entry its reader finds: of a key stored
-    // twice, the last one.
+    // twice, the last one.  Placed once, not looked for with every value;
+    // most dictionaries are offered none.
+    Archivable *destinationOf[most];
     const size_t offered = std::min(destinations.size(), slots.size());
-    for (quint64 i = 0; i < values.count && !failed(); ++i) {
-        Archivable *destination = nullptr;
+    if (offered != 0) {
+        std::fill_n(destinationOf, values.count, nullptr);
         for (size_t s = 0; s < offered; ++s)
-            if (slots[s] == qint16(i))
-                destination = destinations[s];
-        readValueTyped(references[i].value, begin + size_t(i), destination);
+            if (slots[s] >= 0)
+                destinationOf[slots[s]] = destinations[s];
     }
+    for (quint64 i = 0; i < values.count && !failed(); ++i)
+        readValueTyped(references[i].value, begin + size_t(i), offered != 0 ? destinationOf[i] : nullptr);
     if (!failed() && !allText)
         failWithError(
             QStringLiteral("archived %1 %2 has a key that is not text").arg(info->name).arg(reference));
@@ -1209,6 +1212,7 @@ bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
 KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Keys &keys)
     : m_unarchiver(unarchiver), m_keys(keys)
 {
+    Q_ASSERT(keys.size() <= MostKeys);
     // The object's entries do not change while it is read: what
     // valueInCurrent() answers for each key is found at once, or was
     // found already with the object's class.
@@ -1221,7 +1225,7 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
                              : &keys == &ArchivedTransform::storedKeys() ? typed.transform
                                                                          : 0;
         if (first != 0) {
-            std::copy_n(frame.found + first, keys.size(), m_found.begin());
+            std::copy_n(frame.found + first, std::min(keys.size(), MostKeys), m_found.begin());
             return;
         }
     }
@@ -1231,18 +1235,26 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
 std::optional<BinaryPlistReader::Index> KeyedUnarchiver::KeyedValues::value(size_t k) const
 {
     // As valueInCurrent(): nothing once the archive failed.
-    if (k >= m_keys.size() || m_unarchiver.failed())
+    if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
         return std::nullopt;
     return m_found[k];
 }
 
 qint64 KeyedUnarchiver::KeyedValues::integer(size_t k)
 {
+    const auto node = value(k);
+    if (!node)
+        return 0;
+    // numberAt() without the real, which is not asked for, for the stored
+    // integer nearly every reader finds.
+    using Kind = BinaryPlistReader::Kind;
+    if (const BinaryPlistReader::Number number = m_unarchiver.m_reader.number(*node);
+        number.kind == Kind::Integer || number.kind == Kind::Boolean)
+        return qint64(number.integer);
     double real = 0;
     qint64 integer = 0;
     bool isInteger = false;
-    if (const auto node = value(k))
-        m_unarchiver.numberAt(*node, m_keys[k], real, integer, isInteger);
+    m_unarchiver.numberAt(*node, m_keys[k], real, integer, isInteger);
     return integer;
 }
 

@@ -91,10 +91,14 @@ public:
     // The values of the object being read under a few keys known in
     // advance, found in one pass over its entries: for value classes read
     // by the thousand.  Each read answers as the read by key of the same
-    // name would at that moment.  Lives inside the decode function.
+    // name would at that moment.  Lives inside the decode function; takes
+    // at most MostKeys keys.
     class KeyedValues {
     public:
         using Keys = BinaryPlistReader::ShortKeys;
+        // A colour's ten, with room: the found places are set up for
+        // every value read, so they are not made for a reader's capacity.
+        static constexpr size_t MostKeys = 16;
         KeyedValues(KeyedUnarchiver &unarchiver, const Keys &keys);
         // decodeInteger(keys[k])
         qint64 integer(size_t k);
@@ -106,7 +110,7 @@ public:
 
         KeyedUnarchiver &m_unarchiver;
         const Keys &m_keys;
-        std::array<std::optional<BinaryPlistReader::Index>, Keys::Capacity> m_found;
+        std::array<std::optional<BinaryPlistReader::Index>, MostKeys> m_found;
     };
     QByteArray decodeBytes(const QString &key);
     Point decodePoint();

@@ -45,6 +45,29 @@ TEST(TDStrokeStylePressure, UndoGivesBackTheOldPoints)
     EXPECT_TRUE(f.stroke().usesPressure());
 }
 
+// The flat curve is shared until other points are set: each way in and out
+// of it must leave the style with the points it was given.
+TEST(TDStrokeStylePressure, TheFlatCurveSurvivesCopiesQuietEditsAndUndo)
+{
+    GraphicInDocument f;
+    const std::vector<Point> flat = TDPressureCurve::defaultPoints();
+    const std::vector<Point> steep{Point(0, 0.25f), Point(1, 2)};
+    EXPECT_EQ(f.stroke().pressureArray(), flat) << "a new stroke";
+    f.document.undo().removeAllActions();
+    f.stroke().setPressureArray(steep);
+    f.document.undo().undo();
+    EXPECT_EQ(f.stroke().pressureArray(), flat) << "undo back to the flat curve";
+    f.document.undo().redo();
+    EXPECT_EQ(f.stroke().pressureArray(), steep) << "redo away from it";
+    TDStrokeStyle fresh;
+    f.stroke().copyStyleFrom(fresh);
+    EXPECT_EQ(f.stroke().pressureArray(), flat) << "copied from a new stroke";
+    f.stroke().setPressureArrayQuiet(steep);
+    EXPECT_EQ(f.stroke().pressureArray(), steep) << "a quiet edit leaves the flat curve";
+    fresh.copyStyleFrom(f.stroke());
+    EXPECT_EQ(fresh.pressureArray(), steep) << "a copy takes points that are not flat";
+}
+
 TEST(TDStrokeStylePressure, RecordedCurvesAreSortedAndSimplified)
 {
     TDStrokeStyle stroke;
