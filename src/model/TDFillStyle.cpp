@@ -22,7 +22,6 @@
 
 #include <array>
 #include <cmath>
-#include <typeinfo>
 #include <utility>
 
 namespace scrivane {
@@ -771,12 +770,9 @@ std::shared_ptr<TDFillStyle> TDFillStyle::objectWithYAML(const PropertyList &dic
 std::shared_ptr<Archivable> TDFillStyle::decode(KeyedUnarchiver &unarchiver)
 {
     // Taken before the entries are read: they may hold objects of their own.
-    std::shared_ptr<TDFillStyle> style;
-    // Of this very class only (what a graphic makes for itself).
-    if (Archivable *into = unarchiver.takeDestination(); into && typeid(*into) == typeid(TDFillStyle)) {
-        style = static_cast<TDFillStyle *>(into)->shared_from_this();
+    std::shared_ptr<TDFillStyle> style = unarchiver.takeDestinationAs<TDFillStyle>();
+    if (style)
         style->setGraphic(nullptr);
-    }
     // Nothing but the dictionary is read of the object: typed reading.
     const ArchivedDictionary stored(unarchiver, {&storedKeys});
     if (!style)

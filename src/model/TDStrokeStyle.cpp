@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <typeinfo>
 
 namespace scrivane {
 
@@ -925,12 +924,9 @@ std::shared_ptr<TDStrokeStyle> TDStrokeStyle::objectWithYAML(const PropertyList 
 std::shared_ptr<Archivable> TDStrokeStyle::decode(KeyedUnarchiver &unarchiver)
 {
     // Taken before the entries are read: they may hold objects of their own.
-    std::shared_ptr<TDStrokeStyle> style;
-    // Of this very class only (what a graphic makes for itself).
-    if (Archivable *into = unarchiver.takeDestination(); into && typeid(*into) == typeid(TDStrokeStyle)) {
-        style = static_cast<TDStrokeStyle *>(into)->shared_from_this();
+    std::shared_ptr<TDStrokeStyle> style = unarchiver.takeDestinationAs<TDStrokeStyle>();
+    if (style)
         style->setGraphic(nullptr);
-    }
     // Nothing but the dictionary is read of the object: typed reading.
     const ArchivedDictionary stored(unarchiver, {&storedKeys});
     if (!style)

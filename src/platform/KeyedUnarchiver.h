@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -141,6 +142,15 @@ public:
         if (!m_destination || m_destinationFrame != m_frames.size())
             return nullptr;
         return std::exchange(m_destination, nullptr);
+    }
+    // takeDestination() when it is exactly a T (what an owner makes for
+    // itself, not a subclass), sharing the owner's ownership; else null.
+    template <class T> std::shared_ptr<T> takeDestinationAs()
+    {
+        Archivable *into = takeDestination();
+        if (!into || typeid(*into) != typeid(T))
+            return nullptr;
+        return static_cast<T *>(into)->shared_from_this();
     }
 
 private:
