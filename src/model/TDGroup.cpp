@@ -481,8 +481,8 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         std::vector<std::pair<const TDGraphic *, size_t>> places;
         places.reserve(values.size());
         for (size_t i = 0; i < values.size(); ++i)
-            if (values[i].isObject())
-                if (TDGraphic *graphic = dynamic_cast<TDGraphic *>(values[i].toObject().get())) {
+            if (const auto *object = values[i].objectIfAny())
+                if (TDGraphic *graphic = dynamic_cast<TDGraphic *>(object->get())) {
                     graphics[i] = graphic;
                     places.emplace_back(graphic, i);
                 }
@@ -495,7 +495,7 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         children.reserve(values.size());
         for (size_t i = 0; i < values.size(); ++i) {
             // Sharing the element's ownership, as a cast of it would.
-            TDGraphicPtr child = graphics[i] ? TDGraphicPtr(values[i].toObject(), graphics[i]) : nullptr;
+            TDGraphicPtr child = graphics[i] ? TDGraphicPtr(*values[i].objectIfAny(), graphics[i]) : nullptr;
             if (!child) {
                 r.skip(GraphicsKey, "a list of graphics (an element)");
                 continue;
