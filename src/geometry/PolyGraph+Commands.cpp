@@ -430,6 +430,8 @@ void PolyGraph::toCommandPathPlain(CommandPath &destination)
     }
 }
 
+// The fast paths below take the common state (no bezier pending, room in
+// the commands) and leave everything else to CommandPath's own calls.
 inline void PolyGraph::appendLine(CommandPath &destination, float x, float y)
 {
     std::vector<PathCommand> &commands = destination.mCommands;
@@ -444,8 +446,6 @@ inline void PolyGraph::appendLine(CommandPath &destination, float x, float y)
     c.y = y;
 }
 
-// The fast paths below take the common state (no bezier pending, room in
-// the commands) and leave everything else to CommandPath's own calls.
 inline void PolyGraph::appendContourStart(CommandPath &destination, float x, float y)
 {
     std::vector<PathCommand> &commands = destination.mCommands;
