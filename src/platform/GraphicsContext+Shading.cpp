@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace scrivane {
 
@@ -33,6 +34,71 @@ bool differ(const std::array<float, 4> &a, const std::array<float, 4> &b)
 bool isFinitePoint(Point p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The ends of an axis in the space `toAxisSpace` maps from, along which the
+// parameter is what it is along `start`-`end` in the axis's own space: an
+// affine map keeps a linear gradient linear, so the gradient can be given
+// where it is drawn and needs no matrix there.  Nothing when the map or the
+// axis is degenerate.
+std::optional<std::array<double, 4>> axisMappedBy(const cairo_matrix_t &toAxisSpace, Point start, Point end)
+{
+    const double dx = static_cast<double>(end.x) - start.x;
+    const double dy = static_cast<double>(end.y) - start.y;
+    const double length2 = dx * dx + dy * dy;
+    const cairo_matrix_t &m = toAxisSpace;
+    const double det = m.xx * m.yy - m.xy * m.yx;
+    if (!(length2 > 0) || !(det != 0))
+        return std::nullopt;
+    // The parameter is (q - start) · d / |d|² at the axis-space point q;
+    // with q = L⁻¹ (p - o) it is (p - start') · g, g = L⁻ᵀ d / |d|².
+    const double gx = (m.yy * dx - m.yx * dy) / det / length2;
+    const double gy = (-m.xy * dx + m.xx * dy) / det / length2;
+    const double g2 = gx * gx + gy * gy;
+    double x0 = start.x, y0 = start.y;
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    const std::array<double, 4> axis{x0, y0, x0 + gx / g2, y0 + gy / g2};
+    if (!(g2 > 0) || !std::all_of(axis.begin(), axis.end(), [](double v) { return std::isfinite(v); }))
+        return std::nullopt;
+    return axis;
+}
+
+// Whether the gradient along an axis placed by axisMappedBy draws what the
+// same gradient from `start` to `end` under a matrix draws, to within a
+// level of rounding, over a fill whose pixel bounds are `drawn`.  Under a
+// matrix, pixman maps each pixel back in 16.16 fixed point, its matrix
+// measured from the middle of what is filled: the parameter it finds is off
+// by up to 2⁻¹⁶ · (half the fill's width and height, and a step of its own)
+// along the axis in the axis's own units.  Where that moves no colour by
+// half a level the two agree but for rounding; a hard edge, a short axis or
+// a large fill keep the matrix.
+template <typename Samples>
+bool axisInDeviceMatchesMatrix(Point start, Point end, const Samples &samples, const Rect &drawn)
+{
+    // Levels per unit of the parameter, straight or premultiplied.
+    double slope = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const auto &a = samples[i - 1].rgba;
+        const auto &b = samples[i].rgba;
+        const double span = samples[i].t - samples[i - 1].t;
+        double colour = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            colour = std::max(colour, static_cast<double>(std::fabs(a[k] - b[k])));
+        const double change = colour + std::fabs(a[3] - b[3]);
+        if (change == 0)
+            continue;
+        if (!(span > 0))
+            return false;
+        slope = std::max(slope, 255 * change / span);
+    }
+    const double dx = static_cast<double>(end.x) - start.x;
+    const double dy = static_cast<double>(end.y) - start.y;
+    const double length2 = dx * dx + dy * dy;
+    if (!(length2 > 0))
+        return false;
+    const double reach = (static_cast<double>(drawn.width()) + drawn.height()) / 2 + 2;
+    const double drift = std::ldexp(reach, -16) * (std::fabs(dx) + std::fabs(dy)) / length2;
+    return drift * slope <= 0.45;
 }
 
 } // namespace
@@ -109,11 +175,14 @@ std::array<float, 4> GraphicsContext::colorAt(const std::vector<ShadingSample> &
 
 cairo_pattern_t *GraphicsContext::nativeShadingPattern(const Shading &shading,
                                                        const std::vector<ShadingSample> &samples,
-                                                       bool roundOpaque) const
+                                                       bool roundOpaque,
+                                                       const std::array<double, 4> *axis) const
 {
     cairo_pattern_t *pattern =
         shading.kind == Shading::Kind::Axial
-            ? cairo_pattern_create_linear(shading.start.x, shading.start.y, shading.end.x, shading.end.y)
+            ? (axis ? cairo_pattern_create_linear((*axis)[0], (*axis)[1], (*axis)[2], (*axis)[3])
+                    : cairo_pattern_create_linear(shading.start.x, shading.start.y, shading.end.x,
+                                                  shading.end.y))
             : cairo_pattern_create_radial(shading.start.x, shading.start.y, shading.startRadius,
                                           shading.end.x, shading.end.y, shading.endRadius);
     for (const ShadingSample &s : samples) {
@@ -275,16 +344,48 @@ bool GraphicsContext::fillPathWithShading(const PathBase &path, const Shading &s
     // A shading without extent paints nothing.
     if (shading.start == shading.end && (!radial || shading.startRadius == shading.endRadius))
         return true;
-    cairo_pattern_t *pattern = nativeShadingPattern(shading, sampleShading(shading), false);
-    cairo_matrix_t toSpace = *toUser;
-    cairo_matrix_invert(&toSpace);
-    cairo_pattern_set_matrix(pattern, &toSpace);
+    // An axial gradient is handed to cairo with its axis already where the
+    // pixels are: with any other matrix, pixman maps every span it fills
+    // back into the gradient's space.
+    const std::vector<ShadingSample> samples = sampleShading(shading);
+    std::optional<std::array<double, 4>> deviceAxis;
+    double pixelsX = 0, pixelsY = 0;
+    cairo_surface_get_device_scale(cairo_get_group_target(m_cr), &pixelsX, &pixelsY);
+    // Pixels scaled from the device keep a matrix whatever the axis.
+    if (!radial && pixelsX == 1 && pixelsY == 1) {
+        cairo_matrix_t ctm;
+        cairo_get_matrix(m_cr, &ctm);
+        cairo_matrix_t toDevice;
+        cairo_matrix_multiply(&toDevice, &*toUser, &ctm);
+        const Rect c = path.controlPointBounds();
+        const Rect drawn = userRectToBase(c.minX(), c.minY(), c.maxX(), c.maxY());
+        if (axisInDeviceMatchesMatrix(shading.start, shading.end, samples, drawn))
+            deviceAxis = axisMappedBy(toDevice, shading.start, shading.end);
+    }
+    cairo_pattern_t *pattern =
+        nativeShadingPattern(shading, samples, false, deviceAxis ? &*deviceAxis : nullptr);
+    if (!deviceAxis) {
+        cairo_matrix_t toSpace = *toUser;
+        cairo_matrix_invert(&toSpace);
+        cairo_pattern_set_matrix(pattern, &toSpace);
+    }
+    const bool inDevice = deviceAxis.has_value();
     Operation operation;
-    operation.paint = [&path, pattern](cairo_t *cr, double) {
+    operation.paint = [&path, pattern, inDevice](cairo_t *cr, double) {
         cairo_new_path(cr);
         path.addToCairo(cr);
         path.applyFillRule(cr);
-        cairo_set_source(cr, pattern);
+        if (inDevice) {
+            // A source takes the user space it is set in; the fill itself
+            // does not depend on it.
+            cairo_matrix_t user;
+            cairo_get_matrix(cr, &user);
+            cairo_identity_matrix(cr);
+            cairo_set_source(cr, pattern);
+            cairo_set_matrix(cr, &user);
+        } else {
+            cairo_set_source(cr, pattern);
+        }
         cairo_fill(cr);
     };
     const bool drawn = perform(operation);

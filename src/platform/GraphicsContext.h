@@ -453,8 +453,11 @@ private:
     };
     static std::vector<ShadingSample> sampleShading(const Shading &shading);
     static std::array<float, 4> colorAt(const std::vector<ShadingSample> &samples, double t);
+    // An axial pattern along `axis` (x0, y0, x1, y1) when given, instead of
+    // the shading's own ends.
     cairo_pattern_t *nativeShadingPattern(const Shading &shading, const std::vector<ShadingSample> &samples,
-                                          bool roundOpaque) const;
+                                          bool roundOpaque,
+                                          const std::array<double, 4> *axis = nullptr) const;
     void clipToAxialHalfPlane(cairo_t *cr, const Shading &shading, bool keepStartSide) const;
     // Whether the transformation can be concatenated (see concatCTM), as
     // cairo's matrix.
