@@ -1109,6 +1109,58 @@ TEST(GraphicsContext, PathFilledWithAShadingMatchesClippingAndPainting)
     }
 }
 
+// A small axial fill is handed to cairo along its axis where the pixels are:
+// under any fill space and view it shows what clipping and painting shows.
+TEST(GraphicsContext, AxialFillAlongItsDeviceAxisMatchesClippingAndPainting)
+{
+    const Stops stops{{{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 0, 1, 1}}}};
+    PathBase oval;
+    oval.appendOvalInRect(Rect(20.3f, 14.7f, 31.5f, 21.2f));
+    // The unit square onto the oval's box, and turned about its middle.
+    const AffineTransform bounds(32, 0, 0, 22, 20, 14);
+    AffineTransform rotated = AffineTransform::makeScale(32, 22);
+    rotated.append(AffineTransform::makeTranslation(-16, -11));
+    rotated.append(AffineTransform::makeRotationByDegrees(35));
+    rotated.append(AffineTransform::makeTranslation(36, 25));
+    struct Row {
+        const char *name;
+        AffineTransform space;
+        AffineTransform view;
+    };
+    const Row rows[] = {
+        {"bounds", bounds, AffineTransform()},
+        {"rotated", rotated, AffineTransform()},
+        {"skewed", AffineTransform(32, 9, 14, 22, 18, 12), AffineTransform()},
+        {"mirrored", AffineTransform(-32, 0, 0, 22, 52, 14), AffineTransform()},
+        {"zoomed view", bounds, AffineTransform(1.75f, 0, 0, 1.75f, -13.5f, -9.25f)},
+        {"turned view", bounds, AffineTransform(0.82f, 0.57f, -0.57f, 0.82f, 30, -8)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Shading shading;
+        shading.start = Point(0.1f, 0.2f);
+        shading.end = Point(0.95f, 0.7f);
+        shading.extendStart = shading.extendEnd = true;
+        shading.function = stops;
+        shading.breakpoints = stops.positions();
+        QImage clipped = blank(90, 70);
+        paint(clipped, true, [&](GraphicsContext &gc) {
+            ASSERT_TRUE(gc.concatCTM(row.view));
+            ASSERT_TRUE(gc.addClip(oval));
+            ASSERT_TRUE(gc.concatCTM(row.space));
+            EXPECT_TRUE(gc.drawShading(shading));
+        });
+        QImage filled = blank(90, 70);
+        paint(filled, true, [&](GraphicsContext &gc) {
+            ASSERT_TRUE(gc.concatCTM(row.view));
+            EXPECT_TRUE(gc.fillPathWithShading(oval, shading, row.space));
+        });
+        for (int y = 0; y < filled.height(); ++y)
+            for (int x = 0; x < filled.width(); ++x)
+                ASSERT_TRUE(near(at(filled, x, y), at(clipped, x, y), 1)) << "at " << x << ", " << y;
+    }
+}
+
 TEST(GraphicsContext, ShadingStopsAtOnePlaceMakeAHardEdge)
 {
     const Stops stops{
