@@ -369,24 +369,42 @@ bool GraphicsContext::fillPathWithShading(const PathBase &path, const Shading &s
         cairo_matrix_invert(&toSpace);
         cairo_pattern_set_matrix(pattern, &toSpace);
     }
-    const bool inDevice = deviceAxis.has_value();
+    struct Fill {
+        const PathBase &path;
+        cairo_pattern_t *pattern;
+        bool inDevice;
+        GraphicsContext &context;
+    };
+    // One reference in the paint: it fits in the function object, no
+    // allocation per fill.
+    const Fill fill{path, pattern, deviceAxis.has_value(), *this};
     Operation operation;
-    operation.paint = [&path, pattern, inDevice](cairo_t *cr, double) {
+    operation.keepsPath = true;
+    operation.paint = [&fill](cairo_t *cr, double) {
         cairo_new_path(cr);
-        path.addToCairo(cr);
-        path.applyFillRule(cr);
-        if (inDevice) {
+        fill.path.addToCairo(cr);
+        fill.path.applyFillRule(cr);
+        if (fill.inDevice) {
             // A source takes the user space it is set in; the fill itself
             // does not depend on it.
             cairo_matrix_t user;
             cairo_get_matrix(cr, &user);
             cairo_identity_matrix(cr);
-            cairo_set_source(cr, pattern);
+            cairo_set_source(cr, fill.pattern);
             cairo_set_matrix(cr, &user);
         } else {
-            cairo_set_source(cr, pattern);
+            cairo_set_source(cr, fill.pattern);
         }
-        cairo_fill(cr);
+        if (cr != fill.context.m_cr) {
+            cairo_fill(cr);
+            return;
+        }
+        // The path stays for a line over the fill, as after fillPath.
+        cairo_fill_preserve(cr);
+        PathInCairo &left = fill.context.m_pathInCairo;
+        left.path = &fill.path;
+        left.stamp = fill.path.stamp();
+        cairo_get_matrix(cr, &left.ctm);
     };
     const bool drawn = perform(operation);
     cairo_pattern_destroy(pattern);
