@@ -125,7 +125,7 @@ PropertyList TDGraphic::toYAML() const
 
 void TDGraphic::storeValues(StoredValues &d) const
 {
-    d.put(QStringLiteral("Name"), m_name);
+    d.putString(QStringLiteral("Name"), m_name);
     d.putObject(QStringLiteral("Fill"), m_fillStyle);
     d.putObject(QStringLiteral("Stroke"), m_strokeStyle);
     if (m_hasShadow) {
@@ -138,8 +138,8 @@ void TDGraphic::storeValues(StoredValues &d) const
         d.putInteger(QStringLiteral("blendMode"), m_blendMode);
     if (m_alphaValue != 1.0f)
         d.putReal(QStringLiteral("alphaValue"), double(m_alphaValue));
-    d.putUnlessDefault(QStringLiteral("Visible"), m_visible, m_visible);
-    d.putUnlessDefault(QStringLiteral("Locked"), m_locked, !m_locked);
+    d.putBooleanUnlessDefault(QStringLiteral("Visible"), m_visible, m_visible);
+    d.putBooleanUnlessDefault(QStringLiteral("Locked"), m_locked, !m_locked);
     if (!m_transformation.isIdentity())
         d.putTransform(QStringLiteral("Transformation"), m_transformation);
     if (!m_fillTransformation.isIdentity())
@@ -156,9 +156,9 @@ void TDGraphic::storeValues(StoredValues &d) const
         d.put(QStringLiteral("Filters"), PropertyList(std::move(filters)));
     }
     if (m_usesFilters)
-        d.put(QStringLiteral("Uses Filters"), true);
+        d.putBoolean(QStringLiteral("Uses Filters"), true);
     if (m_filterResolution != 1)
-        d.put(QStringLiteral("Filter Resolution"), m_filterResolution);
+        d.putInteger(QStringLiteral("Filter Resolution"), m_filterResolution);
 }
 
 void TDGraphic::initWithDictionary(const PropertyList &dictionary)

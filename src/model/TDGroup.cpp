@@ -458,9 +458,9 @@ void TDGroup::storeValues(StoredValues &values) const
         children.emplace_back(child);
     values.put(GraphicsKey, PropertyList(std::move(children)));
     if (m_clip)
-        values.put(ClipKey, true);
+        values.putBoolean(ClipKey, true);
     if (m_expanded)
-        values.put(ExpandedKey, true);
+        values.putBoolean(ExpandedKey, true);
 }
 
 void TDGroup::initWithValues(const TDDictionaryReader &values)

@@ -289,9 +289,9 @@ void TDOval::drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &co
 void TDOval::storeValues(StoredValues &values) const
 {
     TDGraphic::storeValues(values);
-    values.put(angleAKey, double(m_angleA));
-    values.put(angleBKey, double(m_angleB));
-    values.put(joinedKey, m_joined);
+    values.putReal(angleAKey, double(m_angleA));
+    values.putReal(angleBKey, double(m_angleB));
+    values.putBoolean(joinedKey, m_joined);
 }
 
 std::shared_ptr<TDOval> TDOval::objectWithYAML(const PropertyList &dictionary)

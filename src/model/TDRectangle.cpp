@@ -257,7 +257,7 @@ void TDRectangle::storeValues(StoredValues &values) const
 {
     TDGraphic::storeValues(values);
     // Square corners (+0: a stored -0 is read back as it was) go without.
-    values.putUnlessDefault(roundnessKey, double(m_roundness), std::bit_cast<quint32>(m_roundness) == 0);
+    values.putRealUnlessDefault(roundnessKey, double(m_roundness), std::bit_cast<quint32>(m_roundness) == 0);
 }
 
 std::shared_ptr<TDRectangle> TDRectangle::objectWithYAML(const PropertyList &dictionary)

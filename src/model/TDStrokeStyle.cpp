@@ -791,14 +791,14 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
         // gets (no arrowheads, not morphed; miter joins, butt caps, solid).
         // The sizes stay: such a reader would make them 0 per cent, and an
         // arrowhead added later would not show.
-        values.putUnlessDefault(StartArrowStyleKey, m_startArrowStyle, m_startArrowStyle == 0);
-        values.putUnlessDefault(EndArrowStyleKey, m_endArrowStyle, m_endArrowStyle == 0);
+        values.putIntegerUnlessDefault(StartArrowStyleKey, m_startArrowStyle, m_startArrowStyle == 0);
+        values.putIntegerUnlessDefault(EndArrowStyleKey, m_endArrowStyle, m_endArrowStyle == 0);
         values.putInteger(StartArrowSizeKey, storedPercent(m_startArrowSize));
         values.putInteger(EndArrowSizeKey, storedPercent(m_endArrowSize));
-        values.putUnlessDefault(MorphStartArrowKey, m_morphStartArrow, !m_morphStartArrow);
-        values.putUnlessDefault(MorphEndArrowKey, m_morphEndArrow, !m_morphEndArrow);
-        values.putUnlessDefault(StrokeJoinsKey, m_joinStyle, m_joinStyle == 0);
-        values.putUnlessDefault(StrokeCapsKey, m_capStyle, m_capStyle == 0);
+        values.putBooleanUnlessDefault(MorphStartArrowKey, m_morphStartArrow, !m_morphStartArrow);
+        values.putBooleanUnlessDefault(MorphEndArrowKey, m_morphEndArrow, !m_morphEndArrow);
+        values.putIntegerUnlessDefault(StrokeJoinsKey, m_joinStyle, m_joinStyle == 0);
+        values.putIntegerUnlessDefault(StrokeCapsKey, m_capStyle, m_capStyle == 0);
         if (m_dashes.empty()) {
             // One empty list serves every solid line of a dictionary.
             static const PropertyList solid{PropertyList::Array()};

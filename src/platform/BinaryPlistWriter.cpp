@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace scrivane {
 
@@ -114,18 +116,17 @@ inline void copyFew(char *to, const char *from, size_t size)
 } // namespace
 
 template <unsigned RefSize, unsigned OffsetSize>
-char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize, unsigned offsetSize) const
+char *BinaryPlistWriter::writeObjects(char *start, char *p, char *end, char *table, size_t first, size_t last,
+                                      unsigned refSize, unsigned offsetSize) const
 {
     const unsigned width = RefSize ? RefSize : refSize;
     if (OffsetSize)
         offsetSize = OffsetSize;
-    char *p = start + 8;
-    // The objects end where the offset table begins.
-    char *const end = table;
-    for (size_t n = 0; n < m_objects.size(); ++n) {
+    for (size_t n = first; n < last; ++n) {
         const Object &object = m_objects[n];
-        // The byte after the last offset is the trailer's, written after.
-        if (OffsetSize == 3)
+        // The byte after an offset is the next one's to overwrite; the
+        // last one's belongs to another part or the trailer.
+        if (OffsetSize == 3 && n + 1 < last)
             putThreeOfFour(table, uint64_t(p - start));
         else
             put(table, uint64_t(p - start), offsetSize);
@@ -149,7 +150,7 @@ char *BinaryPlistWriter::writeObjects(char *start, char *table, unsigned refSize
             put(p, count, bytes);
         }
         const Ref *refs = static_cast<const Ref *>(object.data);
-        // Not past the objects' end: the offsets are there already.
+        // Not past the part's end: another part or the offsets are there.
         if (RefSize == 3 && end - p > ptrdiff_t(3 * object.size)) {
             for (uint64_t i = 0; i < object.size; ++i)
                 putThreeOfFour(p, refs[i]);
@@ -165,7 +166,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size,
 {
     char *stored = m_bytes.take(size);
     copyFew(stored, bytes, size);
-    m_objects.push_back(Object{stored, size, 1, 1, 0, soundKey});
+    pushObject(Object{stored, size, 1, 1, 0, soundKey});
     m_scalarBytes += size;
     if (soundKey)
         setBit(m_soundKeyBits, m_objects.size() - 1);
@@ -271,7 +272,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     }
     if (!soundKeys)
         m_wellFormed = false;
-    m_objects.push_back(Object{refs, count, unfolded, height + 1, marker, false});
+    pushObject(Object{refs, count, unfolded, height + 1, marker, false});
     const uint64_t entries = marker == 0xD0 ? count / 2 : count;
     m_headerBytes += entries < 15 ? 1 : 2 + bytesFor(entries);
     m_containerRefs += count;
@@ -563,42 +564,70 @@ bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *erro
     return false;
 }
 
-QByteArray BinaryPlistWriter::finish(Ref top) const
+char *BinaryPlistWriter::writePart(char *start, char *p, char *end, char *table, size_t first, size_t last,
+                                   unsigned refSize, unsigned offsetSize) const
 {
-    const unsigned refSize = tableBytesFor(m_objects.empty() ? 0 : m_objects.size() - 1);
-    // The size is known from what was added; the bytes go into a buffer
-    // of that size, each object's offset into the table as it is written.
-    const uint64_t tableOffset = 8 + m_scalarBytes + m_headerBytes + m_containerRefs * refSize;
-    const unsigned offsetSize = tableBytesFor(tableOffset);
-    QByteArray out(qsizetype(tableOffset + m_objects.size() * offsetSize + 32), Qt::Uninitialized);
-    char *const start = out.data();
-    char *p = start;
-    char *table = start + tableOffset;
-    std::memcpy(p, "bplist00", 8);
     // The references of a large list take three bytes, of a small one one
     // or two: each written by code made for its width.
     switch (refSize) {
     case 1:
-        p = writeObjects<1, 0>(start, table, refSize, offsetSize);
-        break;
+        return writeObjects<1, 0>(start, p, end, table, first, last, refSize, offsetSize);
     case 2:
-        p = writeObjects<2, 0>(start, table, refSize, offsetSize);
-        break;
+        return writeObjects<2, 0>(start, p, end, table, first, last, refSize, offsetSize);
     case 3:
-        p = offsetSize == 3 ? writeObjects<3, 3>(start, table, refSize, offsetSize)
-                            : writeObjects<3, 0>(start, table, refSize, offsetSize);
-        break;
+        return offsetSize == 3 ? writeObjects<3, 3>(start, p, end, table, first, last, refSize, offsetSize)
+                               : writeObjects<3, 0>(start, p, end, table, first, last, refSize, offsetSize);
     default:
-        p = writeObjects<0, 0>(start, table, refSize, offsetSize);
+        return writeObjects<0, 0>(start, p, end, table, first, last, refSize, offsetSize);
     }
-    table += m_objects.size() * offsetSize;
-    Q_ASSERT(p == start + tableOffset);
-    p = table;
+}
+
+QByteArray BinaryPlistWriter::finish(Ref top) const
+{
+    const size_t count = m_objects.size();
+    const unsigned refSize = tableBytesFor(count == 0 ? 0 : count - 1);
+    // The size is known from what was added; the bytes go into a buffer
+    // of that size, each object's offset into the table as it is written.
+    const uint64_t tableOffset = 8 + m_scalarBytes + m_headerBytes + m_containerRefs * refSize;
+    const unsigned offsetSize = tableBytesFor(tableOffset);
+    QByteArray out(qsizetype(tableOffset + count * offsetSize + 32), Qt::Uninitialized);
+    char *const start = out.data();
+    char *const objectsEnd = start + tableOffset;
+    char *table = objectsEnd;
+    std::memcpy(start, "bplist00", 8);
+    // A large list is written in two parts side by side, the second from
+    // where the totals of the objects before it put it.
+    size_t split = count;
+    std::thread second;
+    if (count >= 4 * PartObjects) {
+        split = (count / 2) & ~(PartObjects - 1);
+        const Totals &before = m_partStarts[split / PartObjects];
+        char *const from = start + 8 + before.scalarBytes + before.headerBytes + before.containerRefs * refSize;
+        char *secondEnd = nullptr;
+        try {
+            second = std::thread([=, this, &secondEnd] {
+                secondEnd =
+                    writePart(start, from, objectsEnd, table + split * offsetSize, split, count, refSize, offsetSize);
+            });
+        } catch (const std::system_error &) {
+            split = count; // no thread to spare: written in one part
+        }
+        if (split != count) {
+            [[maybe_unused]] char *const firstEnd = writePart(start, start + 8, from, table, 0, split, refSize, offsetSize);
+            second.join();
+            Q_ASSERT(firstEnd == from && secondEnd == objectsEnd);
+        }
+    }
+    if (split == count) {
+        [[maybe_unused]] char *const p = writePart(start, start + 8, objectsEnd, table, 0, count, refSize, offsetSize);
+        Q_ASSERT(p == objectsEnd);
+    }
+    char *p = table + count * offsetSize;
     std::memset(p, 0, 6);
     p += 6;
     *p++ = char(offsetSize);
     *p++ = char(refSize);
-    put(p, m_objects.size(), 8);
+    put(p, count, 8);
     put(p, top, 8);
     put(p, tableOffset, 8);
     return out;

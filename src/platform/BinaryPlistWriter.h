@@ -107,11 +107,25 @@ private:
     Ref scalar(const char *bytes, size_t size, bool soundKey = false);
     // A reference not in m_uids yet.
     Ref newUid(quint64 value);
-    // The objects as finish() writes them from `start` + 8, their offsets
-    // into `table`; references and offsets of RefSize and OffsetSize bytes
-    // (0: of `refSize` and `offsetSize`).
+    // The objects [first, last) as finish() writes them from `p` up to
+    // `end` (where what comes next begins), their offsets from `start`
+    // into `table` (nothing past the last one written); references and
+    // offsets of RefSize and OffsetSize bytes (0: of `refSize` and
+    // `offsetSize`).  Parts written so are independent of each other.
     template <unsigned RefSize, unsigned OffsetSize>
-    char *writeObjects(char *start, char *table, unsigned refSize, unsigned offsetSize) const;
+    char *writeObjects(char *start, char *p, char *end, char *table, size_t first, size_t last, unsigned refSize,
+                       unsigned offsetSize) const;
+    // The same for any widths.
+    char *writePart(char *start, char *p, char *end, char *table, size_t first, size_t last, unsigned refSize,
+                    unsigned offsetSize) const;
+    // Called for every object: kept where it is inlined.
+    void pushObject(const Object &object)
+    {
+        // The totals so far are of the objects before this one.
+        if ((m_objects.size() & (PartObjects - 1)) == 0) [[unlikely]]
+            m_partStarts.push_back(Totals{m_scalarBytes, m_headerBytes, m_containerRefs});
+        m_objects.push_back(object);
+    }
     // Strings and data: equal encodings are one object.
     Ref sharedText(const char *bytes, size_t size, bool soundKey);
     Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes, size_t size);
@@ -144,6 +158,16 @@ private:
     uint64_t m_scalarBytes = 0;
     uint64_t m_headerBytes = 0;
     uint64_t m_containerRefs = 0;
+    // The same at the start of every PartObjects objects: where each part
+    // of a large list begins is known without a pass over what is before
+    // it, so that finish() writes the parts side by side.
+    struct Totals {
+        uint64_t scalarBytes;
+        uint64_t headerBytes;
+        uint64_t containerRefs;
+    };
+    static constexpr size_t PartObjects = size_t(1) << 14;
+    std::vector<Totals> m_partStarts;
     // finish() copies the encodings of scalars eight bytes at a time.
     static constexpr size_t CopiedTogether = 8;
     BlockArena<char, 65536, CopiedTogether> m_bytes;

@@ -626,6 +626,18 @@ public:
         entry.real = value;
         entry.kind = StoredEntry::Kind::Real;
     }
+    void putBoolean(const QString &key, bool value) override
+    {
+        StoredEntry &entry = next(key);
+        entry.integer = value ? 1 : 0;
+        entry.kind = StoredEntry::Kind::Boolean;
+    }
+    void putString(const QString &key, const QString &value) override
+    {
+        StoredEntry &entry = next(key);
+        entry.text = value;
+        entry.kind = StoredEntry::Kind::String;
+    }
     void putObject(const QString &key, const std::shared_ptr<Archivable> &object) override
     {
         StoredEntry &entry = next(key);
@@ -650,6 +662,21 @@ public:
         if (!isDefault)
             put(key, value);
     }
+    void putIntegerUnlessDefault(const QString &key, qint64 value, bool isDefault) override
+    {
+        if (!isDefault)
+            putInteger(key, value);
+    }
+    void putRealUnlessDefault(const QString &key, double value, bool isDefault) override
+    {
+        if (!isDefault)
+            putReal(key, value);
+    }
+    void putBooleanUnlessDefault(const QString &key, bool value, bool isDefault) override
+    {
+        if (!isDefault)
+            putBoolean(key, value);
+    }
 
 private:
     StoredEntry &next(const QString &key)
@@ -657,7 +684,12 @@ private:
         if (m_count == m_entries.size())
             m_entries.emplace_back();
         StoredEntry &entry = m_entries[m_count++];
-        entry.key = key;
+        // Objects of a class hand over the same keys in the same order:
+        // the entry mostly holds this very text already, and copying it
+        // again would only count its storage up and down.
+        if (entry.key.constData() != key.constData() || entry.key.size() != key.size() ||
+            !entry.key.isSharedWith(key))
+            entry.key = key;
         return entry;
     }
 
@@ -666,6 +698,16 @@ private:
 };
 
 namespace {
+// Whether `kept`, a copy taken earlier, and `key` are one text in one
+// storage: a literal's characters are never freed, and storage that a kept
+// copy shares is neither freed nor changed in place.
+bool sameStorage(const QString &kept, const QString &key)
+{
+    if (kept.constData() != key.constData() || kept.size() != key.size())
+        return false;
+    return kept.data_ptr().isMutable() ? kept.isSharedWith(key) : !key.data_ptr().isMutable();
+}
+
 // The order of a dictionary's keys: QString's, by UTF-16 code units.
 bool keyBefore(const QString &a, const QString &b)
 {
@@ -708,6 +750,36 @@ size_t KeyedArchiver::sortStoredEntries(const std::vector<StoredEntry> &entries,
 }
 
 size_t KeyedArchiver::storedShape(const std::vector<StoredEntry> &entries, size_t count)
+{
+    // Keys in the very storage of an earlier object's are its shape.
+    uint64_t storageHash = 0xcbf29ce484222325ULL ^ count;
+    for (size_t i = 0; i < count; ++i)
+        storageHash = RefTable::combine(storageHash, uint64_t(reinterpret_cast<uintptr_t>(entries[i].key.constData())) ^
+                                                         uint64_t(entries[i].key.size()) << 48);
+    const uint64_t kept = m_keptShapeTable.find(storageHash, [&](uint64_t at) {
+        const KeptShape &known = m_keptShapes[size_t(at)];
+        if (known.count != count)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!sameStorage(m_keptShapeKeys[known.keys + i], entries[i].key))
+                return false;
+        return true;
+    });
+    if (kept != RefTable::None)
+        return m_keptShapes[size_t(kept)].shape;
+    const size_t shape = storedShapeByText(entries, count);
+    // Once a shape is known its keys stay in the archive: the same storage
+    // always answers it.
+    if (shape != NoShape) {
+        m_keptShapes.push_back(KeptShape{m_keptShapeKeys.size(), count, shape});
+        for (size_t i = 0; i < count; ++i)
+            m_keptShapeKeys.push_back(entries[i].key);
+        m_keptShapeTable.insert(storageHash, m_keptShapes.size() - 1);
+    }
+    return shape;
+}
+
+size_t KeyedArchiver::storedShapeByText(const std::vector<StoredEntry> &entries, size_t count)
 {
     // The keys' texts are known by their numbers in the archive, found
     // without writing anything: a key met for the first time is written
@@ -815,6 +887,12 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
             break;
         case StoredEntry::Kind::Real:
             element = m_error.isEmpty() ? storeShared(m_writer->real(entry.real)) : 0;
+            break;
+        case StoredEntry::Kind::Boolean:
+            element = m_error.isEmpty() ? storeShared(m_writer->boolean(entry.integer != 0)) : 0;
+            break;
+        case StoredEntry::Kind::String:
+            element = m_error.isEmpty() ? encodeString(entry.text) : 0;
             break;
         case StoredEntry::Kind::Object:
             element = m_error.isEmpty() && entry.object ? encodeArchivable(entry.object) : 0;

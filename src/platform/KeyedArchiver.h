@@ -144,9 +144,10 @@ private:
 
     // A value handed over by an object (StoredValues).
     struct StoredEntry {
-        enum class Kind : quint8 { Value, Integer, Real, Object, Color, Transform };
+        enum class Kind : quint8 { Value, Integer, Real, Boolean, String, Object, Color, Transform };
         QString key;
         PropertyList value;
+        QString text;
         std::shared_ptr<Archivable> object;
         qint64 integer = 0;
         double real = 0;
@@ -185,6 +186,8 @@ private:
     // The shape of the first `count` of `entries`, or NoShape while one of
     // their keys is not in the archive yet.
     size_t storedShape(const std::vector<StoredEntry> &entries, size_t count);
+    // The same, found by the keys' texts.
+    size_t storedShapeByText(const std::vector<StoredEntry> &entries, size_t count);
     // The dictionary of the entries m_storedOrder[first, first + count)
     // points to (sorted by key, each key once), of shape `shape` when it
     // is not NoShape; one written before with the same entries is
@@ -268,6 +271,18 @@ private:
     std::vector<quint32> m_shapeOrder;
     std::vector<StoredShape> m_shapes;
     RefTable m_shapeTable; // by a hash of their key numbers
+    // The shapes again, by the storage of the keys that were handed over:
+    // objects of a class hand over the same texts (literals, or texts made
+    // once), found without reading their characters.  A copy of each key
+    // is kept, so that its storage can neither be freed nor change.
+    struct KeptShape {
+        size_t keys = 0; // in m_keptShapeKeys
+        size_t count = 0;
+        size_t shape = 0;
+    };
+    std::vector<QString> m_keptShapeKeys;
+    std::vector<KeptShape> m_keptShapes;
+    RefTable m_keptShapeTable; // by a hash of the keys' addresses and sizes
     // What every stored dictionary refers to besides its lists.
     Ref m_keysKey = NoRef;
     Ref m_objectsKey = NoRef;

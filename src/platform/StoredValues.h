@@ -25,6 +25,8 @@ public:
     // writes such a value (a null object is a null value).
     virtual void putInteger(const QString &key, qint64 value) { put(key, PropertyList(value)); }
     virtual void putReal(const QString &key, double value) { put(key, PropertyList(value)); }
+    virtual void putBoolean(const QString &key, bool value) { put(key, PropertyList(value)); }
+    virtual void putString(const QString &key, const QString &value) { put(key, PropertyList(value)); }
     virtual void putObject(const QString &key, const std::shared_ptr<Archivable> &object)
     {
         put(key, PropertyList(object));
@@ -37,6 +39,23 @@ public:
     {
         static_cast<void>(isDefault);
         put(key, value);
+    }
+    // The same for a number or a switch, without a PropertyList made for
+    // a value that an archive leaves out.
+    virtual void putIntegerUnlessDefault(const QString &key, qint64 value, bool isDefault)
+    {
+        static_cast<void>(isDefault);
+        putInteger(key, value);
+    }
+    virtual void putRealUnlessDefault(const QString &key, double value, bool isDefault)
+    {
+        static_cast<void>(isDefault);
+        putReal(key, value);
+    }
+    virtual void putBooleanUnlessDefault(const QString &key, bool value, bool isDefault)
+    {
+        static_cast<void>(isDefault);
+        putBoolean(key, value);
     }
 };
 

@@ -1074,6 +1074,9 @@ public:
             values.put(QStringLiteral("Shared"), sharedList());
             values.put(QStringLiteral("alpha"), QStringLiteral("last")); // the one kept
             values.put(QStringLiteral("\u00e9t\u00e9"), true);
+            values.putString(QStringLiteral("Label"), QStringLiteral("a label"));
+            values.putBoolean(QStringLiteral("Switch"), false);
+            values.putReal(QStringLiteral("Size"), 0.5);
             if (m_inner)
                 values.put(QStringLiteral("Inner"), PropertyList(m_inner));
             values.put(QStringLiteral("Empty"), PropertyList::Array{});
@@ -1098,6 +1101,40 @@ TEST_F(KeyedArchive, StoredValuesAreArchivedAsTheDictionaryTheyMake)
         const auto inner = std::make_shared<HandsOverValues>(asDictionary);
         return PropertyList(PropertyList::Array{PropertyList(std::make_shared<HandsOverValues>(asDictionary, inner)),
                                                 PropertyList(inner), PropertyList(PropertyList::Array{})});
+    };
+    EXPECT_EQ(archive(tree(false)), archive(tree(true)));
+}
+
+namespace {
+// Hands over keys made as it writes, freed once it is written: the next
+// object's keys, of other texts, may be made in the very same storage.
+class HandsOverMadeKeys : public Archivable {
+public:
+    HandsOverMadeKeys(bool asDictionary, int number) : m_asDictionary(asDictionary), m_number(number) {}
+    QString archiveClassName() const override { return QStringLiteral("TestHandsOverMadeKeys"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        const auto store = [this](StoredValues &values) {
+            const char *const names[] = {"Left", "Rite", "Down"};
+            values.putInteger(QString::fromLatin1(names[m_number % 3]), m_number);
+            values.putString(QStringLiteral("Same"), QString::number(m_number));
+        };
+        handOver(archiver, m_asDictionary, store);
+    }
+
+private:
+    bool m_asDictionary;
+    int m_number;
+};
+} // namespace
+
+TEST_F(KeyedArchive, KeysMadeAsTheyAreHandedOverAreWrittenAsTheirTexts)
+{
+    const auto tree = [](bool asDictionary) {
+        PropertyList::Array objects;
+        for (int i = 0; i < 12; ++i)
+            objects.push_back(PropertyList(std::make_shared<HandsOverMadeKeys>(asDictionary, i)));
+        return PropertyList(std::move(objects));
     };
     EXPECT_EQ(archive(tree(false)), archive(tree(true)));
 }
