@@ -308,13 +308,19 @@ Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCa
     // A limit the context cannot use is drawn with the usual 10.
     const float limit = std::isfinite(ownLimit) && ownLimit >= 1.0f ? ownLimit : 10.0f;
     // The line leaving a joint: elements without direction are passed
-    // over, since the line is joined to the next one that has some.
+    // over, since the line is joined to the next one that has some.  A
+    // straight element has one direction from end to end: the one found
+    // leaving the joint before it is its direction at its own end too.
+    int leaving = -1;
+    Point leavingDirection;
     const auto outgoing = [&](int j, Point &g) {
         for (int steps = 0; steps <= n && j < n; ++steps) {
             const PathElementType type = elementAtIndex(j);
             if (type == PathElementType::MoveTo)
                 return false;
             g = gradientAt(0.0f, j);
+            leaving = j;
+            leavingDirection = g;
             if (hasDirection(g))
                 return true;
             j = type == PathElementType::ClosePath ? nextElementFrom(j) + 1 : j + 1;
@@ -326,7 +332,8 @@ Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCa
         if (type == PathElementType::MoveTo)
             continue;
         const int next = type == PathElementType::ClosePath ? nextElementFrom(i) + 1 : i + 1;
-        const Point g1 = gradientAt(1.0f, i);
+        const Point g1 =
+            i == leaving && type != PathElementType::CurveTo ? leavingDirection : gradientAt(1.0f, i);
         Point g2;
         if (!hasDirection(g1) || !outgoing(next, g2))
             continue;

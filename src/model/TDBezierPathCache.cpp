@@ -16,11 +16,6 @@ namespace {
 // at most this much longer than its chord.
 constexpr float CurveLengthError = 0.1f;
 
-Point ownEndPoint(const PathBase::Element &e)
-{
-    return e.type == PathElementType::CurveTo ? e.points[2] : e.points[0];
-}
-
 } // namespace
 
 TDBezierPathCache::TDBezierPathCache(const PathBase &path) : PathBase(path)
@@ -85,26 +80,6 @@ int TDBezierPathCache::subpathStartOfElement(int index) const
     if (index < 0 || index >= static_cast<int>(m_subpathStart.size()))
         return 0;
     return m_subpathStart[static_cast<std::size_t>(index)];
-}
-
-Point TDBezierPathCache::endPointOfElement(int index) const
-{
-    if (index < 0 || index >= elementCount())
-        return Point();
-    const Element &e = elements()[static_cast<std::size_t>(index)];
-    if (e.type != PathElementType::ClosePath)
-        return ownEndPoint(e);
-    // A close ends where its subpath began.
-    const int move =
-        index < static_cast<int>(m_subpathStart.size()) ? m_subpathStart[static_cast<std::size_t>(index)] : 0;
-    return elements()[static_cast<std::size_t>(move)].points[0];
-}
-
-Point TDBezierPathCache::startPointOfElement(int index) const
-{
-    if (index < 1 || index >= elementCount())
-        return Point();
-    return endPointOfElement(index - 1);
 }
 
 float TDBezierPathCache::calculateLengthOfElement(int index) const

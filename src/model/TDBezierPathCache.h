@@ -130,4 +130,33 @@ private:
     mutable bool m_sumsValid = true;
 };
 
+// Inline: positions and tangents along a path ask these for every element
+// they look at.
+inline Point TDBezierPathCache::endPointOfElement(int index) const
+{
+    if (index < 0 || index >= elementCount())
+        return Point();
+    const Element &e = elements()[static_cast<std::size_t>(index)];
+    switch (e.type) {
+    case PathElementType::CurveTo:
+        return e.points[2];
+    case PathElementType::ClosePath: {
+        // A close ends where its subpath began.
+        const int move = index < static_cast<int>(m_subpathStart.size())
+                             ? m_subpathStart[static_cast<std::size_t>(index)]
+                             : 0;
+        return elements()[static_cast<std::size_t>(move)].points[0];
+    }
+    default:
+        return e.points[0];
+    }
+}
+
+inline Point TDBezierPathCache::startPointOfElement(int index) const
+{
+    if (index < 1 || index >= elementCount())
+        return Point();
+    return endPointOfElement(index - 1);
+}
+
 } // namespace scrivane

@@ -253,6 +253,24 @@ public:
     // A whole tree without references (the first of duplicate keys wins).
     std::optional<PropertyList> toPropertyList(Index index, QString *error) const;
 
+    // number(), with the reals and the integers of up to 8 bytes that
+    // nearly every stored number is read here without a whole header (the
+    // check found them sound); any other value answers through number().
+    Q_ALWAYS_INLINE Number numberOf(Index index) const
+    {
+        if (reached(index)) {
+            const size_t at = offsetOf(index);
+            const quint8 marker = m_bytes[at];
+            if (marker == 0x23)
+                return Number{Kind::Real, 0, std::bit_cast<double>(readUInt(at + 1, 8))};
+            if (marker == 0x22)
+                return Number{Kind::Real, 0, double(std::bit_cast<float>(quint32(readUInt(at + 1, 4))))};
+            if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3)
+                return Number{Kind::Integer, readUInt(at + 1, 1u << (marker & 0x0F)), 0};
+        }
+        return number(index);
+    }
+
 private:
     struct Object {
         quint8 marker = 0;

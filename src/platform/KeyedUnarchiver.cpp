@@ -1265,7 +1265,7 @@ bool KeyedUnarchiver::KeyedValues::floatIfPresent(size_t k, float &value)
         return false;
     using Kind = BinaryPlistReader::Kind;
     // numberAt() without the integer, which is not asked for.
-    const BinaryPlistReader::Number number = m_unarchiver.m_reader.number(*node);
+    const BinaryPlistReader::Number number = m_unarchiver.m_reader.numberOf(*node);
     double real = 0;
     switch (number.kind) {
     case Kind::Real:

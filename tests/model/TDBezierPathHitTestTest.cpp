@@ -339,3 +339,36 @@ TEST(TDIntersection, Description)
     EXPECT_EQ(TDIntersection::intersectionOnSegment(3, 0.5f, Point(1, 2)).description(),
               QStringLiteral("(3, 0.50, (1.00,2.00))"));
 }
+
+// Miter tips take each element's direction at its end; a straight element
+// has the one direction it left the joint before it with, a curve turns on
+// its way.
+TEST(TDBezierPathHitTest, MiterTipsTakeEachElementsDirectionAtItsEnd)
+{
+    TDBezierPath triangle = polyline({Point(0, 0), Point(100, 0), Point(0, 100)});
+    triangle.close();
+    TDBezierPath turning = polyline({Point(0, 0), Point(100, 0)});
+    turning.curveTo(Point(200, 100), Point(150, 0), Point(200, 0));
+    turning.lineTo(Point(100, 60));
+    const struct Row {
+        const char *name;
+        TDBezierPath path;
+        Rect expected;
+    } rows[] = {
+        // Tips of 45 degrees at (100, 0) and (0, 100), through the close.
+        {"closed triangle", triangle, Rect(-5, -5, 117.0711f, 117.0711f)},
+        // The curve leaves (100, 0) to the right and reaches (200, 100)
+        // going down: the tip there follows that, not its start.
+        {"a line after a curve", turning, Rect(-5, -5, 210.0074f, 112.3881f)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TDBezierPath path = row.path;
+        path.setMiterLimit(10);
+        const Rect b = path.strokeBoundsWithWidth(10);
+        EXPECT_NEAR(b.minX(), row.expected.minX(), 1e-3);
+        EXPECT_NEAR(b.minY(), row.expected.minY(), 1e-3);
+        EXPECT_NEAR(b.maxX(), row.expected.maxX(), 1e-2);
+        EXPECT_NEAR(b.maxY(), row.expected.maxY(), 1e-2);
+    }
+}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 #include <map>
@@ -445,4 +446,57 @@ TEST(BinaryPlistReader, TheCheckRefusesEachFaultAtItsEdgeAndTellsWhatItFound)
     }
     // Every row but those whose data is not made of objects one after the other.
     EXPECT_GE(turnedRows, int(cases().size()) - 6);
+}
+
+// Numbers are read without a whole header in the stored forms nearly
+// every number takes; each form, and each value that is no such form,
+// must read as the general reading does, to the bit.
+TEST(BinaryPlistReader, NumbersReadInTheShortWayAsInTheGeneralWay)
+{
+    const double third = 1.0 / 3.0;
+    const float tenth = 0.1f;
+    const struct Row {
+        const char *name;
+        QByteArray object;
+    } rows[] = {
+        {"real of 8 bytes", QByteArray(1, char(0x23)) + bigEndian(std::bit_cast<quint64>(third), 8)},
+        {"negative real of 8 bytes",
+         QByteArray(1, char(0x23)) + bigEndian(std::bit_cast<quint64>(-2.5e300), 8)},
+        {"real of 4 bytes", QByteArray(1, char(0x22)) + bigEndian(std::bit_cast<quint32>(tenth), 4)},
+        {"integer of 1 byte", QByteArray(1, char(0x10)) + bigEndian(0xFE, 1)},
+        {"integer of 2 bytes", QByteArray(1, char(0x11)) + bigEndian(0xFEDC, 2)},
+        {"integer of 4 bytes", QByteArray(1, char(0x12)) + bigEndian(0xFEDCBA98, 4)},
+        {"negative integer of 8 bytes", QByteArray(1, char(0x13)) + bigEndian(quint64(-7), 8)},
+        {"integer of 16 bytes", QByteArray(1, char(0x14)) + bigEndian(1, 8) + bigEndian(quint64(-3), 8)},
+        {"true", yes},
+        {"false", QByteArray("\x08", 1)},
+        {"text", ascii("1.5")},
+        {"reference", uid(3)},
+    };
+    std::vector<QByteArray> objects;
+    QByteArray top(1, char(0xA0 | std::size(rows)));
+    for (size_t i = 0; i < std::size(rows); ++i)
+        top.append(ref(i + 1));
+    objects.push_back(top);
+    for (const Row &row : rows)
+        objects.push_back(row.object);
+    // An object no container holds: the check does not reach it.
+    objects.push_back(QByteArray(1, char(0x23)) + bigEndian(std::bit_cast<quint64>(2.0), 8));
+    BinaryPlistReader reader;
+    QString error;
+    ASSERT_TRUE(reader.open(binaryList(objects), PropertyListLimits(), &error)) << error.toStdString();
+    for (size_t i = 0; i <= std::size(rows) + 1; ++i) {
+        SCOPED_TRACE(i < std::size(rows)    ? rows[i].name
+                     : i == std::size(rows) ? "not reached"
+                                            : "past the end");
+        const BinaryPlistReader::Index index = i + 1;
+        const BinaryPlistReader::Number general = reader.number(index);
+        const BinaryPlistReader::Number shortWay = reader.numberOf(index);
+        EXPECT_EQ(int(shortWay.kind), int(general.kind));
+        EXPECT_EQ(shortWay.integer, general.integer);
+        EXPECT_EQ(std::bit_cast<quint64>(shortWay.real), std::bit_cast<quint64>(general.real));
+    }
+    EXPECT_EQ(reader.numberOf(1).real, third);
+    EXPECT_EQ(reader.numberOf(3).real, double(tenth));
+    EXPECT_EQ(qint64(reader.numberOf(7).integer), -7);
 }
