@@ -384,6 +384,7 @@ bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &l
     m_objectCount = 0;
     m_flags.clear();
     m_knownKeys.fill({}); // they name objects of the previous data
+    m_knownRuns.fill({});
     const qsizetype largest = std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max());
     if (data.size() > largest)
         return fail(error, QStringLiteral("the property list is larger than %1 bytes").arg(largest));
@@ -883,21 +884,32 @@ double BinaryPlistReader::real(Index index) const
 
 BinaryPlistReader::Number BinaryPlistReader::number(Index index) const
 {
-    const Object o = object(index);
+    // As object() and integerOf() or realOf() read it, in fewer steps: the
+    // 16 bytes after the marker lie inside the data (the offset table and
+    // the 32-byte trailer follow every object), and a reached object's
+    // marker is a sound one.
     Number number;
-    number.kind = kindOf(o.marker);
-    switch (number.kind) {
-    case Kind::Boolean:
-        number.integer = o.marker == 0x09 ? 1 : 0;
+    if (!reached(index))
+        return number;
+    const quint8 *const at = m_bytes + offsetOf(index);
+    const quint8 marker = at[0];
+    const unsigned low = marker & 0x0Fu;
+    const quint64 payload = qFromBigEndian<quint64>(at + 1);
+    switch (marker >> 4) {
+    case 0x0:
+        number.kind = Kind::Boolean;
+        number.integer = marker == 0x09 ? 1 : 0;
         break;
-    case Kind::Integer:
-        number.integer = integerOf(o);
+    case 0x1:
+        number.kind = Kind::Integer;
+        // 16-byte integers: the low 64 bits.
+        number.integer = low == 4 ? qFromBigEndian<quint64>(at + 9) : payload >> (64u - (8u << low));
         break;
-    case Kind::Real:
-        number.real = realOf(o);
+    case 0x2:
+        number.kind = Kind::Real;
+        number.real = low == 2 ? double(std::bit_cast<float>(quint32(payload >> 32))) : std::bit_cast<double>(payload);
         break;
     default:
-        number.kind = Kind::Invalid;
         break;
     }
     return number;
@@ -1126,30 +1138,100 @@ bool BinaryPlistReader::isAsciiKey(Index keyIndex, const char *ascii, quint64 le
 void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
                                 std::span<std::optional<Index>> found) const
 {
-    const size_t n = std::min(keys.size(), found.size());
-    for (size_t k = 0; k < n; ++k)
-        found[k].reset();
-    const Object o = object(dictionary);
-    if (kindOf(o.marker) != Kind::Dictionary)
+    found = found.first(std::min(keys.size(), found.size()));
+    // Copied from empty ones rather than reset(): one copy of their bytes
+    // instead of a test of each.
+    static_assert(std::is_trivially_copyable_v<std::optional<Index>>);
+    static constexpr std::array<std::optional<Index>, ShortKeys::Capacity> none{};
+    std::copy_n(none.begin(), found.size(), found.begin());
+    // The header as object() reads it, for a dictionary only.
+    if (!reached(dictionary))
         return;
+    const quint8 *const bytes = m_bytes;
+    Object o;
+    o.at = offsetOf(dictionary);
+    o.marker = bytes[o.at++];
+    if ((o.marker >> 4) != 0xD)
+        return;
+    o.count = o.marker & 0x0Fu;
+    if (o.count == 0x0F) {
+        const unsigned width = 1u << (bytes[o.at] & 0x0F);
+        o.count = readUInt(o.at + 1, width);
+        o.at += 1 + width;
+    }
+    // The references lie before the table, which the trailer follows: the
+    // first 8 bytes can be read, those past the run masked off.
+    const unsigned refSize = m_refSize;
+    const size_t runBytes = size_t(o.count) * refSize;
+    const quint8 *const run = bytes + o.at;
+    const quint64 head = qFromLittleEndian<quint64>(run) &
+                         (runBytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * runBytes)) - 1);
+    const quint64 mixed =
+        (head + o.count * 0x100000001B3ULL + quint64(reinterpret_cast<quintptr>(&keys))) * 0x9E3779B97F4A7C15ULL;
+    // Two places for each hash: a few classes' runs alternate, and two of
+    // them may share a hash.
+    KnownRun *const place = &m_knownRuns[2 * size_t(mixed >> 59)];
+    const auto same = [&](const KnownRun &known) {
+        return known.keys == &keys && known.count == o.count && Layout::sameBytes(known.run, run, runBytes);
+    };
+    const KnownRun *knownRun = place;
+    if (!same(place[0])) {
+        if (!same(place[1])) {
+            findAnew(o, keys, found, place);
+            return;
+        }
+        knownRun = place + 1;
+    }
+    const KnownRun &known = *knownRun;
+    const quint8 *const values = run + runBytes;
+    const unsigned shift = 64u - 8u * refSize;
+    for (size_t f = 0; f < known.foundCount; ++f) {
+        const size_t slot = known.slots[f];
+        if (slot < found.size())
+            found[slot] = qFromBigEndian<quint64>(values + size_t(known.entries[f]) * refSize) >> shift;
+    }
+}
+
+// findAll() of a dictionary whose key references were not met before (or
+// not remembered): into `found`, then remembered in the first of the two
+// places (the first moved to the second) when every entry found fits a
+// byte (nearly all do).
+void BinaryPlistReader::findAnew(const Object &o, const ShortKeys &keys, std::span<std::optional<Index>> found,
+                                 KnownRun *place) const
+{
+    const size_t n = keys.size();
     quint32 missing = n >= 32 ? ~quint32(0) : quint32((1u << n) - 1);
+    KnownRun known{&keys, m_bytes + o.at, quint32(o.count), 0, {}, {}};
+    bool remembered = o.count <= std::numeric_limits<quint8>::max() + 1u;
     for (quint64 i = 0; i < o.count && missing; ++i) {
         const Index keyIndex = reference(o, i);
         // One key object is met with several readers' keys ("$class" with
         // every class's): both pick the place.
         const quint64 mixed = (keyIndex + quint64(reinterpret_cast<quintptr>(&keys))) * 0x9E3779B97F4A7C15ULL;
-        KnownKey &known = m_knownKeys[size_t(mixed >> 56)];
-        if (known.keys != &keys || known.index != keyIndex) {
+        KnownKey &knownKey = m_knownKeys[size_t(mixed >> 56)];
+        if (knownKey.keys != &keys || knownKey.index != keyIndex) {
             if (!reached(keyIndex))
                 continue; // no text at all
-            known = KnownKey{&keys, keyIndex, keySlot(keyIndex, keys)};
+            knownKey = KnownKey{&keys, keyIndex, keySlot(keyIndex, keys)};
         }
-        // The first entry under a key is the one found; keys past `n` are
-        // not missing.
-        if (known.slot >= 0 && (missing & (quint32(1u) << known.slot))) {
-            found[size_t(known.slot)] = reference(o, o.count + i);
-            missing &= ~(quint32(1u) << known.slot);
+        // The first entry under a key is the one found.
+        const int slot = knownKey.slot;
+        if (slot < 0 || !(missing & (quint32(1u) << slot)))
+            continue;
+        missing &= ~(quint32(1u) << slot);
+        if (size_t(slot) < found.size())
+            found[size_t(slot)] = reference(o, o.count + i);
+        if (known.foundCount == KnownRun::MostFound) {
+            remembered = false;
+        } else if (remembered) {
+            known.slots[known.foundCount] = quint8(slot);
+            known.entries[known.foundCount] = quint8(i);
+            ++known.foundCount;
         }
+    }
+    if (remembered) {
+        place[1] = place[0];
+        place[0] = known;
     }
 }
 

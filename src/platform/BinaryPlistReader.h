@@ -39,7 +39,16 @@ public:
     bool open(const QByteArray &data, const PropertyListLimits &limits, QString *error);
 
     Index top() const { return m_top; }
-    Kind kind(Index index) const { return kindOf(markerOf(index)); }
+    Q_ALWAYS_INLINE Kind kind(Index index) const
+    {
+        // The check reaches no object of a marker that is no kind: each
+        // is told by its high nibble (0 only for the booleans).
+        static constexpr Kind kinds[16] = {Kind::Boolean, Kind::Integer,    Kind::Real,    Kind::Date,
+                                           Kind::Data,    Kind::String,     Kind::String,  Kind::Invalid,
+                                           Kind::Uid,     Kind::Invalid,    Kind::Array,   Kind::Invalid,
+                                           Kind::Invalid, Kind::Dictionary, Kind::Invalid, Kind::Invalid};
+        return reached(index) ? kinds[m_bytes[offsetOf(index)] >> 4] : Kind::Invalid;
+    }
 
     bool boolean(Index index) const;
     // Integers as stored (negative numbers are 64-bit two's complement).
@@ -86,7 +95,7 @@ public:
         const Object o = object(array);
         return kindOf(o.marker) == Kind::Array ? Run{o.at, o.count} : Run();
     }
-    Index element(const Run &run, quint64 i) const
+    Q_ALWAYS_INLINE Index element(const Run &run, quint64 i) const
     {
         return i < run.count ? readUInt(run.at + i * m_refSize, m_refSize) : m_objectCount;
     }
@@ -280,7 +289,7 @@ private:
 
     // uid() of an object the check found to be a reference (of 1 to 4 or
     // 8 bytes, each width a sound one).
-    quint64 checkedUid(Index index) const
+    Q_ALWAYS_INLINE quint64 checkedUid(Index index) const
     {
         const size_t at = size_t(qFromBigEndian<quint64>(m_bytes + m_tableOffset + index * m_offsetSize) >>
                                  (64u - 8u * m_offsetSize));
@@ -328,9 +337,12 @@ private:
     {
         return index < m_flags.size() && (m_flags[size_t(index)] & Reached);
     }
+    // Of an object the check reached (so the list is open and its offset
+    // width a sound one).
     Q_ALWAYS_INLINE size_t offsetOf(Index index) const
     {
-        return size_t(readUInt(m_tableOffset + index * m_offsetSize, m_offsetSize));
+        return size_t(qFromBigEndian<quint64>(m_bytes + m_tableOffset + index * m_offsetSize) >>
+                      (64u - 8u * m_offsetSize));
     }
     // The marker of an object the check reached, 0 for any other.
     Q_ALWAYS_INLINE quint8 markerOf(Index index) const
@@ -424,6 +436,23 @@ private:
         int slot = -1;
     };
     mutable std::array<KnownKey, 256> m_knownKeys{};
+    // findAll(): what was found in a dictionary whose key references are
+    // those of `run` (in the data), byte for byte: the dictionaries of one
+    // class refer to the same key objects in the same order, so the same
+    // entries hold the same keys.  Found by a hash of the keys' place and
+    // the run's count and first bytes, two runs for each hash.
+    struct KnownRun {
+        static constexpr size_t MostFound = 14;
+        const ShortKeys *keys = nullptr;
+        const quint8 *run = nullptr; // `count` key references
+        quint32 count = 0;
+        quint8 foundCount = 0;
+        std::array<quint8, MostFound> slots{};   // a key of `keys`...
+        std::array<quint8, MostFound> entries{}; // ...first stored as this entry
+    };
+    mutable std::array<KnownRun, 64> m_knownRuns{};
+    Q_NEVER_INLINE void findAnew(const Object &dictionary, const ShortKeys &keys,
+                                 std::span<std::optional<Index>> found, KnownRun *place) const;
     QByteArray m_data; // keeps the bytes alive
     const quint8 *m_bytes = nullptr;
     unsigned m_offsetSize = 0;

@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
-
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -499,4 +501,231 @@ TEST(BinaryPlistReader, NumbersReadInTheShortWayAsInTheGeneralWay)
     EXPECT_EQ(reader.numberOf(1).real, third);
     EXPECT_EQ(reader.numberOf(3).real, double(tenth));
     EXPECT_EQ(qint64(reader.numberOf(7).integer), -7);
+}
+
+// findAll() answers as find() does for each of its keys, whatever
+// dictionaries it met before: what it remembers of a dictionary's key
+// references must hold only for the same references, read from the same
+// list.
+namespace {
+
+constexpr BinaryPlistReader::ShortKeys shapeKeys = {
+    QLatin1StringView("$class"), QLatin1StringView("width"), QLatin1StringView("height"),
+    QLatin1StringView("strokeMiterLimit"), QLatin1StringView("k00"), QLatin1StringView("k09")};
+constexpr BinaryPlistReader::ShortKeys manyKeys = {
+    QLatin1StringView("k00"), QLatin1StringView("k01"), QLatin1StringView("k02"), QLatin1StringView("k03"),
+    QLatin1StringView("k04"), QLatin1StringView("k05"), QLatin1StringView("k06"), QLatin1StringView("k07"),
+    QLatin1StringView("k08"), QLatin1StringView("k09"), QLatin1StringView("k10"), QLatin1StringView("k11"),
+    QLatin1StringView("k12"), QLatin1StringView("k13"), QLatin1StringView("k14"), QLatin1StringView("k15"),
+    QLatin1StringView("k16"), QLatin1StringView("width")};
+
+// A list of dictionaries whose values are integers counted from 1000,
+// under keys stored once each, all held by the top array; references and
+// offsets of two bytes.
+class DictionaryList {
+public:
+    enum class Form { Short, Long, Utf16 };
+    // The key object for `text`, made at its first use in the form given.
+    quint64 key(const std::string &text, Form form = Form::Short)
+    {
+        if (const auto found = m_keys.find(text); found != m_keys.end())
+            return found->second;
+        QByteArray bytes;
+        const qsizetype length = qsizetype(text.size());
+        if (form == Form::Utf16) {
+            bytes.append(char(0x60 | length));
+            for (const char c : text)
+                bytes.append('\0').append(c);
+        } else if (form == Form::Long || length >= 15) {
+            bytes.append(char(0x5F)).append(char(0x10)).append(char(length)).append(text.c_str());
+        } else {
+            bytes.append(char(0x50 | length)).append(text.c_str());
+        }
+        m_objects.push_back(bytes);
+        return m_keys[text] = m_objects.size() - 1;
+    }
+    // A dictionary of these keys (in this order); its index.
+    quint64 dictionary(const std::vector<quint64> &keys)
+    {
+        QByteArray bytes;
+        if (keys.size() < 15)
+            bytes.append(char(0xD0 | keys.size()));
+        else
+            bytes.append(char(0xDF)).append(char(0x11)).append(ref(keys.size(), 2));
+        for (const quint64 k : keys)
+            bytes.append(ref(k, 2));
+        const quint64 first = m_objects.size() + 1;
+        for (size_t i = 0; i < keys.size(); ++i)
+            bytes.append(ref(first + i, 2));
+        m_objects.push_back(bytes);
+        for (size_t i = 0; i < keys.size(); ++i)
+            m_objects.push_back(QByteArray(1, char(0x11)) + bigEndian(m_next++, 2));
+        m_dictionaries.push_back(first - 1);
+        return first - 1;
+    }
+    QByteArray data() const
+    {
+        std::vector<QByteArray> objects = m_objects;
+        QByteArray top(1, char(0xAF));
+        top.append(char(0x11)).append(ref(m_dictionaries.size(), 2));
+        for (const quint64 d : m_dictionaries)
+            top.append(ref(d, 2));
+        objects.push_back(top);
+        return binaryList(objects, Trailer{.offsetSize = 2, .refSize = 2, .top = objects.size() - 1});
+    }
+
+private:
+    std::vector<QByteArray> m_objects;
+    std::map<std::string, quint64> m_keys;
+    std::vector<quint64> m_dictionaries;
+    quint64 m_next = 1000;
+};
+
+struct Look {
+    size_t list; // which of the row's lists is open
+    quint64 dictionary;
+    const BinaryPlistReader::ShortKeys *keys;
+    size_t room = BinaryPlistReader::ShortKeys::Capacity; // the span findAll() fills
+};
+
+struct LookRow {
+    std::string name;
+    std::vector<QByteArray> lists;
+    std::vector<Look> looks;
+};
+
+std::vector<LookRow> lookRows()
+{
+    std::vector<LookRow> rows;
+    using Form = DictionaryList::Form;
+    const auto keysOf = [](DictionaryList &list, std::initializer_list<const char *> texts) {
+        std::vector<quint64> keys;
+        for (const char *text : texts)
+            keys.push_back(list.key(text));
+        return keys;
+    };
+    {
+        DictionaryList list;
+        const quint64 a = list.dictionary(keysOf(list, {"$class", "width", "height"}));
+        const quint64 b = list.dictionary(keysOf(list, {"$class", "width", "height"}));
+        rows.push_back({"the same keys in the same order, met again",
+                        {list.data()},
+                        {{0, a, &shapeKeys}, {0, b, &shapeKeys}, {0, a, &shapeKeys}}});
+    }
+    {
+        DictionaryList list;
+        const auto first = keysOf(list, {"k00", "k01", "k02", "k03", "k04", "k05", "k06", "k07", "k08", "k09"});
+        auto last = first;
+        last.back() = list.key("k10");
+        const quint64 a = list.dictionary(first);
+        const quint64 b = list.dictionary(last);
+        rows.push_back({"the same first keys and another last one",
+                        {list.data()},
+                        {{0, a, &manyKeys}, {0, b, &manyKeys}, {0, a, &shapeKeys}, {0, b, &shapeKeys}}});
+    }
+    {
+        DictionaryList list;
+        const quint64 a = list.dictionary(keysOf(list, {"$class", "width", "height"}));
+        const quint64 b = list.dictionary(keysOf(list, {"height", "$class", "width"}));
+        rows.push_back({"the same keys in another order",
+                        {list.data()},
+                        {{0, a, &shapeKeys}, {0, b, &shapeKeys}, {0, a, &shapeKeys}}});
+    }
+    {
+        DictionaryList list;
+        const quint64 a = list.dictionary(keysOf(list, {"width", "height", "width", "height"}));
+        const quint64 b = list.dictionary(keysOf(list, {"width", "height", "width", "height"}));
+        rows.push_back({"a key stored twice: the first entry",
+                        {list.data()},
+                        {{0, a, &shapeKeys}, {0, b, &shapeKeys}}});
+    }
+    {
+        DictionaryList list;
+        const std::vector<quint64> keys = {list.key("width", Form::Utf16), list.key("height", Form::Long),
+                                           list.key("strokeMiterLimit"), list.key("$class")};
+        const quint64 a = list.dictionary(keys);
+        const quint64 b = list.dictionary(keys);
+        rows.push_back({"keys stored as UTF-16 and in the long form",
+                        {list.data()},
+                        {{0, a, &shapeKeys}, {0, b, &shapeKeys}}});
+    }
+    {
+        DictionaryList list;
+        const auto keys = keysOf(list, {"k00", "k01", "k02", "k03", "k04", "k05", "k06", "k07", "k08", "k09",
+                                        "k10", "k11", "k12", "k13", "k14", "k15", "k16", "width"});
+        const quint64 a = list.dictionary(keys);
+        const quint64 b = list.dictionary(keys);
+        rows.push_back({"more keys found than are remembered",
+                        {list.data()},
+                        {{0, a, &manyKeys}, {0, b, &manyKeys}, {0, a, &manyKeys}}});
+    }
+    {
+        DictionaryList list;
+        std::vector<quint64> keys;
+        for (int i = 0; i < 300; ++i)
+            keys.push_back(list.key("f" + std::to_string(i)));
+        keys[280] = list.key("width");
+        keys[3] = list.key("k09");
+        const quint64 a = list.dictionary(keys);
+        const quint64 b = list.dictionary(keys);
+        rows.push_back({"a key past the 256th entry",
+                        {list.data()},
+                        {{0, a, &shapeKeys}, {0, b, &shapeKeys}, {0, a, &manyKeys}}});
+    }
+    {
+        DictionaryList list;
+        const quint64 a = list.dictionary(keysOf(list, {"k09", "height", "width", "$class"}));
+        const quint64 b = list.dictionary(keysOf(list, {"k09", "height", "width", "$class"}));
+        rows.push_back({"a shorter span first, then a whole one",
+                        {list.data()},
+                        {{0, a, &shapeKeys, 2}, {0, b, &shapeKeys}, {0, a, &shapeKeys, 1}}});
+    }
+    {
+        DictionaryList list;
+        const quint64 a = list.dictionary(keysOf(list, {"$class", "width", "k00", "k09"}));
+        rows.push_back({"two readers' keys over the same dictionary",
+                        {list.data()},
+                        {{0, a, &shapeKeys}, {0, a, &manyKeys}, {0, a, &shapeKeys}, {0, a, &manyKeys}}});
+    }
+    {
+        // The second list's dictionary holds the same bytes where the
+        // first's key references were: other keys.
+        DictionaryList first;
+        const quint64 a = first.dictionary(keysOf(first, {"$class", "width", "height"}));
+        DictionaryList second;
+        const quint64 b = second.dictionary(keysOf(second, {"k00", "k09", "height"}));
+        rows.push_back({"another list opened meanwhile",
+                        {first.data(), second.data()},
+                        {{0, a, &shapeKeys}, {1, b, &shapeKeys}, {0, a, &shapeKeys}}});
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(BinaryPlistReader, FindAllAnswersAsFindWhateverItMetBefore)
+{
+    const std::optional<BinaryPlistReader::Index> untouched = 0xDEAD;
+    for (const LookRow &row : lookRows()) {
+        SCOPED_TRACE(row.name);
+        BinaryPlistReader reader;
+        size_t open = row.lists.size();
+        for (const Look &look : row.looks) {
+            if (look.list != open) {
+                QString error;
+                ASSERT_TRUE(reader.open(row.lists[look.list], PropertyListLimits(), &error)) << error.toStdString();
+                open = look.list;
+            }
+            std::array<std::optional<BinaryPlistReader::Index>, BinaryPlistReader::ShortKeys::Capacity> found;
+            found.fill(untouched);
+            reader.findAll(look.dictionary, *look.keys, std::span(found).first(look.room));
+            for (size_t k = 0; k < found.size(); ++k) {
+                SCOPED_TRACE((*look.keys)[std::min(k, look.keys->size() - 1)].toString().toStdString());
+                if (k < look.room && k < look.keys->size())
+                    EXPECT_EQ(found[k], reader.find(look.dictionary, (*look.keys)[k]));
+                else
+                    EXPECT_EQ(found[k], untouched);
+            }
+        }
+    }
 }
