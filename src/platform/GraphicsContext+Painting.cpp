@@ -326,6 +326,19 @@ bool GraphicsContext::isPathInCairo(const PathBase &path) const
     return m.xx == t.xx && m.yx == t.yx && m.xy == t.xy && m.yy == t.yy && m.x0 == t.x0 && m.y0 == t.y0;
 }
 
+void GraphicsContext::fillKeepingPath(cairo_t *cr, const PathBase &path)
+{
+    // Only a path left in the context's own cairo serves a later operation.
+    if (cr != m_cr) {
+        cairo_fill(cr);
+        return;
+    }
+    cairo_fill_preserve(cr);
+    m_pathInCairo.path = &path;
+    m_pathInCairo.stamp = path.stamp();
+    cairo_get_matrix(cr, &m_pathInCairo.ctm);
+}
+
 bool GraphicsContext::fillPath(const PathBase &path)
 {
     if (!canDraw())
@@ -349,15 +362,7 @@ bool GraphicsContext::fillPath(const PathBase &path)
         fill.path.addToCairo(cr);
         fill.path.applyFillRule(cr);
         setSource(cr, fill.color, alpha);
-        if (cr != fill.context.m_cr) {
-            cairo_fill(cr);
-            return;
-        }
-        cairo_fill_preserve(cr);
-        PathInCairo &left = fill.context.m_pathInCairo;
-        left.path = &fill.path;
-        left.stamp = fill.path.stamp();
-        cairo_get_matrix(cr, &left.ctm);
+        fill.context.fillKeepingPath(cr, fill.path);
     };
     operation.bounds = [this, &path]() -> std::optional<Rect> {
         cairo_new_path(m_cr);

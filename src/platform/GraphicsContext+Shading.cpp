@@ -395,16 +395,8 @@ bool GraphicsContext::fillPathWithShading(const PathBase &path, const Shading &s
         } else {
             cairo_set_source(cr, fill.pattern);
         }
-        if (cr != fill.context.m_cr) {
-            cairo_fill(cr);
-            return;
-        }
         // The path stays for a line over the fill, as after fillPath.
-        cairo_fill_preserve(cr);
-        PathInCairo &left = fill.context.m_pathInCairo;
-        left.path = &fill.path;
-        left.stamp = fill.path.stamp();
-        cairo_get_matrix(cr, &left.ctm);
+        fill.context.fillKeepingPath(cr, fill.path);
     };
     const bool drawn = perform(operation);
     cairo_pattern_destroy(pattern);

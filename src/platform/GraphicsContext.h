@@ -397,6 +397,9 @@ private:
         cairo_matrix_t ctm{1, 0, 0, 1, 0, 0};
     };
     bool isPathInCairo(const PathBase &path) const;
+    // Fills the path just built in `cr` with its source; on the context's
+    // own cairo the path is kept and remembered for a line over the fill.
+    void fillKeepingPath(cairo_t *cr, const PathBase &path);
     enum Warning : unsigned {
         WarnPath = 1u << 0,
         WarnMatrix = 1u << 1,
