@@ -281,7 +281,8 @@ size_t graphicCount(const TDGraphicArray &graphics)
     // By exact type, as drawsAlongsideArchive looks (a cast of each of
     // tens of thousands of graphics shows in the time of a save).
     for (const TDGraphicPtr &graphic : graphics) {
-        const std::type_info &type = typeid(*graphic);
+        const TDGraphic &object = *graphic;
+        const std::type_info &type = typeid(object);
         if (type == typeid(TDGroup) || type == typeid(TDLayer))
             count += graphicCount(static_cast<const TDGroup &>(*graphic).graphics());
     }
@@ -390,7 +391,8 @@ constexpr int MaximumKeptDepth = 32;
 bool drawsAlongsideArchive(const TDGraphicArray &graphics)
 {
     for (const TDGraphicPtr &graphic : graphics) {
-        const std::type_info &type = typeid(*graphic);
+        const TDGraphic &object = *graphic;
+        const std::type_info &type = typeid(object);
         if (!graphic->filterArray().empty() || graphic->usesFilters())
             return false;
         if (type == typeid(TDLayer) || type == typeid(TDGroup)) {
