@@ -907,7 +907,8 @@ BinaryPlistReader::Number BinaryPlistReader::number(Index index) const
         break;
     case 0x2:
         number.kind = Kind::Real;
-        number.real = low == 2 ? double(std::bit_cast<float>(quint32(payload >> 32))) : std::bit_cast<double>(payload);
+        number.real =
+            low == 2 ? double(std::bit_cast<float>(quint32(payload >> 32))) : std::bit_cast<double>(payload);
         break;
     default:
         break;
@@ -1164,10 +1165,10 @@ void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
     const unsigned refSize = m_refSize;
     const size_t runBytes = size_t(o.count) * refSize;
     const quint8 *const run = bytes + o.at;
-    const quint64 head = qFromLittleEndian<quint64>(run) &
-                         (runBytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * runBytes)) - 1);
-    const quint64 mixed =
-        (head + o.count * 0x100000001B3ULL + quint64(reinterpret_cast<quintptr>(&keys))) * 0x9E3779B97F4A7C15ULL;
+    const quint64 head =
+        qFromLittleEndian<quint64>(run) & (runBytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * runBytes)) - 1);
+    const quint64 mixed = (head + o.count * 0x100000001B3ULL + quint64(reinterpret_cast<quintptr>(&keys))) *
+                          0x9E3779B97F4A7C15ULL;
     // Two places for each hash: a few classes' runs alternate, and two of
     // them may share a hash.
     KnownRun *const place = &m_knownRuns[2 * size_t(mixed >> 59)];
@@ -1196,8 +1197,8 @@ void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
 // not remembered): into `found`, then remembered in the first of the two
 // places (the first moved to the second) when every entry found fits a
 // byte (nearly all do).
-void BinaryPlistReader::findAnew(const Object &o, const ShortKeys &keys, std::span<std::optional<Index>> found,
-                                 KnownRun *place) const
+void BinaryPlistReader::findAnew(const Object &o, const ShortKeys &keys,
+                                 std::span<std::optional<Index>> found, KnownRun *place) const
 {
     const size_t n = keys.size();
     quint32 missing = n >= 32 ? ~quint32(0) : quint32((1u << n) - 1);

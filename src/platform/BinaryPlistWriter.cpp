@@ -602,24 +602,27 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
     if (count >= 4 * PartObjects) {
         split = (count / 2) & ~(PartObjects - 1);
         const Totals &before = m_partStarts[split / PartObjects];
-        char *const from = start + 8 + before.scalarBytes + before.headerBytes + before.containerRefs * refSize;
+        char *const from =
+            start + 8 + before.scalarBytes + before.headerBytes + before.containerRefs * refSize;
         char *secondEnd = nullptr;
         try {
             second = std::thread([=, this, &secondEnd] {
-                secondEnd =
-                    writePart(start, from, objectsEnd, table + split * offsetSize, split, count, refSize, offsetSize);
+                secondEnd = writePart(start, from, objectsEnd, table + split * offsetSize, split, count,
+                                      refSize, offsetSize);
             });
         } catch (const std::system_error &) {
             split = count; // no thread to spare: written in one part
         }
         if (split != count) {
-            [[maybe_unused]] char *const firstEnd = writePart(start, start + 8, from, table, 0, split, refSize, offsetSize);
+            [[maybe_unused]] char *const firstEnd =
+                writePart(start, start + 8, from, table, 0, split, refSize, offsetSize);
             second.join();
             Q_ASSERT(firstEnd == from && secondEnd == objectsEnd);
         }
     }
     if (split == count) {
-        [[maybe_unused]] char *const p = writePart(start, start + 8, objectsEnd, table, 0, count, refSize, offsetSize);
+        [[maybe_unused]] char *const p =
+            writePart(start, start + 8, objectsEnd, table, 0, count, refSize, offsetSize);
         Q_ASSERT(p == objectsEnd);
     }
     char *p = table + count * offsetSize;

@@ -113,8 +113,8 @@ private:
     // offsets of RefSize and OffsetSize bytes (0: of `refSize` and
     // `offsetSize`).  Parts written so are independent of each other.
     template <unsigned RefSize, unsigned OffsetSize>
-    char *writeObjects(char *start, char *p, char *end, char *table, size_t first, size_t last, unsigned refSize,
-                       unsigned offsetSize) const;
+    char *writeObjects(char *start, char *p, char *end, char *table, size_t first, size_t last,
+                       unsigned refSize, unsigned offsetSize) const;
     // The same for any widths.
     char *writePart(char *start, char *p, char *end, char *table, size_t first, size_t last, unsigned refSize,
                     unsigned offsetSize) const;

@@ -754,8 +754,9 @@ size_t KeyedArchiver::storedShape(const std::vector<StoredEntry> &entries, size_
     // Keys in the very storage of an earlier object's are its shape.
     uint64_t storageHash = 0xcbf29ce484222325ULL ^ count;
     for (size_t i = 0; i < count; ++i)
-        storageHash = RefTable::combine(storageHash, uint64_t(reinterpret_cast<uintptr_t>(entries[i].key.constData())) ^
-                                                         uint64_t(entries[i].key.size()) << 48);
+        storageHash =
+            RefTable::combine(storageHash, uint64_t(reinterpret_cast<uintptr_t>(entries[i].key.constData())) ^
+                                               uint64_t(entries[i].key.size()) << 48);
     const uint64_t kept = m_keptShapeTable.find(storageHash, [&](uint64_t at) {
         const KeptShape &known = m_keptShapes[size_t(at)];
         if (known.count != count)

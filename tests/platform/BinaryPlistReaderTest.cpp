@@ -510,13 +510,13 @@ TEST(BinaryPlistReader, NumbersReadInTheShortWayAsInTheGeneralWay)
 namespace {
 
 constexpr BinaryPlistReader::ShortKeys shapeKeys = {
-    QLatin1StringView("$class"), QLatin1StringView("width"), QLatin1StringView("height"),
-    QLatin1StringView("strokeMiterLimit"), QLatin1StringView("k00"), QLatin1StringView("k09")};
+    QLatin1StringView("$class"),           QLatin1StringView("width"), QLatin1StringView("height"),
+    QLatin1StringView("strokeMiterLimit"), QLatin1StringView("k00"),   QLatin1StringView("k09")};
 constexpr BinaryPlistReader::ShortKeys manyKeys = {
-    QLatin1StringView("k00"), QLatin1StringView("k01"), QLatin1StringView("k02"), QLatin1StringView("k03"),
-    QLatin1StringView("k04"), QLatin1StringView("k05"), QLatin1StringView("k06"), QLatin1StringView("k07"),
-    QLatin1StringView("k08"), QLatin1StringView("k09"), QLatin1StringView("k10"), QLatin1StringView("k11"),
-    QLatin1StringView("k12"), QLatin1StringView("k13"), QLatin1StringView("k14"), QLatin1StringView("k15"),
+    QLatin1StringView("k00"), QLatin1StringView("k01"),  QLatin1StringView("k02"), QLatin1StringView("k03"),
+    QLatin1StringView("k04"), QLatin1StringView("k05"),  QLatin1StringView("k06"), QLatin1StringView("k07"),
+    QLatin1StringView("k08"), QLatin1StringView("k09"),  QLatin1StringView("k10"), QLatin1StringView("k11"),
+    QLatin1StringView("k12"), QLatin1StringView("k13"),  QLatin1StringView("k14"), QLatin1StringView("k15"),
     QLatin1StringView("k16"), QLatin1StringView("width")};
 
 // A list of dictionaries whose values are integers counted from 1000,
@@ -614,7 +614,8 @@ std::vector<LookRow> lookRows()
     }
     {
         DictionaryList list;
-        const auto first = keysOf(list, {"k00", "k01", "k02", "k03", "k04", "k05", "k06", "k07", "k08", "k09"});
+        const auto first =
+            keysOf(list, {"k00", "k01", "k02", "k03", "k04", "k05", "k06", "k07", "k08", "k09"});
         auto last = first;
         last.back() = list.key("k10");
         const quint64 a = list.dictionary(first);
@@ -635,9 +636,8 @@ std::vector<LookRow> lookRows()
         DictionaryList list;
         const quint64 a = list.dictionary(keysOf(list, {"width", "height", "width", "height"}));
         const quint64 b = list.dictionary(keysOf(list, {"width", "height", "width", "height"}));
-        rows.push_back({"a key stored twice: the first entry",
-                        {list.data()},
-                        {{0, a, &shapeKeys}, {0, b, &shapeKeys}}});
+        rows.push_back(
+            {"a key stored twice: the first entry", {list.data()}, {{0, a, &shapeKeys}, {0, b, &shapeKeys}}});
     }
     {
         DictionaryList list;
@@ -713,7 +713,8 @@ TEST(BinaryPlistReader, FindAllAnswersAsFindWhateverItMetBefore)
         for (const Look &look : row.looks) {
             if (look.list != open) {
                 QString error;
-                ASSERT_TRUE(reader.open(row.lists[look.list], PropertyListLimits(), &error)) << error.toStdString();
+                ASSERT_TRUE(reader.open(row.lists[look.list], PropertyListLimits(), &error))
+                    << error.toStdString();
                 open = look.list;
             }
             std::array<std::optional<BinaryPlistReader::Index>, BinaryPlistReader::ShortKeys::Capacity> found;
