@@ -591,6 +591,8 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
         frame.positions.clear();
         frame.unkeyed = 0;
         frame.oncePerValue = oncePerValue;
+        frame.extent = Extent();
+        frame.counted = true;
     }
     ++m_depth;
     object.encode(*this);
@@ -599,7 +601,7 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
     // (as this order has always written them).
     const Ref classRef = m_writer->uid(classOf(object));
     frame.entries.emplace_back(m_classKey != NoRef ? m_classKey : key(QStringLiteral("$class")), classRef);
-    storeObject(index, frame.entries.data(), frame.entries.size());
+    storeObject(index, frame.entries.data(), frame.entries.size(), frame.counted ? &frame.extent : nullptr);
     --m_depth;
 }
 
@@ -752,22 +754,28 @@ size_t KeyedArchiver::sortStoredEntries(const std::vector<StoredEntry> &entries,
 size_t KeyedArchiver::storedShape(const std::vector<StoredEntry> &entries, size_t count)
 {
     // Keys in the very storage of an earlier object's are its shape.
-    uint64_t storageHash = 0xcbf29ce484222325ULL ^ count;
-    for (size_t i = 0; i < count; ++i)
-        storageHash =
-            RefTable::combine(storageHash, uint64_t(reinterpret_cast<uintptr_t>(entries[i].key.constData())) ^
-                                               uint64_t(entries[i].key.size()) << 48);
-    const uint64_t kept = m_keptShapeTable.find(storageHash, [&](uint64_t at) {
-        const KeptShape &known = m_keptShapes[size_t(at)];
+    const auto sameKeys = [&](const KeptShape &known) {
         if (known.count != count)
             return false;
         for (size_t i = 0; i < count; ++i)
             if (!sameStorage(m_keptShapeKeys[known.keys + i], entries[i].key))
                 return false;
         return true;
-    });
-    if (kept != RefTable::None)
+    };
+    size_t &last = m_lastKeptShapes[count % m_lastKeptShapes.size()];
+    if (last != 0 && sameKeys(m_keptShapes[last - 1]))
+        return m_keptShapes[last - 1].shape;
+    uint64_t storageHash = 0xcbf29ce484222325ULL ^ count;
+    for (size_t i = 0; i < count; ++i)
+        storageHash =
+            RefTable::combine(storageHash, uint64_t(reinterpret_cast<uintptr_t>(entries[i].key.constData())) ^
+                                               uint64_t(entries[i].key.size()) << 48);
+    const uint64_t kept =
+        m_keptShapeTable.find(storageHash, [&](uint64_t at) { return sameKeys(m_keptShapes[size_t(at)]); });
+    if (kept != RefTable::None) {
+        last = size_t(kept) + 1;
         return m_keptShapes[size_t(kept)].shape;
+    }
     const size_t shape = storedShapeByText(entries, count);
     // Once a shape is known its keys stay in the archive: the same storage
     // always answers it.
@@ -776,6 +784,7 @@ size_t KeyedArchiver::storedShape(const std::vector<StoredEntry> &entries, size_
         for (size_t i = 0; i < count; ++i)
             m_keptShapeKeys.push_back(entries[i].key);
         m_keptShapeTable.insert(storageHash, m_keptShapes.size() - 1);
+        last = m_keptShapes.size();
     }
     return shape;
 }
@@ -853,7 +862,17 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     const quint64 index = encodeStoredDictionary(first, kept, frame->oncePerValue, shape);
     --m_storedDepth;
     m_storedOrder.resize(first);
-    setInCurrent(unkeyedKey(number), m_writer->uid(index));
+    // A key of its own ("$n"): it replaces no entry, and is counted as
+    // storeObject would find it.  The reference goes into the list before
+    // the key (as this order has always written them).
+    const Ref reference = m_writer->uid(index);
+    const Ref keyRef = unkeyedKey(number);
+    Frame &current = m_frames[m_depth - 1];
+    const bool counted = current.counted;
+    setInCurrent(keyRef, reference);
+    current.counted = counted && keyRef != m_classKey;
+    if (current.counted)
+        countReference(current.extent, index);
 }
 
 quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool oncePerValue, size_t shape)
@@ -1061,6 +1080,7 @@ void KeyedArchiver::setInCurrent(Ref keyRef, Ref value)
     // objects are searched; large ones (placeholders of odd archives may
     // have thousands of entries) keep an index.
     Frame &frame = m_frames[m_depth - 1];
+    frame.counted = false;
     constexpr size_t searched = 16;
     if (frame.entries.size() < searched) {
         for (auto &entry : frame.entries) {

@@ -94,12 +94,23 @@ private:
     using Ref = BinaryPlistWriter::Ref; // an object of the binary list being written
     using Entries = std::vector<std::pair<Ref, Ref>>;
     static constexpr Ref NoRef = ~Ref(0);
+    // What the reader's check counts of an archived object: the values it
+    // unfolds into and the height of its tree.
+    struct Extent {
+        quint64 unfolded = 1;
+        quint32 height = 1;
+    };
     struct Frame {
         quint64 index; // the object's number in "$objects"
         Entries entries;
         std::unordered_map<Ref, size_t> positions; // of the entries, once there are many
         int unkeyed = 0;
         bool oncePerValue = false; // the object is written once per value (keepOnce)
+        // What the reader's check counts of the references among the
+        // entries, while every entry is a stored dictionary's (the usual
+        // object): storeObject then need not read them back.
+        Extent extent;
+        bool counted = true;
     };
     // Where a text is stored, found by a hash of its characters.  The keys
     // encode functions write (literals, or texts made once and kept) are
@@ -133,13 +144,6 @@ private:
         const Value *find(const QString &text, uint64_t &hash);
         void insert(const QString &text, uint64_t hash, Value value);
         void remember(const QString &text, size_t index);
-    };
-
-    // What the reader's check counts of an archived object: the values it
-    // unfolds into and the height of its tree.
-    struct Extent {
-        quint64 unfolded = 1;
-        quint32 height = 1;
     };
 
     // A value handed over by an object (StoredValues).
@@ -283,6 +287,10 @@ private:
     std::vector<QString> m_keptShapeKeys;
     std::vector<KeptShape> m_keptShapes;
     RefTable m_keptShapeTable; // by a hash of the keys' addresses and sizes
+    // The kept shape last found for a number of keys (+ 1, 0: none): the
+    // objects of a class come one after another, and are found without
+    // hashing their keys' addresses.
+    std::array<size_t, 16> m_lastKeptShapes{};
     // What every stored dictionary refers to besides its lists.
     Ref m_keysKey = NoRef;
     Ref m_objectsKey = NoRef;
