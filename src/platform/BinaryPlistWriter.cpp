@@ -353,6 +353,12 @@ BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
     char bytes[9] = {char(0x10 | sizeCode(size))};
     char *digits = bytes + 1;
     put(digits, bits, size);
+    if (bits < SmallIntegers) {
+        Ref &known = m_smallIntegers[size_t(bits)];
+        if (!known)
+            known = scalar(bytes, 1 + size) + 1;
+        return known - 1;
+    }
     return sharedNumber(m_integers, bits, bytes, 1 + size);
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -184,6 +185,11 @@ private:
     GrowingArray<uint32_t> m_firstByNewest;
     std::vector<uint64_t> m_moreByNewest;
     RefTable m_containers;
+    // Small integers (a colour's space, a style's kind, a line's arrow
+    // sizes) by value, ref + 1: met on every object, found without hashing.
+    // They never enter m_integers.
+    static constexpr size_t SmallIntegers = 256;
+    std::array<Ref, SmallIntegers> m_smallIntegers{};
     std::vector<Ref> m_uids;    // value -> ref + 1
     Ref m_booleans[2] = {0, 0}; // ref + 1
     bool m_wellFormed = true;
