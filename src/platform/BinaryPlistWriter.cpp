@@ -14,6 +14,12 @@ namespace {
 
 constexpr qint64 referenceDateMs = 978307200000LL; // 2001-01-01 00:00 UTC
 
+// Tables by object grow a little ahead of the newest object, not twice
+// over: the entries zeroed ahead are read soon after, while still in the
+// cache, instead of after the whole list has passed through it.  Their
+// storage still grows geometrically.
+constexpr size_t ZeroedAhead = 4096;
+
 uint64_t saturatingAdd(uint64_t a, uint64_t b)
 {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
@@ -280,7 +286,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     setBit(m_containerBits, ref);
     if (byNewest && first == 0 && ref < std::numeric_limits<uint32_t>::max()) {
         if (newest >= m_firstByNewest.size())
-            m_firstByNewest.resize(std::max<size_t>(m_objects.size(), 2 * m_firstByNewest.size()), 0);
+            m_firstByNewest.resize(m_objects.size() + ZeroedAhead, 0);
         m_firstByNewest[size_t(newest)] = uint32_t(ref + 1);
         return ref;
     }
@@ -414,7 +420,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
 {
     if (value < (quint64(1) << 32)) {
         if (value >= m_uids.size())
-            m_uids.resize(std::max<size_t>(size_t(value) + 1, 2 * m_uids.size()), 0);
+            m_uids.resize(size_t(value) + 1 + ZeroedAhead, 0);
         if (m_uids[size_t(value)])
             return m_uids[size_t(value)] - 1;
     }
