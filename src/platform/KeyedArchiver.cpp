@@ -243,6 +243,20 @@ quint64 KeyedArchiver::storeShared(Ref object)
     return known - 1;
 }
 
+void KeyedArchiver::addExtent(Extent &extent, const Extent &more)
+{
+    extent.unfolded = extent.unfolded > std::numeric_limits<quint64>::max() - more.unfolded
+                          ? std::numeric_limits<quint64>::max()
+                          : extent.unfolded + more.unfolded;
+    extent.height = std::max(extent.height, more.height);
+}
+
+quint64 KeyedArchiver::shapeKey(size_t shape, size_t i) const
+{
+    const StoredShape &known = m_shapes[shape];
+    return m_shapeKeys[known.keys + m_shapeOrder[known.order + i]];
+}
+
 void KeyedArchiver::countReference(Extent &extent, quint64 child)
 {
     if (child == 0) {
@@ -888,14 +902,19 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
     const size_t elements = keys + count;
     m_storedRefs.resize(elements + count);
     Extent extent;
+    // Once the list of a shape's keys is written, their references are
+    // in the list and their count is known.
+    const bool keysWritten = shape != NoShape && m_shapes[shape].keyList != NoRef;
+    if (keysWritten)
+        addExtent(extent, m_shapes[shape].keyExtent);
     for (size_t i = 0; i < count; ++i) {
         const StoredEntry &entry = *m_storedOrder[first + i];
-        // Entries of a known shape have their keys written already.
-        const quint64 keyReference =
-            shape != NoShape ? m_shapeKeys[m_shapes[shape].keys + m_shapeOrder[m_shapes[shape].order + i]]
-                             : encodeString(entry.key);
-        countReference(extent, keyReference);
-        m_storedRefs[keys + i] = m_writer->uid(keyReference);
+        if (!keysWritten) {
+            // Entries of a known shape have their keys written already.
+            const quint64 keyReference = shape != NoShape ? shapeKey(shape, i) : encodeString(entry.key);
+            countReference(extent, keyReference);
+            m_storedRefs[keys + i] = m_writer->uid(keyReference);
+        }
         quint64 element = 0;
         switch (entry.kind) {
         case StoredEntry::Kind::Value:
@@ -949,8 +968,13 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
         Ref keyList = shape != NoShape ? m_shapes[shape].keyList : NoRef;
         if (keyList == NoRef) {
             keyList = m_writer->array(m_storedRefs.data() + keys, count);
-            if (shape != NoShape)
+            if (shape != NoShape) {
+                Extent keyExtent{0, 1};
+                for (size_t i = 0; i < count; ++i)
+                    countReference(keyExtent, shapeKey(shape, i));
                 m_shapes[shape].keyList = keyList;
+                m_shapes[shape].keyExtent = keyExtent;
+            }
         }
         const std::pair<Ref, Ref> entries[] = {
             {m_keysKey, keyList},

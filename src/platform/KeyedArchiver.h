@@ -185,6 +185,9 @@ private:
         size_t order = 0; // in m_shapeOrder: positions of the entries kept, by key
         size_t kept = 0;
         Ref keyList = NoRef; // the list of their references, once written
+        // What the reader's check counts of the keys, once keyList is
+        // written: their references need not be looked at again.
+        Extent keyExtent{0, 1};
     };
     static constexpr size_t NoShape = ~size_t(0);
     // The shape of the first `count` of `entries`, or NoShape while one of
@@ -209,6 +212,11 @@ private:
     quint64 encodeString(const QString &string);
     // Counts a reference of an object to archive number `child` (0: null).
     void countReference(Extent &extent, quint64 child);
+    // Counts, besides, what `more` counted.
+    static void addExtent(Extent &extent, const Extent &more);
+    // The archive number of the key of entry `i`, in the dictionary's
+    // order, of shape `shape`.
+    quint64 shapeKey(size_t shape, size_t i) const;
     // `extent` counts the references among `entries`.
     quint64 encodeContainer(const QString &className, std::initializer_list<std::pair<Ref, Ref>> entries,
                             quint64 index, const Extent &extent);
