@@ -1015,13 +1015,24 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
     // Written from its numbers once its keys and class description are in
     // the list; else as encode() writes it, which puts them there.
     std::array<std::pair<Ref, Ref>, 7> entries;
-    Ref classRef = NoRef;
-    for (const auto &[knownType, ref] : m_numberClasses)
-        if (knownType == type)
-            classRef = ref;
+    NumberClass *numberClass = nullptr;
+    for (NumberClass &known : m_numberClasses)
+        if (known.type == type)
+            numberClass = &known;
+    const Ref classRef = numberClass ? numberClass->classRef : NoRef;
     bool ready = classRef != NoRef && m_classKey != NoRef;
     for (size_t i = 0; ready && i < count; ++i) {
-        entries[i].first = numberKey(*numbers[i].key);
+        auto &[lastKey, lastRef] = numberClass->keys[i];
+        if (lastKey != numbers[i].key) {
+            const Ref found = numberKey(*numbers[i].key);
+            if (found != NoRef) {
+                lastKey = numbers[i].key;
+                lastRef = found;
+            }
+            entries[i].first = found;
+        } else {
+            entries[i].first = lastRef;
+        }
         ready = entries[i].first != NoRef;
     }
     quint64 index = 0;
@@ -1040,7 +1051,7 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         if (!m_error.isEmpty())
             return index;
         if (classRef == NoRef)
-            m_numberClasses.emplace_back(type, m_writer->uid(classOf(object)));
+            m_numberClasses.push_back(NumberClass{type, m_writer->uid(classOf(object))});
     }
     NumberObject remembered{type, count, {}, index};
     std::copy(numbers, numbers + count, remembered.numbers.begin());

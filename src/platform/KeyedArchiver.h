@@ -312,7 +312,15 @@ private:
     };
     RefTable m_numberObjects;
     std::vector<NumberObject> m_numberObjectList;
-    std::vector<std::pair<const char *, Ref>> m_numberClasses; // by type: the reference to its class
+    // By type: the reference to its class, and the keys of the numbers
+    // of its last object (objects of a type name theirs alike, in one
+    // order), found again without a look-up.
+    struct NumberClass {
+        const char *type;
+        Ref classRef;
+        std::array<std::pair<const QString *, Ref>, 6> keys{};
+    };
+    std::vector<NumberClass> m_numberClasses;
     static constexpr unsigned NumberKeyBits = 6;
     std::array<std::pair<const QString *, Ref>, size_t(1) << NumberKeyBits> m_numberKeys{};
     QString m_error;
