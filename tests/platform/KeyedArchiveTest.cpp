@@ -975,6 +975,9 @@ PropertyList arrayWithinItself()
     holder->dictionary = PropertyList::Dictionary{{"Again", array}};
     return array;
 }
+// Objects of one class that hand their values over, some holding another
+// (below).
+PropertyList storedObjectsOfOneShape();
 } // namespace
 
 // The archiver judges the archive it wrote from what it counted while
@@ -995,6 +998,7 @@ TEST_F(KeyedArchive, TheArchiversOwnLimitCheckAnswersAsTheReadersCheck)
         {"nested dictionaries", nestedDictionaries(12), {}},
         {"text that is not UTF-16", PropertyList::Array{QString(QChar(0xD800)) + QStringLiteral("x")}, {}},
         {"inline entries", PropertyList::Array{PropertyList(std::make_shared<InlineEntries>())}, {}},
+        {"stored objects of one shape", storedObjectsOfOneShape(), {}},
         {"array within itself", cycle,
          [&cycle] {
              // Breaks the loop of shared pointers for the leak checker.
@@ -1093,6 +1097,23 @@ private:
     bool m_asDictionary;
     std::shared_ptr<Archivable> m_inner;
 };
+} // namespace
+
+namespace {
+PropertyList storedObjectsOfOneShape()
+{
+    // Objects of two sets of keys, each set met again; a chain of them,
+    // each holding the next, stands at several places: the reader's check
+    // counts it at each, so that what the archiver counted of their
+    // entries decides its verdict.
+    PropertyList::Array objects{
+        PropertyList(std::make_shared<HandsOverValues>(false, std::make_shared<HandsOverValues>(false)))};
+    std::shared_ptr<Archivable> chain;
+    for (int i = 0; i < 3; ++i)
+        chain = std::make_shared<HandsOverValues>(false, chain);
+    objects.insert(objects.end(), 8, PropertyList(chain));
+    return PropertyList(std::move(objects));
+}
 } // namespace
 
 TEST_F(KeyedArchive, StoredValuesAreArchivedAsTheDictionaryTheyMake)
