@@ -278,7 +278,8 @@ void TDBezierPathCache::clearChainTables()
 // The running sums are not copied: a copy is mostly made to be transformed,
 // which measures it again, and the sums are summed again when asked for.
 TDBezierPathCache::TDBezierPathCache(const TDBezierPathCache &other)
-    : PathBase(other), m_lengths(other.m_lengths), m_measures(other.m_measures), m_prefix(), m_sumsValid(false)
+    : PathBase(other), m_lengths(other.m_lengths), m_measures(other.m_measures), m_prefix(),
+      m_sumsValid(false)
 {
 }
 

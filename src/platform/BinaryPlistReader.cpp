@@ -215,10 +215,7 @@ struct Layout {
     {
         return bigEndian64(bytes + at) >> (64u - 8u * width);
     }
-    Q_ALWAYS_INLINE quint64 reference(size_t at) const
-    {
-        return bigEndian64(bytes + at) >> refShift;
-    }
+    Q_ALWAYS_INLINE quint64 reference(size_t at) const { return bigEndian64(bytes + at) >> refShift; }
     Q_ALWAYS_INLINE quint64 offsetOf(quint64 index) const
     {
         return bigEndian64(bytes + tableOffset + index * offsetSize) >> offsetShift;

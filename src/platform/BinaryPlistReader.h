@@ -262,8 +262,7 @@ public:
             for (quint64 uids = eight & uidBits; uids != 0; uids &= uids - 1) {
                 const unsigned bit = unsigned(std::countr_zero(uids));
                 const quint8 objectFlags = quint8(eight >> (bit & ~7u));
-                const size_t at =
-                    size_t(bigEndian64(table + (first + bit / 8) * offsetSize) >> offsetShift);
+                const size_t at = size_t(bigEndian64(table + (first + bit / 8) * offsetSize) >> offsetShift);
                 f(uidAt(bytes, at), quint8((objectFlags & UsesMask) / UsesOne));
             }
         }
@@ -304,8 +303,8 @@ private:
     // 8 bytes, each width a sound one).
     Q_ALWAYS_INLINE quint64 checkedUid(Index index) const
     {
-        const size_t at = size_t(bigEndian64(m_bytes + m_tableOffset + index * m_offsetSize) >>
-                                 (64u - 8u * m_offsetSize));
+        const size_t at =
+            size_t(bigEndian64(m_bytes + m_tableOffset + index * m_offsetSize) >> (64u - 8u * m_offsetSize));
         return uidAt(m_bytes, at);
     }
     // The value of such a reference starting at `at`.

@@ -923,6 +923,11 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
         // a value met again.
         RecentKey &recent = m_recentKeys[size_t(reference % m_recentKeys.size())];
         if (recent.isFor(reference, readers) && readState(reference) == 2) {
+            if (recent.keptSize != 0 && !failed()) {
+                countInHolder(recent.keptSize);
+                m_stored[index].text = recent.text;
+                return recent.slot;
+            }
             if (const Kept *found = kept(reference); found && !failed()) {
                 countInHolder(found->size);
                 m_stored[index].text = recent.text;
@@ -937,6 +942,11 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
             if (readers.size() <= RecentKey::MostReaders) {
                 recent = RecentKey{reference, {}, readers.size(), slot, text.text};
                 std::copy(readers.begin(), readers.end(), recent.readers.begin());
+                // A value used more than once stays kept once read, and is
+                // never read again: its size is known for the next time.
+                if (uses(reference) >= 2)
+                    if (const Kept *found = kept(reference))
+                        recent.keptSize = found->size;
             }
             return slot;
         }
