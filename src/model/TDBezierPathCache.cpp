@@ -71,15 +71,15 @@ float TDBezierPathCache::lengthToElement(int index) const
 int TDBezierPathCache::nextElementFrom(int index) const
 {
     if (index >= 0 && index < elementCount() && elementAtIndex(index) == PathElementType::ClosePath)
-        return m_subpathStart[static_cast<std::size_t>(index)];
+        return m_measures[static_cast<std::size_t>(index)].subpathStart;
     return index + 1;
 }
 
 int TDBezierPathCache::subpathStartOfElement(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_subpathStart.size()))
+    if (index < 0 || index >= static_cast<int>(m_measures.size()))
         return 0;
-    return m_subpathStart[static_cast<std::size_t>(index)];
+    return m_measures[static_cast<std::size_t>(index)].subpathStart;
 }
 
 float TDBezierPathCache::calculateLengthOfElement(int index) const
@@ -105,9 +105,9 @@ float TDBezierPathCache::calculateLengthOfElement(int index) const
 
 Rect TDBezierPathCache::controlBoundsOfElement(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_bounds.size()))
+    if (index < 0 || index >= static_cast<int>(m_measures.size()))
         return Rect();
-    const Bounds &b = m_bounds[static_cast<std::size_t>(index)];
+    const Bounds &b = m_measures[static_cast<std::size_t>(index)].bounds;
     return Rect(b.minX, b.minY, b.maxX - b.minX, b.maxY - b.minY);
 }
 
@@ -143,7 +143,7 @@ void TDBezierPathCache::measureElement(int index)
         add(endPointOfElement(index));
         break;
     }
-    m_bounds[i] = b;
+    m_measures[i].bounds = b;
 }
 
 void TDBezierPathCache::measureFrom(int first)
@@ -152,18 +152,18 @@ void TDBezierPathCache::measureFrom(int first)
     first = std::clamp(first, 0, n);
     const auto size = static_cast<std::size_t>(n);
     m_lengths.resize(size);
-    m_subpathStart.resize(size);
-    m_bounds.resize(size);
+    m_measures.resize(size);
 
     int lastMoveTo = 0;
     if (first > 0) {
         const auto before = static_cast<std::size_t>(first - 1);
-        lastMoveTo = elements()[before].type == PathElementType::MoveTo ? first - 1 : m_subpathStart[before];
+        lastMoveTo =
+            elements()[before].type == PathElementType::MoveTo ? first - 1 : m_measures[before].subpathStart;
     }
     for (int j = first; j < n; ++j) {
         if (elements()[static_cast<std::size_t>(j)].type == PathElementType::MoveTo)
             lastMoveTo = j;
-        m_subpathStart[static_cast<std::size_t>(j)] = lastMoveTo;
+        m_measures[static_cast<std::size_t>(j)].subpathStart = lastMoveTo;
     }
     for (int j = first; j < n; ++j)
         measureElement(j);
@@ -183,8 +183,9 @@ void TDBezierPathCache::updateElements()
 
 void TDBezierPathCache::updateAllElements()
 {
-    m_prefix.assign(1, 0.0f);
-    m_sumsValid = true;
+    // Summed when first asked for: most paths measured again (transformed
+    // ones) are never asked their length.
+    invalidateSums();
     measureFrom(0);
 }
 
@@ -216,8 +217,7 @@ void TDBezierPathCache::elementsDidChange(ElementChange change, int index)
         break;
     case ElementChange::Cleared:
         m_lengths.clear();
-        m_subpathStart.clear();
-        m_bounds.clear();
+        m_measures.clear();
         m_prefix.assign(1, 0.0f);
         m_sumsValid = true;
         break;
@@ -275,9 +275,11 @@ void TDBezierPathCache::clearChainTables()
 
 // TDBezierPathCache objects are copied with their tables; a copy of a
 // pointer to a table would be shared, so copies start without tables.
+// The running sums are not copied: a copy is mostly made to be transformed,
+// which measures it again, and the sums are summed again when asked for.
 TDBezierPathCache::TDBezierPathCache(const TDBezierPathCache &other)
-    : PathBase(other), m_lengths(other.m_lengths), m_subpathStart(other.m_subpathStart),
-      m_bounds(other.m_bounds), m_prefix(other.m_prefix), m_sumsValid(other.m_sumsValid)
+    : PathBase(other), m_lengths(other.m_lengths), m_measures(other.m_measures), m_prefix(),
+      m_sumsValid(false)
 {
 }
 
@@ -286,10 +288,8 @@ TDBezierPathCache &TDBezierPathCache::operator=(const TDBezierPathCache &other)
     if (this != &other) {
         PathBase::operator=(other);
         m_lengths = other.m_lengths;
-        m_subpathStart = other.m_subpathStart;
-        m_bounds = other.m_bounds;
-        m_prefix = other.m_prefix;
-        m_sumsValid = other.m_sumsValid;
+        m_measures = other.m_measures;
+        invalidateSums();
         clearChainTables();
     }
     return *this;

@@ -120,9 +120,15 @@ private:
     mutable long long m_chainTableEntries = 0;
     mutable int m_lookupsSinceChange = 0;
 
+    // The lengths apart (walks along the path read them in a row), the
+    // rest of each element's measures together: one allocation less for
+    // each path, and a graphic's path is copied and measured as it is read.
+    struct Measure {
+        Bounds bounds;        // of the element and its start point
+        int subpathStart = 0; // the move that began its subpath
+    };
     std::vector<float> m_lengths;
-    std::vector<int> m_subpathStart;
-    std::vector<Bounds> m_bounds;
+    std::vector<Measure> m_measures;
     // Running sums of the lengths in index order: m_prefix[i] is the length
     // of elements 0 .. i-1, the last entry the total.  Rebuilt on demand
     // after points were replaced.
@@ -142,8 +148,8 @@ inline Point TDBezierPathCache::endPointOfElement(int index) const
         return e.points[2];
     case PathElementType::ClosePath: {
         // A close ends where its subpath began.
-        const int move = index < static_cast<int>(m_subpathStart.size())
-                             ? m_subpathStart[static_cast<std::size_t>(index)]
+        const int move = index < static_cast<int>(m_measures.size())
+                             ? m_measures[static_cast<std::size_t>(index)].subpathStart
                              : 0;
         return elements()[static_cast<std::size_t>(move)].points[0];
     }

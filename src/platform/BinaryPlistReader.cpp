@@ -213,15 +213,12 @@ struct Layout {
     // As BinaryPlistReader::readUInt(), for widths of 1 to 8 bytes.
     Q_ALWAYS_INLINE quint64 readUInt(size_t at, unsigned width) const
     {
-        return qFromBigEndian<quint64>(bytes + at) >> (64u - 8u * width);
+        return bigEndian64(bytes + at) >> (64u - 8u * width);
     }
-    Q_ALWAYS_INLINE quint64 reference(size_t at) const
-    {
-        return qFromBigEndian<quint64>(bytes + at) >> refShift;
-    }
+    Q_ALWAYS_INLINE quint64 reference(size_t at) const { return bigEndian64(bytes + at) >> refShift; }
     Q_ALWAYS_INLINE quint64 offsetOf(quint64 index) const
     {
-        return qFromBigEndian<quint64>(bytes + tableOffset + index * offsetSize) >> offsetShift;
+        return bigEndian64(bytes + tableOffset + index * offsetSize) >> offsetShift;
     }
     // Whether `length` bytes from `at` lie before the table; `at` itself
     // never lies past its start.
@@ -894,7 +891,7 @@ BinaryPlistReader::Number BinaryPlistReader::number(Index index) const
     const quint8 *const at = m_bytes + offsetOf(index);
     const quint8 marker = at[0];
     const unsigned low = marker & 0x0Fu;
-    const quint64 payload = qFromBigEndian<quint64>(at + 1);
+    const quint64 payload = bigEndian64(at + 1);
     switch (marker >> 4) {
     case 0x0:
         number.kind = Kind::Boolean;
@@ -903,7 +900,7 @@ BinaryPlistReader::Number BinaryPlistReader::number(Index index) const
     case 0x1:
         number.kind = Kind::Integer;
         // 16-byte integers: the low 64 bits.
-        number.integer = low == 4 ? qFromBigEndian<quint64>(at + 9) : payload >> (64u - (8u << low));
+        number.integer = low == 4 ? bigEndian64(at + 9) : payload >> (64u - (8u << low));
         break;
     case 0x2:
         number.kind = Kind::Real;
@@ -1189,7 +1186,7 @@ void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
     for (size_t f = 0; f < known.foundCount; ++f) {
         const size_t slot = known.slots[f];
         if (slot < found.size())
-            found[slot] = qFromBigEndian<quint64>(values + size_t(known.entries[f]) * refSize) >> shift;
+            found[slot] = bigEndian64(values + size_t(known.entries[f]) * refSize) >> shift;
     }
 }
 

@@ -19,6 +19,19 @@
 
 namespace scrivane {
 
+// Eight bytes read as a big-endian number.  Qt's byte swap is written as
+// shifts that large functions do not inline: the typed readers called it
+// out of line for every reference they read.
+Q_ALWAYS_INLINE quint64 bigEndian64(const void *bytes)
+{
+    quint64 value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(value);
+    else
+        return value;
+}
+
 // Reads a binary property list ("bplist00") in place: `open` checks the
 // whole structure once, then values are read straight from the data by
 // object index, without building a tree.  The check is what makes the data
@@ -249,8 +262,7 @@ public:
             for (quint64 uids = eight & uidBits; uids != 0; uids &= uids - 1) {
                 const unsigned bit = unsigned(std::countr_zero(uids));
                 const quint8 objectFlags = quint8(eight >> (bit & ~7u));
-                const size_t at =
-                    size_t(qFromBigEndian<quint64>(table + (first + bit / 8) * offsetSize) >> offsetShift);
+                const size_t at = size_t(bigEndian64(table + (first + bit / 8) * offsetSize) >> offsetShift);
                 f(uidAt(bytes, at), quint8((objectFlags & UsesMask) / UsesOne));
             }
         }
@@ -291,14 +303,14 @@ private:
     // 8 bytes, each width a sound one).
     Q_ALWAYS_INLINE quint64 checkedUid(Index index) const
     {
-        const size_t at = size_t(qFromBigEndian<quint64>(m_bytes + m_tableOffset + index * m_offsetSize) >>
-                                 (64u - 8u * m_offsetSize));
+        const size_t at =
+            size_t(bigEndian64(m_bytes + m_tableOffset + index * m_offsetSize) >> (64u - 8u * m_offsetSize));
         return uidAt(m_bytes, at);
     }
     // The value of such a reference starting at `at`.
     static quint64 uidAt(const quint8 *bytes, size_t at)
     {
-        return qFromBigEndian<quint64>(bytes + at + 1) >> (56u - 8u * (bytes[at] & 0x0Fu));
+        return bigEndian64(bytes + at + 1) >> (56u - 8u * (bytes[at] & 0x0Fu));
     }
     // Big-endian, 1 to 8 bytes (0 for none).  Whatever is read starts
     // before the 32-byte trailer or at 8, 16 or 24 bytes into it, so 8
@@ -307,7 +319,7 @@ private:
     Q_ALWAYS_INLINE quint64 readUInt(size_t at, unsigned bytes) const
     {
         if (bytes - 1u < 8u)
-            return qFromBigEndian<quint64>(m_bytes + at) >> (64u - 8u * bytes);
+            return bigEndian64(m_bytes + at) >> (64u - 8u * bytes);
         return 0;
     }
     quint64 reference(const Object &object, quint64 i) const
@@ -341,7 +353,7 @@ private:
     // width a sound one).
     Q_ALWAYS_INLINE size_t offsetOf(Index index) const
     {
-        return size_t(qFromBigEndian<quint64>(m_bytes + m_tableOffset + index * m_offsetSize) >>
+        return size_t(bigEndian64(m_bytes + m_tableOffset + index * m_offsetSize) >>
                       (64u - 8u * m_offsetSize));
     }
     // The marker of an object the check reached, 0 for any other.

@@ -923,6 +923,11 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
         // a value met again.
         RecentKey &recent = m_recentKeys[size_t(reference % m_recentKeys.size())];
         if (recent.isFor(reference, readers) && readState(reference) == 2) {
+            if (recent.keptSize != 0 && !failed()) {
+                countInHolder(recent.keptSize);
+                m_stored[index].text = recent.text;
+                return recent.slot;
+            }
             if (const Kept *found = kept(reference); found && !failed()) {
                 countInHolder(found->size);
                 m_stored[index].text = recent.text;
@@ -937,6 +942,11 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
             if (readers.size() <= RecentKey::MostReaders) {
                 recent = RecentKey{reference, {}, readers.size(), slot, text.text};
                 std::copy(readers.begin(), readers.end(), recent.readers.begin());
+                // A value used more than once stays kept once read, and is
+                // never read again: its size is known for the next time.
+                if (uses(reference) >= 2)
+                    if (const Kept *found = kept(reference))
+                        recent.keptSize = found->size;
             }
             return slot;
         }
@@ -961,14 +971,11 @@ void KeyedUnarchiver::readValueTyped(quint64 reference, size_t index, Archivable
         case Kind::Real:
         case Kind::Date:
         case Kind::Data:
-        case Kind::String: {
-            PropertyList value;
-            if (readScalarTyped(reference, node, &value)) {
-                m_stored[index].value = std::move(value);
+        case Kind::String:
+            // Read in place: nothing else is written there meanwhile.
+            if (readScalarTyped(reference, node, &m_stored[index].value))
                 return;
-            }
             break;
-        }
         case Kind::Dictionary:
             if (readObjectTyped(reference, node, index, destination))
                 return;
@@ -993,13 +1000,14 @@ bool KeyedUnarchiver::readScalarTyped(quint64 reference, Index node, PropertyLis
         if (m_depth >= m_limits.maxDepth)
             return false;
         const bool shared = uses(reference) >= 2;
-        if (shared || value) {
+        if (value) {
+            m_reader.toValue(node, *value);
+            if (shared)
+                keep(reference, *value, 1);
+        } else if (shared) {
             PropertyList read;
             m_reader.toValue(node, read);
-            if (shared)
-                keep(reference, read, 1);
-            if (value)
-                *value = std::move(read);
+            keep(reference, std::move(read), 1);
         }
         setReadState(reference, 2);
         countInHolder(1);
@@ -1037,7 +1045,7 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
     findDecoder(*info);
     beginValue(reference);
     m_frames.push_back(Frame{node, info, 0, m_transient.size(), entries[FirstEntry], entries.data()});
-    PropertyList value;
+    std::shared_ptr<Archivable> built;
     std::variant<std::monostate, Color, AffineTransform> held;
     if (info->plain == &ArchivedColor::decode) {
         if (const auto color = ArchivedColor::read(*this))
@@ -1051,11 +1059,9 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
         // the offer of the one around it as it was).
         Archivable *const outer = std::exchange(m_destination, destination);
         const size_t outerFrame = std::exchange(m_destinationFrame, m_frames.size());
-        std::shared_ptr<Archivable> built = info->decode(*this);
+        built = info->decode(*this);
         m_destination = outer;
         m_destinationFrame = outerFrame;
-        if (built)
-            value = PropertyList(std::move(built));
     }
     m_transient.erase(m_transient.begin() + qsizetype(m_frames.back().transient), m_transient.end());
     m_frames.pop_back();
@@ -1064,7 +1070,7 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
         return true;
     setReadState(reference, 2);
     countInHolder(size);
-    m_stored[index].value = std::move(value);
+    m_stored[index].value = built ? PropertyList(std::move(built)) : PropertyList();
     m_stored[index].typed = held;
     return true;
 }

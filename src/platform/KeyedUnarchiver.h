@@ -331,6 +331,9 @@ private:
         size_t readerCount = 0;
         int slot = -1;
         QLatin1StringView text;
+        // What the kept key unfolds into, when it is kept for good (0: ask
+        // kept()): a key is met in every dictionary of its class.
+        quint64 keptSize = 0;
         bool isFor(quint64 key, ReaderKeys keys) const
         {
             if (reference != key || readerCount != keys.size())

@@ -23,8 +23,11 @@ void expectMeasuredFromScratch(const TDBezierPathCache &path)
 {
     const TDBezierPathCache fresh(static_cast<const PathBase &>(path));
     ASSERT_EQ(path.elementCount(), fresh.elementCount());
-    for (int i = 0; i < path.elementCount(); ++i)
+    for (int i = 0; i < path.elementCount(); ++i) {
         EXPECT_EQ(path.lengthOfElement(i), fresh.lengthOfElement(i)) << "element " << i;
+        EXPECT_EQ(path.subpathStartOfElement(i), fresh.subpathStartOfElement(i)) << "element " << i;
+        EXPECT_EQ(path.controlBoundsOfElement(i), fresh.controlBoundsOfElement(i)) << "element " << i;
+    }
     EXPECT_EQ(path.length(), fresh.length());
     for (int i = 0; i <= path.elementCount(); ++i)
         EXPECT_EQ(path.lengthToElement(i), fresh.lengthToElement(i)) << "up to element " << i;
@@ -111,6 +114,53 @@ TEST(TDBezierPathCache, TransformMeasuresEveryElementAgain)
     EXPECT_EQ(path.lengthOfElement(3), 2 * before.lengthOfElement(3));
     EXPECT_NEAR(path.length(), 2 * before.length(), 0.5);
     expectMeasuredFromScratch(path);
+}
+
+// A copy does not take the running sums with it: whatever is done to it
+// next, it measures as a path measured from scratch.
+TEST(TDBezierPathCache, CopiesMeasureAsFromScratchWhateverIsDoneNext)
+{
+    struct Case {
+        const char *name;
+        void (*change)(TDBezierPath &);
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TDBezierPath &) {}},
+        {"appended to",
+         [](TDBezierPath &p) {
+             p.lineTo(Point(7, 9));
+             p.moveTo(Point(50, 50));
+             p.curveTo(Point(60, 70), Point(80, 40), Point(90, 55));
+         }},
+        {"transformed", [](TDBezierPath &p) { p.transform(AffineTransform(2, 0.5f, -1, 3, 10, 20)); }},
+        {"points set",
+         [](TDBezierPath &p) {
+             const Point to(-5, 12);
+             p.setAssociatedPoints(&to, 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDBezierPath source;
+        source.moveTo(Point(0, 0));
+        source.lineTo(Point(30, 40));
+        source.curveTo(Point(100, 0), Point(50, 60), Point(90, 60));
+        source.close();
+        source.moveTo(Point(200, 200));
+        source.lineTo(Point(210, 230));
+        EXPECT_GT(source.length(), 0.0f); // the sums the copies leave behind
+        TDBezierPath constructed(source);
+        TDBezierPath assigned;
+        assigned.moveTo(Point(1, 1));
+        assigned.lineTo(Point(4, 5));
+        EXPECT_EQ(assigned.length(), 5.0f); // sums the assignment must not keep
+        assigned = source;
+        for (TDBezierPath *copy : {&constructed, &assigned}) {
+            c.change(*copy);
+            expectMeasuredFromScratch(*copy);
+        }
+        expectMeasuredFromScratch(source);
+    }
 }
 
 // Replacing the points of an element used to leave the old element length
