@@ -111,11 +111,6 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE bool tooMany(QString *error, quint64 maxNode
     return fail(error, QStringLiteral("property list holds more than %1 values").arg(maxNodes));
 }
 
-quint64 saturatingAdd(quint64 a, quint64 b)
-{
-    return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max() : a + b;
-}
-
 // Property-list dates count seconds from 2001-01-01 00:00 UTC.
 constexpr qint64 referenceDateMs = 978307200000LL;
 

@@ -20,11 +20,6 @@ constexpr qint64 referenceDateMs = 978307200000LL; // 2001-01-01 00:00 UTC
 // storage still grows geometrically.
 constexpr size_t ZeroedAhead = 4096;
 
-uint64_t saturatingAdd(uint64_t a, uint64_t b)
-{
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
 unsigned bytesFor(uint64_t value)
 {
     return value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffu ? 4 : 8;

@@ -70,6 +70,16 @@ uint64_t textHash(const QString &text)
     return RefTable::hashBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
 }
 
+// Whether `kept`, a copy taken earlier, and `key` are one text in one
+// storage: a literal's characters are never freed, and storage that a kept
+// copy shares is neither freed nor changed in place.
+bool sameStorage(const QString &kept, const QString &key)
+{
+    if (kept.constData() != key.constData() || kept.size() != key.size())
+        return false;
+    return kept.data_ptr().isMutable() ? kept.isSharedWith(key) : !key.data_ptr().isMutable();
+}
+
 } // namespace
 
 template <class Value>
@@ -245,9 +255,7 @@ quint64 KeyedArchiver::storeShared(Ref object)
 
 void KeyedArchiver::addExtent(Extent &extent, const Extent &more)
 {
-    extent.unfolded = extent.unfolded > std::numeric_limits<quint64>::max() - more.unfolded
-                          ? std::numeric_limits<quint64>::max()
-                          : extent.unfolded + more.unfolded;
+    extent.unfolded = saturatingAdd(extent.unfolded, more.unfolded);
     extent.height = std::max(extent.height, more.height);
 }
 
@@ -260,8 +268,7 @@ quint64 KeyedArchiver::shapeKey(size_t shape, size_t i) const
 void KeyedArchiver::countReference(Extent &extent, quint64 child)
 {
     if (child == 0) {
-        extent.unfolded = extent.unfolded == std::numeric_limits<quint64>::max() ? extent.unfolded
-                                                                                  : extent.unfolded + 1;
+        extent.unfolded = saturatingAdd(extent.unfolded, 1);
         return;
     }
     // Not written yet: a reference that leads back to an object being
@@ -271,9 +278,7 @@ void KeyedArchiver::countReference(Extent &extent, quint64 child)
         return;
     }
     const quint64 size = m_unfolded[size_t(child)];
-    extent.unfolded = extent.unfolded > std::numeric_limits<quint64>::max() - size
-                          ? std::numeric_limits<quint64>::max()
-                          : extent.unfolded + size;
+    extent.unfolded = saturatingAdd(extent.unfolded, size);
     extent.height = std::max(extent.height, m_heights[size_t(child)] + 1);
 }
 
@@ -703,8 +708,7 @@ private:
         // Objects of a class hand over the same keys in the same order:
         // the entry mostly holds this very text already, and copying it
         // again would only count its storage up and down.
-        if (entry.key.constData() != key.constData() || entry.key.size() != key.size() ||
-            !entry.key.isSharedWith(key))
+        if (!sameStorage(entry.key, key))
             entry.key = key;
         return entry;
     }
@@ -714,16 +718,6 @@ private:
 };
 
 namespace {
-// Whether `kept`, a copy taken earlier, and `key` are one text in one
-// storage: a literal's characters are never freed, and storage that a kept
-// copy shares is neither freed nor changed in place.
-bool sameStorage(const QString &kept, const QString &key)
-{
-    if (kept.constData() != key.constData() || kept.size() != key.size())
-        return false;
-    return kept.data_ptr().isMutable() ? kept.isSharedWith(key) : !key.data_ptr().isMutable();
-}
-
 // The order of a dictionary's keys: QString's, by UTF-16 code units.
 bool keyBefore(const QString &a, const QString &b)
 {

@@ -44,11 +44,6 @@ Registry &registry()
     return *shared;
 }
 
-quint64 saturatingAdd(quint64 a, quint64 b)
-{
-    return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max() : a + b;
-}
-
 // The entries every object is read by, found in one pass.
 enum : size_t { ClassEntry, FirstEntry, KeysEntry, ValuesEntry, ObjectKeyCount };
 constexpr BinaryPlistReader::ShortKeys objectKeys = {QLatin1StringView("$class"), QLatin1StringView("$0"),

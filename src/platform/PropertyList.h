@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <concepts>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -159,5 +160,12 @@ struct PropertyListLimits {
     int maxDepth = 512;
     quint64 maxNodes = 16 * 1024 * 1024;
 };
+
+// Counts of values measured against those bounds stop at the largest
+// number rather than wrap round to a small one that would pass.
+constexpr quint64 saturatingAdd(quint64 a, quint64 b)
+{
+    return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max() : a + b;
+}
 
 } // namespace scrivane
