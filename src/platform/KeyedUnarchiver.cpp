@@ -164,10 +164,8 @@ void KeyedUnarchiver::failWithError(const QString &message)
 
 // A reference: a UID, or in the XML form the dictionary {"CF$UID": n}
 // (kept as a dictionary when the XML form is turned into the binary one).
-bool KeyedUnarchiver::uidValue(Index node, quint64 &reference) const
+bool KeyedUnarchiver::uidInDictionary(Index node, quint64 &reference) const
 {
-    if (m_reader.uidIf(node, reference))
-        return true;
     switch (m_reader.kind(node)) {
     case BinaryPlistReader::Kind::Dictionary: {
         if (m_reader.count(node) != 1 ||

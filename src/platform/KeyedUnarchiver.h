@@ -254,7 +254,14 @@ private:
     QString describeCurrent(const QString &key) const;
     bool numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger);
     bool numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger);
-    bool uidValue(Index node, quint64 &reference) const;
+    // Inline for the reference object that nearly every archive stores (a
+    // class is looked up this way for every object read).
+    bool uidValue(Index node, quint64 &reference) const
+    {
+        return m_reader.uidIf(node, reference) || uidInDictionary(node, reference);
+    }
+    // The form {"CF$UID": n}.
+    bool uidInDictionary(Index node, quint64 &reference) const;
     static float floatOf(double real);
     QString unkeyedName();
     Kept &keep(quint64 reference, PropertyList value, quint64 size);
@@ -314,12 +321,14 @@ private:
     std::vector<StoredEntry> m_stored;                   // dictionaries read in place, innermost last
     std::unordered_map<quint64, ClassInfo> m_classInfos; // stable addresses for Frame
     // The classes met last, by their descriptions' references: an archive
-    // holds a few classes and many objects of each, met in runs.
+    // holds a few classes and many objects of each, met in runs.  A drawing's
+    // graphic takes six (its own, two styles, a colour, a transformation
+    // and a path's or a group's): fewer places would miss every time.
     struct RecentClass {
         quint64 reference = 0;
         ClassInfo *info = nullptr;
     };
-    std::array<RecentClass, 4> m_recentClasses;
+    std::array<RecentClass, 8> m_recentClasses;
     // Typed reading: the slots of the keys met last among the keys of
     // their readers, by the keys' references (few keys, met in every
     // dictionary of their class).  A slot holds for the same readers only:
