@@ -540,11 +540,9 @@ bool KeyedUnarchiver::endValue(quint64 &size)
     return !failed();
 }
 
-void KeyedUnarchiver::countInHolder(quint64 size)
+void KeyedUnarchiver::failOverNodeLimit()
 {
-    m_counts.back() = saturatingAdd(m_counts.back(), size);
-    if (m_counts.back() > m_limits.maxNodes)
-        failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
+    failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
 }
 
 PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)

@@ -228,7 +228,15 @@ private:
     void beginValue(quint64 reference);
     // False when the reading failed meanwhile; else the value's size.
     bool endValue(quint64 &size);
-    void countInHolder(quint64 size);
+    // Inline: every value read counts, and nearly every count stays within
+    // the limit.
+    void countInHolder(quint64 size)
+    {
+        m_counts.back() = saturatingAdd(m_counts.back(), size);
+        if (m_counts.back() > m_limits.maxNodes) [[unlikely]]
+            failOverNodeLimit();
+    }
+    void failOverNodeLimit();
 
     // Typed reading (see ArchivedDictionary): the dictionary of the object
     // being read and what its entries refer to, taken straight from the
