@@ -525,21 +525,6 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(std::optional<Index> clas
     return info;
 }
 
-void KeyedUnarchiver::beginValue(quint64 reference)
-{
-    ++m_depth;
-    setReadState(reference, 1);
-    m_counts.push_back(1);
-}
-
-bool KeyedUnarchiver::endValue(quint64 &size)
-{
-    size = m_counts.back();
-    m_counts.pop_back();
-    --m_depth;
-    return !failed();
-}
-
 void KeyedUnarchiver::failOverNodeLimit()
 {
     failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
@@ -806,12 +791,6 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
 // are of the form a writer writes (else nothing is done and it is read as
 // before), and each key and value that is anything but the plain case is
 // read by decodeValue() itself.
-
-bool KeyedUnarchiver::readsFresh(quint64 reference) const
-{
-    return !failed() && reference != 0 && reference < m_objectCount && readState(reference) == 0 &&
-           m_depth < m_limits.maxDepth;
-}
 
 KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys readers,
                                                                    std::span<qint16> slots,

@@ -224,12 +224,22 @@ private:
     void findDecoder(ClassInfo &info) const;
     // What reading a value of its own (not kept) does around it: the
     // value is being read, and what it unfolds into is counted, then added
-    // to what holds it.
-    void beginValue(quint64 reference);
+    // to what holds it.  Inline, as is the count below: every object read
+    // goes through them, and nearly every count stays within the limit.
+    void beginValue(quint64 reference)
+    {
+        ++m_depth;
+        setReadState(reference, 1);
+        m_counts.push_back(1);
+    }
     // False when the reading failed meanwhile; else the value's size.
-    bool endValue(quint64 &size);
-    // Inline: every value read counts, and nearly every count stays within
-    // the limit.
+    bool endValue(quint64 &size)
+    {
+        size = m_counts.back();
+        m_counts.pop_back();
+        --m_depth;
+        return !failed();
+    }
     void countInHolder(quint64 size)
     {
         m_counts.back() = saturatingAdd(m_counts.back(), size);
@@ -252,7 +262,11 @@ private:
                                      std::span<Archivable *const> destinations = {});
     // Whether decodeValue() would read `reference` for the first time now,
     // without a fault.
-    bool readsFresh(quint64 reference) const;
+    bool readsFresh(quint64 reference) const
+    {
+        return !failed() && reference != 0 && reference < m_objectCount && readState(reference) == 0 &&
+               m_depth < m_limits.maxDepth;
+    }
     // The key's slot among the keys of `readers`, or -1.
     int readKeyTyped(quint64 reference, size_t index, bool &allText, ReaderKeys readers);
     void readValueTyped(quint64 reference, size_t index, Archivable *destination = nullptr);
