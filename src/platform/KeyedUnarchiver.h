@@ -278,7 +278,7 @@ private:
     bool numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger);
     // Inline for the reference object that nearly every archive stores (a
     // class is looked up this way for every object read).
-    bool uidValue(Index node, quint64 &reference) const
+    Q_ALWAYS_INLINE bool uidValue(Index node, quint64 &reference) const
     {
         return m_reader.uidIf(node, reference) || uidInDictionary(node, reference);
     }
