@@ -254,10 +254,52 @@ Rect addSquareCap(Rect r, Point p, Point out, float half)
     return NSRectAddPoint(r, Point(ahead.x + out.y * half, ahead.y - out.x * half));
 }
 
+// gradientAt() and pointAt() of the path's elements, reading a straight
+// element's ends in place: a graphic's stroke bounds are worked out for
+// every graphic as a document opens, and its elements are nearly all
+// straight.  The same arithmetic as those, so the same bits.
+class Directions {
+public:
+    explicit Directions(const TDBezierPath &path) : m_path(path), m_elements(path.elements()) {}
+
+    PathElementType type(int e) const { return m_elements[size_t(e)].type; }
+    // Of an element that is no move.
+    Point direction(float t, int e) const
+    {
+        if (!isStraight(e))
+            return m_path.gradientAt(t, e);
+        const Point s = m_path.startPointOfElement(e);
+        const Point p = m_path.endPointOfElement(e);
+        const Point g(p.x - s.x, p.y - s.y);
+        const float l = TDPointLength(g);
+        if (!(l > 0.0f) || !std::isfinite(l))
+            return Point();
+        return Point(g.x / l, g.y / l);
+    }
+    Point point(float t, int e) const
+    {
+        if (!isStraight(e))
+            return m_path.pointAt(t, e);
+        const Point s = m_path.startPointOfElement(e);
+        const Point p = m_path.endPointOfElement(e);
+        return Point((1.0f - t) * s.x + t * p.x, (1.0f - t) * s.y + t * p.y);
+    }
+
+private:
+    bool isStraight(int e) const
+    {
+        const PathElementType t = type(e);
+        return t == PathElementType::LineTo || t == PathElementType::ClosePath;
+    }
+    const TDBezierPath &m_path;
+    std::span<const PathBase::Element> m_elements;
+};
+
 } // namespace
 
 Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCapStyle cap, bool dashed) const
 {
+    const Directions along(*this);
     const float half = width / 2.0f;
     Rect result = bounds().insetBy(-half, -half);
     const int n = elementCount();
@@ -276,14 +318,14 @@ Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCa
         int last = -1;
         const auto capRun = [&] {
             if (first >= 0) {
-                const Point in = gradientAt(0.0f, first);
-                result = addSquareCap(result, pointAt(0.0f, first), Point(-in.x, -in.y), half);
-                result = addSquareCap(result, pointAt(1.0f, last), gradientAt(1.0f, last), half);
+                const Point in = along.direction(0.0f, first);
+                result = addSquareCap(result, along.point(0.0f, first), Point(-in.x, -in.y), half);
+                result = addSquareCap(result, along.point(1.0f, last), along.direction(1.0f, last), half);
             }
             first = last = -1;
         };
         for (int i = 0; i < n; ++i) {
-            const PathElementType type = elementAtIndex(i);
+            const PathElementType type = along.type(i);
             if (type == PathElementType::MoveTo) {
                 capRun();
                 continue;
@@ -293,7 +335,7 @@ Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCa
                 first = last = -1;
                 continue;
             }
-            if (!hasDirection(gradientAt(0.0f, i)) || !hasDirection(gradientAt(1.0f, i)))
+            if (!hasDirection(along.direction(0.0f, i)) || !hasDirection(along.direction(1.0f, i)))
                 continue;
             if (first < 0)
                 first = i;
@@ -315,10 +357,10 @@ Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCa
     Point leavingDirection;
     const auto outgoing = [&](int j, Point &g) {
         for (int steps = 0; steps <= n && j < n; ++steps) {
-            const PathElementType type = elementAtIndex(j);
+            const PathElementType type = along.type(j);
             if (type == PathElementType::MoveTo)
                 return false;
-            g = gradientAt(0.0f, j);
+            g = along.direction(0.0f, j);
             leaving = j;
             leavingDirection = g;
             if (hasDirection(g))
@@ -328,16 +370,16 @@ Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCa
         return false;
     };
     for (int i = 0; i < n; ++i) {
-        const PathElementType type = elementAtIndex(i);
+        const PathElementType type = along.type(i);
         if (type == PathElementType::MoveTo)
             continue;
         const int next = type == PathElementType::ClosePath ? nextElementFrom(i) + 1 : i + 1;
         const Point g1 =
-            i == leaving && type != PathElementType::CurveTo ? leavingDirection : gradientAt(1.0f, i);
+            i == leaving && type != PathElementType::CurveTo ? leavingDirection : along.direction(1.0f, i);
         Point g2;
         if (!hasDirection(g1) || !outgoing(next, g2))
             continue;
-        const Point p = pointAt(1.0f, i);
+        const Point p = along.point(1.0f, i);
         Point d(g1.x - g2.x, g1.y - g2.y);
         V2Normalize(d);
         // Where the tangent does not turn there is no tip.

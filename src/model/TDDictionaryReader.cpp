@@ -23,13 +23,14 @@ TDDictionaryReader::TDDictionaryReader(const ArchivedDictionary &stored, const c
 namespace {
 // The value found, as a reader that wants anything but the colour or
 // transformation it may hold sees it: a colour or transformation read
-// typed is then made into the value that holds it (into `made`).
-const PropertyList &asValue(ArchivedValue found, PropertyList &made)
+// typed is then made into the value that holds it (into `made`, left
+// empty otherwise: nearly every value is read as stored, and an empty
+// optional is let go without a call).
+const PropertyList &asValue(ArchivedValue found, std::optional<PropertyList> &made)
 {
     if (const PropertyList *stored = found.stored())
         return *stored;
-    made = found.toValue();
-    return made;
+    return made.emplace(found.toValue());
 }
 } // namespace
 
@@ -77,7 +78,7 @@ std::optional<QString> TDDictionaryReader::string(ArchivedValue found, QAnyStrin
 {
     if (!found)
         return std::nullopt;
-    PropertyList made;
+    std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isString()) {
         skip(key, "a string");
@@ -90,7 +91,7 @@ std::optional<float> TDDictionaryReader::number(ArchivedValue found, QAnyStringV
 {
     if (!found)
         return std::nullopt;
-    PropertyList made;
+    std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     const double real = value.toReal();
     if (!value.isNumber() || !std::isfinite(real) || std::abs(real) > std::numeric_limits<float>::max()) {
@@ -104,7 +105,7 @@ std::optional<int> TDDictionaryReader::integer(ArchivedValue found, QAnyStringVi
 {
     if (!found)
         return std::nullopt;
-    PropertyList made;
+    std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     const double real = value.toReal();
     if (!value.isNumber() || !std::isfinite(real) || real < std::numeric_limits<int>::min() ||
@@ -119,7 +120,7 @@ std::optional<bool> TDDictionaryReader::boolean(ArchivedValue found, QAnyStringV
 {
     if (!found)
         return std::nullopt;
-    PropertyList made;
+    std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isNumber()) {
         skip(key, "a boolean");
@@ -134,7 +135,7 @@ std::optional<Color> TDDictionaryReader::color(ArchivedValue found, QAnyStringVi
         return std::nullopt;
     if (const Color *typed = found.color())
         return *typed;
-    PropertyList made;
+    std::optional<PropertyList> made;
     auto color = ArchivedColor::fromValue(asValue(found, made));
     if (!color)
         skip(key, "a colour");
@@ -147,7 +148,7 @@ std::optional<AffineTransform> TDDictionaryReader::transform(ArchivedValue found
         return std::nullopt;
     if (const AffineTransform *typed = found.transform())
         return *typed;
-    PropertyList made;
+    std::optional<PropertyList> made;
     auto transform = ArchivedTransform::fromValue(asValue(found, made));
     if (!transform)
         skip(key, "a transformation");
@@ -158,7 +159,7 @@ std::optional<Point> TDDictionaryReader::point(ArchivedValue found, QAnyStringVi
 {
     if (!found)
         return std::nullopt;
-    PropertyList made;
+    std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     std::optional<Point> point = ArchivedPoint::fromValue(value);
     if (!point && value.isString())
@@ -184,7 +185,7 @@ std::optional<PropertyList> TDDictionaryReader::array(ArchivedValue found, QAnyS
 {
     if (!found)
         return std::nullopt;
-    PropertyList made;
+    std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isArray()) {
         skip(key, "an array");
@@ -198,7 +199,7 @@ std::optional<PropertyList> TDDictionaryReader::dictionary(const QString &key) c
     const ArchivedValue found = find(key);
     if (!found)
         return std::nullopt;
-    PropertyList made;
+    std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isDictionary()) {
         skip(key, "a dictionary");
@@ -212,7 +213,7 @@ std::optional<PropertyList> TDDictionaryReader::objectOrDictionary(ArchivedValue
 {
     if (!found)
         return std::nullopt;
-    PropertyList made;
+    std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isObject() && !value.isDictionary()) {
         skip(key, "an object");

@@ -10,6 +10,7 @@
 #include <QDebug>
 
 #include <array>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -20,6 +21,12 @@ template <class Style>
 std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, ArchivedValue found,
                                    QLatin1StringView key)
 {
+    // The style object itself, as nearly every graphic stores it: taken
+    // without a copy of the stored value or a cast that searches.
+    if (const PropertyList *stored = found.stored())
+        if (const std::shared_ptr<Archivable> *object = stored->objectIfAny();
+            object && *object && typeid(**object) == typeid(Style))
+            return std::static_pointer_cast<Style>(*object);
     const auto value = reader.objectOrDictionary(found, key);
     if (!value)
         return nullptr;

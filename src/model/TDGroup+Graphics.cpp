@@ -269,8 +269,14 @@ void TDGroup::setGraphicsWithDoc(const TDGraphicArray &graphics)
 void TDGroup::setDocument(TDDocumentInterface *document)
 {
     TDGraphic::setDocument(document);
-    for (const auto &graphic : m_graphics)
-        adopt(graphic);
+    // adopt() for each child, the group's own pointer taken once: a
+    // document's layers hand it to many thousands as it opens and closes,
+    // and each taking is two atomic counts and their release.
+    const auto self = std::static_pointer_cast<TDGroup>(weak_from_this().lock());
+    for (const auto &graphic : m_graphics) {
+        graphic->setDocument(this->document());
+        graphic->setLayer(self);
+    }
 }
 
 void TDGroup::deselectGraphics()

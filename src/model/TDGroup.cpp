@@ -463,6 +463,33 @@ void TDGroup::storeValues(StoredValues &values) const
         values.putBoolean(ExpandedKey, true);
 }
 
+namespace {
+// The graphics met so far, by address: a set that only grows, of at most
+// `count` graphics, in one allocation.
+class SeenGraphics {
+public:
+    explicit SeenGraphics(size_t count) : m_places(2 * count + 1, nullptr) {}
+    // False when the graphic was met before.
+    bool insert(const TDGraphic *graphic)
+    {
+        // Graphics lie at least 16 bytes apart: the low bits tell nothing.
+        const quint64 hash = (quint64(reinterpret_cast<quintptr>(graphic)) >> 4) * 0x9E3779B97F4A7C15ULL;
+        size_t at = size_t((quint64(quint32(hash >> 32)) * m_places.size()) >> 32);
+        while (m_places[at]) {
+            if (m_places[at] == graphic)
+                return false;
+            if (++at == m_places.size())
+                at = 0;
+        }
+        m_places[at] = graphic;
+        return true;
+    }
+
+private:
+    std::vector<const TDGraphic *> m_places;
+};
+} // namespace
+
 void TDGroup::initWithValues(const TDDictionaryReader &values)
 {
     TDGraphic::initWithValues(values);
@@ -474,37 +501,24 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         const PropertyList::Array &values = stored->toArray();
         // A graphic stands in one place: a file that names it twice keeps
         // the first.  A layer may hold many thousands: the repeats are
-        // found among the graphics sorted with their places, which takes
-        // less memory than a hash set while the layer is read.
-        // Each element is cast once: the graphics are kept by their places.
-        std::vector<TDGraphic *> graphics(values.size(), nullptr);
-        std::vector<std::pair<const TDGraphic *, size_t>> places;
-        places.reserve(values.size());
-        for (size_t i = 0; i < values.size(); ++i)
-            if (const auto *object = values[i].objectIfAny())
-                if (TDGraphic *graphic = dynamic_cast<TDGraphic *>(object->get())) {
-                    graphics[i] = graphic;
-                    places.emplace_back(graphic, i);
-                }
-        std::sort(places.begin(), places.end());
-        std::vector<bool> repeated(values.size(), false);
-        for (size_t k = 1; k < places.size(); ++k)
-            if (places[k].first == places[k - 1].first)
-                repeated[places[k].second] = true;
-        places = {};
+        // found by the graphics' addresses in a table of twice as many
+        // places (open addressing), no more memory than sorting them with
+        // their places took, in one pass instead of a sort.
+        SeenGraphics seen(values.size());
         children.reserve(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            // Sharing the element's ownership, as a cast of it would.
-            TDGraphicPtr child = graphics[i] ? TDGraphicPtr(*values[i].objectIfAny(), graphics[i]) : nullptr;
-            if (!child) {
+        for (const PropertyList &value : values) {
+            const auto *object = value.objectIfAny();
+            TDGraphic *graphic = object ? dynamic_cast<TDGraphic *>(object->get()) : nullptr;
+            if (!graphic) {
                 r.skip(GraphicsKey, "a list of graphics (an element)");
                 continue;
             }
-            if (child.get() == this || repeated[i]) {
+            if (graphic == this || !seen.insert(graphic)) {
                 r.skip(GraphicsKey, "a list of distinct graphics (a repeated element)");
                 continue;
             }
-            children.push_back(std::move(child));
+            // Sharing the element's ownership, as a cast of it would.
+            children.emplace_back(*object, graphic);
         }
     }
     if (const auto clip = r.boolean(ClipKey))

@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -284,7 +285,11 @@ std::shared_ptr<Archivable> TDRectangle::decode(KeyedUnarchiver &unarchiver)
         unarchiver, "TDRectangle", std::make_shared<TDRectangle>(),
         [](TDGraphic &graphic, const TDDictionaryReader &r) {
             graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                if (const auto roundness = r.number(roundnessKey))
+                // By the reader's own keys, which the archive's reading
+                // placed already: no search by name.
+                std::array<ArchivedValue, 1> found; // the roundness
+                r.findAll(shapeKeys, found);
+                if (const auto roundness = r.number(found[0], shapeKeys[0]))
                     static_cast<TDRectangle &>(graphic).m_roundness = *roundness;
             });
         },

@@ -122,10 +122,13 @@ void ArchivedDictionary::findAll(const Keys &keys, std::span<ArchivedValue> foun
     size_t first = 0;
     for (size_t r = 0; m_inPlace && r < m_readerCount; ++r) {
         if (m_readers[r] == &keys) {
+            // Every reader of every object read asks this: the entries are
+            // taken in place.
+            const auto entries = m_unarchiver.m_stored.begin() + qsizetype(m_begin);
             const size_t n = std::min(keys.size(), found.size());
             for (size_t k = 0; k < n; ++k) {
                 const qint16 entry = m_slots[first + k];
-                found[k] = entry < 0 ? ArchivedValue() : entryValue(size_t(entry));
+                found[k] = entry < 0 ? ArchivedValue() : foundIn(entries[entry]);
             }
             return;
         }

@@ -164,10 +164,8 @@ void KeyedUnarchiver::failWithError(const QString &message)
 
 // A reference: a UID, or in the XML form the dictionary {"CF$UID": n}
 // (kept as a dictionary when the XML form is turned into the binary one).
-bool KeyedUnarchiver::uidValue(Index node, quint64 &reference) const
+bool KeyedUnarchiver::uidInDictionary(Index node, quint64 &reference) const
 {
-    if (m_reader.uidIf(node, reference))
-        return true;
     switch (m_reader.kind(node)) {
     case BinaryPlistReader::Kind::Dictionary: {
         if (m_reader.count(node) != 1 ||
@@ -527,26 +525,9 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(std::optional<Index> clas
     return info;
 }
 
-void KeyedUnarchiver::beginValue(quint64 reference)
+void KeyedUnarchiver::failOverNodeLimit()
 {
-    ++m_depth;
-    setReadState(reference, 1);
-    m_counts.push_back(1);
-}
-
-bool KeyedUnarchiver::endValue(quint64 &size)
-{
-    size = m_counts.back();
-    m_counts.pop_back();
-    --m_depth;
-    return !failed();
-}
-
-void KeyedUnarchiver::countInHolder(quint64 size)
-{
-    m_counts.back() = saturatingAdd(m_counts.back(), size);
-    if (m_counts.back() > m_limits.maxNodes)
-        failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
+    failWithError(QStringLiteral("the archive unfolds into more than %1 values").arg(m_limits.maxNodes));
 }
 
 PropertyList KeyedUnarchiver::decodeValue(quint64 reference, bool *inPlace)
@@ -810,12 +791,6 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
 // are of the form a writer writes (else nothing is done and it is read as
 // before), and each key and value that is anything but the plain case is
 // read by decodeValue() itself.
-
-bool KeyedUnarchiver::readsFresh(quint64 reference) const
-{
-    return !failed() && reference != 0 && reference < m_objectCount && readState(reference) == 0 &&
-           m_depth < m_limits.maxDepth;
-}
 
 KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys readers,
                                                                    std::span<qint16> slots,

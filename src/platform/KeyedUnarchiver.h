@@ -224,11 +224,29 @@ private:
     void findDecoder(ClassInfo &info) const;
     // What reading a value of its own (not kept) does around it: the
     // value is being read, and what it unfolds into is counted, then added
-    // to what holds it.
-    void beginValue(quint64 reference);
+    // to what holds it.  Inline, as is the count below: every object read
+    // goes through them, and nearly every count stays within the limit.
+    void beginValue(quint64 reference)
+    {
+        ++m_depth;
+        setReadState(reference, 1);
+        m_counts.push_back(1);
+    }
     // False when the reading failed meanwhile; else the value's size.
-    bool endValue(quint64 &size);
-    void countInHolder(quint64 size);
+    bool endValue(quint64 &size)
+    {
+        size = m_counts.back();
+        m_counts.pop_back();
+        --m_depth;
+        return !failed();
+    }
+    void countInHolder(quint64 size)
+    {
+        m_counts.back() = saturatingAdd(m_counts.back(), size);
+        if (m_counts.back() > m_limits.maxNodes) [[unlikely]]
+            failOverNodeLimit();
+    }
+    void failOverNodeLimit();
 
     // Typed reading (see ArchivedDictionary): the dictionary of the object
     // being read and what its entries refer to, taken straight from the
@@ -244,7 +262,11 @@ private:
                                      std::span<Archivable *const> destinations = {});
     // Whether decodeValue() would read `reference` for the first time now,
     // without a fault.
-    bool readsFresh(quint64 reference) const;
+    bool readsFresh(quint64 reference) const
+    {
+        return !failed() && reference != 0 && reference < m_objectCount && readState(reference) == 0 &&
+               m_depth < m_limits.maxDepth;
+    }
     // The key's slot among the keys of `readers`, or -1.
     int readKeyTyped(quint64 reference, size_t index, bool &allText, ReaderKeys readers);
     void readValueTyped(quint64 reference, size_t index, Archivable *destination = nullptr);
@@ -254,7 +276,14 @@ private:
     QString describeCurrent(const QString &key) const;
     bool numberInCurrent(const QString &key, double &real, qint64 &integer, bool &isInteger);
     bool numberAt(Index node, QAnyStringView key, double &real, qint64 &integer, bool &isInteger);
-    bool uidValue(Index node, quint64 &reference) const;
+    // Inline for the reference object that nearly every archive stores (a
+    // class is looked up this way for every object read).
+    Q_ALWAYS_INLINE bool uidValue(Index node, quint64 &reference) const
+    {
+        return m_reader.uidIf(node, reference) || uidInDictionary(node, reference);
+    }
+    // The form {"CF$UID": n}.
+    bool uidInDictionary(Index node, quint64 &reference) const;
     static float floatOf(double real);
     QString unkeyedName();
     Kept &keep(quint64 reference, PropertyList value, quint64 size);
@@ -314,12 +343,14 @@ private:
     std::vector<StoredEntry> m_stored;                   // dictionaries read in place, innermost last
     std::unordered_map<quint64, ClassInfo> m_classInfos; // stable addresses for Frame
     // The classes met last, by their descriptions' references: an archive
-    // holds a few classes and many objects of each, met in runs.
+    // holds a few classes and many objects of each, met in runs.  A drawing's
+    // graphic takes six (its own, two styles, a colour, a transformation
+    // and a path's or a group's): fewer places would miss every time.
     struct RecentClass {
         quint64 reference = 0;
         ClassInfo *info = nullptr;
     };
-    std::array<RecentClass, 4> m_recentClasses;
+    std::array<RecentClass, 8> m_recentClasses;
     // Typed reading: the slots of the keys met last among the keys of
     // their readers, by the keys' references (few keys, met in every
     // dictionary of their class).  A slot holds for the same readers only:

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace scrivane;
 using namespace scrivane::test;
 
@@ -404,6 +406,29 @@ TEST(TDGroupDictionary, EachGraphicKeepsItsFirstPlace)
     d.insert("Graphics", children);
     auto group = TDGroup::objectWithYAML(d);
     EXPECT_EQ(namesOf(group->graphics()), (QStringList{"b", "a", "c"}));
+}
+
+// A layer of many graphics, each stored twice, the second time in reverse
+// order after the first: every one is found again however the addresses
+// fall, and keeps its first place.
+TEST(TDGroupDictionary, ManyRepeatsKeepTheirFirstPlaces)
+{
+    constexpr int count = 200;
+    std::vector<std::shared_ptr<TestShape>> graphics;
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names.append(QString::number(i));
+        graphics.push_back(named(names.back()));
+    }
+    PropertyList children{PropertyList::Array()};
+    for (const auto &graphic : graphics)
+        children.append(PropertyList(graphic));
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+        children.append(PropertyList(*it));
+    PropertyList d{PropertyList::Dictionary()};
+    d.insert("Graphics", children);
+    auto group = TDGroup::objectWithYAML(d);
+    EXPECT_EQ(namesOf(group->graphics()), names);
 }
 
 TEST(TDGroup, EnteringAGroupMakesItTheCurrentLayer)
