@@ -578,6 +578,11 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         return false;
     };
 
+    // Files written here reach the disk together, the drawing first (see
+    // TDPackageFileSystem::Flush).
+    using Flush = TDPackageFileSystem::Flush;
+    QStringList unflushedImages;
+
     // Images in use, under their keys.
     const TDGlobalImageStore &store = TDGlobalImageStore::instance();
     const QStringList originalEntries = originalFile.isEmpty() ? QStringList() : fs.entries(originalFile);
@@ -594,9 +599,12 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             if (extension.isEmpty())
                 extension = QStringLiteral("png");
             const QString file = temporaryDir.filePath(key + QLatin1Char('.') + extension);
-            if (!fs.exists(file) && !fs.writeFile(file, entry->data, fileMode, &error))
+            if (fs.exists(file))
+                continue;
+            if (!fs.writeFile(file, entry->data, fileMode, Flush::Later, &error))
                 return abandon(
                     QStringLiteral("An image of the document could not be written: %1").arg(error));
+            unflushedImages.append(file);
             continue;
         }
         // An image the store does not hold (its data could not be read as
@@ -659,11 +667,25 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // save never fails for it.
     const PackagePicture &drawn = picture();
     QString iconError = drawn.error;
-    if (!TDFolderIcon::write(fs, temporary, drawn.png, fileMode, &iconError))
+    const bool pictured = TDFolderIcon::write(fs, temporary, drawn.png, fileMode, Flush::Later, &iconError);
+    if (!pictured)
         qWarning().noquote() << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
 
-    if (!fs.writeFile(temporaryDir.filePath(DataEntry), *data, fileMode, &error))
+    const QString dataFile = temporaryDir.filePath(DataEntry);
+    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Later, &error) || !fs.syncFile(dataFile, &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
+    for (const QString &file : std::as_const(unflushedImages))
+        if (!fs.syncFile(file, &error))
+            return abandon(QStringLiteral("An image of the document could not be written: %1").arg(error));
+    if (pictured) {
+        for (const QString &entry : TDFolderIcon::entryNames()) {
+            if (!fs.syncFile(temporaryDir.filePath(entry), &iconError)) {
+                qWarning().noquote()
+                    << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
+                break;
+            }
+        }
+    }
     if (!fs.syncDirectory(temporary, &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
 

@@ -42,7 +42,7 @@ QByteArray TDFolderIcon::encoded(const QImage &icon, QString *error)
 }
 
 bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png, int fileMode,
-                         QString *error)
+                         TDPackageFileSystem::Flush flush, QString *error)
 {
     if (png.isEmpty()) {
         if (error && error->isEmpty())
@@ -50,8 +50,8 @@ bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const Q
         return false;
     }
     const QDir dir(folder);
-    return fs.writeFile(dir.filePath(ImageName), png, fileMode, error) &&
-           fs.writeFile(dir.filePath(DirectoryEntryName), directoryEntry(), fileMode, error);
+    return fs.writeFile(dir.filePath(ImageName), png, fileMode, flush, error) &&
+           fs.writeFile(dir.filePath(DirectoryEntryName), directoryEntry(), fileMode, flush, error);
 }
 
 QStringList TDFolderIcon::metadataCommand(const QString &folder)

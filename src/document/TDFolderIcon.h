@@ -1,13 +1,13 @@
 #pragma once
 
+#include "document/TDPackageFileSystem.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 namespace scrivane {
-
-class TDPackageFileSystem;
 
 // The picture a file manager shows for a document package, which is a
 // folder: a hidden PNG inside the package and a hidden ".directory" entry
@@ -35,12 +35,12 @@ public:
     static QByteArray encoded(const QImage &icon, QString *error);
 
     // Writes the picture, encoded already (see encoded), and the entry
-    // naming it into `folder`, which must not hold them yet.  False with a
-    // message when either cannot be written or there is no picture; the
-    // picture stays when only the entry failed (a hidden PNG nobody names
-    // harms nothing).
+    // naming it into `folder`, which must not hold them yet, flushed to the
+    // disk as `flush` says.  False with a message when either cannot be
+    // written or there is no picture; the picture stays when only the entry
+    // failed (a hidden PNG nobody names harms nothing).
     static bool write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png, int fileMode,
-                      QString *error);
+                      TDPackageFileSystem::Flush flush, QString *error);
 
     // The program and arguments that record the picture of `folder` in the
     // desktop's file metadata ("gio set ... metadata::custom-icon"), or an

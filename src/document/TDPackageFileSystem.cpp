@@ -151,28 +151,43 @@ bool TDPackageFileSystem::makeDirectory(const QString &path, int mode, QString *
     return true;
 }
 
-bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, QString *error)
+bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
+                                    QString *error)
 {
     Descriptor fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                          mode_t(mode & 0666)));
     if (fd.get() < 0)
         return failWith(error, QStringLiteral("Cannot create “%1”: %2").arg(path, systemError()));
     // A large file is handed to the disk a part at a time as it is
-    // written: the flush below then waits for little more than the last
-    // part, instead of starting on all of it.
+    // written: the flush then waits for little more than the last part,
+    // instead of starting on all of it.  A file flushed later is handed
+    // over whole at once, so that the first flush of the save, whichever
+    // file it is for, finds it already on its way.
     constexpr size_t Part = size_t(1) << 20;
     const size_t size = size_t(data.size());
     for (size_t at = 0; at < size; at += Part) {
         const size_t length = std::min(Part, size - at);
         if (!writeAll(fd.get(), data.constData() + at, length, off_t(at)))
             return failWith(error, QStringLiteral("Cannot write “%1”: %2").arg(path, systemError()));
-        if (size > Part)
+        if (size > Part || flush == Flush::Later)
             ::sync_file_range(fd.get(), off_t(at), off_t(length), SYNC_FILE_RANGE_WRITE);
     }
-    if (::fsync(fd.get()) != 0)
+    if (flush == Flush::Now && ::fsync(fd.get()) != 0)
         return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
     if (!fd.close())
         return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
+    return true;
+}
+
+bool TDPackageFileSystem::syncFile(const QString &path, QString *error)
+{
+    // Flushing through a descriptor opened only to read is enough: what is
+    // flushed is the file, not what this descriptor wrote.
+    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
+        return failWith(error, QStringLiteral("Cannot open “%1”: %2").arg(path, systemError()));
+    if (::fsync(fd.get()) != 0)
+        return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
     return true;
 }
 

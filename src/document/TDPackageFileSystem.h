@@ -32,8 +32,17 @@ public:
     // Creates one folder with `mode`; fails when something stands at the
     // path.
     virtual bool makeDirectory(const QString &path, int mode, QString *error);
-    // Writes a new file with `mode` and flushes it to the disk.
-    virtual bool writeFile(const QString &path, const QByteArray &data, int mode, QString *error);
+    // When a file written is on the disk: once writeFile answers, or once
+    // syncFile answers for it.  A save writes its files with Later and then
+    // syncs them, the largest first: that sync commits the file system's
+    // journal for all of them, where flushing each as it is written would
+    // commit it once per file.
+    enum class Flush { Now, Later };
+    // Writes a new file with `mode`, flushed to the disk as `flush` says.
+    virtual bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
+                           QString *error);
+    // Flushes a file written with Flush::Later to the disk.
+    virtual bool syncFile(const QString &path, QString *error);
     // Copies a regular file, flushed to the disk, with at most the source's
     // permissions.  A link, a folder, a pipe or a device at `from` is
     // refused, never read.  The copy is streamed: holes of a sparse file

@@ -181,18 +181,19 @@ bool TDSvgExport::write(const QString &path, const QByteArray &document, TDPacka
         return fail(message);
     };
     if (m_images.empty()) {
-        if (!fs.writeFile(temporary, document, TDPackageFileSystem::UsualFileMode, &reason))
+        if (!fs.writeFile(temporary, document, TDPackageFileSystem::UsualFileMode,
+                          TDPackageFileSystem::Flush::Now, &reason))
             return abandon(QStringLiteral("The SVG file could not be written: %1").arg(reason));
     } else {
         if (!fs.makeDirectory(temporary, TDPackageFileSystem::UsualFolderMode, &reason))
             return abandon(QStringLiteral("The SVG folder could not be made: %1").arg(reason));
         const QDir folder(temporary);
         if (!fs.writeFile(folder.filePath(svgFileName(path)), document, TDPackageFileSystem::UsualFileMode,
-                          &reason))
+                          TDPackageFileSystem::Flush::Now, &reason))
             return abandon(QStringLiteral("The SVG file could not be written: %1").arg(reason));
         for (const ImageFile &image : m_images)
             if (!fs.writeFile(folder.filePath(QString::fromStdString(image.name)), image.png,
-                              TDPackageFileSystem::UsualFileMode, &reason))
+                              TDPackageFileSystem::UsualFileMode, TDPackageFileSystem::Flush::Now, &reason))
                 return abandon(QStringLiteral("An image of the SVG export could not be written: %1").arg(reason));
         if (!fs.syncDirectory(temporary, &reason))
             return abandon(QStringLiteral("The SVG folder could not be written: %1").arg(reason));

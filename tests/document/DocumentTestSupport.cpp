@@ -91,9 +91,15 @@ bool FailingFileSystem::makeDirectory(const QString &path, int mode, QString *er
     return !fails("makeDirectory", path, error) && TDPackageFileSystem::makeDirectory(path, mode, error);
 }
 
-bool FailingFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, QString *error)
+bool FailingFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
+                                  QString *error)
 {
-    return !fails("writeFile", path, error) && TDPackageFileSystem::writeFile(path, data, mode, error);
+    return !fails("writeFile", path, error) && TDPackageFileSystem::writeFile(path, data, mode, flush, error);
+}
+
+bool FailingFileSystem::syncFile(const QString &path, QString *error)
+{
+    return !fails("syncFile", path, error) && TDPackageFileSystem::syncFile(path, error);
 }
 
 bool FailingFileSystem::copyFile(const QString &from, const QString &to, QString *error)

@@ -119,7 +119,9 @@ public:
     QString failedPath;
 
     bool makeDirectory(const QString &path, int mode, QString *error) override;
-    bool writeFile(const QString &path, const QByteArray &data, int mode, QString *error) override;
+    bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
+                   QString *error) override;
+    bool syncFile(const QString &path, QString *error) override;
     bool copyFile(const QString &from, const QString &to, QString *error) override;
     bool rename(const QString &from, const QString &to, QString *error) override;
     bool exchange(const QString &first, const QString &second, QString *error, bool *unsupported) override;

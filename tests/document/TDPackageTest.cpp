@@ -210,7 +210,7 @@ TEST_F(PackageFixture, AFailureAtAnyStepLeavesThePreviousPackageWhole)
                 // Only the package's picture and what follows the move into
                 // place may fail without failing the save: flushing the
                 // folder, removing the backup.
-                const bool icon = fs.failedOperation == "writeFile" &&
+                const bool icon = (fs.failedOperation == "writeFile" || fs.failedOperation == "syncFile") &&
                                   TDFolderIcon::entryNames().contains(QFileInfo(fs.failedPath).fileName());
                 EXPECT_TRUE(icon || fs.failedOperation == "syncDirectory" ||
                             fs.failedOperation == "removeRecursively")
@@ -469,13 +469,14 @@ namespace {
 class RefusingFileSystem : public TDPackageFileSystem {
 public:
     explicit RefusingFileSystem(QString name) : m_name(std::move(name)) {}
-    bool writeFile(const QString &path, const QByteArray &data, int mode, QString *error) override
+    bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
+                   QString *error) override
     {
         if (QFileInfo(path).fileName() == m_name) {
             *error = QStringLiteral("refused");
             return false;
         }
-        return TDPackageFileSystem::writeFile(path, data, mode, error);
+        return TDPackageFileSystem::writeFile(path, data, mode, flush, error);
     }
 
 private:
