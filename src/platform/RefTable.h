@@ -33,7 +33,7 @@ public:
             return None;
         if (m_pendingBits[pendingBit(hash) >> 6] & (uint64_t(1) << (pendingBit(hash) & 63))) {
             for (size_t i = 0; i < m_waiting; ++i) {
-                const Slot &slot = m_pending[i];
+                const Pending &slot = m_pending[i];
                 if (slot.key == key && same(slot.ref - 1))
                     return slot.ref - 1;
             }
@@ -62,7 +62,7 @@ public:
         const uint64_t hash = mix(key);
         m_filter[filterWord(hash)] |= filterBits(hash);
         m_pendingBits[pendingBit(hash) >> 6] |= uint64_t(1) << (pendingBit(hash) & 63);
-        m_pending[m_waiting++] = Slot{key, reference + 1};
+        m_pending[m_waiting++] = Pending{key, reference + 1, hash};
         if (m_waiting == m_pending.size())
             placeWaiting();
     }
@@ -108,6 +108,12 @@ private:
         uint64_t key;
         uint64_t ref; // reference + 1; 0 for a free slot
     };
+    // A reference waiting to be placed keeps the hash its key was given.
+    struct Pending {
+        uint64_t key;
+        uint64_t ref;
+        uint64_t hash;
+    };
 
     static uint64_t mix(uint64_t x)
     {
@@ -128,10 +134,10 @@ private:
     // The references waiting to be placed have a filter of their own: most
     // look-ups that pass the table's find none of them there.
     static size_t pendingBit(uint64_t hash) { return size_t(hash >> 12) & 255; }
-    void place(uint64_t key, uint64_t ref)
+    void placeHashed(uint64_t key, uint64_t ref, uint64_t hash)
     {
         const size_t mask = m_slots.size() - 1;
-        size_t i = size_t(mix(key)) & mask;
+        size_t i = size_t(hash) & mask;
         while (m_slots[i].ref != 0)
             i = (i + 1) & mask;
         m_slots[i] = Slot{key, ref};
@@ -144,9 +150,9 @@ private:
             resize(std::max<size_t>(64, 4 * m_slots.size()));
         const size_t mask = m_slots.size() - 1;
         for (size_t i = 0; i < m_waiting; ++i)
-            __builtin_prefetch(&m_slots[size_t(mix(m_pending[i].key)) & mask], 1);
+            __builtin_prefetch(&m_slots[size_t(m_pending[i].hash) & mask], 1);
         for (size_t i = 0; i < m_waiting; ++i)
-            place(m_pending[i].key, m_pending[i].ref);
+            placeHashed(m_pending[i].key, m_pending[i].ref, m_pending[i].hash);
         m_count += m_waiting;
         m_waiting = 0;
         m_pendingBits = {};
@@ -160,13 +166,13 @@ private:
         m_filter.assign(m_slots.size() / 16, 0);
         // Moved a batch at a time, the slots of a batch fetched together.
         const size_t mask = m_slots.size() - 1;
-        std::array<Slot, 32> batch;
+        std::array<Pending, 32> batch;
         size_t batched = 0;
         const auto moveBatch = [&] {
             for (size_t i = 0; i < batched; ++i)
-                __builtin_prefetch(&m_slots[size_t(mix(batch[i].key)) & mask], 1);
+                __builtin_prefetch(&m_slots[size_t(batch[i].hash) & mask], 1);
             for (size_t i = 0; i < batched; ++i)
-                place(batch[i].key, batch[i].ref);
+                placeHashed(batch[i].key, batch[i].ref, batch[i].hash);
             batched = 0;
         };
         for (const Slot &slot : old) {
@@ -174,20 +180,18 @@ private:
                 continue;
             const uint64_t hash = mix(slot.key);
             m_filter[filterWord(hash)] |= filterBits(hash);
-            batch[batched++] = slot;
+            batch[batched++] = Pending{slot.key, slot.ref, hash};
             if (batched == batch.size())
                 moveBatch();
         }
         moveBatch();
-        for (size_t i = 0; i < m_waiting; ++i) {
-            const uint64_t hash = mix(m_pending[i].key);
-            m_filter[filterWord(hash)] |= filterBits(hash);
-        }
+        for (size_t i = 0; i < m_waiting; ++i)
+            m_filter[filterWord(m_pending[i].hash)] |= filterBits(m_pending[i].hash);
     }
 
     std::vector<Slot> m_slots;
     std::vector<uint64_t> m_filter;
-    std::array<Slot, 32> m_pending;
+    std::array<Pending, 32> m_pending;
     std::array<uint64_t, 4> m_pendingBits{};
     size_t m_waiting = 0;
     size_t m_count = 0;
