@@ -17,8 +17,10 @@ constexpr qint64 referenceDateMs = 978307200000LL; // 2001-01-01 00:00 UTC
 // Tables by object grow a little ahead of the newest object, not twice
 // over: the entries zeroed ahead are read soon after, while still in the
 // cache, instead of after the whole list has passed through it.  Their
-// storage still grows geometrically.
-constexpr size_t ZeroedAhead = 4096;
+// storage still grows geometrically.  A stretch of at most 1 KiB is zeroed
+// by vector stores; a longer one goes to the string instructions, which at
+// these sizes cost more than the calls they save.
+constexpr size_t ZeroedAhead = 128;
 
 unsigned bytesFor(uint64_t value)
 {

@@ -58,6 +58,10 @@ bool sameUnits(const QChar *a, const QChar *b, size_t count)
 // How far ahead of the one being written the objects of a list are fetched.
 constexpr size_t ArrayLookAhead = 4;
 
+// Tables by object of the list grow a stretch ahead of the newest one, as
+// the writer's do (see there): one zero-fill per stretch, not per object.
+constexpr size_t ZeroedAhead = 128;
+
 void prefetchObject(const Archivable *object)
 {
     const char *bytes = reinterpret_cast<const char *>(object);
@@ -246,7 +250,7 @@ quint64 KeyedArchiver::storeShared(Ref object)
     // The writer answers the same object for equal values: one archive
     // number serves every place that holds the value.
     if (object >= m_shared.size())
-        m_shared.resize(size_t(object) + 1, 0);
+        m_shared.resize(size_t(object) + 1 + ZeroedAhead, 0);
     quint64 &known = m_shared[size_t(object)];
     if (!known)
         known = store(object) + 1;
@@ -584,7 +588,7 @@ quint64 KeyedArchiver::keepOnce(quint64 index)
         return index;
     const Ref object = m_objects[size_t(index)];
     if (object >= m_valueObjects.size())
-        m_valueObjects.resize(size_t(object) + 1, 0);
+        m_valueObjects.resize(size_t(object) + 1 + ZeroedAhead, 0);
     quint64 &known = m_valueObjects[size_t(object)];
     if (!known) {
         known = index + 1;
@@ -607,7 +611,9 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
         Frame &frame = m_frames[m_depth];
         frame.index = index;
         frame.entries.clear();
-        frame.positions.clear();
+        // Clearing a map zeroes its buckets even when it holds nothing.
+        if (!frame.positions.empty())
+            frame.positions.clear();
         frame.unkeyed = 0;
         frame.oncePerValue = oncePerValue;
         frame.extent = Extent();
@@ -892,9 +898,12 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
     const quint64 index = reserve();
     // The keys, then the values, above those of the dictionaries being
     // written around this one.
-    const size_t keys = m_storedRefs.size();
+    const size_t keys = m_storedTop;
     const size_t elements = keys + count;
-    m_storedRefs.resize(elements + count);
+    m_storedTop = elements + count;
+    // Only grown: every place used is written before it is read.
+    if (m_storedRefs.size() < m_storedTop)
+        m_storedRefs.resize(m_storedTop);
     Extent extent;
     // Once the list of a shape's keys is written, their references are
     // in the list and their count is known.
@@ -976,7 +985,7 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
             {m_classKey, m_dictionaryClass}};
         storeObject(index, entries, std::size(entries), &extent);
     }
-    m_storedRefs.resize(keys);
+    m_storedTop = keys;
     return oncePerValue ? keepOnce(index) : index;
 }
 
@@ -1047,10 +1056,11 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         if (classRef == NoRef)
             m_numberClasses.push_back(NumberClass{type, m_writer->uid(classOf(object))});
     }
-    NumberObject remembered{type, count, {}, index};
-    std::copy(numbers, numbers + count, remembered.numbers.begin());
     m_numberObjects.insert(hash, m_numberObjectList.size());
-    m_numberObjectList.push_back(remembered);
+    // Made in place: a copy of one made aside is as large again.
+    NumberObject &remembered =
+        m_numberObjectList.emplace_back(type, count, std::array<ArchivedNumber, 6>{}, index);
+    std::copy(numbers, numbers + count, remembered.numbers.begin());
     return index;
 }
 

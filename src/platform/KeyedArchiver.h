@@ -279,6 +279,7 @@ private:
     size_t m_storedDepth = 0;
     std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
     std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
+    size_t m_storedTop = 0;        // up to here in use
     std::vector<quint64> m_shapeKeys;
     std::vector<quint32> m_shapeOrder;
     std::vector<StoredShape> m_shapes;
