@@ -236,18 +236,23 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
         newest = std::max(newest, refs[i]);
         soundKeys &= bit(m_soundKeyBits, refs[i]);
     }
+    // Scalars, most values, are counted together after the loop.
     uint64_t unfolded = 1 + keys;
     uint32_t height = 0;
+    size_t scalars = 0;
     for (size_t i = keys; i < count; ++i) {
         newest = std::max(newest, refs[i]);
         if (!bit(m_containerBits, refs[i])) {
-            unfolded = saturatingAdd(unfolded, 1);
-            height = std::max(height, 1u);
+            ++scalars;
             continue;
         }
         const Object &child = m_objects[size_t(refs[i])];
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
+    }
+    if (scalars != 0) {
+        unfolded = saturatingAdd(unfolded, scalars);
+        height = std::max(height, 1u);
     }
     // Empty containers, and those holding what is not in the list, go by
     // the table alone.

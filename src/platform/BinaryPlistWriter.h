@@ -124,7 +124,7 @@ private:
     {
         // The totals so far are of the objects before this one.
         if ((m_objects.size() & (PartObjects - 1)) == 0) [[unlikely]]
-            m_partStarts.push_back(Totals{m_scalarBytes, m_headerBytes, m_containerRefs});
+            startPart();
         m_objects.push_back(object);
     }
     // Strings and data: equal encodings are one object.
@@ -145,9 +145,19 @@ private:
     std::vector<uint64_t> m_uidBits;
     void setBit(std::vector<uint64_t> &bits, Ref ref)
     {
-        if ((ref >> 6) >= bits.size())
-            bits.resize(std::max<size_t>(size_t(ref >> 6) + 1, 2 * bits.size()), 0);
+        if ((ref >> 6) >= bits.size()) [[unlikely]]
+            growBits(bits, ref);
         bits[size_t(ref >> 6)] |= uint64_t(1) << (ref & 63);
+    }
+    // Apart from the functions that add objects, which are inlined where
+    // objects are added: their code keeps its registers for the usual case.
+    [[gnu::noinline]] static void growBits(std::vector<uint64_t> &bits, Ref ref)
+    {
+        bits.resize(std::max<size_t>(size_t(ref >> 6) + 1, 2 * bits.size()), 0);
+    }
+    [[gnu::noinline]] void startPart()
+    {
+        m_partStarts.push_back(Totals{m_scalarBytes, m_headerBytes, m_containerRefs});
     }
     static bool bit(const std::vector<uint64_t> &bits, Ref ref)
     {
