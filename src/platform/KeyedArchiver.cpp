@@ -147,8 +147,7 @@ void KeyedArchiver::reserve(const Sizes &sizes)
 {
     m_writer->reserve(sizes.list);
     m_objects.reserve(sizes.objects);
-    m_unfolded.reserve(sizes.objects);
-    m_heights.reserve(sizes.objects);
+    m_extents.reserve(sizes.objects);
     m_strings.table.reserve(sizes.strings);
     m_strings.texts.reserve(sizes.strings);
     m_archived.reserve(sizes.archived);
@@ -181,8 +180,7 @@ std::optional<QByteArray> KeyedArchiver::archive(const PropertyList &root, QStri
 {
     BinaryPlistWriter &writer = *m_writer;
     m_objects.push_back(writer.utf8String("$null"));
-    m_unfolded.push_back(1);
-    m_heights.push_back(1);
+    m_extents.push_back(Extent{1, 1});
     const quint64 rootReference = encodeValue(root);
     if (!m_error.isEmpty()) {
         if (error)
@@ -213,13 +211,14 @@ bool KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits
     // The reader keeps heights in 16 bits and offsets in 32.
     const quint64 largest =
         quint64(std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max()));
-    const bool counted =
-        !m_written.isEmpty() && data.constData() == m_written.constData() && data.size() == m_written.size() &&
-        m_countable && writer.wellFormed() && limits.maxDepth < int(std::numeric_limits<quint16>::max()) &&
-        quint64(data.size()) <= largest && m_objects.size() <= limits.maxNodes &&
-        writer.unfolded(m_top) <= limits.maxNodes && writer.height(m_top) <= quint32(std::max(limits.maxDepth, 0)) &&
-        (m_root == 0 ||
-         (m_unfolded[m_root] <= limits.maxNodes && m_heights[m_root] <= quint32(std::max(limits.maxDepth, 0))));
+    const bool counted = !m_written.isEmpty() && data.constData() == m_written.constData() &&
+                         data.size() == m_written.size() && m_countable && writer.wellFormed() &&
+                         limits.maxDepth < int(std::numeric_limits<quint16>::max()) &&
+                         quint64(data.size()) <= largest && m_objects.size() <= limits.maxNodes &&
+                         writer.unfolded(m_top) <= limits.maxNodes &&
+                         writer.height(m_top) <= quint32(std::max(limits.maxDepth, 0)) &&
+                         (m_root == 0 || (m_extents[m_root].unfolded <= limits.maxNodes &&
+                                          m_extents[m_root].height <= quint32(std::max(limits.maxDepth, 0))));
     // Within every limit by the count, the reader's check would pass too;
     // anything else is left to it, for its verdict and its message.
     if (counted)
@@ -230,8 +229,7 @@ bool KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits
 quint64 KeyedArchiver::reserve()
 {
     m_objects.push_back(0);
-    m_unfolded.push_back(0);
-    m_heights.push_back(0);
+    m_extents.push_back(Extent{0, 0});
     return m_objects.size() - 1;
 }
 
@@ -240,8 +238,7 @@ quint64 KeyedArchiver::store(Ref object)
     const quint64 index = reserve();
     m_objects[index] = object;
     // A plain value refers to nothing.
-    m_unfolded[index] = 1;
-    m_heights[index] = 1;
+    m_extents[index] = Extent{1, 1};
     return index;
 }
 
@@ -277,13 +274,13 @@ void KeyedArchiver::countReference(Extent &extent, quint64 child)
     }
     // Not written yet: a reference that leads back to an object being
     // written, or to none.
-    if (child >= m_unfolded.size() || m_unfolded[size_t(child)] == 0) {
+    if (child >= m_extents.size() || m_extents[size_t(child)].unfolded == 0) {
         m_countable = false;
         return;
     }
-    const quint64 size = m_unfolded[size_t(child)];
-    extent.unfolded = saturatingAdd(extent.unfolded, size);
-    extent.height = std::max(extent.height, m_heights[size_t(child)] + 1);
+    const Extent &known = m_extents[size_t(child)];
+    extent.unfolded = saturatingAdd(extent.unfolded, known.unfolded);
+    extent.height = std::max(extent.height, known.height + 1);
 }
 
 void KeyedArchiver::storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count,
@@ -317,8 +314,7 @@ void KeyedArchiver::storeObject(quint64 index, const std::pair<Ref, Ref> *entrie
         }
         extent = &found;
     }
-    m_unfolded[index] = extent->unfolded;
-    m_heights[index] = extent->height;
+    m_extents[index] = *extent;
     m_objects[index] = m_writer->dictionary(entries, count);
 }
 
@@ -597,8 +593,7 @@ quint64 KeyedArchiver::keepOnce(quint64 index)
     if (index + 1 != m_objects.size())
         return index;
     m_objects.resize(size_t(index));
-    m_unfolded.resize(size_t(index));
-    m_heights.resize(size_t(index));
+    m_extents.resize(size_t(index));
     return known - 1;
 }
 

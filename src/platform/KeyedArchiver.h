@@ -246,8 +246,7 @@ private:
     GrowingArray<Ref> m_objects; // "$objects": archive number -> object of the list
     // What a reader's check counts of each archived object: the values it
     // unfolds into (0 while it is being written) and its height.
-    GrowingArray<quint64> m_unfolded;
-    GrowingArray<quint32> m_heights;
+    GrowingArray<Extent> m_extents;
     bool m_countable = true; // false: something only the reader's check can judge
     quint64 m_root = 0;
     Ref m_top = 0;
