@@ -105,7 +105,9 @@ private:
         bool soundKey;    // text without NUL characters
     };
 
-    Ref scalar(const char *bytes, size_t size, bool soundKey = false);
+    // Inlined where scalars are made (a few hundred thousand in a large
+    // archive): a call costs about as much as what it does.
+    [[gnu::always_inline]] inline Ref scalar(const char *bytes, size_t size, bool soundKey = false);
     // A reference not in m_uids yet.
     Ref newUid(quint64 value);
     // The objects [first, last) as finish() writes them from `p` up to
@@ -129,12 +131,13 @@ private:
     }
     // Strings and data: equal encodings are one object.
     Ref sharedText(const char *bytes, size_t size, bool soundKey);
-    Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes, size_t size);
+    [[gnu::always_inline]] inline Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes,
+                                                   size_t size);
     // A real or a date: the marker, then the eight bytes of the double.
     Ref sharedDouble(RefTable &known, uint8_t marker, double value);
     Ref container(uint8_t marker, const Ref *refs, size_t count);
     // `refs` were just taken from m_refs.
-    Ref sharedContainer(uint8_t marker, Ref *refs, size_t count);
+    [[gnu::always_inline]] inline Ref sharedContainer(uint8_t marker, Ref *refs, size_t count);
 
     BlockList<Object> m_objects;
     // A bit per object, read where the object itself need not be: whether

@@ -55,7 +55,9 @@ public:
     }
 
     // Adds `reference` under `key` (which may already hold others).
-    void insert(uint64_t key, uint64_t reference)
+    // Inlined where references are added (one per new value of a writer):
+    // placing them, every so often, is not.
+    [[gnu::always_inline]] void insert(uint64_t key, uint64_t reference)
     {
         if (m_filter.empty())
             resize(64);
@@ -142,7 +144,7 @@ private:
             i = (i + 1) & mask;
         m_slots[i] = Slot{key, ref};
     }
-    void placeWaiting()
+    [[gnu::noinline]] void placeWaiting()
     {
         // At most half full: probes stay short.  Growing fourfold moves
         // each reference fewer times.
@@ -157,7 +159,7 @@ private:
         m_waiting = 0;
         m_pendingBits = {};
     }
-    void resize(size_t slots)
+    [[gnu::noinline]] void resize(size_t slots)
     {
         while (2 * (m_count + m_waiting) > slots)
             slots *= 2;
