@@ -1082,8 +1082,12 @@ quint64 KeyedArchiver::classOf(const Archivable &object)
     // for placeholders, which keep the class list they were read with (and
     // so never enter the list of types).
     const char *type = typeid(object).name();
+    // A class name is mostly a literal, whose kept copy shares its
+    // characters: found without comparing them.
     for (const TypeClass &known : m_classesByType)
-        if (known.type == type && known.name == name)
+        if (known.type == type &&
+            ((known.name.constData() == name.constData() && known.name.size() == name.size()) ||
+             known.name == name))
             return known.index;
     const bool placeholder = dynamic_cast<const EncodedDictionary *>(&object) != nullptr;
     QStringList hierarchy = object.archiveClassHierarchy();
