@@ -935,13 +935,13 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
             element = m_error.isEmpty() && entry.object ? encodeArchivable(entry.object) : 0;
             break;
         case StoredEntry::Kind::Color: {
-            std::array<ArchivedNumber, 6> numbers;
+            std::array<ArchivedNumber, 6> &numbers = m_scratchNumbers;
             const size_t n = ArchivedColor::archivedNumbers(entry.color, numbers);
             element = encodeNumbers(ArchivedColor(entry.color), numbers.data(), n);
             break;
         }
         case StoredEntry::Kind::Transform: {
-            std::array<ArchivedNumber, 6> numbers;
+            std::array<ArchivedNumber, 6> &numbers = m_scratchNumbers;
             const size_t n = ArchivedTransform::archivedNumbers(entry.transform, numbers);
             element = encodeNumbers(ArchivedTransform(entry.transform), numbers.data(), n);
             break;
@@ -1012,7 +1012,7 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         return m_numberObjectList[size_t(known)].index;
     // Written from its numbers once its keys and class description are in
     // the list; else as encode() writes it, which puts them there.
-    std::array<std::pair<Ref, Ref>, 7> entries;
+    std::array<std::pair<Ref, Ref>, 7> &entries = m_scratchEntries;
     NumberClass *numberClass = nullptr;
     for (NumberClass &known : m_numberClasses)
         if (known.type == type)

@@ -314,6 +314,11 @@ private:
     };
     RefTable m_numberObjects;
     std::vector<NumberObject> m_numberObjectList;
+    // Where the numbers of an object and the entries made of them are put
+    // while it is written (nothing written then uses them again): arrays
+    // made afresh for each would be zeroed each time.
+    std::array<ArchivedNumber, 6> m_scratchNumbers;
+    std::array<std::pair<Ref, Ref>, 7> m_scratchEntries;
     // By type: the reference to its class, and the keys of the numbers
     // of its last object (objects of a type name theirs alike, in one
     // order), found again without a look-up.
