@@ -17,8 +17,10 @@ constexpr qint64 referenceDateMs = 978307200000LL; // 2001-01-01 00:00 UTC
 // Tables by object grow a little ahead of the newest object, not twice
 // over: the entries zeroed ahead are read soon after, while still in the
 // cache, instead of after the whole list has passed through it.  Their
-// storage still grows geometrically.
-constexpr size_t ZeroedAhead = 4096;
+// storage still grows geometrically.  A stretch of at most 1 KiB is zeroed
+// by vector stores; a longer one goes to the string instructions, which at
+// these sizes cost more than the calls they save.
+constexpr size_t ZeroedAhead = 128;
 
 unsigned bytesFor(uint64_t value)
 {
@@ -234,18 +236,23 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
         newest = std::max(newest, refs[i]);
         soundKeys &= bit(m_soundKeyBits, refs[i]);
     }
+    // Scalars, most values, are counted together after the loop.
     uint64_t unfolded = 1 + keys;
     uint32_t height = 0;
+    size_t scalars = 0;
     for (size_t i = keys; i < count; ++i) {
         newest = std::max(newest, refs[i]);
         if (!bit(m_containerBits, refs[i])) {
-            unfolded = saturatingAdd(unfolded, 1);
-            height = std::max(height, 1u);
+            ++scalars;
             continue;
         }
         const Object &child = m_objects[size_t(refs[i])];
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
+    }
+    if (scalars != 0) {
+        unfolded = saturatingAdd(unfolded, scalars);
+        height = std::max(height, 1u);
     }
     // Empty containers, and those holding what is not in the list, go by
     // the table alone.

@@ -105,7 +105,9 @@ private:
         bool soundKey;    // text without NUL characters
     };
 
-    Ref scalar(const char *bytes, size_t size, bool soundKey = false);
+    // Inlined where scalars are made (a few hundred thousand in a large
+    // archive): a call costs about as much as what it does.
+    [[gnu::always_inline]] inline Ref scalar(const char *bytes, size_t size, bool soundKey = false);
     // A reference not in m_uids yet.
     Ref newUid(quint64 value);
     // The objects [first, last) as finish() writes them from `p` up to
@@ -124,17 +126,18 @@ private:
     {
         // The totals so far are of the objects before this one.
         if ((m_objects.size() & (PartObjects - 1)) == 0) [[unlikely]]
-            m_partStarts.push_back(Totals{m_scalarBytes, m_headerBytes, m_containerRefs});
+            startPart();
         m_objects.push_back(object);
     }
     // Strings and data: equal encodings are one object.
     Ref sharedText(const char *bytes, size_t size, bool soundKey);
-    Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes, size_t size);
+    [[gnu::always_inline]] inline Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes,
+                                                   size_t size);
     // A real or a date: the marker, then the eight bytes of the double.
     Ref sharedDouble(RefTable &known, uint8_t marker, double value);
     Ref container(uint8_t marker, const Ref *refs, size_t count);
     // `refs` were just taken from m_refs.
-    Ref sharedContainer(uint8_t marker, Ref *refs, size_t count);
+    [[gnu::always_inline]] inline Ref sharedContainer(uint8_t marker, Ref *refs, size_t count);
 
     BlockList<Object> m_objects;
     // A bit per object, read where the object itself need not be: whether
@@ -145,9 +148,19 @@ private:
     std::vector<uint64_t> m_uidBits;
     void setBit(std::vector<uint64_t> &bits, Ref ref)
     {
-        if ((ref >> 6) >= bits.size())
-            bits.resize(std::max<size_t>(size_t(ref >> 6) + 1, 2 * bits.size()), 0);
+        if ((ref >> 6) >= bits.size()) [[unlikely]]
+            growBits(bits, ref);
         bits[size_t(ref >> 6)] |= uint64_t(1) << (ref & 63);
+    }
+    // Apart from the functions that add objects, which are inlined where
+    // objects are added: their code keeps its registers for the usual case.
+    [[gnu::noinline]] static void growBits(std::vector<uint64_t> &bits, Ref ref)
+    {
+        bits.resize(std::max<size_t>(size_t(ref >> 6) + 1, 2 * bits.size()), 0);
+    }
+    [[gnu::noinline]] void startPart()
+    {
+        m_partStarts.push_back(Totals{m_scalarBytes, m_headerBytes, m_containerRefs});
     }
     static bool bit(const std::vector<uint64_t> &bits, Ref ref)
     {

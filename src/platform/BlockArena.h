@@ -20,12 +20,8 @@ public:
     // Room for `count` values, after the last ones taken where they fit.
     T *take(size_t count)
     {
-        if (count > m_left) {
-            const size_t size = count > BlockSize ? count : BlockSize;
-            m_blocks.emplace_back(new T[size + Slack]);
-            m_next = m_blocks.back().get();
-            m_left = size;
-        }
+        if (count > m_left) [[unlikely]]
+            addBlock(count);
         T *at = m_next;
         m_next += count;
         m_left -= count;
@@ -39,6 +35,16 @@ public:
     }
 
 private:
+    // Apart from take(), which is inlined where values are written: their
+    // code keeps its registers for the usual case.
+    [[gnu::noinline]] void addBlock(size_t count)
+    {
+        const size_t size = count > BlockSize ? count : BlockSize;
+        m_blocks.emplace_back(new T[size + Slack]);
+        m_next = m_blocks.back().get();
+        m_left = size;
+    }
+
     std::vector<std::unique_ptr<T[]>> m_blocks;
     T *m_next = nullptr;
     size_t m_left = 0;

@@ -20,12 +20,15 @@ public:
     const T &operator[](size_t i) const { return m_blocks[i >> Shift][i & Mask]; }
     void push_back(const T &value)
     {
-        if ((m_size >> Shift) == m_blocks.size())
-            m_blocks.emplace_back(new T[Mask + 1]);
+        if ((m_size >> Shift) == m_blocks.size()) [[unlikely]]
+            addBlock();
         (*this)[m_size++] = value;
     }
 
 private:
+    // Apart from push_back(), which is inlined where values are added.
+    [[gnu::noinline]] void addBlock() { m_blocks.emplace_back(new T[Mask + 1]); }
+
     std::vector<std::unique_ptr<T[]>> m_blocks;
     size_t m_size = 0;
 };

@@ -59,7 +59,8 @@ public:
     }
 
 private:
-    void grow(size_t needed)
+    // Apart from the functions that add values, which are inlined.
+    [[gnu::noinline]] void grow(size_t needed)
     {
         size_t capacity = m_capacity ? 2 * m_capacity : 64;
         while (capacity < needed)

@@ -58,6 +58,10 @@ bool sameUnits(const QChar *a, const QChar *b, size_t count)
 // How far ahead of the one being written the objects of a list are fetched.
 constexpr size_t ArrayLookAhead = 4;
 
+// Tables by object of the list grow a stretch ahead of the newest one, as
+// the writer's do (see there): one zero-fill per stretch, not per object.
+constexpr size_t ZeroedAhead = 128;
+
 void prefetchObject(const Archivable *object)
 {
     const char *bytes = reinterpret_cast<const char *>(object);
@@ -143,8 +147,7 @@ void KeyedArchiver::reserve(const Sizes &sizes)
 {
     m_writer->reserve(sizes.list);
     m_objects.reserve(sizes.objects);
-    m_unfolded.reserve(sizes.objects);
-    m_heights.reserve(sizes.objects);
+    m_extents.reserve(sizes.objects);
     m_strings.table.reserve(sizes.strings);
     m_strings.texts.reserve(sizes.strings);
     m_archived.reserve(sizes.archived);
@@ -177,8 +180,7 @@ std::optional<QByteArray> KeyedArchiver::archive(const PropertyList &root, QStri
 {
     BinaryPlistWriter &writer = *m_writer;
     m_objects.push_back(writer.utf8String("$null"));
-    m_unfolded.push_back(1);
-    m_heights.push_back(1);
+    m_extents.push_back(Extent{1, 1});
     const quint64 rootReference = encodeValue(root);
     if (!m_error.isEmpty()) {
         if (error)
@@ -209,13 +211,14 @@ bool KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits
     // The reader keeps heights in 16 bits and offsets in 32.
     const quint64 largest =
         quint64(std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max()));
-    const bool counted =
-        !m_written.isEmpty() && data.constData() == m_written.constData() && data.size() == m_written.size() &&
-        m_countable && writer.wellFormed() && limits.maxDepth < int(std::numeric_limits<quint16>::max()) &&
-        quint64(data.size()) <= largest && m_objects.size() <= limits.maxNodes &&
-        writer.unfolded(m_top) <= limits.maxNodes && writer.height(m_top) <= quint32(std::max(limits.maxDepth, 0)) &&
-        (m_root == 0 ||
-         (m_unfolded[m_root] <= limits.maxNodes && m_heights[m_root] <= quint32(std::max(limits.maxDepth, 0))));
+    const bool counted = !m_written.isEmpty() && data.constData() == m_written.constData() &&
+                         data.size() == m_written.size() && m_countable && writer.wellFormed() &&
+                         limits.maxDepth < int(std::numeric_limits<quint16>::max()) &&
+                         quint64(data.size()) <= largest && m_objects.size() <= limits.maxNodes &&
+                         writer.unfolded(m_top) <= limits.maxNodes &&
+                         writer.height(m_top) <= quint32(std::max(limits.maxDepth, 0)) &&
+                         (m_root == 0 || (m_extents[m_root].unfolded <= limits.maxNodes &&
+                                          m_extents[m_root].height <= quint32(std::max(limits.maxDepth, 0))));
     // Within every limit by the count, the reader's check would pass too;
     // anything else is left to it, for its verdict and its message.
     if (counted)
@@ -226,8 +229,7 @@ bool KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits
 quint64 KeyedArchiver::reserve()
 {
     m_objects.push_back(0);
-    m_unfolded.push_back(0);
-    m_heights.push_back(0);
+    m_extents.push_back(Extent{0, 0});
     return m_objects.size() - 1;
 }
 
@@ -236,8 +238,7 @@ quint64 KeyedArchiver::store(Ref object)
     const quint64 index = reserve();
     m_objects[index] = object;
     // A plain value refers to nothing.
-    m_unfolded[index] = 1;
-    m_heights[index] = 1;
+    m_extents[index] = Extent{1, 1};
     return index;
 }
 
@@ -246,7 +247,7 @@ quint64 KeyedArchiver::storeShared(Ref object)
     // The writer answers the same object for equal values: one archive
     // number serves every place that holds the value.
     if (object >= m_shared.size())
-        m_shared.resize(size_t(object) + 1, 0);
+        m_shared.resize(size_t(object) + 1 + ZeroedAhead, 0);
     quint64 &known = m_shared[size_t(object)];
     if (!known)
         known = store(object) + 1;
@@ -273,13 +274,13 @@ void KeyedArchiver::countReference(Extent &extent, quint64 child)
     }
     // Not written yet: a reference that leads back to an object being
     // written, or to none.
-    if (child >= m_unfolded.size() || m_unfolded[size_t(child)] == 0) {
+    if (child >= m_extents.size() || m_extents[size_t(child)].unfolded == 0) {
         m_countable = false;
         return;
     }
-    const quint64 size = m_unfolded[size_t(child)];
-    extent.unfolded = saturatingAdd(extent.unfolded, size);
-    extent.height = std::max(extent.height, m_heights[size_t(child)] + 1);
+    const Extent &known = m_extents[size_t(child)];
+    extent.unfolded = saturatingAdd(extent.unfolded, known.unfolded);
+    extent.height = std::max(extent.height, known.height + 1);
 }
 
 void KeyedArchiver::storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count,
@@ -313,8 +314,7 @@ void KeyedArchiver::storeObject(quint64 index, const std::pair<Ref, Ref> *entrie
         }
         extent = &found;
     }
-    m_unfolded[index] = extent->unfolded;
-    m_heights[index] = extent->height;
+    m_extents[index] = *extent;
     m_objects[index] = m_writer->dictionary(entries, count);
 }
 
@@ -584,7 +584,7 @@ quint64 KeyedArchiver::keepOnce(quint64 index)
         return index;
     const Ref object = m_objects[size_t(index)];
     if (object >= m_valueObjects.size())
-        m_valueObjects.resize(size_t(object) + 1, 0);
+        m_valueObjects.resize(size_t(object) + 1 + ZeroedAhead, 0);
     quint64 &known = m_valueObjects[size_t(object)];
     if (!known) {
         known = index + 1;
@@ -593,8 +593,7 @@ quint64 KeyedArchiver::keepOnce(quint64 index)
     if (index + 1 != m_objects.size())
         return index;
     m_objects.resize(size_t(index));
-    m_unfolded.resize(size_t(index));
-    m_heights.resize(size_t(index));
+    m_extents.resize(size_t(index));
     return known - 1;
 }
 
@@ -607,7 +606,9 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
         Frame &frame = m_frames[m_depth];
         frame.index = index;
         frame.entries.clear();
-        frame.positions.clear();
+        // Clearing a map zeroes its buckets even when it holds nothing.
+        if (!frame.positions.empty())
+            frame.positions.clear();
         frame.unkeyed = 0;
         frame.oncePerValue = oncePerValue;
         frame.extent = Extent();
@@ -892,9 +893,12 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
     const quint64 index = reserve();
     // The keys, then the values, above those of the dictionaries being
     // written around this one.
-    const size_t keys = m_storedRefs.size();
+    const size_t keys = m_storedTop;
     const size_t elements = keys + count;
-    m_storedRefs.resize(elements + count);
+    m_storedTop = elements + count;
+    // Only grown: every place used is written before it is read.
+    if (m_storedRefs.size() < m_storedTop)
+        m_storedRefs.resize(m_storedTop);
     Extent extent;
     // Once the list of a shape's keys is written, their references are
     // in the list and their count is known.
@@ -931,13 +935,13 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
             element = m_error.isEmpty() && entry.object ? encodeArchivable(entry.object) : 0;
             break;
         case StoredEntry::Kind::Color: {
-            std::array<ArchivedNumber, 6> numbers;
+            std::array<ArchivedNumber, 6> &numbers = m_scratchNumbers;
             const size_t n = ArchivedColor::archivedNumbers(entry.color, numbers);
             element = encodeNumbers(ArchivedColor(entry.color), numbers.data(), n);
             break;
         }
         case StoredEntry::Kind::Transform: {
-            std::array<ArchivedNumber, 6> numbers;
+            std::array<ArchivedNumber, 6> &numbers = m_scratchNumbers;
             const size_t n = ArchivedTransform::archivedNumbers(entry.transform, numbers);
             element = encodeNumbers(ArchivedTransform(entry.transform), numbers.data(), n);
             break;
@@ -976,7 +980,7 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
             {m_classKey, m_dictionaryClass}};
         storeObject(index, entries, std::size(entries), &extent);
     }
-    m_storedRefs.resize(keys);
+    m_storedTop = keys;
     return oncePerValue ? keepOnce(index) : index;
 }
 
@@ -1008,7 +1012,7 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         return m_numberObjectList[size_t(known)].index;
     // Written from its numbers once its keys and class description are in
     // the list; else as encode() writes it, which puts them there.
-    std::array<std::pair<Ref, Ref>, 7> entries;
+    std::array<std::pair<Ref, Ref>, 7> &entries = m_scratchEntries;
     NumberClass *numberClass = nullptr;
     for (NumberClass &known : m_numberClasses)
         if (known.type == type)
@@ -1047,10 +1051,11 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         if (classRef == NoRef)
             m_numberClasses.push_back(NumberClass{type, m_writer->uid(classOf(object))});
     }
-    NumberObject remembered{type, count, {}, index};
-    std::copy(numbers, numbers + count, remembered.numbers.begin());
     m_numberObjects.insert(hash, m_numberObjectList.size());
-    m_numberObjectList.push_back(remembered);
+    // Made in place: a copy of one made aside is as large again.
+    NumberObject &remembered =
+        m_numberObjectList.emplace_back(type, count, std::array<ArchivedNumber, 6>{}, index);
+    std::copy(numbers, numbers + count, remembered.numbers.begin());
     return index;
 }
 
@@ -1077,8 +1082,12 @@ quint64 KeyedArchiver::classOf(const Archivable &object)
     // for placeholders, which keep the class list they were read with (and
     // so never enter the list of types).
     const char *type = typeid(object).name();
+    // A class name is mostly a literal, whose kept copy shares its
+    // characters: found without comparing them.
     for (const TypeClass &known : m_classesByType)
-        if (known.type == type && known.name == name)
+        if (known.type == type &&
+            ((known.name.constData() == name.constData() && known.name.size() == name.size()) ||
+             known.name == name))
             return known.index;
     const bool placeholder = dynamic_cast<const EncodedDictionary *>(&object) != nullptr;
     QStringList hierarchy = object.archiveClassHierarchy();

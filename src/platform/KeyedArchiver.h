@@ -170,7 +170,7 @@ private:
     // Archive number `index`, just written, when no object was written
     // with the same values before; else that object's number, `index`
     // being given back.
-    quint64 keepOnce(quint64 index);
+    [[gnu::always_inline]] inline quint64 keepOnce(quint64 index);
     // An object made for one place of the archive only (a colour of a
     // stored dictionary): nothing else can refer to it.
     quint64 encodeOwnObject(const Archivable &object);
@@ -211,7 +211,9 @@ private:
     void rememberContainer(const PropertyList &value, quint64 index);
     quint64 encodeString(const QString &string);
     // Counts a reference of an object to archive number `child` (0: null).
-    void countReference(Extent &extent, quint64 child);
+    // (This and the other functions marked to be inlined run for nearly
+    // every object of an archive, and do about as much as a call costs.)
+    [[gnu::always_inline]] inline void countReference(Extent &extent, quint64 child);
     // Counts, besides, what `more` counted.
     static void addExtent(Extent &extent, const Extent &more);
     // The archive number of the key of entry `i`, in the dictionary's
@@ -225,16 +227,16 @@ private:
     quint64 containerClass(const QString &name);
     // The class description of an object being written.
     quint64 classOf(const Archivable &object);
-    quint64 reserve();
+    [[gnu::always_inline]] inline quint64 reserve();
     // A new archive number for an object already written to the list.
     quint64 store(Ref object);
     // The archive number of a plain value (number, boolean, data) of the
     // list, the same for every use of an equal value.
-    quint64 storeShared(Ref object);
+    [[gnu::always_inline]] inline quint64 storeShared(Ref object);
     // Finishes the archived object `index` as a dictionary of `entries`;
     // without `extent`, its references are found among the entries.
-    void storeObject(quint64 index, const std::pair<Ref, Ref> *entries, size_t count,
-                     const Extent *extent = nullptr);
+    [[gnu::always_inline]] inline void storeObject(quint64 index, const std::pair<Ref, Ref> *entries,
+                                                   size_t count, const Extent *extent = nullptr);
     void setInCurrent(const QString &key, Ref value);
     void setInCurrent(Ref keyRef, Ref value);
     Ref key(const QString &key);
@@ -246,8 +248,7 @@ private:
     GrowingArray<Ref> m_objects; // "$objects": archive number -> object of the list
     // What a reader's check counts of each archived object: the values it
     // unfolds into (0 while it is being written) and its height.
-    GrowingArray<quint64> m_unfolded;
-    GrowingArray<quint32> m_heights;
+    GrowingArray<Extent> m_extents;
     bool m_countable = true; // false: something only the reader's check can judge
     quint64 m_root = 0;
     Ref m_top = 0;
@@ -279,6 +280,7 @@ private:
     size_t m_storedDepth = 0;
     std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
     std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
+    size_t m_storedTop = 0;        // up to here in use
     std::vector<quint64> m_shapeKeys;
     std::vector<quint32> m_shapeOrder;
     std::vector<StoredShape> m_shapes;
@@ -312,6 +314,11 @@ private:
     };
     RefTable m_numberObjects;
     std::vector<NumberObject> m_numberObjectList;
+    // Where the numbers of an object and the entries made of them are put
+    // while it is written (nothing written then uses them again): arrays
+    // made afresh for each would be zeroed each time.
+    std::array<ArchivedNumber, 6> m_scratchNumbers;
+    std::array<std::pair<Ref, Ref>, 7> m_scratchEntries;
     // By type: the reference to its class, and the keys of the numbers
     // of its last object (objects of a type name theirs alike, in one
     // order), found again without a look-up.

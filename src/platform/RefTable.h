@@ -33,7 +33,7 @@ public:
             return None;
         if (m_pendingBits[pendingBit(hash) >> 6] & (uint64_t(1) << (pendingBit(hash) & 63))) {
             for (size_t i = 0; i < m_waiting; ++i) {
-                const Slot &slot = m_pending[i];
+                const Pending &slot = m_pending[i];
                 if (slot.key == key && same(slot.ref - 1))
                     return slot.ref - 1;
             }
@@ -55,14 +55,16 @@ public:
     }
 
     // Adds `reference` under `key` (which may already hold others).
-    void insert(uint64_t key, uint64_t reference)
+    // Inlined where references are added (one per new value of a writer):
+    // placing them, every so often, is not.
+    [[gnu::always_inline]] void insert(uint64_t key, uint64_t reference)
     {
         if (m_filter.empty())
             resize(64);
         const uint64_t hash = mix(key);
         m_filter[filterWord(hash)] |= filterBits(hash);
         m_pendingBits[pendingBit(hash) >> 6] |= uint64_t(1) << (pendingBit(hash) & 63);
-        m_pending[m_waiting++] = Slot{key, reference + 1};
+        m_pending[m_waiting++] = Pending{key, reference + 1, hash};
         if (m_waiting == m_pending.size())
             placeWaiting();
     }
@@ -108,6 +110,12 @@ private:
         uint64_t key;
         uint64_t ref; // reference + 1; 0 for a free slot
     };
+    // A reference waiting to be placed keeps the hash its key was given.
+    struct Pending {
+        uint64_t key;
+        uint64_t ref;
+        uint64_t hash;
+    };
 
     static uint64_t mix(uint64_t x)
     {
@@ -128,15 +136,15 @@ private:
     // The references waiting to be placed have a filter of their own: most
     // look-ups that pass the table's find none of them there.
     static size_t pendingBit(uint64_t hash) { return size_t(hash >> 12) & 255; }
-    void place(uint64_t key, uint64_t ref)
+    void placeHashed(uint64_t key, uint64_t ref, uint64_t hash)
     {
         const size_t mask = m_slots.size() - 1;
-        size_t i = size_t(mix(key)) & mask;
+        size_t i = size_t(hash) & mask;
         while (m_slots[i].ref != 0)
             i = (i + 1) & mask;
         m_slots[i] = Slot{key, ref};
     }
-    void placeWaiting()
+    [[gnu::noinline]] void placeWaiting()
     {
         // At most half full: probes stay short.  Growing fourfold moves
         // each reference fewer times.
@@ -144,14 +152,14 @@ private:
             resize(std::max<size_t>(64, 4 * m_slots.size()));
         const size_t mask = m_slots.size() - 1;
         for (size_t i = 0; i < m_waiting; ++i)
-            __builtin_prefetch(&m_slots[size_t(mix(m_pending[i].key)) & mask], 1);
+            __builtin_prefetch(&m_slots[size_t(m_pending[i].hash) & mask], 1);
         for (size_t i = 0; i < m_waiting; ++i)
-            place(m_pending[i].key, m_pending[i].ref);
+            placeHashed(m_pending[i].key, m_pending[i].ref, m_pending[i].hash);
         m_count += m_waiting;
         m_waiting = 0;
         m_pendingBits = {};
     }
-    void resize(size_t slots)
+    [[gnu::noinline]] void resize(size_t slots)
     {
         while (2 * (m_count + m_waiting) > slots)
             slots *= 2;
@@ -160,13 +168,13 @@ private:
         m_filter.assign(m_slots.size() / 16, 0);
         // Moved a batch at a time, the slots of a batch fetched together.
         const size_t mask = m_slots.size() - 1;
-        std::array<Slot, 32> batch;
+        std::array<Pending, 32> batch;
         size_t batched = 0;
         const auto moveBatch = [&] {
             for (size_t i = 0; i < batched; ++i)
-                __builtin_prefetch(&m_slots[size_t(mix(batch[i].key)) & mask], 1);
+                __builtin_prefetch(&m_slots[size_t(batch[i].hash) & mask], 1);
             for (size_t i = 0; i < batched; ++i)
-                place(batch[i].key, batch[i].ref);
+                placeHashed(batch[i].key, batch[i].ref, batch[i].hash);
             batched = 0;
         };
         for (const Slot &slot : old) {
@@ -174,20 +182,18 @@ private:
                 continue;
             const uint64_t hash = mix(slot.key);
             m_filter[filterWord(hash)] |= filterBits(hash);
-            batch[batched++] = slot;
+            batch[batched++] = Pending{slot.key, slot.ref, hash};
             if (batched == batch.size())
                 moveBatch();
         }
         moveBatch();
-        for (size_t i = 0; i < m_waiting; ++i) {
-            const uint64_t hash = mix(m_pending[i].key);
-            m_filter[filterWord(hash)] |= filterBits(hash);
-        }
+        for (size_t i = 0; i < m_waiting; ++i)
+            m_filter[filterWord(m_pending[i].hash)] |= filterBits(m_pending[i].hash);
     }
 
     std::vector<Slot> m_slots;
     std::vector<uint64_t> m_filter;
-    std::array<Slot, 32> m_pending;
+    std::array<Pending, 32> m_pending;
     std::array<uint64_t, 4> m_pendingBits{};
     size_t m_waiting = 0;
     size_t m_count = 0;
