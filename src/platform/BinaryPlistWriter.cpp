@@ -96,6 +96,14 @@ inline void putThreeOfFour(char *&to, uint64_t value)
     }
 }
 
+// A longer scalar's copy, kept out of the inlined copyFew: a caller that
+// builds a number in a 9-byte buffer would otherwise be warned of a copy
+// it never makes.
+[[gnu::noinline]] void copyMany(char *to, const char *from, size_t size)
+{
+    std::memcpy(to, from, size);
+}
+
 // Most scalars are a few bytes (a number, a reference, a short key): two
 // copies of a fixed size that may overlap cost less than a call or a loop.
 inline void copyFew(char *to, const char *from, size_t size)
@@ -112,7 +120,7 @@ inline void copyFew(char *to, const char *from, size_t size)
     } else if (size == 1) {
         *to = *from;
     } else if (size > 16) {
-        std::memcpy(to, from, size);
+        copyMany(to, from, size);
     }
 }
 
