@@ -1045,18 +1045,31 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         storeObject(index, entries.data(), count + 1, &plain);
         index = keepOnce(index);
     } else {
+        // The numbers may lie in the archiver's scratch array, which
+        // writing the object as encode() does might use again: kept aside
+        // (once per type of object, about).
+        std::array<ArchivedNumber, 6> kept;
+        std::copy(numbers, numbers + count, kept.begin());
         index = encodeOwnObject(object);
         if (!m_error.isEmpty())
             return index;
         if (classRef == NoRef)
             m_numberClasses.push_back(NumberClass{type, m_writer->uid(classOf(object))});
+        rememberNumbers(hash, type, kept.data(), count, index);
+        return index;
     }
+    rememberNumbers(hash, type, numbers, count, index);
+    return index;
+}
+
+void KeyedArchiver::rememberNumbers(uint64_t hash, const char *type, const ArchivedNumber *numbers,
+                                    size_t count, quint64 index)
+{
     m_numberObjects.insert(hash, m_numberObjectList.size());
     // Made in place: a copy of one made aside is as large again.
     NumberObject &remembered =
         m_numberObjectList.emplace_back(type, count, std::array<ArchivedNumber, 6>{}, index);
     std::copy(numbers, numbers + count, remembered.numbers.begin());
-    return index;
 }
 
 KeyedArchiver::Ref KeyedArchiver::numberKey(const QString &key)

@@ -204,6 +204,9 @@ private:
     // encodeOwnObject writes `object`; one with the same numbers is
     // answered without writing anything.
     quint64 encodeNumbers(const Archivable &object, const ArchivedNumber *numbers, size_t count);
+    // Notes an object of numbers written as `index`, for equal ones to share.
+    void rememberNumbers(uint64_t hash, const char *type, const ArchivedNumber *numbers, size_t count,
+                         quint64 index);
     // The key of a number, or NoRef while it is not in the list.
     Ref numberKey(const QString &key);
     // The archive number of a shared container already written (0: none).
@@ -315,8 +318,9 @@ private:
     RefTable m_numberObjects;
     std::vector<NumberObject> m_numberObjectList;
     // Where the numbers of an object and the entries made of them are put
-    // while it is written (nothing written then uses them again): arrays
-    // made afresh for each would be zeroed each time.
+    // while it is written: arrays made afresh for each would be zeroed each
+    // time.  Only writing an object of numbers through encode() may use
+    // them again (see encodeNumbers).
     std::array<ArchivedNumber, 6> m_scratchNumbers;
     std::array<std::pair<Ref, Ref>, 7> m_scratchEntries;
     // By type: the reference to its class, and the keys of the numbers
