@@ -24,9 +24,11 @@ std::shared_ptr<Style> storedStyle(const TDDictionaryReader &reader, ArchivedVal
     // The style object itself, as nearly every graphic stores it: taken
     // without a copy of the stored value or a cast that searches.
     if (const PropertyList *stored = found.stored())
-        if (const std::shared_ptr<Archivable> *object = stored->objectIfAny();
-            object && *object && typeid(**object) == typeid(Style))
-            return std::static_pointer_cast<Style>(*object);
+        if (const std::shared_ptr<Archivable> *object = stored->objectIfAny(); object && *object) {
+            const Archivable &held = **object;
+            if (typeid(held) == typeid(Style))
+                return std::static_pointer_cast<Style>(*object);
+        }
     const auto value = reader.objectOrDictionary(found, key);
     if (!value)
         return nullptr;

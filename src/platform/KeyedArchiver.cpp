@@ -1067,8 +1067,10 @@ void KeyedArchiver::rememberNumbers(uint64_t hash, const char *type, const Archi
 {
     m_numberObjects.insert(hash, m_numberObjectList.size());
     // Made in place: a copy of one made aside is as large again.
-    NumberObject &remembered =
-        m_numberObjectList.emplace_back(type, count, std::array<ArchivedNumber, 6>{}, index);
+    NumberObject &remembered = m_numberObjectList.emplace_back();
+    remembered.type = type;
+    remembered.count = count;
+    remembered.index = index;
     std::copy(numbers, numbers + count, remembered.numbers.begin());
 }
 
