@@ -1159,8 +1159,14 @@ void BinaryPlistReader::findAll(Index dictionary, const ShortKeys &keys,
     const quint8 *const run = bytes + o.at;
     const quint64 head =
         qFromLittleEndian<quint64>(run) & (runBytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * runBytes)) - 1);
-    const quint64 mixed = (head + o.count * 0x100000001B3ULL + quint64(reinterpret_cast<quintptr>(&keys))) *
-                          0x9E3779B97F4A7C15ULL;
+    // Each part multiplied apart before they are joined: added as they
+    // were, the run of one class and the address of another's keys could
+    // cancel out, and which classes collided every time depended on where
+    // the linker put the keys.
+    const quint64 mixed =
+        ((head * 0x100000001B3ULL) ^ (quint64(reinterpret_cast<quintptr>(&keys)) * 0xC2B2AE3D27D4EB4FULL) ^
+         quint64(o.count)) *
+        0x9E3779B97F4A7C15ULL;
     // Two places for each hash: a few classes' runs alternate, and two of
     // them may share a hash.
     KnownRun *const place = &m_knownRuns[2 * size_t(mixed >> 59)];
