@@ -257,7 +257,7 @@ Rect addSquareCap(Rect r, Point p, Point out, float half)
 // gradientAt() and pointAt() of the path's elements, reading a straight
 // element's ends in place: a graphic's stroke bounds are worked out for
 // every graphic as a document opens, and its elements are nearly all
-// straight.  The same arithmetic as those, so the same bits.
+// straight.
 class Directions {
 public:
     explicit Directions(const TDBezierPath &path) : m_path(path), m_elements(path.elements()) {}
@@ -270,19 +270,13 @@ public:
             return m_path.gradientAt(t, e);
         const Point s = m_path.startPointOfElement(e);
         const Point p = m_path.endPointOfElement(e);
-        const Point g(p.x - s.x, p.y - s.y);
-        const float l = TDPointLength(g);
-        if (!(l > 0.0f) || !std::isfinite(l))
-            return Point();
-        return Point(g.x / l, g.y / l);
+        return TDBezierPath::unitDirection(Point(p.x - s.x, p.y - s.y));
     }
     Point point(float t, int e) const
     {
         if (!isStraight(e))
             return m_path.pointAt(t, e);
-        const Point s = m_path.startPointOfElement(e);
-        const Point p = m_path.endPointOfElement(e);
-        return Point((1.0f - t) * s.x + t * p.x, (1.0f - t) * s.y + t * p.y);
+        return TDBezierPath::pointOnSegment(m_path.startPointOfElement(e), m_path.endPointOfElement(e), t);
     }
 
 private:

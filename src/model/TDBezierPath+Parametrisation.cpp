@@ -106,10 +106,8 @@ Point TDBezierPath::pointAt(float t, int e) const
     const Point s = startPointOfElement(e);
     switch (element.type) {
     case PathElementType::LineTo:
-    case PathElementType::ClosePath: {
-        const Point p = endPointOfElement(e);
-        return Point((1.0f - t) * s.x + t * p.x, (1.0f - t) * s.y + t * p.y);
-    }
+    case PathElementType::ClosePath:
+        return pointOnSegment(s, endPointOfElement(e), t);
     case PathElementType::CurveTo: {
         const Point c1 = element.points[0], c2 = element.points[1], end = element.points[2];
         const float u = 1.0f - t;
@@ -162,12 +160,7 @@ Point TDBezierPath::gradientAt(float t, int e) const
         t = 0.001f;
     if (t > 0.999f)
         t = 0.999f;
-    const Point g = rawGradientAt(t, e);
-    const float l = TDPointLength(g);
-    // A degenerate element has no direction to give.
-    if (!(l > 0.0f) || !std::isfinite(l))
-        return Point();
-    return Point(g.x / l, g.y / l);
+    return unitDirection(rawGradientAt(t, e));
 }
 
 Point TDBezierPath::myGradientAt(float t, int e) const

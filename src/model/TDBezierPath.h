@@ -8,6 +8,7 @@
 #include "platform/Archivable.h"
 #include "platform/PropertyList.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,6 +101,21 @@ public:
     // The unit tangent, t clamped to [0.001, 0.999]; the zero vector where
     // the element has no direction (an element of zero length).
     Point gradientAt(float t, int e) const;
+    // What those two work out for a straight element from `s` to `p` (and
+    // for any derivative `g`), for walks over many elements that read the
+    // ends in place, such as the stroke bounds: the same bits either way.
+    static Point pointOnSegment(Point s, Point p, float t)
+    {
+        return Point((1.0f - t) * s.x + t * p.x, (1.0f - t) * s.y + t * p.y);
+    }
+    static Point unitDirection(Point g)
+    {
+        const float l = TDPointLength(g);
+        // A degenerate element has no direction to give.
+        if (!(l > 0.0f) || !std::isfinite(l))
+            return Point();
+        return Point(g.x / l, g.y / l);
+    }
     // The derivative with respect to the overall fraction; zero for an
     // element of zero length.
     Point myGradientAt(float t, int e) const;

@@ -41,8 +41,13 @@ void TDGroup::invalidateGraphic(TDGraphic *graphic)
 
 void TDGroup::adopt(const TDGraphicPtr &graphic)
 {
+    adopt(graphic, std::static_pointer_cast<TDGroup>(weak_from_this().lock()));
+}
+
+void TDGroup::adopt(const TDGraphicPtr &graphic, const std::shared_ptr<TDGroup> &self)
+{
     graphic->setDocument(document());
-    graphic->setLayer(std::static_pointer_cast<TDGroup>(weak_from_this().lock()));
+    graphic->setLayer(self);
 }
 
 int TDGroup::indexOfGraphic(const TDGraphic *graphic) const
@@ -273,10 +278,8 @@ void TDGroup::setDocument(TDDocumentInterface *document)
     // document's layers hand it to many thousands as it opens and closes,
     // and each taking is two atomic counts and their release.
     const auto self = std::static_pointer_cast<TDGroup>(weak_from_this().lock());
-    for (const auto &graphic : m_graphics) {
-        graphic->setDocument(this->document());
-        graphic->setLayer(self);
-    }
+    for (const auto &graphic : m_graphics)
+        adopt(graphic, self);
 }
 
 void TDGroup::deselectGraphics()

@@ -167,6 +167,9 @@ private:
     static quint64 nextChildrenVersion();
     // Makes the graphic a child of this group in this group's document.
     void adopt(const TDGraphicPtr &graphic);
+    // The same, `self` being this group's own pointer, taken once by a
+    // caller that adopts many.
+    void adopt(const TDGraphicPtr &graphic, const std::shared_ptr<TDGroup> &self);
     // The inverse of removeGraphics: each graphic back at its old index
     // (ascending indexes).
     void restoreGraphics(const std::vector<std::pair<int, TDGraphicPtr>> &placed);
