@@ -505,10 +505,12 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // is written must open again: a drawing read with its parts shared
     // could otherwise be written out far beyond what the reader takes, and
     // replace the only copy that opens.
-    KeyedArchiver archiver;
+    // Freed as soon as the drawing is written, below.
+    std::optional<KeyedArchiver> archiving(std::in_place);
+    KeyedArchiver &archiver = *archiving;
     const size_t graphics = graphicCount(this->graphics());
     reserveForGraphics(archiver, graphics);
-    const std::optional<QByteArray> data =
+    std::optional<QByteArray> data =
         archiveDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics()));
     if (!data)
         return fail(QStringLiteral("The drawing could not be archived."));
@@ -565,6 +567,17 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     };
     const QDir temporaryDir(temporary);
 
+    // Files written here reach the disk together, the drawing first (see
+    // TDPackageFileSystem::Flush).  The drawing is written before anything
+    // else so that the disk is busy with it while the rest is gathered:
+    // the picture may still be drawing, and the archive's memory is freed.
+    using Flush = TDPackageFileSystem::Flush;
+    const QString dataFile = temporaryDir.filePath(DataEntry);
+    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Later, &error))
+        return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
+    archiving.reset();
+    data.reset();
+
     // Only regular files are carried over from the package being replaced:
     // a received package may hold links to private files or to devices,
     // pipes and folders, none of which may be read into the new one.
@@ -578,9 +591,6 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         return false;
     };
 
-    // Files written here reach the disk together, the drawing first (see
-    // TDPackageFileSystem::Flush).
-    using Flush = TDPackageFileSystem::Flush;
     QStringList unflushedImages;
 
     // Images in use, under their keys.
@@ -671,8 +681,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     if (!pictured)
         qWarning().noquote() << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
 
-    const QString dataFile = temporaryDir.filePath(DataEntry);
-    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Later, &error) || !fs.syncFile(dataFile, &error))
+    if (!fs.syncFile(dataFile, &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
     for (const QString &file : std::as_const(unflushedImages))
         if (!fs.syncFile(file, &error))
