@@ -2,6 +2,7 @@
 
 #include "platform/CairoLine.h"
 #include "platform/RasterBlur.h"
+#include "platform/ShadowMask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,7 +297,8 @@ void GraphicsContext::drawShadow(const Operation &operation, cairo_operator_t ca
     cairo_matrix_t ctm;
     cairo_get_matrix(m_cr, &ctm);
     cairo_transform(bc, &ctm);
-    operation.paint(bc, 1.0);
+    if (operation.fillsClip || !operation.layer || !copyLayerAlpha(bc, operation.layer))
+        operation.paint(bc, 1.0);
     cairo_destroy(bc);
     cairo_surface_flush(buffer);
     RasterBlur::gaussianAlpha(cairo_image_surface_get_data(buffer), width, height,
@@ -967,6 +969,7 @@ bool GraphicsContext::endTransparencyLayer()
             return std::nullopt;
         return inkBounds(surface);
     };
+    operation.layer = group;
     perform(operation);
     cairo_pattern_destroy(group);
     return true;
