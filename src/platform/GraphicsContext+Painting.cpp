@@ -309,9 +309,12 @@ void GraphicsContext::drawShadow(const Operation &operation, cairo_operator_t ca
     cairo_identity_matrix(m_cr);
     cairo_set_operator(m_cr, cairoOperator);
     setSource(m_cr, shadow.color, alpha);
-    cairo_translate(m_cr, px0 / k + offsetX, py0 / k + offsetY);
-    cairo_scale(m_cr, 1 / k, 1 / k);
-    cairo_mask_surface(m_cr, buffer, 0, 0);
+    const double x = px0 / k + offsetX, y = py0 / k + offsetY;
+    if (k != 1 || !maskBetweenPixels(m_cr, buffer, x, y)) {
+        cairo_translate(m_cr, x, y);
+        cairo_scale(m_cr, 1 / k, 1 / k);
+        cairo_mask_surface(m_cr, buffer, 0, 0);
+    }
     cairo_restore(m_cr);
     cairo_surface_destroy(buffer);
 }

@@ -19,4 +19,19 @@ namespace scrivane {
 // clip and its target wholly transparent (new).
 bool copyLayerAlpha(cairo_t *into, cairo_pattern_t *layer);
 
+// The blurred shadow is laid on the picture at the shadow's offset, which
+// rarely falls on whole pixels: cairo then samples the A8 mask between
+// pixels (bilinear), again on pixman's general path.  The samples can be
+// taken here instead, exactly as pixman takes them (every pixel of the
+// mask lies the same fraction of a pixel across, so two weights serve the
+// whole mask), into a mask one pixel wider and taller that lies on whole
+// pixels, which pixman then lays through its fast path.
+//
+// Masks `cr`'s source with `mask` at (x, y) as
+//     cairo_mask_surface(cr, mask, x, y)
+// would, and returns true, when `cr` has an identity matrix, the OVER
+// operator and an image target without device scale; returns false, having
+// drawn nothing, otherwise or where the mask lies on whole pixels already.
+bool maskBetweenPixels(cairo_t *cr, cairo_surface_t *mask, double x, double y);
+
 } // namespace scrivane

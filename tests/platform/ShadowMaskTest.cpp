@@ -105,4 +105,77 @@ TEST(ShadowMask, LayerAlphaIsWhatPaintingTheLayerWouldPaint)
     }
 }
 
+struct Offset {
+    const char *name;
+    double x, y;
+    double deviceOffset; // of the target, in whole pixels
+    bool sampled;        // false: left to cairo
+};
+
+// Rows named after where the mask falls between pixels; pixman's weights
+// change every 1/128 of a pixel, so some rows sit right beside a step.
+const Offset offsets[] = {
+    {"a third across", 20.333, 12.667, 0, true},
+    {"half a pixel across", 20.5, 12.5, 0, true},
+    {"across in x only", 20.25, 12, 0, true},
+    {"left of and above the target's edge", -7.71, -5.29, 0, true},
+    {"partly beyond the right and bottom", 81.6, 52.45, 0, true},
+    {"just before a weight step", 20 + 3.0 / 128 - 1e-7, 12 + 77.0 / 128 - 1e-7, 0, true},
+    {"just past a weight step", 20 + 3.0 / 128 + 1e-7, 12 + 77.0 / 128 + 1e-7, 0, true},
+    {"less than a weight step across in x", 20.004, 12.5, 0, true},
+    {"within cairo's precision of whole pixels", 20.001, 12.0004, 0, false},
+    {"target with a device offset", 20.38, 12.91, -13, true},
+    {"on whole pixels", 20, 12, 0, false},
+};
+
+// A shadow's mask: every alpha value, in a blur-like ramp.
+Surface makeMask()
+{
+    Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, 37, 29), &cairo_surface_destroy);
+    cairo_surface_flush(mask.get());
+    unsigned char *data = cairo_image_surface_get_data(mask.get());
+    const int stride = cairo_image_surface_get_stride(mask.get());
+    for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 37; ++x)
+            data[y * stride + x] = static_cast<unsigned char>((x * 29 + y * 53 + x * y * 7) % 256);
+    cairo_surface_mark_dirty(mask.get());
+    return mask;
+}
+
+std::vector<unsigned char> bytesOf(cairo_surface_t *surface)
+{
+    cairo_surface_flush(surface);
+    const unsigned char *data = cairo_image_surface_get_data(surface);
+    return {data, data + cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface)};
+}
+
+TEST(ShadowMask, SampledBetweenPixelsAsCairoSamplesIt)
+{
+    const Surface mask = makeMask();
+    for (const Offset &row : offsets) {
+        SCOPED_TRACE(row.name);
+        std::vector<unsigned char> pictures[2];
+        bool sampled = false;
+        for (int byCairo = 0; byCairo < 2; ++byCairo) {
+            Surface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 80), &cairo_surface_destroy);
+            cairo_surface_set_device_offset(target.get(), row.deviceOffset, row.deviceOffset);
+            cairo_t *cr = cairo_create(target.get());
+            // Something under the shadow for it to darken.
+            cairo_set_source_rgba(cr, 0.9, 0.7, 0.2, 0.8);
+            cairo_paint(cr);
+            cairo_set_source_rgba(cr, 0.1, 0.1, 0.3, 0.6);
+            if (byCairo)
+                cairo_mask_surface(cr, mask.get(), row.x, row.y);
+            else
+                sampled = maskBetweenPixels(cr, mask.get(), row.x, row.y);
+            cairo_destroy(cr);
+            pictures[byCairo] = bytesOf(target.get());
+        }
+        EXPECT_EQ(sampled, row.sampled);
+        if (sampled) {
+            EXPECT_EQ(pictures[0], pictures[1]);
+        }
+    }
+}
+
 } // namespace
