@@ -2,6 +2,7 @@
 
 #include "platform/CairoLine.h"
 #include "platform/RasterBlur.h"
+#include "platform/ShadowMask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,7 +297,8 @@ void GraphicsContext::drawShadow(const Operation &operation, cairo_operator_t ca
     cairo_matrix_t ctm;
     cairo_get_matrix(m_cr, &ctm);
     cairo_transform(bc, &ctm);
-    operation.paint(bc, 1.0);
+    if (operation.fillsClip || !operation.layer || !copyLayerAlpha(bc, operation.layer))
+        operation.paint(bc, 1.0);
     cairo_destroy(bc);
     cairo_surface_flush(buffer);
     RasterBlur::gaussianAlpha(cairo_image_surface_get_data(buffer), width, height,
@@ -307,9 +309,12 @@ void GraphicsContext::drawShadow(const Operation &operation, cairo_operator_t ca
     cairo_identity_matrix(m_cr);
     cairo_set_operator(m_cr, cairoOperator);
     setSource(m_cr, shadow.color, alpha);
-    cairo_translate(m_cr, px0 / k + offsetX, py0 / k + offsetY);
-    cairo_scale(m_cr, 1 / k, 1 / k);
-    cairo_mask_surface(m_cr, buffer, 0, 0);
+    const double x = px0 / k + offsetX, y = py0 / k + offsetY;
+    if (k != 1 || !maskBetweenPixels(m_cr, buffer, x, y)) {
+        cairo_translate(m_cr, x, y);
+        cairo_scale(m_cr, 1 / k, 1 / k);
+        cairo_mask_surface(m_cr, buffer, 0, 0);
+    }
     cairo_restore(m_cr);
     cairo_surface_destroy(buffer);
 }
@@ -967,6 +972,7 @@ bool GraphicsContext::endTransparencyLayer()
             return std::nullopt;
         return inkBounds(surface);
     };
+    operation.layer = group;
     perform(operation);
     cairo_pattern_destroy(group);
     return true;

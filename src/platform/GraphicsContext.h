@@ -387,6 +387,9 @@ private:
         bool fillsClip = false;
         // The paint leaves its path in cairo for the next operation.
         bool keepsPath = false;
+        // What `paint` paints whole, when it is a layer: its shadow can
+        // take the layer's alpha as it is.
+        cairo_pattern_t *layer = nullptr;
     };
     // The path a fill left in cairo, in the device space of the matrix it
     // was built under: a stroke of the same path right after it (a graphic's

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cairo.h>
+
+namespace scrivane {
+
+// A shadow is cast by a layer's alpha.  Painting the layer into the shadow's
+// A8 buffer through cairo takes pixman's general path (no fast path goes
+// from 32-bit colour to 8-bit alpha), which costs as much as the rest of a
+// small shadow; where the layer's pixels line up one to one with the
+// buffer's, the same bytes can be copied out of the layer instead.
+//
+// Writes into `into`'s target what
+//     cairo_set_source(into, layer); cairo_paint(into);
+// would, and returns true, when the target is an A8 image and the layer an
+// ARGB32 image that `into`'s matrix puts on whole pixels at the same scale.
+// Otherwise leaves the target as it is and returns false, for the caller to
+// paint.  The copy stands for a paint over nothing: `into` must be without
+// clip and its target wholly transparent (new).
+bool copyLayerAlpha(cairo_t *into, cairo_pattern_t *layer);
+
+// The blurred shadow is laid on the picture at the shadow's offset, which
+// rarely falls on whole pixels: cairo then samples the A8 mask between
+// pixels (bilinear), again on pixman's general path.  The samples can be
+// taken here instead, exactly as pixman takes them (every pixel of the
+// mask lies the same fraction of a pixel across, so two weights serve the
+// whole mask), into a mask one pixel wider and taller that lies on whole
+// pixels, which pixman then lays through its fast path.
+//
+// Masks `cr`'s source with `mask` at (x, y) as
+//     cairo_mask_surface(cr, mask, x, y)
+// would, and returns true, when `cr` has an identity matrix, the OVER
+// operator and an image target without device scale; returns false, having
+// drawn nothing, otherwise or where the mask lies on whole pixels already.
+bool maskBetweenPixels(cairo_t *cr, cairo_surface_t *mask, double x, double y);
+
+} // namespace scrivane
