@@ -677,7 +677,7 @@ bool KeyedUnarchiver::decodeDictionaryEntries(std::optional<Index> keys, std::op
     bool allText = true;
     decodeReferences(keys, what, [&](quint64, PropertyList &&key) {
         allText = allText && key.isString();
-        m_stored.push_back(StoredEntry{key.toString(), {}, PropertyList(), {}});
+        m_stored.emplace_back().key = key.toString();
         ++keyCount;
     });
     decodeReferences(values, what, [&](quint64 i, PropertyList &&value) {
@@ -836,10 +836,12 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     ++frame.unkeyed; // "$0" is read
     beginValue(reference);
     const size_t begin = m_stored.size();
+    // The entries made at once: what reading a key or value appends above
+    // them is gone again when that reading returns.
+    m_stored.resize(begin + size_t(keys.count));
     std::fill(slots.begin(), slots.end(), qint16(-1));
     bool allText = true;
     for (quint64 i = 0; i < keys.count && !failed(); ++i) {
-        m_stored.emplace_back();
         const int slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
         if (slot >= 0 && size_t(slot) < slots.size())
             slots[size_t(slot)] = qint16(i);

@@ -182,6 +182,9 @@ private:
     // short ASCII text (`text`, the key's bytes in the list), and holds a
     // colour or transformation it read in `typed` instead of `value`.
     struct StoredEntry {
+        // Made by its members alone: a defaulted constructor would have an
+        // appended entry zeroed whole first, once for every entry read.
+        StoredEntry() {}
         QString key;
         QLatin1StringView text;
         PropertyList value;
@@ -240,7 +243,7 @@ private:
         --m_depth;
         return !failed();
     }
-    void countInHolder(quint64 size)
+    Q_ALWAYS_INLINE void countInHolder(quint64 size)
     {
         m_counts.back() = saturatingAdd(m_counts.back(), size);
         if (m_counts.back() > m_limits.maxNodes) [[unlikely]]
