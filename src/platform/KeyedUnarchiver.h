@@ -272,7 +272,12 @@ private:
     }
     // The key's slot among the keys of `readers`, or -1.
     int readKeyTyped(quint64 reference, size_t index, bool &allText, ReaderKeys readers);
-    void readValueTyped(quint64 reference, size_t index, Archivable *destination = nullptr);
+    // What readKeyTyped() does for a key met before in a dictionary of the
+    // same readers, as nearly every key is, inline where the keys are
+    // read; false, with nothing done, for any other key.
+    Q_ALWAYS_INLINE bool readKnownKey(quint64 reference, size_t index, ReaderKeys readers, int &slot);
+    // Inline in the loop over the values, its one caller.
+    Q_ALWAYS_INLINE void readValueTyped(quint64 reference, size_t index, Archivable *destination = nullptr);
     bool readScalarTyped(quint64 reference, Index node, PropertyList *value);
     bool readObjectTyped(quint64 reference, Index node, size_t index, Archivable *destination);
     std::optional<Index> valueInCurrent(QAnyStringView key) const;
