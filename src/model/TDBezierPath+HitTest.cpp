@@ -3,6 +3,7 @@
 #include "model/curvefit/NearestPoint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace scrivane {
@@ -289,6 +290,107 @@ private:
     std::span<const PathBase::Element> m_elements;
 };
 
+// NSRectAddPoint and V2Normalize, with the same arithmetic: a tip adds two
+// points to the bounds of every graphic as a document opens, and calls
+// for them cost more than the sums.
+Q_ALWAYS_INLINE Rect withPoint(Rect r, Point p)
+{
+    if (p.x < r.origin.x) {
+        r.size.width += r.origin.x - p.x;
+        r.origin.x = p.x;
+    } else if (p.x > r.origin.x + r.size.width) {
+        r.size.width += p.x - (r.origin.x + r.size.width);
+    }
+    if (p.y < r.origin.y) {
+        r.size.height += r.origin.y - p.y;
+        r.origin.y = p.y;
+    } else if (p.y > r.origin.y + r.size.height) {
+        r.size.height += p.y - (r.origin.y + r.size.height);
+    }
+    return r;
+}
+
+Q_ALWAYS_INLINE Point normalised(Point v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    return length != 0.0f ? Point(v.x / length, v.y / length) : v;
+}
+
+// The miter tip, if any, where a line arriving along the unit vector `in`
+// at `p` leaves along `out` (both with a direction).
+Q_ALWAYS_INLINE Rect withMiterTip(Rect result, Point p, Point in, Point out, float half, float limit)
+{
+    const Point d = normalised(Point(in.x - out.x, in.y - out.y));
+    // Where the tangent does not turn there is no tip.
+    const float sine = out.y * d.x - out.x * d.y;
+    if (sine == 0.0f)
+        return result;
+    const float r = 1.0f / sine;
+    // The context draws the tip up to the limit itself; single precision
+    // tangents must not lose a tip standing right at it.
+    if (r * r <= limit * limit * 1.001f) {
+        result = withPoint(result, Point(p.x + d.x * r * half, p.y + d.y * r * half));
+        result = withPoint(result, Point(p.x - d.x * r * half, p.y - d.y * r * half));
+    }
+    return result;
+}
+
+// The miter tips of a short path of straight elements only, as nearly
+// every graphic's is: what the general walk finds, with each element's end
+// and direction worked out once and kept in place.  False, with nothing
+// added, for any other path.
+bool addStraightMiterTips(const TDBezierPath &path, float half, float limit, Rect &result)
+{
+    constexpr int Most = 16;
+    const std::span<const PathBase::Element> elements = path.elements();
+    const int n = int(elements.size());
+    if (n > Most)
+        return false;
+    std::array<Point, Most> ends;
+    std::array<Point, Most> directions{}; // none for a move
+    std::array<int, Most> nexts;          // the element a joint at the end leads to
+    for (int i = 0; i < n; ++i) {
+        const PathBase::Element &e = elements[size_t(i)];
+        if (e.type == PathElementType::CurveTo)
+            return false;
+        if (e.type == PathElementType::ClosePath) {
+            ends[size_t(i)] = elements[size_t(path.subpathStartOfElement(i))].points[0];
+            nexts[size_t(i)] = path.nextElementFrom(i) + 1;
+        } else {
+            ends[size_t(i)] = e.points[0];
+            nexts[size_t(i)] = i + 1;
+        }
+        if (e.type != PathElementType::MoveTo) {
+            const Point s = i > 0 ? ends[size_t(i - 1)] : Point();
+            const Point p = ends[size_t(i)];
+            directions[size_t(i)] = TDBezierPath::unitDirection(Point(p.x - s.x, p.y - s.y));
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (elements[size_t(i)].type == PathElementType::MoveTo || !hasDirection(directions[size_t(i)]))
+            continue;
+        // The line leaving the joint: elements without direction are
+        // passed over, up to the next move.
+        int leaving = nexts[size_t(i)];
+        bool joined = false;
+        for (int steps = 0; steps <= n && leaving < n; ++steps) {
+            if (elements[size_t(leaving)].type == PathElementType::MoveTo)
+                break;
+            if (hasDirection(directions[size_t(leaving)])) {
+                joined = true;
+                break;
+            }
+            leaving = nexts[size_t(leaving)];
+        }
+        if (!joined)
+            continue;
+        const Point s = i > 0 ? ends[size_t(i - 1)] : Point();
+        const Point p = TDBezierPath::pointOnSegment(s, ends[size_t(i)], 1.0f);
+        result = withMiterTip(result, p, directions[size_t(i)], directions[size_t(leaving)], half, limit);
+    }
+    return true;
+}
+
 } // namespace
 
 Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCapStyle cap, bool dashed) const
@@ -343,6 +445,8 @@ Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCa
     const float ownLimit = miterLimit();
     // A limit the context cannot use is drawn with the usual 10.
     const float limit = std::isfinite(ownLimit) && ownLimit >= 1.0f ? ownLimit : 10.0f;
+    if (addStraightMiterTips(*this, half, limit, result))
+        return result;
     // The line leaving a joint: elements without direction are passed
     // over, since the line is joined to the next one that has some.  A
     // straight element has one direction from end to end: the one found
@@ -373,20 +477,7 @@ Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCa
         Point g2;
         if (!hasDirection(g1) || !outgoing(next, g2))
             continue;
-        const Point p = along.point(1.0f, i);
-        Point d(g1.x - g2.x, g1.y - g2.y);
-        V2Normalize(d);
-        // Where the tangent does not turn there is no tip.
-        const float sine = g2.y * d.x - g2.x * d.y;
-        if (sine == 0.0f)
-            continue;
-        const float r = 1.0f / sine;
-        // The context draws the tip up to the limit itself; single
-        // precision tangents must not lose a tip standing right at it.
-        if (r * r <= limit * limit * 1.001f) {
-            result = NSRectAddPoint(result, Point(p.x + d.x * r * half, p.y + d.y * r * half));
-            result = NSRectAddPoint(result, Point(p.x - d.x * r * half, p.y - d.y * r * half));
-        }
+        result = withMiterTip(result, along.point(1.0f, i), g1, g2, half, limit);
     }
     return result;
 }

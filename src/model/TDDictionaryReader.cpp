@@ -105,6 +105,14 @@ std::optional<int> TDDictionaryReader::integer(ArchivedValue found, QAnyStringVi
 {
     if (!found)
         return std::nullopt;
+    // A stored integer within range, as nearly every one is: what the
+    // general way below answers, without a real made of it first.
+    if (const PropertyList *stored = found.stored();
+        stored && stored->kind() == PropertyList::Kind::Integer) {
+        const qint64 integer = stored->toInteger();
+        if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
+            return int(integer);
+    }
     std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     const double real = value.toReal();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -488,6 +489,31 @@ public:
 private:
     std::vector<const TDGraphic *> m_places;
 };
+
+// The graphic an archived object is, if any.  A layer's thousands of
+// children are of a few classes, and an object of one class holds its
+// graphic at the same place in it: the cast is made once for each class
+// met in a row, not for every child.
+class GraphicCast {
+public:
+    TDGraphic *operator()(Archivable *object)
+    {
+        const std::type_info *type = &typeid(*object);
+        if (type == m_type)
+            return m_isGraphic ? reinterpret_cast<TDGraphic *>(reinterpret_cast<char *>(object) + m_offset)
+                               : nullptr;
+        TDGraphic *graphic = dynamic_cast<TDGraphic *>(object);
+        m_type = type;
+        m_isGraphic = graphic != nullptr;
+        m_offset = graphic ? reinterpret_cast<char *>(graphic) - reinterpret_cast<char *>(object) : 0;
+        return graphic;
+    }
+
+private:
+    const std::type_info *m_type = nullptr;
+    std::ptrdiff_t m_offset = 0;
+    bool m_isGraphic = false;
+};
 } // namespace
 
 void TDGroup::initWithValues(const TDDictionaryReader &values)
@@ -505,10 +531,11 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         // places (open addressing), no more memory than sorting them with
         // their places took, in one pass instead of a sort.
         SeenGraphics seen(values.size());
+        GraphicCast asGraphic;
         children.reserve(values.size());
         for (const PropertyList &value : values) {
             const auto *object = value.objectIfAny();
-            TDGraphic *graphic = object ? dynamic_cast<TDGraphic *>(object->get()) : nullptr;
+            TDGraphic *graphic = object && *object ? asGraphic(object->get()) : nullptr;
             if (!graphic) {
                 r.skip(GraphicsKey, "a list of graphics (an element)");
                 continue;

@@ -677,7 +677,7 @@ bool KeyedUnarchiver::decodeDictionaryEntries(std::optional<Index> keys, std::op
     bool allText = true;
     decodeReferences(keys, what, [&](quint64, PropertyList &&key) {
         allText = allText && key.isString();
-        m_stored.push_back(StoredEntry{key.toString(), {}, PropertyList(), {}});
+        m_stored.emplace_back().key = key.toString();
         ++keyCount;
     });
     decodeReferences(values, what, [&](quint64 i, PropertyList &&value) {
@@ -836,11 +836,15 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     ++frame.unkeyed; // "$0" is read
     beginValue(reference);
     const size_t begin = m_stored.size();
+    // The entries made at once: what reading a key or value appends above
+    // them is gone again when that reading returns.
+    m_stored.resize(begin + size_t(keys.count));
     std::fill(slots.begin(), slots.end(), qint16(-1));
     bool allText = true;
     for (quint64 i = 0; i < keys.count && !failed(); ++i) {
-        m_stored.emplace_back();
-        const int slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
+        int slot = -1;
+        if (!readKnownKey(references[i].key, begin + size_t(i), readers, slot))
+            slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
         if (slot >= 0 && size_t(slot) < slots.size())
             slots[size_t(slot)] = qint16(i);
     }
@@ -873,6 +877,31 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     return TypedReading::Read;
 }
 
+// A key met before in a dictionary of the same readers: its text and slot
+// are known, and it is read again as decodeValue() reads a value met again.
+Q_ALWAYS_INLINE bool KeyedUnarchiver::readKnownKey(quint64 reference, size_t index, ReaderKeys readers,
+                                                   int &slot)
+{
+    if (reference == 0 || reference >= m_objectCount)
+        return false;
+    const RecentKey &recent = m_recentKeys[size_t(reference % m_recentKeys.size())];
+    if (!recent.isFor(reference, readers) || readState(reference) != 2)
+        return false;
+    quint64 size = recent.keptSize;
+    if (size == 0) {
+        const Kept *found = kept(reference);
+        if (!found)
+            return false;
+        size = found->size;
+    }
+    if (failed())
+        return false;
+    countInHolder(size);
+    m_stored[index].text = recent.text;
+    slot = recent.slot;
+    return true;
+}
+
 // The key goes to m_stored[index] once it is read: reading it may append
 // to m_stored.
 int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText, ReaderKeys readers)
@@ -888,22 +917,7 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
         return -1;
     };
     if (reference != 0 && reference < m_objectCount) {
-        // A key met before in a dictionary of the same readers: its text
-        // and slot are known, and it is read again as decodeValue() reads
-        // a value met again.
         RecentKey &recent = m_recentKeys[size_t(reference % m_recentKeys.size())];
-        if (recent.isFor(reference, readers) && readState(reference) == 2) {
-            if (recent.keptSize != 0 && !failed()) {
-                countInHolder(recent.keptSize);
-                m_stored[index].text = recent.text;
-                return recent.slot;
-            }
-            if (const Kept *found = kept(reference); found && !failed()) {
-                countInHolder(found->size);
-                m_stored[index].text = recent.text;
-                return recent.slot;
-            }
-        }
         const Index node = m_reader.element(m_objectRun, reference);
         BinaryPlistReader::ShortText text;
         if (m_reader.shortText(node, text) && readScalarTyped(reference, node, nullptr)) {
@@ -930,7 +944,7 @@ int KeyedUnarchiver::readKeyTyped(quint64 reference, size_t index, bool &allText
 
 // The entry's value goes to m_stored[index] once it is read: reading it
 // may append to m_stored.
-void KeyedUnarchiver::readValueTyped(quint64 reference, size_t index, Archivable *destination)
+Q_ALWAYS_INLINE void KeyedUnarchiver::readValueTyped(quint64 reference, size_t index, Archivable *destination)
 {
     using Kind = BinaryPlistReader::Kind;
     if (reference != 0 && reference < m_objectCount) {

@@ -182,6 +182,9 @@ private:
     // short ASCII text (`text`, the key's bytes in the list), and holds a
     // colour or transformation it read in `typed` instead of `value`.
     struct StoredEntry {
+        // Made by its members alone: a defaulted constructor would have an
+        // appended entry zeroed whole first, once for every entry read.
+        StoredEntry() {}
         QString key;
         QLatin1StringView text;
         PropertyList value;
@@ -240,7 +243,7 @@ private:
         --m_depth;
         return !failed();
     }
-    void countInHolder(quint64 size)
+    Q_ALWAYS_INLINE void countInHolder(quint64 size)
     {
         m_counts.back() = saturatingAdd(m_counts.back(), size);
         if (m_counts.back() > m_limits.maxNodes) [[unlikely]]
@@ -269,7 +272,12 @@ private:
     }
     // The key's slot among the keys of `readers`, or -1.
     int readKeyTyped(quint64 reference, size_t index, bool &allText, ReaderKeys readers);
-    void readValueTyped(quint64 reference, size_t index, Archivable *destination = nullptr);
+    // What readKeyTyped() does for a key met before in a dictionary of the
+    // same readers, as nearly every key is, inline where the keys are
+    // read; false, with nothing done, for any other key.
+    Q_ALWAYS_INLINE bool readKnownKey(quint64 reference, size_t index, ReaderKeys readers, int &slot);
+    // Inline in the loop over the values, its one caller.
+    Q_ALWAYS_INLINE void readValueTyped(quint64 reference, size_t index, Archivable *destination = nullptr);
     bool readScalarTyped(quint64 reference, Index node, PropertyList *value);
     bool readObjectTyped(quint64 reference, Index node, size_t index, Archivable *destination);
     std::optional<Index> valueInCurrent(QAnyStringView key) const;

@@ -372,3 +372,49 @@ TEST(TDBezierPathHitTest, MiterTipsTakeEachElementsDirectionAtItsEnd)
         EXPECT_NEAR(b.maxY(), row.expected.maxY(), 1e-2);
     }
 }
+
+// Short paths of straight elements take their tips in a walk of their own
+// (a graphic's outline nearly always is one); the same path made longer by
+// moves onto its first point, which change neither its bounds nor its
+// joints, takes the general walk.  Both must find the same bits.
+TEST(TDBezierPathHitTest, ShortStraightPathsFindTheTipsOfTheGeneralWalk)
+{
+    const auto closed = [](std::initializer_list<Point> points) {
+        TDBezierPath path = polyline(points);
+        path.close();
+        return path;
+    };
+    TDBezierPath twoSubpaths = closed({Point(0, 0), Point(30, 0), Point(30, 20)});
+    twoSubpaths.moveTo(Point(50, 50));
+    twoSubpaths.lineTo(Point(80, 55));
+    twoSubpaths.lineTo(Point(60, 90));
+    TDBezierPath lineAfterClose = closed({Point(0, 0), Point(40, 0), Point(40, 40)});
+    lineAfterClose.lineTo(Point(-20, 70));
+    const float a = 10.0f * 3.14159265f / 180.0f;
+    const struct Row {
+        const char *name;
+        TDBezierPath path;
+    } rows[] = {
+        {"closed rectangle",
+         closed({Point(1.5f, 2.25f), Point(101.5f, 2.25f), Point(101.5f, 52.75f), Point(1.5f, 52.75f)})},
+        {"open zigzag", polyline({Point(0, 0), Point(20, 30), Point(40, 0), Point(60, 30)})},
+        {"repeated points passed over",
+         closed({Point(0, 0), Point(0, 0), Point(50, 0), Point(50, 0), Point(50, 40), Point(0, 0)})},
+        {"spike beyond the limit",
+         polyline({Point(0, 0), Point(100, 0), Point(100 - 100 * std::cos(a), 100 * std::sin(a))})},
+        {"no direction anywhere", closed({Point(7, 7), Point(7, 7)})},
+        {"two subpaths", twoSubpaths},
+        {"a line after a close", lineAfterClose},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TDBezierPath path = row.path;
+        path.setMiterLimit(10);
+        TDBezierPath longer = path;
+        const Point first = path.elements().front().points[0];
+        while (longer.elementCount() <= 16)
+            longer.moveTo(first);
+        for (const float width : {1.0f, 3.0f, 10.0f})
+            EXPECT_EQ(path.strokeBoundsWithWidth(width), longer.strokeBoundsWithWidth(width)) << width;
+    }
+}

@@ -392,6 +392,24 @@ TEST(TDGroupDictionary, ElementsThatAreNotGraphicsAreSkipped)
     EXPECT_TRUE(TDGroup::objectWithYAML(notAList)->graphics().empty());
 }
 
+// Whether an element is a graphic is told for each class met in a row:
+// objects of several classes, graphics or not, alternating, are each told
+// as their own class is.
+TEST(TDGroupDictionary, ElementsOfAlternatingClassesAreEachToldGraphicOrNot)
+{
+    auto group = TDGroup::groupWithGraphics({named("g")});
+    group->setName(QStringLiteral("group"));
+    const std::shared_ptr<Archivable> style = std::make_shared<TDFillStyle>();
+    PropertyList children{PropertyList::Array()};
+    for (const std::shared_ptr<Archivable> &element : std::initializer_list<std::shared_ptr<Archivable>>{
+             named("a"), style, group, named("b"), named("c"), style, std::make_shared<TDStrokeStyle>(),
+             named("d")})
+        children.append(PropertyList(element));
+    PropertyList d{PropertyList::Dictionary()};
+    d.insert("Graphics", children);
+    EXPECT_EQ(namesOf(TDGroup::objectWithYAML(d)->graphics()), (QStringList{"a", "group", "b", "c", "d"}));
+}
+
 // Repeats are told apart wherever they stand: each graphic keeps its first
 // place, in the stored order.
 TEST(TDGroupDictionary, EachGraphicKeepsItsFirstPlace)
