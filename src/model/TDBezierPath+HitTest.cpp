@@ -290,37 +290,12 @@ private:
     std::span<const PathBase::Element> m_elements;
 };
 
-// NSRectAddPoint and V2Normalize, with the same arithmetic: a tip adds two
-// points to the bounds of every graphic as a document opens, and calls
-// for them cost more than the sums.
-Q_ALWAYS_INLINE Rect withPoint(Rect r, Point p)
-{
-    if (p.x < r.origin.x) {
-        r.size.width += r.origin.x - p.x;
-        r.origin.x = p.x;
-    } else if (p.x > r.origin.x + r.size.width) {
-        r.size.width += p.x - (r.origin.x + r.size.width);
-    }
-    if (p.y < r.origin.y) {
-        r.size.height += r.origin.y - p.y;
-        r.origin.y = p.y;
-    } else if (p.y > r.origin.y + r.size.height) {
-        r.size.height += p.y - (r.origin.y + r.size.height);
-    }
-    return r;
-}
-
-Q_ALWAYS_INLINE Point normalised(Point v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y);
-    return length != 0.0f ? Point(v.x / length, v.y / length) : v;
-}
-
 // The miter tip, if any, where a line arriving along the unit vector `in`
 // at `p` leaves along `out` (both with a direction).
 Q_ALWAYS_INLINE Rect withMiterTip(Rect result, Point p, Point in, Point out, float half, float limit)
 {
-    const Point d = normalised(Point(in.x - out.x, in.y - out.y));
+    Point d(in.x - out.x, in.y - out.y);
+    V2Normalize(d);
     // Where the tangent does not turn there is no tip.
     const float sine = out.y * d.x - out.x * d.y;
     if (sine == 0.0f)
@@ -329,8 +304,8 @@ Q_ALWAYS_INLINE Rect withMiterTip(Rect result, Point p, Point in, Point out, flo
     // The context draws the tip up to the limit itself; single precision
     // tangents must not lose a tip standing right at it.
     if (r * r <= limit * limit * 1.001f) {
-        result = withPoint(result, Point(p.x + d.x * r * half, p.y + d.y * r * half));
-        result = withPoint(result, Point(p.x - d.x * r * half, p.y - d.y * r * half));
+        result = NSRectAddPoint(result, Point(p.x + d.x * r * half, p.y + d.y * r * half));
+        result = NSRectAddPoint(result, Point(p.x - d.x * r * half, p.y - d.y * r * half));
     }
     return result;
 }

@@ -145,23 +145,6 @@ Rect PointUnionRect(Rect r, Point p)
     return Rect(x, y, maxX - x, maxY - y);
 }
 
-Rect NSRectAddPoint(Rect r, Point p)
-{
-    if (p.x < r.origin.x) {
-        r.size.width += r.origin.x - p.x;
-        r.origin.x = p.x;
-    } else if (p.x > r.origin.x + r.size.width) {
-        r.size.width += p.x - (r.origin.x + r.size.width);
-    }
-    if (p.y < r.origin.y) {
-        r.size.height += r.origin.y - p.y;
-        r.origin.y = p.y;
-    } else if (p.y > r.origin.y + r.size.height) {
-        r.size.height += p.y - (r.origin.y + r.size.height);
-    }
-    return r;
-}
-
 namespace {
 
 // Converting a float outside the range of int is undefined behaviour, so

@@ -73,8 +73,24 @@ float distanceToPointFromLine(const LineSegment &line, Point p);
 // The smallest rectangle holding r and p; a NaN coordinate on either side
 // gives way to the other.
 Rect PointUnionRect(Rect r, Point p);
-// r grown just enough to hold p; a point inside leaves r unchanged.
-Rect NSRectAddPoint(Rect r, Point p);
+// r grown just enough to hold p; a point inside leaves r unchanged.  Inline:
+// stroke bounds add points in their innermost loops.
+inline Rect NSRectAddPoint(Rect r, Point p)
+{
+    if (p.x < r.origin.x) {
+        r.size.width += r.origin.x - p.x;
+        r.origin.x = p.x;
+    } else if (p.x > r.origin.x + r.size.width) {
+        r.size.width += p.x - (r.origin.x + r.size.width);
+    }
+    if (p.y < r.origin.y) {
+        r.size.height += r.origin.y - p.y;
+        r.origin.y = p.y;
+    } else if (p.y > r.origin.y + r.size.height) {
+        r.size.height += p.y - (r.origin.y + r.size.height);
+    }
+    return r;
+}
 // "x, y, width, height" as whole numbers truncated toward zero.  Values beyond
 // the range of int are clamped to it and NaN is written as 0.
 QString MYRectToString(Rect r);

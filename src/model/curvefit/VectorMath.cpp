@@ -4,30 +4,10 @@
 
 namespace scrivane {
 
-float V2SquaredLength(const Vector2 &a)
-{
-    return a.x * a.x + a.y * a.y;
-}
-
-float V2Length(const Vector2 &a)
-{
-    return std::sqrt(V2SquaredLength(a));
-}
-
 Vector2 &V2Negate(Vector2 &v)
 {
     v.x = -v.x;
     v.y = -v.y;
-    return v;
-}
-
-Vector2 &V2Normalize(Vector2 &v)
-{
-    const float len = V2Length(v);
-    if (len != 0.0f) {
-        v.x /= len;
-        v.y /= len;
-    }
     return v;
 }
 

@@ -9,6 +9,8 @@
 
 #include "platform/Geometry.h"
 
+#include <cmath>
+
 namespace scrivane {
 
 using Vector2 = Point;
@@ -35,11 +37,27 @@ struct Matrix4 {
     float element[4][4] = {};
 };
 
-float V2SquaredLength(const Vector2 &a);
-float V2Length(const Vector2 &a);
+// Inline: the stroke bounds of every graphic a document opens with take
+// them in their innermost loops, where a call costs more than the sums.
+inline float V2SquaredLength(const Vector2 &a)
+{
+    return a.x * a.x + a.y * a.y;
+}
+inline float V2Length(const Vector2 &a)
+{
+    return std::sqrt(V2SquaredLength(a));
+}
 Vector2 &V2Negate(Vector2 &v);
 // A zero-length vector is left as it is (there is no direction to keep).
-Vector2 &V2Normalize(Vector2 &v);
+inline Vector2 &V2Normalize(Vector2 &v)
+{
+    const float len = V2Length(v);
+    if (len != 0.0f) {
+        v.x /= len;
+        v.y /= len;
+    }
+    return v;
+}
 // Makes v newlen long; a zero-length vector is left as it is.
 Vector2 &V2Scale(Vector2 &v, float newlen);
 Vector2 V2Add(const Vector2 &a, const Vector2 &b);
