@@ -363,6 +363,11 @@ BinaryPlistWriter::Ref BinaryPlistWriter::string(const QString &text)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
 {
+    return integerRef(value);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::integerRef(qint64 value)
+{
     // Negative numbers take 8 bytes, which readers take as signed.
     const uint64_t bits = static_cast<uint64_t>(value);
     const unsigned size = value < 0 ? 8 : bytesFor(bits);
@@ -389,6 +394,11 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedDouble(RefTable &known, uint8_t 
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::real(double value)
+{
+    return realRef(value);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::realRef(double value)
 {
     // A value that is exactly a single-precision number (the model's
     // geometry and colours are) takes four bytes.
@@ -511,6 +521,23 @@ BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::pair<Ref, Ref> *
         refs[count + i] = entries[i].second;
     }
     return sharedContainer(0xD0, refs, 2 * count);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::numberDictionary(const Ref *keys, const ArchivedNumber *numbers,
+                                                           size_t count, std::pair<Ref, Ref> last)
+{
+    // The numbers are scalars: making them takes nothing from m_refs, so
+    // the references are taken first and filled in as they are made.
+    const size_t entries = count + 1;
+    Ref *refs = m_refs.take(2 * entries);
+    for (size_t i = 0; i < count; ++i) {
+        refs[i] = keys[i];
+        const ArchivedNumber &number = numbers[i];
+        refs[entries + i] = number.isInteger ? integerRef(number.integer) : realRef(double(number.real));
+    }
+    refs[count] = last.first;
+    refs[entries + count] = last.second;
+    return sharedContainer(0xD0, refs, 2 * entries);
 }
 
 bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *error)

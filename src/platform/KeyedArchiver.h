@@ -51,7 +51,6 @@ public:
         size_t objects = 0;
         size_t strings = 0;
         size_t archived = 0;
-        size_t numberObjects = 0; // colours and placings of stored values
     };
     Sizes sizes() const;
     void reserve(const Sizes &sizes);
@@ -207,6 +206,8 @@ private:
     // Notes an object of numbers written as `index`, for equal ones to share.
     void rememberNumbers(uint64_t hash, const char *type, const ArchivedNumber *numbers, size_t count,
                          quint64 index);
+    // Where an object of numbers with `hash` is remembered.
+    [[gnu::always_inline]] inline size_t numberSlot(uint64_t hash);
     // The key of a number, or NoRef while it is not in the list.
     Ref numberKey(const QString &key);
     // The archive number of a shared container already written (0: none).
@@ -308,21 +309,28 @@ private:
     Ref m_keysKey = NoRef;
     Ref m_objectsKey = NoRef;
     Ref m_dictionaryClass = NoRef;
-    // Objects of numbers alone written so far, by a hash of their numbers.
+    // Objects of numbers alone written lately, one to a slot by a hash of
+    // their numbers.  Most are met once (a graphic's own colours and
+    // placing): remembering every one in a table cost more than finding
+    // the few met again saved, while the colours a drawing uses over and
+    // over stay in their slots.  One no longer remembered is still stored
+    // once: equal numbers make the same object of the list, which
+    // keepOnce answers with the number it was first written as.
     struct NumberObject {
-        const char *type; // typeid(...).name() of the object's type
-        size_t count;
+        uint64_t hash = 0;
+        const char *type = nullptr; // typeid(...).name() of the object's type; null: none
+        size_t count = 0;
         std::array<ArchivedNumber, 6> numbers;
-        quint64 index;
+        quint64 index = 0;
     };
-    RefTable m_numberObjects;
-    std::vector<NumberObject> m_numberObjectList;
-    // Where the numbers of an object and the entries made of them are put
+    static constexpr unsigned NumberSlotBits = 8;
+    std::vector<NumberObject> m_numberObjects; // made on first use
+    // Where the numbers of an object and the keys of its entries are put
     // while it is written: arrays made afresh for each would be zeroed each
     // time.  Only writing an object of numbers through encode() may use
     // them again (see encodeNumbers).
     std::array<ArchivedNumber, 6> m_scratchNumbers;
-    std::array<std::pair<Ref, Ref>, 7> m_scratchEntries;
+    std::array<Ref, 6> m_scratchKeys;
     // By type: the reference to its class, and the keys of the numbers
     // of its last object (objects of a type name theirs alike, in one
     // order), found again without a look-up.
