@@ -607,6 +607,7 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
         if (!frame.positions.empty())
             frame.positions.clear();
         frame.unkeyed = 0;
+        frame.type = typeid(object).name();
         frame.oncePerValue = oncePerValue;
         frame.extent = Extent();
         frame.counted = true;
@@ -676,6 +677,8 @@ public:
         entry.kind = StoredEntry::Kind::Transform;
     }
     size_t count() const { return m_count; }
+    // Whether every key handed over was the one in its entry already.
+    bool keysKept() const { return m_keysKept; }
     void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault) override
     {
         if (!isDefault)
@@ -706,13 +709,16 @@ private:
         // Objects of a class hand over the same keys in the same order:
         // the entry mostly holds this very text already, and copying it
         // again would only count its storage up and down.
-        if (!sameStorage(entry.key, key))
+        if (!sameStorage(entry.key, key)) {
             entry.key = key;
+            m_keysKept = false;
+        }
         return entry;
     }
 
     std::vector<StoredEntry> &m_entries;
     size_t m_count = 0;
+    bool m_keysKept = true;
 };
 
 namespace {
@@ -837,6 +843,20 @@ size_t KeyedArchiver::storedShapeByText(const std::vector<StoredEntry> &entries,
     return m_shapes.size() - 1;
 }
 
+KeyedArchiver::StoredKind &KeyedArchiver::storedKind(StoredNesting &nesting, const char *type)
+{
+    for (StoredKind &kind : nesting.kinds)
+        if (kind.type == type)
+            return kind;
+    // In place of the kind met longest ago; its entries keep their storage.
+    StoredKind &kind = nesting.kinds[nesting.next];
+    nesting.next = (nesting.next + 1) % nesting.kinds.size();
+    kind.type = type;
+    kind.count = 0;
+    kind.shape = NoShape;
+    return kind;
+}
+
 void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)> &store)
 {
     Frame *frame = currentFrame();
@@ -845,14 +865,21 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     const int number = frame->unkeyed++;
     if (m_storedDepth == m_storedEntries.size())
         m_storedEntries.emplace_back();
-    std::vector<StoredEntry> &entries = m_storedEntries[m_storedDepth];
+    StoredKind &kind = storedKind(m_storedEntries[m_storedDepth], frame->type);
+    std::vector<StoredEntry> &entries = kind.entries;
     Collector collector(entries);
     store(collector);
     // Objects of a class hand over the same keys in the same order, object
-    // after object: their order in the dictionary is worked out once.
+    // after object: their order in the dictionary is worked out once, and
+    // keys in the very storage of the last object's have its shape.
     const size_t count = collector.count();
     const size_t first = m_storedOrder.size();
-    const size_t shape = storedShape(entries, count);
+    size_t shape = kind.shape;
+    if (shape == NoShape || count != kind.count || !collector.keysKept()) {
+        shape = storedShape(entries, count);
+        kind.count = count;
+        kind.shape = shape;
+    }
     size_t kept = 0;
     if (shape != NoShape) {
         const StoredShape &known = m_shapes[shape];

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -104,7 +105,8 @@ private:
         Entries entries;
         std::unordered_map<Ref, size_t> positions; // of the entries, once there are many
         int unkeyed = 0;
-        bool oncePerValue = false; // the object is written once per value (keepOnce)
+        const char *type = nullptr; // typeid(...).name() of the object's type
+        bool oncePerValue = false;  // the object is written once per value (keepOnce)
         // What the reader's check counts of the references among the
         // entries, while every entry is a stored dictionary's (the usual
         // object): storeObject then need not read them back.
@@ -189,6 +191,25 @@ private:
         Extent keyExtent{0, 1};
     };
     static constexpr size_t NoShape = ~size_t(0);
+    // The entries handed over by the objects of a type at one nesting,
+    // overwritten object after object.  Objects of a type hand over the same
+    // keys: kept apart from other types' (a graphic's fill and stroke take
+    // turns at one nesting), the keys' texts stay in place, and the shape
+    // found for the last object's keys is the next one's while they do.
+    struct StoredKind {
+        const char *type = nullptr;
+        std::vector<StoredEntry> entries;
+        size_t count = 0;       // handed over by the last object
+        size_t shape = NoShape; // of those
+    };
+    struct StoredNesting {
+        std::array<StoredKind, 4> kinds;
+        size_t next = 0; // the kind given to a type met anew
+    };
+    StoredKind &storedKind(StoredNesting &nesting, const char *type);
+    // Per nesting; a deque, so that a nesting's entries stay where they are
+    // while deeper ones are added.
+    std::deque<StoredNesting> m_storedEntries;
     // The shape of the first `count` of `entries`, or NoShape while one of
     // their keys is not in the archive yet.
     size_t storedShape(const std::vector<StoredEntry> &entries, size_t count);
@@ -280,7 +301,6 @@ private:
     GrowingArray<quint64> m_valueObjects; // object of the list -> archive number + 1 (keepOnce)
     std::vector<Frame> m_frames; // kept for reuse beyond m_depth
     size_t m_depth = 0;
-    std::vector<std::vector<StoredEntry>> m_storedEntries; // likewise, per nesting
     size_t m_storedDepth = 0;
     std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
     std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
