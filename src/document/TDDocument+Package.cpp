@@ -303,9 +303,8 @@ void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
         return;
     const auto scale = [&](size_t &n) { n = size_t(double(n) * double(graphics) / double(from)); };
     BinaryPlistWriter::Sizes &list = sizes.list;
-    for (size_t *n :
-         {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles, &list.containers,
-          &list.uids, &sizes.objects, &sizes.strings, &sizes.archived, &sizes.numberObjects})
+    for (size_t *n : {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles,
+                      &list.containers, &list.uids, &sizes.objects, &sizes.strings, &sizes.archived})
         scale(*n);
     archiver.reserve(sizes);
 }

@@ -198,13 +198,25 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedText(const char *bytes, size_t s
     return ref;
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t key, const char *bytes,
-                                                       size_t size)
+BinaryPlistWriter::Ref BinaryPlistWriter::placedScalar(const char *stored, size_t size)
+{
+    pushObject(Object{stored, size, 1, 1, 0, false});
+    m_scalarBytes += size;
+    return m_objects.size() - 1;
+}
+
+template <class Fill>
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t key, size_t size,
+                                                       const Fill &fill)
 {
     const uint64_t found = known.find(key);
     if (found != RefTable::None)
         return found;
-    const Ref ref = scalar(bytes, size);
+    // Put in place: bytes built aside a few at a time and copied over in
+    // wider loads are read before they can be forwarded, which stalls.
+    char *const stored = m_bytes.take(size);
+    fill(stored);
+    const Ref ref = placedScalar(stored, size);
     known.insert(key, ref);
     return ref;
 }
@@ -363,32 +375,48 @@ BinaryPlistWriter::Ref BinaryPlistWriter::string(const QString &text)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
 {
+    return integerRef(value);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::integerRef(qint64 value)
+{
     // Negative numbers take 8 bytes, which readers take as signed.
     const uint64_t bits = static_cast<uint64_t>(value);
     const unsigned size = value < 0 ? 8 : bytesFor(bits);
-    char bytes[9] = {char(0x10 | sizeCode(size))};
-    char *digits = bytes + 1;
-    put(digits, bits, size);
+    const auto fill = [bits, size](char *to) {
+        to[0] = char(0x10 | sizeCode(size));
+        char *digits = to + 1;
+        put(digits, bits, size);
+    };
     if (bits < SmallIntegers) {
         Ref &known = m_smallIntegers[size_t(bits)];
-        if (!known)
-            known = scalar(bytes, 1 + size) + 1;
+        if (!known) {
+            char *const stored = m_bytes.take(1 + size);
+            fill(stored);
+            known = placedScalar(stored, 1 + size) + 1;
+        }
         return known - 1;
     }
-    return sharedNumber(m_integers, bits, bytes, 1 + size);
+    return sharedNumber(m_integers, bits, 1 + size, fill);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::sharedDouble(RefTable &known, uint8_t marker, double value)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    char bytes[9] = {char(marker)};
-    for (unsigned i = 0; i < 8; ++i)
-        bytes[1 + i] = char((bits >> (8 * (7 - i))) & 0xff);
-    return sharedNumber(known, bits, bytes, 9);
+    return sharedNumber(known, bits, 9, [marker, bits](char *to) {
+        to[0] = char(marker);
+        for (unsigned i = 0; i < 8; ++i)
+            to[1 + i] = char((bits >> (8 * (7 - i))) & 0xff);
+    });
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::real(double value)
+{
+    return realRef(value);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::realRef(double value)
 {
     // A value that is exactly a single-precision number (the model's
     // geometry and colours are) takes four bytes.
@@ -396,9 +424,13 @@ BinaryPlistWriter::Ref BinaryPlistWriter::real(double value)
     if (std::isfinite(value) && double(single) == value) {
         uint32_t bits = 0;
         std::memcpy(&bits, &single, sizeof bits);
-        const char bytes[5] = {char(0x22), char(bits >> 24), char((bits >> 16) & 0xff), char((bits >> 8) & 0xff),
-                               char(bits & 0xff)};
-        return sharedNumber(m_singles, bits, bytes, 5);
+        return sharedNumber(m_singles, bits, 5, [bits](char *to) {
+            to[0] = char(0x22);
+            to[1] = char(bits >> 24);
+            to[2] = char((bits >> 16) & 0xff);
+            to[3] = char((bits >> 8) & 0xff);
+            to[4] = char(bits & 0xff);
+        });
     }
     return sharedDouble(m_reals, 0x23, value);
 }
@@ -428,24 +460,28 @@ BinaryPlistWriter::Ref BinaryPlistWriter::data(const QByteArray &bytes)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
 {
-    if (value < (quint64(1) << 32)) {
+    const bool indexed = value < (quint64(1) << 32);
+    if (indexed) {
         if (value >= m_uids.size())
             m_uids.resize(size_t(value) + 1 + ZeroedAhead, 0);
-        if (m_uids[size_t(value)])
+        else if (m_uids[size_t(value)])
             return m_uids[size_t(value)] - 1;
-    }
-    // Readers take references of at most 32 bits, in as many bytes as the
-    // marker says (the archives of large drawings hold a few hundred
-    // thousand objects: three bytes each).
-    if (value > 0xffffffffULL)
+    } else {
+        // Readers take references of at most 32 bits, in as many bytes as
+        // the marker says (the archives of large drawings hold a few
+        // hundred thousand objects: three bytes each).
         m_wellFormed = false;
+    }
+    // Its bytes put in place, as a number's are (see sharedNumber): one is
+    // made for every object of an archive.
     const unsigned size = tableBytesFor(value);
-    char bytes[9] = {char(0x80 | (size - 1))};
-    char *digits = bytes + 1;
+    char *const stored = m_bytes.take(1 + size);
+    stored[0] = char(0x80 | (size - 1));
+    char *digits = stored + 1;
     put(digits, value, size);
-    const Ref ref = scalar(bytes, 1 + size);
+    const Ref ref = placedScalar(stored, 1 + size);
     setBit(m_uidBits, ref);
-    if (value < (quint64(1) << 32))
+    if (indexed)
         m_uids[size_t(value)] = ref + 1;
     return ref;
 }
@@ -511,6 +547,23 @@ BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::pair<Ref, Ref> *
         refs[count + i] = entries[i].second;
     }
     return sharedContainer(0xD0, refs, 2 * count);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::numberDictionary(const Ref *keys, const ArchivedNumber *numbers,
+                                                           size_t count, std::pair<Ref, Ref> last)
+{
+    // The numbers are scalars: making them takes nothing from m_refs, so
+    // the references are taken first and filled in as they are made.
+    const size_t entries = count + 1;
+    Ref *refs = m_refs.take(2 * entries);
+    for (size_t i = 0; i < count; ++i) {
+        refs[i] = keys[i];
+        const ArchivedNumber &number = numbers[i];
+        refs[entries + i] = number.isInteger ? integerRef(number.integer) : realRef(double(number.real));
+    }
+    refs[count] = last.first;
+    refs[entries + count] = last.second;
+    return sharedContainer(0xD0, refs, 2 * entries);
 }
 
 bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Archivable.h"
 #include "platform/BlockArena.h"
 #include "platform/BlockList.h"
 #include "platform/GrowingArray.h"
@@ -50,6 +51,11 @@ public:
     // Keys and values in pairs.
     Ref dictionary(const std::vector<std::pair<Ref, Ref>> &entries);
     Ref dictionary(const std::pair<Ref, Ref> *entries, size_t count);
+    // What dictionary() makes of `count` numbers under `keys`, each made by
+    // integer() or real() in turn, and `last` after them (an object's
+    // class): an object of numbers alone, without a call for each number.
+    Ref numberDictionary(const Ref *keys, const ArchivedNumber *numbers, size_t count,
+                         std::pair<Ref, Ref> last);
     // A whole plain value; refuses what PropertyList::toData refuses.
     bool value(const PropertyList &value, Ref &ref, QString *error);
 
@@ -110,6 +116,9 @@ private:
     [[gnu::always_inline]] inline Ref scalar(const char *bytes, size_t size, bool soundKey = false);
     // A reference not in m_uids yet.
     Ref newUid(quint64 value);
+    // integer() and real(), inlined where a run of numbers is written.
+    [[gnu::always_inline]] inline Ref integerRef(qint64 value);
+    [[gnu::always_inline]] inline Ref realRef(double value);
     // The objects [first, last) as finish() writes them from `p` up to
     // `end` (where what comes next begins), their offsets from `start`
     // into `table` (nothing past the last one written); references and
@@ -131,8 +140,14 @@ private:
     }
     // Strings and data: equal encodings are one object.
     Ref sharedText(const char *bytes, size_t size, bool soundKey);
-    [[gnu::always_inline]] inline Ref sharedNumber(RefTable &known, uint64_t key, const char *bytes,
-                                                   size_t size);
+    // A number of `size` bytes under `key`; `fill(bytes)` puts a new one's
+    // bytes in place.
+    template <class Fill>
+    [[gnu::always_inline]] inline Ref sharedNumber(RefTable &known, uint64_t key, size_t size,
+                                                   const Fill &fill);
+    // The scalar whose `size` bytes were just taken from m_bytes and put at
+    // `stored`.
+    [[gnu::always_inline]] inline Ref placedScalar(const char *stored, size_t size);
     // A real or a date: the marker, then the eight bytes of the double.
     Ref sharedDouble(RefTable &known, uint8_t marker, double value);
     Ref container(uint8_t marker, const Ref *refs, size_t count);

@@ -139,8 +139,7 @@ KeyedArchiver::~KeyedArchiver() = default;
 
 KeyedArchiver::Sizes KeyedArchiver::sizes() const
 {
-    return Sizes{m_writer->sizes(), m_objects.size(), m_strings.table.size(), m_archived.size(),
-                 m_numberObjectList.size()};
+    return Sizes{m_writer->sizes(), m_objects.size(), m_strings.table.size(), m_archived.size()};
 }
 
 void KeyedArchiver::reserve(const Sizes &sizes)
@@ -151,8 +150,6 @@ void KeyedArchiver::reserve(const Sizes &sizes)
     m_strings.table.reserve(sizes.strings);
     m_strings.texts.reserve(sizes.strings);
     m_archived.reserve(sizes.archived);
-    m_numberObjects.reserve(sizes.numberObjects);
-    m_numberObjectList.reserve(sizes.numberObjects);
     m_shared.reserve(sizes.list.objects);
     m_valueObjects.reserve(sizes.list.objects);
 }
@@ -610,6 +607,7 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
         if (!frame.positions.empty())
             frame.positions.clear();
         frame.unkeyed = 0;
+        frame.type = typeid(object).name();
         frame.oncePerValue = oncePerValue;
         frame.extent = Extent();
         frame.counted = true;
@@ -679,6 +677,8 @@ public:
         entry.kind = StoredEntry::Kind::Transform;
     }
     size_t count() const { return m_count; }
+    // Whether every key handed over was the one in its entry already.
+    bool keysKept() const { return m_keysKept; }
     void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault) override
     {
         if (!isDefault)
@@ -709,13 +709,16 @@ private:
         // Objects of a class hand over the same keys in the same order:
         // the entry mostly holds this very text already, and copying it
         // again would only count its storage up and down.
-        if (!sameStorage(entry.key, key))
+        if (!sameStorage(entry.key, key)) {
             entry.key = key;
+            m_keysKept = false;
+        }
         return entry;
     }
 
     std::vector<StoredEntry> &m_entries;
     size_t m_count = 0;
+    bool m_keysKept = true;
 };
 
 namespace {
@@ -840,6 +843,20 @@ size_t KeyedArchiver::storedShapeByText(const std::vector<StoredEntry> &entries,
     return m_shapes.size() - 1;
 }
 
+KeyedArchiver::StoredKind &KeyedArchiver::storedKind(StoredNesting &nesting, const char *type)
+{
+    for (StoredKind &kind : nesting.kinds)
+        if (kind.type == type)
+            return kind;
+    // In place of the kind met longest ago; its entries keep their storage.
+    StoredKind &kind = nesting.kinds[nesting.next];
+    nesting.next = (nesting.next + 1) % nesting.kinds.size();
+    kind.type = type;
+    kind.count = 0;
+    kind.shape = NoShape;
+    return kind;
+}
+
 void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)> &store)
 {
     Frame *frame = currentFrame();
@@ -848,14 +865,21 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     const int number = frame->unkeyed++;
     if (m_storedDepth == m_storedEntries.size())
         m_storedEntries.emplace_back();
-    std::vector<StoredEntry> &entries = m_storedEntries[m_storedDepth];
+    StoredKind &kind = storedKind(m_storedEntries[m_storedDepth], frame->type);
+    std::vector<StoredEntry> &entries = kind.entries;
     Collector collector(entries);
     store(collector);
     // Objects of a class hand over the same keys in the same order, object
-    // after object: their order in the dictionary is worked out once.
+    // after object: their order in the dictionary is worked out once, and
+    // keys in the very storage of the last object's have its shape.
     const size_t count = collector.count();
     const size_t first = m_storedOrder.size();
-    const size_t shape = storedShape(entries, count);
+    size_t shape = kind.shape;
+    if (shape == NoShape || count != kind.count || !collector.keysKept()) {
+        shape = storedShape(entries, count);
+        kind.count = count;
+        kind.shape = shape;
+    }
     size_t kept = 0;
     if (shape != NoShape) {
         const StoredShape &known = m_shapes[shape];
@@ -1003,16 +1027,15 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         return a.key == b.key && a.isInteger == b.isInteger && a.integer == b.integer &&
                std::bit_cast<quint32>(a.real) == std::bit_cast<quint32>(b.real);
     };
-    const uint64_t known = m_numberObjects.find(hash, [&](uint64_t at) {
-        const NumberObject &object = m_numberObjectList[size_t(at)];
-        return object.type == type && object.count == count &&
-               std::equal(numbers, numbers + count, object.numbers.begin(), same);
-    });
-    if (known != RefTable::None)
-        return m_numberObjectList[size_t(known)].index;
+    {
+        const NumberObject &known = m_numberObjects[numberSlot(hash)];
+        if (known.hash == hash && known.type == type && known.count == count &&
+            std::equal(numbers, numbers + count, known.numbers.begin(), same))
+            return known.index;
+    }
     // Written from its numbers once its keys and class description are in
     // the list; else as encode() writes it, which puts them there.
-    std::array<std::pair<Ref, Ref>, 7> &entries = m_scratchEntries;
+    std::array<Ref, 6> &keys = m_scratchKeys;
     NumberClass *numberClass = nullptr;
     for (NumberClass &known : m_numberClasses)
         if (known.type == type)
@@ -1027,22 +1050,18 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
                 lastKey = numbers[i].key;
                 lastRef = found;
             }
-            entries[i].first = found;
+            keys[i] = found;
         } else {
-            entries[i].first = lastRef;
+            keys[i] = lastRef;
         }
-        ready = entries[i].first != NoRef;
+        ready = keys[i] != NoRef;
     }
     quint64 index = 0;
     if (ready) {
         index = reserve();
-        for (size_t i = 0; i < count; ++i)
-            entries[i].second = numbers[i].isInteger ? m_writer->integer(numbers[i].integer)
-                                                     : m_writer->real(double(numbers[i].real));
-        entries[count] = {m_classKey, classRef};
         // Numbers are no references: the object counts as one value.
-        const Extent plain;
-        storeObject(index, entries.data(), count + 1, &plain);
+        m_extents[index] = Extent();
+        m_objects[index] = m_writer->numberDictionary(keys.data(), numbers, count, {m_classKey, classRef});
         index = keepOnce(index);
     } else {
         // The numbers may lie in the archiver's scratch array, which
@@ -1062,12 +1081,21 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
     return index;
 }
 
+size_t KeyedArchiver::numberSlot(uint64_t hash)
+{
+    if (m_numberObjects.empty()) [[unlikely]]
+        m_numberObjects.resize(size_t(1) << NumberSlotBits);
+    // Each step of the hash multiplies, which carries a number's bits
+    // upward only: its high bits, once multiplied again, hang on them all.
+    return size_t((hash * 0x9e3779b97f4a7c15ULL) >> (64 - NumberSlotBits));
+}
+
 void KeyedArchiver::rememberNumbers(uint64_t hash, const char *type, const ArchivedNumber *numbers,
                                     size_t count, quint64 index)
 {
-    m_numberObjects.insert(hash, m_numberObjectList.size());
-    // Made in place: a copy of one made aside is as large again.
-    NumberObject &remembered = m_numberObjectList.emplace_back();
+    // In place of the one remembered there before.
+    NumberObject &remembered = m_numberObjects[numberSlot(hash)];
+    remembered.hash = hash;
     remembered.type = type;
     remembered.count = count;
     remembered.index = index;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -51,7 +52,6 @@ public:
         size_t objects = 0;
         size_t strings = 0;
         size_t archived = 0;
-        size_t numberObjects = 0; // colours and placings of stored values
     };
     Sizes sizes() const;
     void reserve(const Sizes &sizes);
@@ -105,7 +105,8 @@ private:
         Entries entries;
         std::unordered_map<Ref, size_t> positions; // of the entries, once there are many
         int unkeyed = 0;
-        bool oncePerValue = false; // the object is written once per value (keepOnce)
+        const char *type = nullptr; // typeid(...).name() of the object's type
+        bool oncePerValue = false;  // the object is written once per value (keepOnce)
         // What the reader's check counts of the references among the
         // entries, while every entry is a stored dictionary's (the usual
         // object): storeObject then need not read them back.
@@ -190,6 +191,25 @@ private:
         Extent keyExtent{0, 1};
     };
     static constexpr size_t NoShape = ~size_t(0);
+    // The entries handed over by the objects of a type at one nesting,
+    // overwritten object after object.  Objects of a type hand over the same
+    // keys: kept apart from other types' (a graphic's fill and stroke take
+    // turns at one nesting), the keys' texts stay in place, and the shape
+    // found for the last object's keys is the next one's while they do.
+    struct StoredKind {
+        const char *type = nullptr;
+        std::vector<StoredEntry> entries;
+        size_t count = 0;       // handed over by the last object
+        size_t shape = NoShape; // of those
+    };
+    struct StoredNesting {
+        std::array<StoredKind, 4> kinds;
+        size_t next = 0; // the kind given to a type met anew
+    };
+    StoredKind &storedKind(StoredNesting &nesting, const char *type);
+    // Per nesting; a deque, so that a nesting's entries stay where they are
+    // while deeper ones are added.
+    std::deque<StoredNesting> m_storedEntries;
     // The shape of the first `count` of `entries`, or NoShape while one of
     // their keys is not in the archive yet.
     size_t storedShape(const std::vector<StoredEntry> &entries, size_t count);
@@ -207,6 +227,8 @@ private:
     // Notes an object of numbers written as `index`, for equal ones to share.
     void rememberNumbers(uint64_t hash, const char *type, const ArchivedNumber *numbers, size_t count,
                          quint64 index);
+    // Where an object of numbers with `hash` is remembered.
+    [[gnu::always_inline]] inline size_t numberSlot(uint64_t hash);
     // The key of a number, or NoRef while it is not in the list.
     Ref numberKey(const QString &key);
     // The archive number of a shared container already written (0: none).
@@ -279,7 +301,6 @@ private:
     GrowingArray<quint64> m_valueObjects; // object of the list -> archive number + 1 (keepOnce)
     std::vector<Frame> m_frames; // kept for reuse beyond m_depth
     size_t m_depth = 0;
-    std::vector<std::vector<StoredEntry>> m_storedEntries; // likewise, per nesting
     size_t m_storedDepth = 0;
     std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
     std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
@@ -308,21 +329,28 @@ private:
     Ref m_keysKey = NoRef;
     Ref m_objectsKey = NoRef;
     Ref m_dictionaryClass = NoRef;
-    // Objects of numbers alone written so far, by a hash of their numbers.
+    // Objects of numbers alone written lately, one to a slot by a hash of
+    // their numbers.  Most are met once (a graphic's own colours and
+    // placing): remembering every one in a table cost more than finding
+    // the few met again saved, while the colours a drawing uses over and
+    // over stay in their slots.  One no longer remembered is still stored
+    // once: equal numbers make the same object of the list, which
+    // keepOnce answers with the number it was first written as.
     struct NumberObject {
-        const char *type; // typeid(...).name() of the object's type
-        size_t count;
+        uint64_t hash = 0;
+        const char *type = nullptr; // typeid(...).name() of the object's type; null: none
+        size_t count = 0;
         std::array<ArchivedNumber, 6> numbers;
-        quint64 index;
+        quint64 index = 0;
     };
-    RefTable m_numberObjects;
-    std::vector<NumberObject> m_numberObjectList;
-    // Where the numbers of an object and the entries made of them are put
+    static constexpr unsigned NumberSlotBits = 8;
+    std::vector<NumberObject> m_numberObjects; // made on first use
+    // Where the numbers of an object and the keys of its entries are put
     // while it is written: arrays made afresh for each would be zeroed each
     // time.  Only writing an object of numbers through encode() may use
     // them again (see encodeNumbers).
     std::array<ArchivedNumber, 6> m_scratchNumbers;
-    std::array<std::pair<Ref, Ref>, 7> m_scratchEntries;
+    std::array<Ref, 6> m_scratchKeys;
     // By type: the reference to its class, and the keys of the numbers
     // of its last object (objects of a type name theirs alike, in one
     // order), found again without a look-up.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +83,63 @@ TEST(BinaryPlistWriter, EqualContainersAreOneObjectAndOthersStayApart)
             for (size_t j = 0; j < i; ++j)
                 EXPECT_NE(containers[i], containers[j]) << "containers " << j << " and " << i;
         }
+    }
+}
+
+// An object of numbers written at once is the list that writing each number
+// and then the dictionary of them makes, byte for byte, whatever numbers it
+// holds and whatever was written before.
+TEST(BinaryPlistWriter, NumberDictionaryWritesWhatTheGeneralWayWrites)
+{
+    const auto integer = [](qint64 value) { return ArchivedNumber{nullptr, true, value, 0}; };
+    const auto single = [](float value) { return ArchivedNumber{nullptr, false, 0, value}; };
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *name;
+        std::vector<std::vector<ArchivedNumber>> objects;
+    };
+    const std::vector<Case> cases = {
+        {"integers small, large and negative",
+         {{integer(0), integer(255), integer(256), integer(-1), integer(qint64(1) << 40)}}},
+        {"reals of every kind",
+         {{single(0.5f), single(-0.0f), single(0.0f), single(infinity), single(-infinity),
+           single(std::numeric_limits<float>::quiet_NaN())},
+          {single(std::numeric_limits<float>::denorm_min()), single(3.0e38f)}}},
+        {"an object met again", {{integer(1), single(0.25f)}, {integer(1), single(0.25f)}}},
+        {"numbers met before in a new object", {{integer(1), single(0.25f)}, {single(0.25f), integer(1)}}},
+        {"an integer and a real of one value", {{integer(1)}, {single(1.0f)}}},
+        {"no numbers", {{}, {}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write = [&c](bool atOnce) {
+            BinaryPlistWriter writer;
+            std::vector<Ref> keys;
+            for (const char *key : {"a", "b", "c", "d", "e", "f"})
+                keys.push_back(writer.utf8String(key));
+            const std::pair<Ref, Ref> last{writer.utf8String("$class"), writer.uid(1)};
+            std::vector<Ref> objects;
+            for (const std::vector<ArchivedNumber> &numbers : c.objects) {
+                if (atOnce) {
+                    objects.push_back(
+                        writer.numberDictionary(keys.data(), numbers.data(), numbers.size(), last));
+                    continue;
+                }
+                std::vector<std::pair<Ref, Ref>> entries;
+                for (size_t i = 0; i < numbers.size(); ++i)
+                    entries.emplace_back(keys[i], numbers[i].isInteger
+                                                      ? writer.integer(numbers[i].integer)
+                                                      : writer.real(double(numbers[i].real)));
+                entries.push_back(last);
+                objects.push_back(writer.dictionary(entries));
+            }
+            const Ref top = writer.array(objects);
+            return std::make_pair(writer.finish(top), objects);
+        };
+        const auto [general, generalRefs] = write(false);
+        const auto [atOnce, atOnceRefs] = write(true);
+        EXPECT_EQ(atOnceRefs, generalRefs);
+        EXPECT_EQ(atOnce, general);
     }
 }
 
