@@ -275,15 +275,31 @@ ArchiveSizes &lastArchiveSizes()
     return last;
 }
 
+// The exact types a save tells apart among graphics (a cast of each of
+// tens of thousands of graphics shows in the time of a save).
+enum class GraphicKind { Group, PlainShape, Other };
+GraphicKind graphicKind(const TDGraphic &graphic)
+{
+    const std::type_info &type = typeid(graphic);
+    // By the address of the type's description first: comparing
+    // descriptions that differ compares their names, a few times per graphic.
+    // The comparison by name still finds a type described twice over.
+    if (&type == &typeid(TDRectangle) || &type == &typeid(TDOval) || &type == &typeid(TDBezierGraphic))
+        return GraphicKind::PlainShape;
+    if (&type == &typeid(TDGroup) || &type == &typeid(TDLayer))
+        return GraphicKind::Group;
+    if (type == typeid(TDGroup) || type == typeid(TDLayer))
+        return GraphicKind::Group;
+    if (type == typeid(TDRectangle) || type == typeid(TDOval) || type == typeid(TDBezierGraphic))
+        return GraphicKind::PlainShape;
+    return GraphicKind::Other;
+}
+
 size_t graphicCount(const TDGraphicArray &graphics)
 {
     size_t count = graphics.size();
-    // By exact type, as drawsAlongsideArchive looks (a cast of each of
-    // tens of thousands of graphics shows in the time of a save).
     for (const TDGraphicPtr &graphic : graphics) {
-        const TDGraphic &object = *graphic;
-        const std::type_info &type = typeid(object);
-        if (type == typeid(TDGroup) || type == typeid(TDLayer))
+        if (graphicKind(*graphic) == GraphicKind::Group)
             count += graphicCount(static_cast<const TDGroup &>(*graphic).graphics());
     }
     return count;
@@ -390,17 +406,16 @@ constexpr int MaximumKeptDepth = 32;
 bool drawsAlongsideArchive(const TDGraphicArray &graphics)
 {
     for (const TDGraphicPtr &graphic : graphics) {
-        const TDGraphic &object = *graphic;
-        const std::type_info &type = typeid(object);
+        const GraphicKind kind = graphicKind(*graphic);
         if (!graphic->filterArray().empty() || graphic->usesFilters())
             return false;
-        if (type == typeid(TDLayer) || type == typeid(TDGroup)) {
+        if (kind == GraphicKind::Group) {
             if (!drawsAlongsideArchive(static_cast<const TDGroup &>(*graphic).graphics()))
                 return false;
             graphic->drawingBounds();
             continue;
         }
-        if (type != typeid(TDRectangle) && type != typeid(TDOval) && type != typeid(TDBezierGraphic))
+        if (kind != GraphicKind::PlainShape)
             return false;
         const int fill = graphic->fillStyle()->style();
         const int stroke = graphic->strokeStyle()->style();

@@ -335,6 +335,16 @@ BinaryPlistWriter::Ref BinaryPlistWriter::utf8String(std::string_view utf8)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::string(const QString &text)
 {
+    return text16(text, true);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::stringWithoutNul(const QString &text)
+{
+    return text16(text, false);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::text16(const QString &text, bool withNul)
+{
     const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     const size_t count = size_t(text.size());
     char16_t any = 0;
@@ -343,6 +353,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::string(const QString &text)
         any |= units[i];
         nul = nul || units[i] == 0;
     }
+    if (nul && !withNul)
+        return NoText;
     m_scratch.clear();
     if (any < 0x80) {
         appendHeader(m_scratch, 0x50, count);
@@ -416,22 +428,29 @@ BinaryPlistWriter::Ref BinaryPlistWriter::real(double value)
     return realRef(value);
 }
 
+BinaryPlistWriter::Ref BinaryPlistWriter::singleRef(float value)
+{
+    // As realRef(double(value)) writes it, without the round trip.
+    if (!std::isfinite(value))
+        return sharedDouble(m_reals, 0x23, double(value));
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return sharedNumber(m_singles, bits, 5, [bits](char *to) {
+        to[0] = char(0x22);
+        to[1] = char(bits >> 24);
+        to[2] = char((bits >> 16) & 0xff);
+        to[3] = char((bits >> 8) & 0xff);
+        to[4] = char(bits & 0xff);
+    });
+}
+
 BinaryPlistWriter::Ref BinaryPlistWriter::realRef(double value)
 {
     // A value that is exactly a single-precision number (the model's
     // geometry and colours are) takes four bytes.
     const float single = float(value);
-    if (std::isfinite(value) && double(single) == value) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &single, sizeof bits);
-        return sharedNumber(m_singles, bits, 5, [bits](char *to) {
-            to[0] = char(0x22);
-            to[1] = char(bits >> 24);
-            to[2] = char((bits >> 16) & 0xff);
-            to[3] = char((bits >> 8) & 0xff);
-            to[4] = char(bits & 0xff);
-        });
-    }
+    if (std::isfinite(value) && double(single) == value)
+        return singleRef(single);
     return sharedDouble(m_reals, 0x23, value);
 }
 
@@ -559,7 +578,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::numberDictionary(const Ref *keys, cons
     for (size_t i = 0; i < count; ++i) {
         refs[i] = keys[i];
         const ArchivedNumber &number = numbers[i];
-        refs[entries + i] = number.isInteger ? integerRef(number.integer) : realRef(double(number.real));
+        refs[entries + i] = number.isInteger ? integerRef(number.integer) : singleRef(number.real);
     }
     refs[count] = last.first;
     refs[entries + count] = last.second;

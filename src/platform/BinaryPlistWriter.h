@@ -31,6 +31,11 @@ public:
     using Ref = uint64_t;
 
     Ref string(const QString &text);
+    // The same, or NoText (nothing added) for text holding a NUL character,
+    // which a writer of archives stores otherwise: one pass over the text
+    // finds out.
+    static constexpr Ref NoText = ~Ref(0);
+    Ref stringWithoutNul(const QString &text);
     Ref utf8String(std::string_view utf8);
     Ref integer(qint64 value);
     Ref real(double value);
@@ -114,11 +119,14 @@ private:
     // Inlined where scalars are made (a few hundred thousand in a large
     // archive): a call costs about as much as what it does.
     [[gnu::always_inline]] inline Ref scalar(const char *bytes, size_t size, bool soundKey = false);
+    // string() and stringWithoutNul().
+    Ref text16(const QString &text, bool withNul);
     // A reference not in m_uids yet.
     Ref newUid(quint64 value);
     // integer() and real(), inlined where a run of numbers is written.
     [[gnu::always_inline]] inline Ref integerRef(qint64 value);
     [[gnu::always_inline]] inline Ref realRef(double value);
+    [[gnu::always_inline]] inline Ref singleRef(float value);
     // The objects [first, last) as finish() writes them from `p` up to
     // `end` (where what comes next begins), their offsets from `start`
     // into `table` (nothing past the last one written); references and

@@ -356,14 +356,15 @@ quint64 KeyedArchiver::encodeString(const QString &string)
     if (const quint64 *known = m_strings.find(string, hash))
         return *known;
     quint64 index = 0;
-    if (string.contains(QChar(0))) {
+    const Ref text = m_writer->stringWithoutNul(string);
+    if (text == BinaryPlistWriter::NoText) {
         // libplist keeps strings as C strings: text with NUL characters
         // travels as UTF-8 data inside a string object instead.
         index = reserve();
         encodeContainer(QStringLiteral("NSString"),
                         {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}}, index, Extent());
     } else {
-        index = store(m_writer->string(string));
+        index = store(text);
     }
     m_strings.insert(string, hash, index);
     return index;
