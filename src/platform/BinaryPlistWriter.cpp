@@ -198,8 +198,12 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedText(const char *bytes, size_t s
     return ref;
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::placedScalar(const char *stored, size_t size)
+template <class Fill> BinaryPlistWriter::Ref BinaryPlistWriter::filledScalar(size_t size, const Fill &fill)
 {
+    // Put in place: bytes built aside a few at a time and copied over in
+    // wider loads are read before they can be forwarded, which stalls.
+    char *const stored = m_bytes.take(size);
+    fill(stored);
     pushObject(Object{stored, size, 1, 1, 0, false});
     m_scalarBytes += size;
     return m_objects.size() - 1;
@@ -212,11 +216,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t
     const uint64_t found = known.find(key);
     if (found != RefTable::None)
         return found;
-    // Put in place: bytes built aside a few at a time and copied over in
-    // wider loads are read before they can be forwarded, which stalls.
-    char *const stored = m_bytes.take(size);
-    fill(stored);
-    const Ref ref = placedScalar(stored, size);
+    const Ref ref = filledScalar(size, fill);
     known.insert(key, ref);
     return ref;
 }
@@ -402,11 +402,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::integerRef(qint64 value)
     };
     if (bits < SmallIntegers) {
         Ref &known = m_smallIntegers[size_t(bits)];
-        if (!known) {
-            char *const stored = m_bytes.take(1 + size);
-            fill(stored);
-            known = placedScalar(stored, 1 + size) + 1;
-        }
+        if (!known)
+            known = filledScalar(1 + size, fill) + 1;
         return known - 1;
     }
     return sharedNumber(m_integers, bits, 1 + size, fill);
@@ -491,14 +488,14 @@ BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
         // hundred thousand objects: three bytes each).
         m_wellFormed = false;
     }
-    // Its bytes put in place, as a number's are (see sharedNumber): one is
-    // made for every object of an archive.
+    // Its bytes put in place, as a number's are: one is made for every
+    // object of an archive.
     const unsigned size = tableBytesFor(value);
-    char *const stored = m_bytes.take(1 + size);
-    stored[0] = char(0x80 | (size - 1));
-    char *digits = stored + 1;
-    put(digits, value, size);
-    const Ref ref = placedScalar(stored, 1 + size);
+    const Ref ref = filledScalar(1 + size, [value, size](char *to) {
+        to[0] = char(0x80 | (size - 1));
+        char *digits = to + 1;
+        put(digits, value, size);
+    });
     setBit(m_uidBits, ref);
     if (indexed)
         m_uids[size_t(value)] = ref + 1;

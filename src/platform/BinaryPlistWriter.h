@@ -153,9 +153,8 @@ private:
     template <class Fill>
     [[gnu::always_inline]] inline Ref sharedNumber(RefTable &known, uint64_t key, size_t size,
                                                    const Fill &fill);
-    // The scalar whose `size` bytes were just taken from m_bytes and put at
-    // `stored`.
-    [[gnu::always_inline]] inline Ref placedScalar(const char *stored, size_t size);
+    // A new scalar of `size` bytes, which `fill(bytes)` puts in place.
+    template <class Fill> [[gnu::always_inline]] inline Ref filledScalar(size_t size, const Fill &fill);
     // A real or a date: the marker, then the eight bytes of the double.
     Ref sharedDouble(RefTable &known, uint8_t marker, double value);
     Ref container(uint8_t marker, const Ref *refs, size_t count);
