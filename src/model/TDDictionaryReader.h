@@ -114,6 +114,17 @@ public:
 
     // A point value as style dictionaries store it: the text "{x, y}".
     static PropertyList pointValue(Point point);
+    // The value found, unless there is none or it is null: no value is made
+    // (and let go) for a key that is absent, as most are.
+    static std::optional<PropertyList> present(ArchivedValue found)
+    {
+        if (!found)
+            return std::nullopt;
+        PropertyList value = found.toValue();
+        if (value.isNull())
+            return std::nullopt;
+        return value;
+    }
 
 private:
     ArchivedValue find(const QString &key) const;
