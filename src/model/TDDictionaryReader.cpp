@@ -74,10 +74,8 @@ void TDDictionaryReader::skip(QAnyStringView key, const char *expected) const
                                 .arg(QLatin1String(m_owner), key.toString(), QLatin1String(expected));
 }
 
-std::optional<QString> TDDictionaryReader::string(ArchivedValue found, QAnyStringView key) const
+std::optional<QString> TDDictionaryReader::readString(ArchivedValue found, QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isString()) {
@@ -87,10 +85,8 @@ std::optional<QString> TDDictionaryReader::string(ArchivedValue found, QAnyStrin
     return value.toString();
 }
 
-std::optional<float> TDDictionaryReader::number(ArchivedValue found, QAnyStringView key) const
+std::optional<float> TDDictionaryReader::readNumber(ArchivedValue found, QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     const double real = value.toReal();
@@ -101,10 +97,8 @@ std::optional<float> TDDictionaryReader::number(ArchivedValue found, QAnyStringV
     return float(real);
 }
 
-std::optional<int> TDDictionaryReader::integer(ArchivedValue found, QAnyStringView key) const
+std::optional<int> TDDictionaryReader::readInteger(ArchivedValue found, QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     // A stored integer within range, as nearly every one is: what the
     // general way below answers, without a real made of it first.
     if (const PropertyList *stored = found.stored();
@@ -124,10 +118,8 @@ std::optional<int> TDDictionaryReader::integer(ArchivedValue found, QAnyStringVi
     return int(value.kind() == PropertyList::Kind::Real ? std::trunc(real) : double(value.toInteger()));
 }
 
-std::optional<bool> TDDictionaryReader::boolean(ArchivedValue found, QAnyStringView key) const
+std::optional<bool> TDDictionaryReader::readBoolean(ArchivedValue found, QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isNumber()) {
@@ -137,10 +129,8 @@ std::optional<bool> TDDictionaryReader::boolean(ArchivedValue found, QAnyStringV
     return value.toBool();
 }
 
-std::optional<Color> TDDictionaryReader::color(ArchivedValue found, QAnyStringView key) const
+std::optional<Color> TDDictionaryReader::readColor(ArchivedValue found, QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     if (const Color *typed = found.color())
         return *typed;
     std::optional<PropertyList> made;
@@ -150,10 +140,9 @@ std::optional<Color> TDDictionaryReader::color(ArchivedValue found, QAnyStringVi
     return color;
 }
 
-std::optional<AffineTransform> TDDictionaryReader::transform(ArchivedValue found, QAnyStringView key) const
+std::optional<AffineTransform> TDDictionaryReader::readTransform(ArchivedValue found,
+                                                                 QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     if (const AffineTransform *typed = found.transform())
         return *typed;
     std::optional<PropertyList> made;
@@ -163,10 +152,8 @@ std::optional<AffineTransform> TDDictionaryReader::transform(ArchivedValue found
     return transform;
 }
 
-std::optional<Point> TDDictionaryReader::point(ArchivedValue found, QAnyStringView key) const
+std::optional<Point> TDDictionaryReader::readPoint(ArchivedValue found, QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     std::optional<Point> point = ArchivedPoint::fromValue(value);
@@ -189,10 +176,8 @@ std::optional<PropertyList> TDDictionaryReader::array(const QString &key) const
     return array(find(key), key);
 }
 
-std::optional<PropertyList> TDDictionaryReader::array(ArchivedValue found, QAnyStringView key) const
+std::optional<PropertyList> TDDictionaryReader::readArray(ArchivedValue found, QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isArray()) {
@@ -216,11 +201,9 @@ std::optional<PropertyList> TDDictionaryReader::dictionary(const QString &key) c
     return value;
 }
 
-std::optional<PropertyList> TDDictionaryReader::objectOrDictionary(ArchivedValue found,
-                                                                   QAnyStringView key) const
+std::optional<PropertyList> TDDictionaryReader::readObjectOrDictionary(ArchivedValue found,
+                                                                       QAnyStringView key) const
 {
-    if (!found)
-        return std::nullopt;
     std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     if (!value.isObject() && !value.isDictionary()) {

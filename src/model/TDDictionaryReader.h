@@ -70,24 +70,74 @@ public:
     // The typed reads above, of a value found so (`key` names it in a
     // warning).  A colour or transformation read typed reads as a value
     // holding it.
-    std::optional<QString> string(ArchivedValue found, QAnyStringView key) const;
-    std::optional<float> number(ArchivedValue found, QAnyStringView key) const;
-    std::optional<int> integer(ArchivedValue found, QAnyStringView key) const;
-    std::optional<bool> boolean(ArchivedValue found, QAnyStringView key) const;
-    std::optional<Color> color(ArchivedValue found, QAnyStringView key) const;
-    std::optional<AffineTransform> transform(ArchivedValue found, QAnyStringView key) const;
-    std::optional<Point> point(ArchivedValue found, QAnyStringView key) const;
-    std::optional<PropertyList> array(ArchivedValue found, QAnyStringView key) const;
-    std::optional<PropertyList> objectOrDictionary(ArchivedValue found, QAnyStringView key) const;
+    //
+    // Most keys a reader looks for are absent: that answer is inline.
+    std::optional<QString> string(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readString(found, key) : std::nullopt;
+    }
+    std::optional<float> number(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readNumber(found, key) : std::nullopt;
+    }
+    std::optional<int> integer(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readInteger(found, key) : std::nullopt;
+    }
+    std::optional<bool> boolean(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readBoolean(found, key) : std::nullopt;
+    }
+    std::optional<Color> color(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readColor(found, key) : std::nullopt;
+    }
+    std::optional<AffineTransform> transform(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readTransform(found, key) : std::nullopt;
+    }
+    std::optional<Point> point(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readPoint(found, key) : std::nullopt;
+    }
+    std::optional<PropertyList> array(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readArray(found, key) : std::nullopt;
+    }
+    std::optional<PropertyList> objectOrDictionary(ArchivedValue found, QAnyStringView key) const
+    {
+        return found ? readObjectOrDictionary(found, key) : std::nullopt;
+    }
 
     // Warns that the value under `key` was skipped.
     void skip(QAnyStringView key, const char *expected) const;
 
     // A point value as style dictionaries store it: the text "{x, y}".
     static PropertyList pointValue(Point point);
+    // The value found, unless there is none or it is null: no value is made
+    // (and let go) for a key that is absent, as most are.
+    static std::optional<PropertyList> present(ArchivedValue found)
+    {
+        if (!found)
+            return std::nullopt;
+        PropertyList value = found.toValue();
+        if (value.isNull())
+            return std::nullopt;
+        return value;
+    }
 
 private:
     ArchivedValue find(const QString &key) const;
+    // The typed reads of a value that was found.
+    std::optional<QString> readString(ArchivedValue found, QAnyStringView key) const;
+    std::optional<float> readNumber(ArchivedValue found, QAnyStringView key) const;
+    std::optional<int> readInteger(ArchivedValue found, QAnyStringView key) const;
+    std::optional<bool> readBoolean(ArchivedValue found, QAnyStringView key) const;
+    std::optional<Color> readColor(ArchivedValue found, QAnyStringView key) const;
+    std::optional<AffineTransform> readTransform(ArchivedValue found, QAnyStringView key) const;
+    std::optional<Point> readPoint(ArchivedValue found, QAnyStringView key) const;
+    std::optional<PropertyList> readArray(ArchivedValue found, QAnyStringView key) const;
+    std::optional<PropertyList> readObjectOrDictionary(ArchivedValue found, QAnyStringView key) const;
 
     PropertyList m_dictionary;
     const ArchivedDictionary *m_stored = nullptr; // read in place

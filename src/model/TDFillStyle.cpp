@@ -685,7 +685,6 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     std::array<ArchivedValue, StoredKeyCount> v;
     values.findAll(storedKeys, v);
     const auto key = [](StoredKey k) { return storedKeys[k]; };
-    const auto value = [&v](StoredKey k) { return v[k].toValue(); };
     if (const auto color = values.color(v[FillColorIndex], key(FillColorIndex)))
         setColor(*color);
     if (const auto style = values.integer(v[FillStyleIndex], key(FillStyleIndex)))
@@ -695,10 +694,9 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     // Loaded from the package when the graphic joins its document.
     if (const auto location = values.string(v[FillImageIndex], key(FillImageIndex)))
         saveImageLocation(*location);
-    const PropertyList imageValue = value(ImageIndex);
-    if (!imageValue.isNull()) {
-        if (imageValue.kind() == PropertyList::Kind::Data)
-            setImageData(imageValue.toData(), extensionOfImageData(imageValue.toData()));
+    if (const auto imageValue = TDDictionaryReader::present(v[ImageIndex])) {
+        if (imageValue->kind() == PropertyList::Kind::Data)
+            setImageData(imageValue->toData(), extensionOfImageData(imageValue->toData()));
         else
             values.skip(ImageKey, "image data");
     } else if (const auto imageKey = values.string(v[ImageKeyIndex], key(ImageKeyIndex))) {
@@ -707,12 +705,11 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     if (const auto alpha = values.number(v[ImageAlphaIndex], key(ImageAlphaIndex)))
         setImageAlpha(*alpha);
     readText(values, v);
-    const PropertyList gradientValue = value(FillGradientIndex);
-    if (!gradientValue.isNull()) {
-        if (const auto gradient = gradientValue.objectAs<TDGradient>())
+    if (const auto gradientValue = TDDictionaryReader::present(v[FillGradientIndex])) {
+        if (const auto gradient = gradientValue->objectAs<TDGradient>())
             setGradient(gradient);
-        else if (gradientValue.isDictionary())
-            setGradient(TDGradient::objectWithYAML(gradientValue));
+        else if (gradientValue->isDictionary())
+            setGradient(TDGradient::objectWithYAML(*gradientValue));
         else
             values.skip(FillGradientKey, "a gradient");
     }
@@ -732,26 +729,26 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
 
 void TDFillStyle::readText(const TDDictionaryReader &values, std::span<const ArchivedValue> found)
 {
-    const auto value = [&found](StoredKey k) { return found[k].toValue(); };
-    const PropertyList text = value(FillTextIndex);
-    if (text.kind() == PropertyList::Kind::Data) {
-        if (!m_contents)
-            initText();
-        QString why;
-        QTextDocument read;
-        if (TDAttributedText::unarchive(text.toData(), read, &why)) {
-            setContents(read);
+    if (const auto text = TDDictionaryReader::present(found[FillTextIndex])) {
+        if (text->kind() == PropertyList::Kind::Data) {
+            if (!m_contents)
+                initText();
+            QString why;
+            QTextDocument read;
+            if (TDAttributedText::unarchive(text->toData(), read, &why)) {
+                setContents(read);
+            } else {
+                // Kept as it was, to be written back unchanged.
+                qWarning("TDFillStyle: the stored text cannot be read (%s); it is kept as it is",
+                         qPrintable(why));
+                m_textValues.insert(FillTextKey, *text);
+            }
         } else {
-            // Kept as it was, to be written back unchanged.
-            qWarning("TDFillStyle: the stored text cannot be read (%s); it is kept as it is", qPrintable(why));
-            m_textValues.insert(FillTextKey, text);
+            values.skip(FillTextKey, "text data");
         }
-    } else if (!text.isNull()) {
-        values.skip(FillTextKey, "text data");
     }
-    const PropertyList legacy = value(LegacyFillTextIndex);
-    if (!legacy.isNull())
-        m_textValues.insert(LegacyFillTextKey, legacy);
+    if (const auto legacy = TDDictionaryReader::present(found[LegacyFillTextIndex]))
+        m_textValues.insert(LegacyFillTextKey, *legacy);
     if (const auto padding = values.number(found[PaddingIndex], PaddingKey))
         setLineFragmentPadding(float(*padding));
     if (const auto factor = values.number(found[HyphenationIndex], HyphenationKey))

@@ -176,19 +176,44 @@ std::shared_ptr<TDBezierPath> TDGroup::clipPath()
 
 void TDGroup::calculateBounds()
 {
+    boundsFromChildren(DrawingBounds::Now);
+}
+
+void TDGroup::calculateBoundsDeferringDrawing()
+{
+    boundsFromChildren(DrawingBounds::WhenAsked);
+}
+
+void TDGroup::boundsFromChildren(DrawingBounds drawing)
+{
     Rect bounds;
-    Rect drawing;
     const size_t start = clips() ? m_graphics.size() - 1 : 0;
-    for (size_t i = start; i < m_graphics.size(); ++i) {
+    for (size_t i = start; i < m_graphics.size(); ++i)
         bounds = bounds.united(m_graphics[i]->bounds());
-        drawing = drawing.united(m_graphics[i]->drawingBounds());
-    }
     m_bounds = bounds;
-    m_drawingBounds = drawing;
+    if (drawing == DrawingBounds::Now)
+        settleDrawingBounds();
+    else
+        m_drawingBoundsDeferred = true;
     // The group's effects follow its children.
     if (useFiltersDrawing())
         calculateFilterExtent();
     noteBoundsChange();
+}
+
+Rect TDGroup::unitedChildrenDrawingBounds() const
+{
+    Rect drawing;
+    const size_t start = clips() ? m_graphics.size() - 1 : 0;
+    for (size_t i = start; i < m_graphics.size(); ++i)
+        drawing = drawing.united(m_graphics[i]->drawingBounds());
+    return drawing;
+}
+
+void TDGroup::settleDrawingBounds() const
+{
+    m_drawingBounds = unitedChildrenDrawingBounds();
+    m_drawingBoundsDeferred = false;
 }
 
 void TDGroup::calculateBoundsAfterAppending(const TDGraphic &child)
@@ -200,7 +225,9 @@ void TDGroup::calculateBoundsAfterAppending(const TDGraphic &child)
         return;
     }
     m_bounds = m_bounds.united(child.bounds());
-    m_drawingBounds = m_drawingBounds.united(child.drawingBounds());
+    // Deferred bounds stay deferred: settled, they take the new child in.
+    if (!m_drawingBoundsDeferred)
+        m_drawingBounds = m_drawingBounds.united(child.drawingBounds());
     if (useFiltersDrawing())
         calculateFilterExtent();
     noteBoundsChange();
@@ -217,10 +244,11 @@ void TDGroup::recalculateBounds()
 
 Rect TDGroup::drawingBoundsWithoutEffects() const
 {
+    const Rect &drawing = childrenDrawingBounds();
     if (!hasShadow())
-        return m_drawingBounds;
+        return drawing;
     const float d = shadowRadius() + shadowDistance();
-    return m_drawingBounds.insetBy(-d, -d);
+    return drawing.insetBy(-d, -d);
 }
 
 void TDGroup::transformWithTransformation(const AffineTransform &transform, bool transfromFill,
@@ -552,7 +580,13 @@ void TDGroup::initWithValues(const TDDictionaryReader &values)
         m_clip = *clip;
     if (const auto expanded = r.boolean(ExpandedKey))
         m_expanded = *expanded;
-    _setGraphics(children);
+    // As _setGraphics (no child is null), but the children's drawing bounds
+    // wait until asked for: they are their stroke bounds, which an open of
+    // many thousands of graphics would otherwise work out for each one.
+    m_graphics = std::move(children);
+    childrenChanged();
+    calculateBoundsDeferringDrawing();
+    resizeCanvas();
 }
 
 std::shared_ptr<TDGroup> TDGroup::objectWithYAML(const PropertyList &dictionary)

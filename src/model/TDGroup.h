@@ -54,16 +54,25 @@ public:
     // From the children (only the clip graphic when clipping): no change
     // protocol.
     void calculateBounds();
+    // The same, but the children's drawing bounds are worked out when first
+    // asked for, from the children as they are then.  For groups being read,
+    // whose children's stroke bounds nothing may ever ask for.
+    void calculateBoundsDeferringDrawing();
     // The same after `child` was appended as the last child: the bounds
     // the children had, united with the new one's (what calculateBounds
     // answers, without visiting every child again).
     void calculateBoundsAfterAppending(const TDGraphic &child);
     // Undoable (skippable) recomputation inside a change bracket.
     void recalculateBounds();
-    Rect editingBounds() const override { return m_drawingBounds; }
+    Rect editingBounds() const override { return childrenDrawingBounds(); }
     Rect drawingBoundsWithoutEffects() const override;
     // The union of the children's drawing bounds, as last computed.
-    const Rect &childrenDrawingBounds() const { return m_drawingBounds; }
+    const Rect &childrenDrawingBounds() const
+    {
+        if (m_drawingBoundsDeferred)
+            settleDrawingBounds();
+        return m_drawingBounds;
+    }
 
     void transformWithTransformation(const AffineTransform &transform, bool transfromFill,
                                      bool transformStroke, bool transformShape) override;
@@ -173,10 +182,19 @@ private:
     // The inverse of removeGraphics: each graphic back at its old index
     // (ascending indexes).
     void restoreGraphics(const std::vector<std::pair<int, TDGraphicPtr>> &placed);
+    enum class DrawingBounds { Now, WhenAsked };
+    void boundsFromChildren(DrawingBounds drawing);
+    // The union of the drawing bounds of the children that bound the group.
+    Rect unitedChildrenDrawingBounds() const;
+    void settleDrawingBounds() const;
 
     TDGraphicArray m_graphics;
     quint64 m_childrenVersion = nextChildrenVersion();
-    Rect m_drawingBounds;
+    // Deferred (see calculateBoundsDeferringDrawing), the drawing bounds
+    // are settled by the first const reader.  A group drawn on another
+    // thread has them settled first (the picture of a save asks for them).
+    mutable Rect m_drawingBounds;
+    mutable bool m_drawingBoundsDeferred = false;
     bool m_hasDrawn = false;
     bool m_clip = false;
     bool m_expanded = false;

@@ -893,20 +893,22 @@ void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
 void TDStrokeStyle::readText(const TDDictionaryReader &values, ArchivedValue stored, ArchivedValue baseline,
                              ArchivedValue textAndLine)
 {
-    const PropertyList text = stored.toValue();
-    if (text.kind() == PropertyList::Kind::Data) {
-        QTextDocument read;
-        QString why;
-        if (TDAttributedText::unarchive(text.toData(), read, &why)) {
-            setText(read);
+    if (const auto text = TDDictionaryReader::present(stored)) {
+        if (text->kind() == PropertyList::Kind::Data) {
+            QTextDocument read;
+            QString why;
+            if (TDAttributedText::unarchive(text->toData(), read, &why)) {
+                setText(read);
+            } else {
+                qWarning("TDStrokeStyle: the stored text cannot be read (%s); it is kept as it is",
+                         qPrintable(why));
+                if (!m_textStorage)
+                    initText();
+                m_keptText = *text;
+            }
         } else {
-            qWarning("TDStrokeStyle: the stored text cannot be read (%s); it is kept as it is", qPrintable(why));
-            if (!m_textStorage)
-                initText();
-            m_keptText = text;
+            values.skip(TextKey, "text data");
         }
-    } else if (!text.isNull()) {
-        values.skip(TextKey, "text data");
     }
     if (const auto value = values.number(baseline, BaselineKey))
         setBaseline(*value);

@@ -7,12 +7,12 @@ namespace scrivane {
 
 PropertyList ArchivedValue::toValue() const
 {
-    if (m_value)
-        return *m_value;
-    if (m_color)
-        return ArchivedColor::value(*m_color);
-    if (m_transform)
-        return ArchivedTransform::value(*m_transform);
+    if (const PropertyList *value = stored())
+        return *value;
+    if (const Color *typed = color())
+        return ArchivedColor::value(*typed);
+    if (const AffineTransform *typed = transform())
+        return ArchivedTransform::value(*typed);
     return PropertyList();
 }
 

@@ -372,6 +372,66 @@ TEST(TDGroupDictionary, ChildrenClipAndExpandedRoundTrip)
     EXPECT_EQ(inner2->graphics()[0]->toYAML(), inner->graphics()[0]->toYAML());
 }
 
+// A group read works out its children's drawing bounds when first asked
+// for them, not as it is read: what it answers must be what a group built
+// of the same children answers, whichever bounds are asked for first and
+// whatever is appended after the read.
+TEST(TDGroupDictionary, ReadGroupsAnswerTheDrawingBoundsOfBuiltOnes)
+{
+    TDModelArchiving::registerClasses();
+    TestShape::registerArchiveClass();
+    struct Row {
+        const char *name;
+        bool clip;
+        bool shadows;     // children with shadows: drawing bounds beyond the bounds
+        bool groupShadow; // the group's own shadow
+        bool appendAfter; // a child appended to the read group before any bounds are asked for
+        bool boundsFirst; // the group's drawing bounds asked for before its children's
+    };
+    const Row rows[] = {
+        {"plain", false, false, false, false, false},
+        {"childrenWithShadows", false, true, false, false, true},
+        {"clipping", true, true, false, false, false},
+        {"groupShadow", false, true, true, false, true},
+        {"appendedAfterTheRead", false, true, false, true, false},
+        {"appendedToAClippingGroup", true, false, false, true, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Rect rects[] = {Rect(10, 10, 5, 5), Rect(-3.3f, 7.1f, 2, 40), Rect(0.1f, 0.2f, 30, 0.4f)};
+        TDGraphicArray children;
+        for (size_t i = 0; i < std::size(rects); ++i) {
+            auto shape = named(QString::number(i), rects[i]);
+            shape->strokeStyle()->setStrokeWidth(float(2 * i + 1));
+            shape->setHasShadow(row.shadows && i != 1);
+            children.push_back(shape);
+        }
+        auto built = TDGroup::groupWithGraphics(children);
+        built->setClip(row.clip);
+        built->setHasShadow(row.groupShadow);
+
+        QString error;
+        const auto data =
+            KeyedArchiver::archivedData(PropertyList(built), PropertyList::Format::Binary, &error);
+        ASSERT_TRUE(data) << error.toStdString();
+        const auto root = KeyedUnarchiver::unarchive(*data, &error);
+        ASSERT_TRUE(root) << error.toStdString();
+        const auto read = root->objectAs<TDGroup>();
+        ASSERT_TRUE(read);
+        if (row.appendAfter) {
+            built->addGraphicVeryQuietly(named("late", Rect(50, 60, 7, 8)));
+            read->addGraphicVeryQuietly(named("late", Rect(50, 60, 7, 8)));
+        }
+        if (row.boundsFirst)
+            EXPECT_EQ(read->drawingBounds(), built->drawingBounds());
+        EXPECT_EQ(read->bounds(), built->bounds());
+        EXPECT_EQ(read->childrenDrawingBounds(), built->childrenDrawingBounds());
+        EXPECT_EQ(read->editingBounds(), built->editingBounds());
+        EXPECT_EQ(read->drawingBounds(), built->drawingBounds());
+        EXPECT_EQ(read->drawingBoundsWithoutEffects(), built->drawingBoundsWithoutEffects());
+    }
+}
+
 TEST(TDGroupDictionary, ElementsThatAreNotGraphicsAreSkipped)
 {
     auto child = named("ok");
