@@ -1014,7 +1014,10 @@ bool KeyedUnarchiver::readScalarTyped(quint64 reference, Index node, PropertyLis
         return true;
     }
     case 2: {
-        const Kept *found = kept(reference);
+        // Kept for good, as a value met again nearly always is: found
+        // here without the search for one kept a while.
+        const auto slot = sharedSlot(reference);
+        const Kept *found = slot ? &m_shared[*slot] : kept(reference);
         if (!found)
             return false;
         if (value)

@@ -240,7 +240,7 @@ private:
     // value is being read, and what it unfolds into is counted, then added
     // to what holds it.  Inline, as is the count below: every object read
     // goes through them, and nearly every count stays within the limit.
-    void beginValue(quint64 reference)
+    Q_ALWAYS_INLINE void beginValue(quint64 reference)
     {
         ++m_depth;
         setReadState(reference, 1);
