@@ -59,6 +59,10 @@ struct TypedObjectKeys {
     BinaryPlistReader::ShortKeys keys;
     size_t colour;    // where the colour's keys begin
     size_t transform; // where the transformation's keys begin
+    // Their readers' keys, told by address by every colour and
+    // transformation read.
+    const BinaryPlistReader::ShortKeys *colourKeys;
+    const BinaryPlistReader::ShortKeys *transformKeys;
 };
 const TypedObjectKeys &typedObjectKeys()
 {
@@ -71,7 +75,8 @@ const TypedObjectKeys &typedObjectKeys()
         names.insert(names.end(), ArchivedTransform::storedKeys().names().begin(),
                      ArchivedTransform::storedKeys().names().end());
         return TypedObjectKeys{BinaryPlistReader::ShortKeys(std::span<const QLatin1StringView>(names)),
-                               colour, transform};
+                               colour, transform, &ArchivedColor::storedKeys(),
+                               &ArchivedTransform::storedKeys()};
     }();
     return typed;
 }
@@ -1219,9 +1224,9 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
     const Frame &frame = unarchiver.m_frames.back();
     if (frame.found) {
         const TypedObjectKeys &typed = typedObjectKeys();
-        const size_t first = &keys == &ArchivedColor::storedKeys()       ? typed.colour
-                             : &keys == &ArchivedTransform::storedKeys() ? typed.transform
-                                                                         : 0;
+        const size_t first = &keys == typed.colourKeys      ? typed.colour
+                             : &keys == typed.transformKeys ? typed.transform
+                                                            : 0;
         if (first != 0) {
             std::copy_n(frame.found + first, std::min(keys.size(), MostKeys), m_found.begin());
             return;
