@@ -591,7 +591,10 @@ TEST_F(KeyedArchive, EveryObjectReadsAsItsOwnClassWhateverTheNumberOfClasses)
             const auto thing = decoded->at(size_t(i)).objectAs<EncodedDictionary>();
             ASSERT_TRUE(thing) << i;
             EXPECT_EQ(thing->archiveClassName(), QStringLiteral("TestThing%1").arg(i % row.classes)) << i;
-            EXPECT_EQ(thing->objectForKey(QStringLiteral("n")).toInteger(), i);
+            const std::vector<ArchivedEntry> entries = thing->entries();
+            ASSERT_EQ(entries.size(), 1u) << i;
+            EXPECT_EQ(entries[0].key, QStringLiteral("n"));
+            EXPECT_EQ(entries[0].value.toInteger(), i);
         }
     }
 }
