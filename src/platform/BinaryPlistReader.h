@@ -105,8 +105,28 @@ public:
     };
     Run elements(Index array) const
     {
-        const Object o = object(array);
-        return kindOf(o.marker) == Kind::Array ? Run{o.at, o.count} : Run();
+        Run run;
+        elementsIf(array, run);
+        return run;
+    }
+    // elements(), false (leaving `run` as it is) for anything but an array:
+    // the kind and the run told in one reading of the header.
+    Q_ALWAYS_INLINE bool elementsIf(Index array, Run &run) const
+    {
+        if (!reached(array))
+            return false;
+        size_t at = offsetOf(array);
+        const quint8 marker = m_bytes[at++];
+        if ((marker >> 4) != 0xA)
+            return false;
+        quint64 count = marker & 0x0Fu;
+        if (count == 0x0F) {
+            const unsigned width = 1u << (m_bytes[at] & 0x0F);
+            count = readUInt(at + 1, width);
+            at += 1 + width;
+        }
+        run = Run{at, count};
+        return true;
     }
     Q_ALWAYS_INLINE Index element(const Run &run, quint64 i) const
     {
@@ -273,6 +293,23 @@ public:
     bool toValue(Index index, PropertyList &value) const;
     // A whole tree without references (the first of duplicate keys wins).
     std::optional<PropertyList> toPropertyList(Index index, QString *error) const;
+
+    // real() of a real (of 4 or 8 bytes), in one step; false, leaving
+    // `value` as it is, for any other value.
+    Q_ALWAYS_INLINE bool realIf(Index index, double &value) const
+    {
+        if (!reached(index))
+            return false;
+        const size_t at = offsetOf(index);
+        const quint8 marker = m_bytes[at];
+        if (marker == 0x22)
+            value = double(std::bit_cast<float>(quint32(readUInt(at + 1, 4))));
+        else if (marker == 0x23)
+            value = std::bit_cast<double>(readUInt(at + 1, 8));
+        else
+            return false;
+        return true;
+    }
 
     // number(), with the reals and the integers of up to 8 bytes that
     // nearly every stored number is read here without a whole header (the

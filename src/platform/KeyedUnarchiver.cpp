@@ -59,6 +59,10 @@ struct TypedObjectKeys {
     BinaryPlistReader::ShortKeys keys;
     size_t colour;    // where the colour's keys begin
     size_t transform; // where the transformation's keys begin
+    // Their readers' keys, told by address by every colour and
+    // transformation read.
+    const BinaryPlistReader::ShortKeys *colourKeys;
+    const BinaryPlistReader::ShortKeys *transformKeys;
 };
 const TypedObjectKeys &typedObjectKeys()
 {
@@ -71,7 +75,8 @@ const TypedObjectKeys &typedObjectKeys()
         names.insert(names.end(), ArchivedTransform::storedKeys().names().begin(),
                      ArchivedTransform::storedKeys().names().end());
         return TypedObjectKeys{BinaryPlistReader::ShortKeys(std::span<const QLatin1StringView>(names)),
-                               colour, transform};
+                               colour, transform, &ArchivedColor::storedKeys(),
+                               &ArchivedTransform::storedKeys()};
     }();
     return typed;
 }
@@ -440,7 +445,20 @@ bool KeyedUnarchiver::checkObjectLimits(quint64 root)
     return true;
 }
 
-KeyedUnarchiver::ClassInfo *KeyedUnarchiver::findClass(std::optional<Index> classEntry, ClassFault &fault)
+Q_ALWAYS_INLINE KeyedUnarchiver::ClassInfo *KeyedUnarchiver::findClass(std::optional<Index> classEntry,
+                                                                       ClassFault &fault)
+{
+    quint64 classReference = 0;
+    if (classEntry && m_reader.uidIf(*classEntry, classReference) && classReference < m_objectStates.size()) {
+        if (const unsigned number = m_objectStates[size_t(classReference)] >> ClassShift; number != 0) {
+            fault = ClassFault::None;
+            return m_numberedClasses[number];
+        }
+    }
+    return findClassAnew(classEntry, fault);
+}
+
+KeyedUnarchiver::ClassInfo *KeyedUnarchiver::findClassAnew(std::optional<Index> classEntry, ClassFault &fault)
 {
     using Kind = BinaryPlistReader::Kind;
     fault = ClassFault::None;
@@ -449,12 +467,15 @@ KeyedUnarchiver::ClassInfo *KeyedUnarchiver::findClass(std::optional<Index> clas
         fault = ClassFault::NoClass;
         return nullptr;
     }
-    for (const RecentClass &recent : m_recentClasses)
-        if (recent.info && recent.reference == classReference)
-            return recent.info;
     const auto remember = [this](quint64 classReference, ClassInfo *info) {
-        std::move_backward(m_recentClasses.begin(), m_recentClasses.end() - 1, m_recentClasses.end());
-        m_recentClasses.front() = RecentClass{classReference, info};
+        // A reference stored in another form than a reference object is
+        // looked up here each time: numbered once.
+        if (classReference < m_objectStates.size() && m_classNumbers + 1 < m_numberedClasses.size() &&
+            (m_objectStates[size_t(classReference)] >> ClassShift) == 0) {
+            m_numberedClasses[++m_classNumbers] = info;
+            quint8 &state = m_objectStates[size_t(classReference)];
+            state = quint8(state | m_classNumbers << ClassShift);
+        }
         return info;
     };
     const auto known = m_classInfos.find(classReference);
@@ -813,12 +834,12 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     m_reader.findAll(node, objectKeys, entries);
     ClassFault fault = ClassFault::None;
     const ClassInfo *info = findClass(entries[ClassEntry], fault);
+    BinaryPlistReader::Run keys;
+    BinaryPlistReader::Run values;
     if (!info || info->container != Container::Dictionary || !entries[KeysEntry] || !entries[ValuesEntry] ||
-        m_reader.kind(*entries[KeysEntry]) != Kind::Array ||
-        m_reader.kind(*entries[ValuesEntry]) != Kind::Array)
+        !m_reader.elementsIf(*entries[KeysEntry], keys) ||
+        !m_reader.elementsIf(*entries[ValuesEntry], values))
         return TypedReading::NotTaken;
-    const BinaryPlistReader::Run keys = m_reader.elements(*entries[KeysEntry]);
-    const BinaryPlistReader::Run values = m_reader.elements(*entries[ValuesEntry]);
     // The references of the entries, each of the plain form.
     constexpr quint64 most = 64;
     struct References {
@@ -998,7 +1019,10 @@ bool KeyedUnarchiver::readScalarTyped(quint64 reference, Index node, PropertyLis
         return true;
     }
     case 2: {
-        const Kept *found = kept(reference);
+        // Kept for good, as a value met again nearly always is: found
+        // here without the search for one kept a while.
+        const auto slot = sharedSlot(reference);
+        const Kept *found = slot ? &m_shared[*slot] : kept(reference);
         if (!found)
             return false;
         if (value)
@@ -1175,17 +1199,6 @@ bool KeyedUnarchiver::numberAt(Index node, QAnyStringView key, double &real, qin
     }
 }
 
-// A stored real as a float, as PropertyList::toFloat() converts it.
-float KeyedUnarchiver::floatOf(double real)
-{
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (real > largest)
-        return std::numeric_limits<float>::infinity();
-    if (real < -largest)
-        return -std::numeric_limits<float>::infinity();
-    return float(real);
-}
-
 bool KeyedUnarchiver::decodeFloatIfPresent(QAnyStringView key, float &value)
 {
     const auto node = valueInCurrent(key);
@@ -1211,23 +1224,15 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
     const Frame &frame = unarchiver.m_frames.back();
     if (frame.found) {
         const TypedObjectKeys &typed = typedObjectKeys();
-        const size_t first = &keys == &ArchivedColor::storedKeys()       ? typed.colour
-                             : &keys == &ArchivedTransform::storedKeys() ? typed.transform
-                                                                         : 0;
+        const size_t first = &keys == typed.colourKeys      ? typed.colour
+                             : &keys == typed.transformKeys ? typed.transform
+                                                            : 0;
         if (first != 0) {
             std::copy_n(frame.found + first, std::min(keys.size(), MostKeys), m_found.begin());
             return;
         }
     }
     unarchiver.m_reader.findAll(frame.dictionary, keys, m_found);
-}
-
-std::optional<BinaryPlistReader::Index> KeyedUnarchiver::KeyedValues::value(size_t k) const
-{
-    // As valueInCurrent(): nothing once the archive failed.
-    if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
-        return std::nullopt;
-    return m_found[k];
 }
 
 qint64 KeyedUnarchiver::KeyedValues::integer(size_t k)
@@ -1250,12 +1255,26 @@ qint64 KeyedUnarchiver::KeyedValues::integer(size_t k)
 
 bool KeyedUnarchiver::KeyedValues::floatIfPresent(size_t k, float &value)
 {
-    const auto node = this->value(k);
+    // As value() answers, without a copy of what was found: the stored
+    // real nearly every reader finds is read without the frame that the
+    // other kinds need.
+    if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
+        return false;
+    const std::optional<BinaryPlistReader::Index> &node = m_found[k];
     if (!node)
         return false;
+    double real = 0;
+    if (!m_unarchiver.m_reader.realIf(*node, real)) [[unlikely]]
+        return floatOfOther(k, *node, value);
+    value = floatOf(real);
+    return true;
+}
+
+bool KeyedUnarchiver::KeyedValues::floatOfOther(size_t k, BinaryPlistReader::Index node, float &value)
+{
     using Kind = BinaryPlistReader::Kind;
     // numberAt() without the integer, which is not asked for.
-    const BinaryPlistReader::Number number = m_unarchiver.m_reader.numberOf(*node);
+    const BinaryPlistReader::Number number = m_unarchiver.m_reader.numberOf(node);
     double real = 0;
     switch (number.kind) {
     case Kind::Real:
@@ -1268,7 +1287,7 @@ bool KeyedUnarchiver::KeyedValues::floatIfPresent(size_t k, float &value)
     default: {
         qint64 integer = 0;
         bool isInteger = false;
-        m_unarchiver.numberAt(*node, m_keys[k], real, integer, isInteger);
+        m_unarchiver.numberAt(node, m_keys[k], real, integer, isInteger);
     }
     }
     value = floatOf(real);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -107,7 +108,15 @@ public:
         bool floatIfPresent(size_t k, float &value);
 
     private:
-        std::optional<BinaryPlistReader::Index> value(size_t k) const;
+        std::optional<BinaryPlistReader::Index> value(size_t k) const
+        {
+            // As valueInCurrent(): nothing once the archive failed.
+            if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
+                return std::nullopt;
+            return m_found[k];
+        }
+        // floatIfPresent() of a value stored as anything but a real.
+        Q_NEVER_INLINE bool floatOfOther(size_t k, BinaryPlistReader::Index node, float &value);
 
         KeyedUnarchiver &m_unarchiver;
         const Keys &m_keys;
@@ -220,7 +229,9 @@ private:
     // The description of an object's class (from its "$class" entry), or
     // null with the fault that made it unreadable.
     enum class ClassFault : quint8 { None, NoClass, Missing, Malformed };
-    ClassInfo *findClass(std::optional<Index> classEntry, ClassFault &fault);
+    // Inline for a class met lately, as nearly every object's is.
+    Q_ALWAYS_INLINE ClassInfo *findClass(std::optional<Index> classEntry, ClassFault &fault);
+    ClassInfo *findClassAnew(std::optional<Index> classEntry, ClassFault &fault);
     // findClass() ending the reading at a fault, for object `reference`.
     ClassInfo *classInfo(std::optional<Index> classEntry, quint64 reference);
     DecodeFunction decoderFor(const QString &name) const;
@@ -229,7 +240,7 @@ private:
     // value is being read, and what it unfolds into is counted, then added
     // to what holds it.  Inline, as is the count below: every object read
     // goes through them, and nearly every count stays within the limit.
-    void beginValue(quint64 reference)
+    Q_ALWAYS_INLINE void beginValue(quint64 reference)
     {
         ++m_depth;
         setReadState(reference, 1);
@@ -292,7 +303,16 @@ private:
     }
     // The form {"CF$UID": n}.
     bool uidInDictionary(Index node, quint64 &reference) const;
-    static float floatOf(double real);
+    // A stored real as a float, as PropertyList::toFloat() converts it.
+    static float floatOf(double real)
+    {
+        constexpr double largest = std::numeric_limits<float>::max();
+        if (real > largest)
+            return std::numeric_limits<float>::infinity();
+        if (real < -largest)
+            return -std::numeric_limits<float>::infinity();
+        return float(real);
+    }
     QString unkeyedName();
     Kept &keep(quint64 reference, PropertyList value, quint64 size);
     Kept *kept(quint64 reference);
@@ -318,11 +338,15 @@ private:
 
     std::vector<Kept> m_transient;
     // Per object, a byte: how far it was read (ReadMask: 0 not read, 1 being
-    // read, 2 read, 3 read in place, not built) and the references to it
-    // (uses(): 2 for "more than one").
+    // read, 2 read, 3 read in place, not built), the references to it
+    // (uses(): 2 for "more than one") and, for a class description met
+    // before, its place in m_numberedClasses (0 for none).
     std::vector<quint8> m_objectStates;
-    enum : quint8 { ReadMask = 0x03, UsesShift = 2 };
-    quint8 uses(quint64 reference) const { return quint8(m_objectStates[size_t(reference)] >> UsesShift); }
+    enum : quint8 { ReadMask = 0x03, UsesShift = 2, UsesMask = 0x0C, ClassShift = 4 };
+    quint8 uses(quint64 reference) const
+    {
+        return quint8((m_objectStates[size_t(reference)] & UsesMask) >> UsesShift);
+    }
     quint8 readState(quint64 reference) const { return m_objectStates[size_t(reference)] & ReadMask; }
     void setReadState(quint64 reference, quint8 state)
     {
@@ -350,15 +374,13 @@ private:
     }
     std::vector<StoredEntry> m_stored;                   // dictionaries read in place, innermost last
     std::unordered_map<quint64, ClassInfo> m_classInfos; // stable addresses for Frame
-    // The classes met last, by their descriptions' references: an archive
-    // holds a few classes and many objects of each, met in runs.  A drawing's
-    // graphic takes six (its own, two styles, a colour, a transformation
-    // and a path's or a group's): fewer places would miss every time.
-    struct RecentClass {
-        quint64 reference = 0;
-        ClassInfo *info = nullptr;
-    };
-    std::array<RecentClass, 8> m_recentClasses;
+    // The first classes met, numbered from 1 in their descriptions' states:
+    // an archive holds a few classes and many objects of each, met in turn
+    // (a drawing's graphic takes six: its own, two styles, a colour, a
+    // transformation and a path's or a group's), and a class is then found
+    // in one look, wherever its description lies.
+    std::array<ClassInfo *, 16> m_numberedClasses{};
+    size_t m_classNumbers = 0;
     // Typed reading: the slots of the keys met last among the keys of
     // their readers, by the keys' references (few keys, met in every
     // dictionary of their class).  A slot holds for the same readers only:

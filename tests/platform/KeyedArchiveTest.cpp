@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <utility>
 
 using namespace scrivane;
@@ -543,6 +544,60 @@ struct HostileCase {
 };
 
 } // namespace
+
+// A class is found again in one look for the first few classes met, and
+// by its description's place for the others: an archive of more classes,
+// met in turn and named in either form of reference, reads every object as
+// its own class.
+TEST_F(KeyedArchive, EveryObjectReadsAsItsOwnClassWhateverTheNumberOfClasses)
+{
+    struct Row {
+        const char *name;
+        int classes;
+        bool dictionaryForm; // the class named as {"CF$UID": n}
+    };
+    const Row rows[] = {
+        {"a few classes", 3, false},
+        {"more classes than are numbered", 40, false},
+        {"classes named in the dictionary form", 40, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Object 1 is the root list, objects from 2 the things, one of
+        // each class in turn three times over, then their classes.
+        const int things = 3 * row.classes;
+        const uint64_t firstClass = 2 + uint64_t(things);
+        plist_t elements = plist_new_array();
+        for (int i = 0; i < things; ++i)
+            plist_array_append_item(elements, uid(2 + uint64_t(i)));
+        std::vector<plist_t> objects = {
+            dict({{"NS.objects", elements}, {"$class", uid(firstClass + uint64_t(row.classes))}})};
+        for (int i = 0; i < things; ++i) {
+            const uint64_t described = firstClass + uint64_t(i % row.classes);
+            objects.push_back(
+                dict({{"n", plist_new_uint(uint64_t(i))},
+                      {"$class", row.dictionaryForm ? dict({{"CF$UID", plist_new_uint(described)}})
+                                                    : uid(described)}}));
+        }
+        for (int c = 0; c < row.classes; ++c)
+            objects.push_back(description(("TestThing" + std::to_string(c)).c_str()));
+        objects.push_back(description("NSArray"));
+
+        QString error;
+        const auto decoded = KeyedUnarchiver::unarchive(rawArchive(objects, uid(1)), &error);
+        ASSERT_TRUE(decoded) << error.toStdString();
+        ASSERT_EQ(decoded->size(), size_t(things));
+        for (int i = 0; i < things; ++i) {
+            const auto thing = decoded->at(size_t(i)).objectAs<EncodedDictionary>();
+            ASSERT_TRUE(thing) << i;
+            EXPECT_EQ(thing->archiveClassName(), QStringLiteral("TestThing%1").arg(i % row.classes)) << i;
+            const std::vector<ArchivedEntry> entries = thing->entries();
+            ASSERT_EQ(entries.size(), 1u) << i;
+            EXPECT_EQ(entries[0].key, QStringLiteral("n"));
+            EXPECT_EQ(entries[0].value.toInteger(), i);
+        }
+    }
+}
 
 // A number read in one look-up answers as the look-up and the read it
 // replaces: absent leaves the value as it was, any stored number converts
