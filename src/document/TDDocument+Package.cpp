@@ -305,6 +305,25 @@ size_t graphicCount(const TDGraphicArray &graphics)
     return count;
 }
 
+// What one graphic of a drawing of plain shapes (a filled and stroked
+// rectangle, oval or path) adds to an archive, a little below what it adds
+// in fact: the first save of a session, with no archive to go by, starts
+// its tables near their final size instead of growing them step by step,
+// copying and rehashing as they go.  A drawing that holds less grows
+// nothing and zeroes a few tables too large.
+KeyedArchiver::Sizes plainShapeSizes()
+{
+    KeyedArchiver::Sizes sizes;
+    sizes.list.objects = 32;
+    sizes.list.texts = 1;
+    sizes.list.singles = 10;
+    sizes.list.uids = 10;
+    sizes.objects = 10;
+    sizes.strings = 1;
+    sizes.archived = 3;
+    return sizes;
+}
+
 void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
 {
     ArchiveSizes &last = lastArchiveSizes();
@@ -315,8 +334,12 @@ void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
         sizes = last.sizes;
         from = last.graphics;
     }
-    if (from == 0 || graphics == 0)
+    if (graphics == 0)
         return;
+    if (from == 0) {
+        sizes = plainShapeSizes();
+        from = 1;
+    }
     const auto scale = [&](size_t &n) { n = size_t(double(n) * double(graphics) / double(from)); };
     BinaryPlistWriter::Sizes &list = sizes.list;
     for (size_t *n : {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles,
