@@ -306,19 +306,20 @@ size_t graphicCount(const TDGraphicArray &graphics)
 }
 
 // What one graphic of a drawing of plain shapes (a filled and stroked
-// rectangle, oval or path) adds to an archive, a little below what it adds
-// in fact: the first save of a session, with no archive to go by, starts
-// its tables near their final size instead of growing them step by step,
-// copying and rehashing as they go.  A drawing that holds less grows
-// nothing and zeroes a few tables too large.
+// rectangle, oval or path) adds to an archive: the first save of a
+// session, with no archive to go by, starts its tables near their final
+// size instead of growing them step by step, copying and rehashing as they
+// go.  The hash tables, zeroed when made, are asked for a little below
+// what such a graphic adds; the lists by object, whose room is not touched
+// until used, a little above.  A drawing that holds less grows nothing.
 KeyedArchiver::Sizes plainShapeSizes()
 {
     KeyedArchiver::Sizes sizes;
-    sizes.list.objects = 32;
+    sizes.list.objects = 38;
     sizes.list.texts = 1;
     sizes.list.singles = 10;
-    sizes.list.uids = 10;
-    sizes.objects = 10;
+    sizes.list.uids = 12;
+    sizes.objects = 12;
     sizes.strings = 1;
     sizes.archived = 3;
     return sizes;
