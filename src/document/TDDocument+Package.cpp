@@ -305,6 +305,26 @@ size_t graphicCount(const TDGraphicArray &graphics)
     return count;
 }
 
+// What one graphic of a drawing of plain shapes (a filled and stroked
+// rectangle, oval or path) adds to an archive: the first save of a
+// session, with no archive to go by, starts its tables near their final
+// size instead of growing them step by step, copying and rehashing as they
+// go.  The hash tables, zeroed when made, are asked for a little below
+// what such a graphic adds; the lists by object, whose room is not touched
+// until used, a little above.  A drawing that holds less grows nothing.
+KeyedArchiver::Sizes plainShapeSizes()
+{
+    KeyedArchiver::Sizes sizes;
+    sizes.list.objects = 38;
+    sizes.list.texts = 1;
+    sizes.list.singles = 10;
+    sizes.list.uids = 12;
+    sizes.objects = 12;
+    sizes.strings = 1;
+    sizes.archived = 3;
+    return sizes;
+}
+
 void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
 {
     ArchiveSizes &last = lastArchiveSizes();
@@ -315,8 +335,12 @@ void reserveForGraphics(KeyedArchiver &archiver, size_t graphics)
         sizes = last.sizes;
         from = last.graphics;
     }
-    if (from == 0 || graphics == 0)
+    if (graphics == 0)
         return;
+    if (from == 0) {
+        sizes = plainShapeSizes();
+        from = 1;
+    }
     const auto scale = [&](size_t &n) { n = size_t(double(n) * double(graphics) / double(from)); };
     BinaryPlistWriter::Sizes &list = sizes.list;
     for (size_t *n : {&list.objects, &list.texts, &list.integers, &list.reals, &list.singles,

@@ -240,11 +240,6 @@ BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *r
 // the table neither grows with the list nor is fetched from for most.
 BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *refs, size_t count)
 {
-    const auto same = [&](uint64_t ref) {
-        const Object &object = m_objects[size_t(ref)];
-        return object.marker == marker && object.size == count &&
-               std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
-    };
     // One pass over the references finds the newest and counts what the
     // reader's check counts: each element (each value and key of a
     // dictionary) at every use; keys are leaves and add no height.  The
@@ -274,6 +269,18 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
         unfolded = saturatingAdd(unfolded, scalars);
         height = std::max(height, 1u);
     }
+    return placeContainer(marker, refs, count, Counted{newest, unfolded, height, soundKeys});
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::placeContainer(uint8_t marker, Ref *refs, size_t count,
+                                                         const Counted &counted)
+{
+    const auto same = [&](uint64_t ref) {
+        const Object &object = m_objects[size_t(ref)];
+        return object.marker == marker && object.size == count &&
+               std::equal(refs, refs + count, static_cast<const Ref *>(object.data));
+    };
+    const Ref newest = counted.newest;
     // Empty containers, and those holding what is not in the list, go by
     // the table alone.
     const bool byNewest = count > 0 && newest < m_objects.size();
@@ -298,9 +305,9 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
             return known;
         }
     }
-    if (!soundKeys)
+    if (!counted.soundKeys)
         m_wellFormed = false;
-    pushObject(Object{refs, count, unfolded, height + 1, marker, false});
+    pushObject(Object{refs, count, counted.unfolded, counted.height + 1, marker, false});
     const uint64_t entries = marker == 0xD0 ? count / 2 : count;
     m_headerBytes += entries < 15 ? 1 : 2 + bytesFor(entries);
     m_containerRefs += count;
@@ -572,14 +579,32 @@ BinaryPlistWriter::Ref BinaryPlistWriter::numberDictionary(const Ref *keys, cons
     // the references are taken first and filled in as they are made.
     const size_t entries = count + 1;
     Ref *refs = m_refs.take(2 * entries);
+    // Its values are scalars but the last: counted as they are made,
+    // without looking up what each one is.
+    Ref newest = 0;
+    bool soundKeys = true;
     for (size_t i = 0; i < count; ++i) {
         refs[i] = keys[i];
+        soundKeys &= bit(m_soundKeyBits, keys[i]);
         const ArchivedNumber &number = numbers[i];
-        refs[entries + i] = number.isInteger ? integerRef(number.integer) : singleRef(number.real);
+        const Ref value = number.isInteger ? integerRef(number.integer) : singleRef(number.real);
+        refs[entries + i] = value;
+        newest = std::max({newest, keys[i], value});
     }
     refs[count] = last.first;
     refs[entries + count] = last.second;
-    return sharedContainer(0xD0, refs, 2 * entries);
+    soundKeys &= bit(m_soundKeyBits, last.first);
+    newest = std::max({newest, last.first, last.second});
+    uint64_t unfolded = 1 + entries + count;
+    uint32_t height = 1;
+    if (bit(m_containerBits, last.second)) {
+        const Object &child = m_objects[size_t(last.second)];
+        unfolded = saturatingAdd(unfolded, child.unfolded);
+        height = std::max(height, child.height);
+    } else {
+        unfolded = saturatingAdd(unfolded, 1);
+    }
+    return placeContainer(0xD0, refs, 2 * entries, Counted{newest, unfolded, height, soundKeys});
 }
 
 bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *error)

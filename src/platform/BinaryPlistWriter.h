@@ -160,6 +160,18 @@ private:
     Ref container(uint8_t marker, const Ref *refs, size_t count);
     // `refs` were just taken from m_refs.
     [[gnu::always_inline]] inline Ref sharedContainer(uint8_t marker, Ref *refs, size_t count);
+    // What sharedContainer finds of a container's references before it
+    // looks for an equal one: the newest of them, what the reader's check
+    // counts, and whether its keys are sound.
+    struct Counted {
+        Ref newest;
+        uint64_t unfolded;
+        uint32_t height; // of the tallest value; 0 without values
+        bool soundKeys;
+    };
+    // The container of `refs` so counted, or an equal one written before.
+    [[gnu::always_inline]] inline Ref placeContainer(uint8_t marker, Ref *refs, size_t count,
+                                                     const Counted &counted);
 
     BlockList<Object> m_objects;
     // A bit per object, read where the object itself need not be: whether

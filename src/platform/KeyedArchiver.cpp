@@ -628,7 +628,7 @@ class KeyedArchiver::Collector final : public StoredValues {
 public:
     // The entries of the object before are overwritten, not made anew:
     // an archive hands over millions of values.
-    explicit Collector(std::vector<StoredEntry> &entries) : m_entries(entries) {}
+    explicit Collector(std::vector<StoredEntry> &entries) : StoredValues(true), m_entries(entries) {}
     void put(const QString &key, const PropertyList &value) override
     {
         StoredEntry &entry = next(key);
@@ -680,26 +680,6 @@ public:
     size_t count() const { return m_count; }
     // Whether every key handed over was the one in its entry already.
     bool keysKept() const { return m_keysKept; }
-    void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault) override
-    {
-        if (!isDefault)
-            put(key, value);
-    }
-    void putIntegerUnlessDefault(const QString &key, qint64 value, bool isDefault) override
-    {
-        if (!isDefault)
-            putInteger(key, value);
-    }
-    void putRealUnlessDefault(const QString &key, double value, bool isDefault) override
-    {
-        if (!isDefault)
-            putReal(key, value);
-    }
-    void putBooleanUnlessDefault(const QString &key, bool value, bool isDefault) override
-    {
-        if (!isDefault)
-            putBoolean(key, value);
-    }
 
 private:
     StoredEntry &next(const QString &key)

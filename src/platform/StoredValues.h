@@ -35,28 +35,37 @@ public:
     virtual void putTransform(const QString &key, const AffineTransform &transform) = 0;
     // A value that readers take when the key is absent (`isDefault`): a
     // dictionary holds it like any other value, an archive leaves it out.
-    virtual void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault)
+    // Told apart here, without a call: most values handed over so are
+    // defaults (a plain line's arrowheads, joins and dashes).
+    void putUnlessDefault(const QString &key, const PropertyList &value, bool isDefault)
     {
-        static_cast<void>(isDefault);
-        put(key, value);
+        if (!isDefault || !m_leavesDefaultsOut)
+            put(key, value);
     }
     // The same for a number or a switch, without a PropertyList made for
     // a value that an archive leaves out.
-    virtual void putIntegerUnlessDefault(const QString &key, qint64 value, bool isDefault)
+    void putIntegerUnlessDefault(const QString &key, qint64 value, bool isDefault)
     {
-        static_cast<void>(isDefault);
-        putInteger(key, value);
+        if (!isDefault || !m_leavesDefaultsOut)
+            putInteger(key, value);
     }
-    virtual void putRealUnlessDefault(const QString &key, double value, bool isDefault)
+    void putRealUnlessDefault(const QString &key, double value, bool isDefault)
     {
-        static_cast<void>(isDefault);
-        putReal(key, value);
+        if (!isDefault || !m_leavesDefaultsOut)
+            putReal(key, value);
     }
-    virtual void putBooleanUnlessDefault(const QString &key, bool value, bool isDefault)
+    void putBooleanUnlessDefault(const QString &key, bool value, bool isDefault)
     {
-        static_cast<void>(isDefault);
-        putBoolean(key, value);
+        if (!isDefault || !m_leavesDefaultsOut)
+            putBoolean(key, value);
     }
+
+protected:
+    // An archive's values leave out what readers take when it is absent.
+    explicit StoredValues(bool leavesDefaultsOut = false) : m_leavesDefaultsOut(leavesDefaultsOut) {}
+
+private:
+    const bool m_leavesDefaultsOut;
 };
 
 // The values as a dictionary.

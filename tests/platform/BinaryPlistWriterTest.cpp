@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace scrivane {
@@ -88,15 +90,19 @@ TEST(BinaryPlistWriter, EqualContainersAreOneObjectAndOthersStayApart)
 
 // An object of numbers written at once is the list that writing each number
 // and then the dictionary of them makes, byte for byte, whatever numbers it
-// holds and whatever was written before.
+// holds and whatever was written before; and it is counted as the reader's
+// check counts that dictionary, whatever its last value and keys are.
 TEST(BinaryPlistWriter, NumberDictionaryWritesWhatTheGeneralWayWrites)
 {
     const auto integer = [](qint64 value) { return ArchivedNumber{nullptr, true, value, 0}; };
     const auto single = [](float value) { return ArchivedNumber{nullptr, false, 0, value}; };
     const float infinity = std::numeric_limits<float>::infinity();
+    // What the last entry holds besides the usual reference to a class.
+    enum class Last { Reference, Container, KeyWithNul };
     struct Case {
         const char *name;
         std::vector<std::vector<ArchivedNumber>> objects;
+        Last last = Last::Reference;
     };
     const std::vector<Case> cases = {
         {"integers small, large and negative",
@@ -109,6 +115,8 @@ TEST(BinaryPlistWriter, NumberDictionaryWritesWhatTheGeneralWayWrites)
         {"numbers met before in a new object", {{integer(1), single(0.25f)}, {single(0.25f), integer(1)}}},
         {"an integer and a real of one value", {{integer(1)}, {single(1.0f)}}},
         {"no numbers", {{}, {}}},
+        {"a container as the last value", {{integer(1), single(0.25f)}, {}}, Last::Container},
+        {"a last key holding NUL", {{integer(2)}}, Last::KeyWithNul},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +125,13 @@ TEST(BinaryPlistWriter, NumberDictionaryWritesWhatTheGeneralWayWrites)
             std::vector<Ref> keys;
             for (const char *key : {"a", "b", "c", "d", "e", "f"})
                 keys.push_back(writer.utf8String(key));
-            const std::pair<Ref, Ref> last{writer.utf8String("$class"), writer.uid(1)};
+            std::pair<Ref, Ref> last{writer.utf8String("$class"), writer.uid(1)};
+            if (c.last == Last::Container) {
+                const std::vector<Ref> inner{writer.uid(2), writer.integer(3)};
+                last.second = writer.array({writer.array(inner), writer.uid(4)});
+            } else if (c.last == Last::KeyWithNul) {
+                last.first = writer.utf8String(std::string_view("$cl\0ss", 6));
+            }
             std::vector<Ref> objects;
             for (const std::vector<ArchivedNumber> &numbers : c.objects) {
                 if (atOnce) {
@@ -133,13 +147,19 @@ TEST(BinaryPlistWriter, NumberDictionaryWritesWhatTheGeneralWayWrites)
                 entries.push_back(last);
                 objects.push_back(writer.dictionary(entries));
             }
+            std::vector<std::pair<quint64, quint32>> counts;
+            for (const Ref object : objects)
+                counts.emplace_back(writer.unfolded(object), writer.height(object));
             const Ref top = writer.array(objects);
-            return std::make_pair(writer.finish(top), objects);
+            return std::make_tuple(writer.finish(top), objects, counts, writer.wellFormed());
         };
-        const auto [general, generalRefs] = write(false);
-        const auto [atOnce, atOnceRefs] = write(true);
+        const auto [general, generalRefs, generalCounts, generalSound] = write(false);
+        const auto [atOnce, atOnceRefs, atOnceCounts, atOnceSound] = write(true);
         EXPECT_EQ(atOnceRefs, generalRefs);
         EXPECT_EQ(atOnce, general);
+        EXPECT_EQ(atOnceCounts, generalCounts);
+        EXPECT_EQ(atOnceSound, generalSound);
+        EXPECT_EQ(atOnceSound, c.last != Last::KeyWithNul);
     }
 }
 

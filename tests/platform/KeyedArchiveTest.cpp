@@ -1033,6 +1033,7 @@ PropertyList arrayWithinItself()
 // Objects of one class that hand their values over, some holding another
 // (below).
 PropertyList storedObjectsOfOneShape();
+PropertyList objectsOncePerValueOfOneShape();
 } // namespace
 
 // The archiver judges the archive it wrote from what it counted while
@@ -1054,6 +1055,7 @@ TEST_F(KeyedArchive, TheArchiversOwnLimitCheckAnswersAsTheReadersCheck)
         {"text that is not UTF-16", PropertyList::Array{QString(QChar(0xD800)) + QStringLiteral("x")}, {}},
         {"inline entries", PropertyList::Array{PropertyList(std::make_shared<InlineEntries>())}, {}},
         {"stored objects of one shape", storedObjectsOfOneShape(), {}},
+        {"objects once per value of one shape", objectsOncePerValueOfOneShape(), {}},
         {"array within itself", cycle,
          [&cycle] {
              // Breaks the loop of shared pointers for the leak checker.
@@ -1167,6 +1169,44 @@ PropertyList storedObjectsOfOneShape()
     for (int i = 0; i < 3; ++i)
         chain = std::make_shared<HandsOverValues>(false, chain);
     objects.insert(objects.end(), 8, PropertyList(chain));
+    return PropertyList(std::move(objects));
+}
+
+// Written once per value (as a style is): equal ones, made apart, are one
+// archived object.  Each hands over a number, a colour and the next one.
+class OncePerValue : public Archivable {
+public:
+    OncePerValue(int number, std::shared_ptr<Archivable> next) : m_number(number), m_next(std::move(next)) {}
+    QString archiveClassName() const override { return QStringLiteral("TestOncePerValue"); }
+    bool archivedOncePerValue() const override { return true; }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        archiver.encodeStoredValues([this](StoredValues &values) {
+            values.putInteger(QStringLiteral("Number"), m_number);
+            values.putColor(QStringLiteral("Colour"),
+                            Color::deviceRGB(0.25f * float(m_number), 0.5f, 0.75f, 1));
+            if (m_next)
+                values.putObject(QStringLiteral("Next"), m_next);
+        });
+    }
+
+private:
+    int m_number;
+    std::shared_ptr<Archivable> m_next;
+};
+
+PropertyList objectsOncePerValueOfOneShape()
+{
+    // Chains of them, made anew for each place: the equal ones collapse
+    // into the one written first, whose count the reader takes at every
+    // place, and the keys of each length of chain are a shape met again.
+    PropertyList::Array objects;
+    for (int place = 0; place < 6; ++place) {
+        std::shared_ptr<Archivable> chain;
+        for (int link = 0; link < 3 + place % 2; ++link)
+            chain = std::make_shared<OncePerValue>(link, chain);
+        objects.emplace_back(chain);
+    }
     return PropertyList(std::move(objects));
 }
 } // namespace
