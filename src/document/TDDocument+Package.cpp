@@ -33,6 +33,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <future>
@@ -588,7 +589,11 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
         }
         return picture;
     };
-    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow))
+    const auto pictureWaits = [&] {
+        return !drawn && drawing.valid() &&
+               drawing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    };
+    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow, pictureWaits))
         return false;
     pictureNow();
     if (operation != SaveOperation::Autosave && iconWriter())
@@ -600,7 +605,8 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
                               const QStringList &images,
-                              const std::function<const PackagePicture &()> &picture)
+                              const std::function<const PackagePicture &()> &picture,
+                              const std::function<bool()> &pictureWaits)
 {
     TDPackageFileSystem &fs = fileSystem();
     using EntryKind = TDPackageFileSystem::EntryKind;
@@ -788,6 +794,22 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         }
     }
 
+    const auto syncDrawingAndImages = [&] {
+        if (!fs.syncFile(dataFile, &error))
+            return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
+        for (const QString &file : std::as_const(unflushedImages))
+            if (!fs.syncFile(file, &error))
+                return abandon(
+                    QStringLiteral("An image of the document could not be written: %1").arg(error));
+        return true;
+    };
+    // While the picture is still being drawn, the disk's flush is waited
+    // for first: the two waits overlap.  Otherwise the picture's files go
+    // first, so that one flush commits the file system's journal for all.
+    const bool syncedFirst = pictureWaits();
+    if (syncedFirst && !syncDrawingAndImages())
+        return false;
+
     // The picture file managers show for the package goes in with it; a
     // save never fails for it.
     const PackagePicture &drawn = picture();
@@ -796,11 +818,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     if (!pictured)
         qWarning().noquote() << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
 
-    if (!fs.syncFile(dataFile, &error))
-        return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
-    for (const QString &file : std::as_const(unflushedImages))
-        if (!fs.syncFile(file, &error))
-            return abandon(QStringLiteral("An image of the document could not be written: %1").arg(error));
+    if (!syncedFirst && !syncDrawingAndImages())
+        return false;
     if (pictured) {
         for (const QString &entry : TDFolderIcon::entryNames()) {
             if (!fs.syncFile(temporaryDir.filePath(entry), &iconError)) {
