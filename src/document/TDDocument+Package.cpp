@@ -32,8 +32,12 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <typeinfo>
@@ -200,9 +204,105 @@ struct TDDocument::LoadedState {
 
 // --- File system seam, icon writer ----------------------------------------------------------------
 
+namespace {
+// Previous copies of packages that saves set aside and remove on threads
+// of their own: removing a large package is mostly the kernel freeing its
+// files, which the save need not wait for once the new package stands at
+// the path.
+class PreviousCopyRemovals {
+public:
+    void start(const TDDocument *owner, const QString &target, const QString &copy, TDPackageFileSystem &fs)
+    {
+        const auto remove =
+            [&fs, copy] {
+                QString error;
+                if (!fs.removeRecursively(copy, &error))
+                    qWarning().noquote()
+                        << QStringLiteral("The previous copy could not be removed: %1").arg(error);
+            };
+        std::future<void> done;
+        try {
+            done = std::async(std::launch::async, remove);
+        } catch (const std::system_error &) {
+            // No thread to spare: removed now.
+            remove();
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_removals.push_back(Removal{owner, target, std::move(done)});
+    }
+    void finish(const TDDocument *owner, const QString &target)
+    {
+        finish([&](const Removal &removal) { return removal.owner == owner || removal.target == target; });
+    }
+    void finishAll()
+    {
+        finish([](const Removal &) { return true; });
+    }
+
+private:
+    struct Removal {
+        const TDDocument *owner;
+        QString target;
+        std::future<void> done;
+    };
+
+    template <typename Matches> void finish(const Matches &matches)
+    {
+        std::vector<Removal> waited;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto kept =
+                std::stable_partition(m_removals.begin(), m_removals.end(),
+                                      [&](const Removal &removal) { return !matches(removal); });
+            std::move(kept, m_removals.end(), std::back_inserter(waited));
+            m_removals.erase(kept, m_removals.end());
+        }
+        // Waited for outside the lock: a removal may take a while, and
+        // others may start or finish meanwhile.
+        for (Removal &removal : waited)
+            removal.done.wait();
+    }
+
+    std::mutex m_mutex;
+    std::vector<Removal> m_removals;
+};
+
+PreviousCopyRemovals &previousCopyRemovals()
+{
+    // Never destroyed, since documents destroyed at the program's exit
+    // still ask it; the exit waits for the removals, so that no hidden
+    // copy is left behind.  The machine's file system is made first, to
+    // outlive them.
+    static PreviousCopyRemovals *removals = [] {
+        TDPackageFileSystem::standard();
+        auto *made = new PreviousCopyRemovals;
+        std::atexit([] { previousCopyRemovals().finishAll(); });
+        return made;
+    }();
+    return *removals;
+}
+} // namespace
+
 void TDDocument::setFileSystem(TDPackageFileSystem *fileSystem)
 {
+    previousCopyRemovals().finishAll();
     g_fileSystem = fileSystem;
+}
+
+void TDDocument::finishRemovingPreviousCopies()
+{
+    previousCopyRemovals().finishAll();
+}
+
+void TDDocument::finishRemovingPreviousCopies(const QString &target) const
+{
+    previousCopyRemovals().finish(this, target);
+}
+
+void TDDocument::removePreviousCopy(const QString &target, const QString &copy)
+{
+    previousCopyRemovals().start(this, target, copy, fileSystem());
 }
 
 TDPackageFileSystem &TDDocument::fileSystem()
@@ -513,7 +613,11 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
         }
         return picture;
     };
-    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow))
+    const auto pictureWaits = [&] {
+        return !drawn && drawing.valid() &&
+               drawing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    };
+    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow, pictureWaits))
         return false;
     pictureNow();
     if (operation != SaveOperation::Autosave && iconWriter())
@@ -525,7 +629,8 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
                               const QStringList &images,
-                              const std::function<const PackagePicture &()> &picture)
+                              const std::function<const PackagePicture &()> &picture,
+                              const std::function<bool()> &pictureWaits)
 {
     TDPackageFileSystem &fs = fileSystem();
     using EntryKind = TDPackageFileSystem::EntryKind;
@@ -558,6 +663,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         return fail(QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot be "
                                    "opened again (%1). The previous copy was left as it was.")
                         .arg(error));
+    // Not before: the removal of a previous copy runs alongside the archiving.
+    finishRemovingPreviousCopies(target);
     if (!fs.isDirectory(parent))
         return fail(QStringLiteral("The folder “%1” does not exist.").arg(parent));
     const EntryKind existing = fs.kind(target);
@@ -711,6 +818,22 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         }
     }
 
+    const auto syncDrawingAndImages = [&] {
+        if (!fs.syncFile(dataFile, &error))
+            return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
+        for (const QString &file : std::as_const(unflushedImages))
+            if (!fs.syncFile(file, &error))
+                return abandon(
+                    QStringLiteral("An image of the document could not be written: %1").arg(error));
+        return true;
+    };
+    // While the picture is still being drawn, the disk's flush is waited
+    // for first: the two waits overlap.  Otherwise the picture's files go
+    // first, so that one flush commits the file system's journal for all.
+    const bool syncedFirst = pictureWaits();
+    if (syncedFirst && !syncDrawingAndImages())
+        return false;
+
     // The picture file managers show for the package goes in with it; a
     // save never fails for it.
     const PackagePicture &drawn = picture();
@@ -719,11 +842,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     if (!pictured)
         qWarning().noquote() << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
 
-    if (!fs.syncFile(dataFile, &error))
-        return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
-    for (const QString &file : std::as_const(unflushedImages))
-        if (!fs.syncFile(file, &error))
-            return abandon(QStringLiteral("An image of the document could not be written: %1").arg(error));
+    if (!syncedFirst && !syncDrawingAndImages())
+        return false;
     if (pictured) {
         for (const QString &entry : TDFolderIcon::entryNames()) {
             if (!fs.syncFile(temporaryDir.filePath(entry), &iconError)) {
@@ -739,22 +859,27 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // Into place.  The new package and whatever stood at the target trade
     // places in one step, so that no crash leaves the path empty; the old
     // one, now under the temporary name, is removed afterwards.
+    QString previous;
     if (existing == EntryKind::Missing) {
         if (!fs.rename(temporary, target, &error))
             return abandon(QStringLiteral("The document could not be saved: %1").arg(error));
     } else {
         bool unsupported = false;
-        if (!fs.exchange(temporary, target, &error, &unsupported)) {
+        if (fs.exchange(temporary, target, &error, &unsupported)) {
+            previous = temporary;
+        } else {
             if (!unsupported)
                 return abandon(QStringLiteral("The document could not be saved: %1").arg(error));
-            if (!moveIntoPlaceWithBackup(temporary, target, &error))
+            if (!moveIntoPlaceWithBackup(temporary, target, &error, &previous))
                 return abandon(error);
         }
     }
     if (!fs.syncDirectory(parent, &error))
         qWarning().noquote() << error;
-    if (fs.exists(temporary) && !fs.removeRecursively(temporary, &error))
-        qWarning().noquote() << QStringLiteral("The previous copy could not be removed: %1").arg(error);
+    // The save is done: the new package stands at the path, and the path's
+    // change is on the disk.
+    if (!previous.isEmpty() && fs.exists(previous))
+        removePreviousCopy(target, previous);
     return true;
 }
 
@@ -762,7 +887,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
 // is renamed to a hidden backup first and the new package renamed into its
 // place; a crash between the two leaves the path empty, which opening it
 // mends (restoreInterruptedSave).
-bool TDDocument::moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error)
+bool TDDocument::moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error,
+                                         QString *setAside)
 {
     TDPackageFileSystem &fs = fileSystem();
     const QFileInfo targetInfo(target);
@@ -783,11 +909,7 @@ bool TDDocument::moveIntoPlaceWithBackup(const QString &temporary, const QString
             *error = QStringLiteral("The document could not be saved: %1").arg(reason);
         return false;
     }
-    QString ignored;
-    if (!fs.syncDirectory(targetInfo.absolutePath(), &ignored))
-        qWarning().noquote() << ignored;
-    if (!fs.removeRecursively(backup, &ignored))
-        qWarning().noquote() << QStringLiteral("The previous copy could not be removed: %1").arg(ignored);
+    *setAside = backup;
     return true;
 }
 
@@ -802,6 +924,8 @@ bool TDDocument::restoreInterruptedSave(const QString &path)
 {
     TDPackageFileSystem &fs = fileSystem();
     const QFileInfo info(path);
+    // A previous copy being removed is no package to put back.
+    finishRemovingPreviousCopies();
     const QString parent = info.absolutePath();
     const QString hidden = QStringLiteral(".") + info.fileName();
     // A save interrupted after it finished its new package but before that

@@ -64,6 +64,8 @@ TDDocument::TDDocument() : m_undoManager(std::make_unique<TDUndoManager>())
 
 TDDocument::~TDDocument()
 {
+    // No hidden copy of a package it saved is left behind.
+    finishRemovingPreviousCopies(QString());
     closeLinkIfNeeded();
     NotificationCenter::defaultCenter().removeObserver(this);
     // Graphics may outlive the document (undo closures, the pasteboard):

@@ -348,9 +348,17 @@ public:
     // does it, so that any process that reads documents has brushes).
     static void registerBrushDocumentReader();
 
-    // The file operations saves go through (tests make them fail).
+    // The file operations saves go through (tests make them fail).  Setting
+    // them waits for the removals of previous copies still using the ones
+    // set before.
     static void setFileSystem(TDPackageFileSystem *fileSystem);
     static TDPackageFileSystem &fileSystem();
+    // A save removes the copy its package replaced after it reports
+    // success, on a thread of its own.  Waits until every such removal has
+    // ended.  A later save of the document or to the same path, opening an
+    // emptied path, the document's destruction and the program's exit wait
+    // for the removals that concern them.
+    static void finishRemovingPreviousCopies();
 
     // What reading a package may cost (bytes, values, image pixels); a load
     // that would pass it is refused with the budget's reason.  Programs that
@@ -377,12 +385,23 @@ private:
     };
     static PackagePicture packagePicture(const TDGraphicArray &all, const Rect &bounds);
     // `images` are the keys of the store's images in use (getAllImages);
-    // `picture` answers the package's picture when the save comes to write it.
+    // `picture` answers the package's picture when the save comes to write
+    // it, and `pictureWaits` whether it would wait for another thread to
+    // finish drawing it.
     bool writePackage(const QString &path, const QString &originalFile, bool keepHiddenEntries,
-                      const QStringList &images, const std::function<const PackagePicture &()> &picture);
+                      const QStringList &images, const std::function<const PackagePicture &()> &picture,
+                      const std::function<bool()> &pictureWaits);
     // The icon of thumbnailIcon for `all`, whose drawing bounds are `bounds`.
     static QImage iconOfGraphics(const TDGraphicArray &all, const Rect &bounds);
-    static bool moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error);
+    // Answers in `setAside` the previous copy left to remove, if any.
+    static bool moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error,
+                                        QString *setAside);
+    // Removes a previous copy of the package at `target` (see
+    // finishRemovingPreviousCopies).
+    void removePreviousCopy(const QString &target, const QString &copy);
+    // Waits for the removals started by this document or of copies of the
+    // package at `target`.
+    void finishRemovingPreviousCopies(const QString &target) const;
     std::optional<LoadedState> readPackage(const TDPackageWrapper &wrapper);
     bool readImages(const TDPackageWrapper &wrapper, LoadedState &state);
     void applyLoadedState(LoadedState &state, const TDPackageWrapper &wrapper);

@@ -262,6 +262,8 @@ QStringList contents(const TDDocument &document)
 
 QStringList leftovers(const QString &folder)
 {
+    // A previous copy still being removed after a save is not left over.
+    TDDocument::finishRemovingPreviousCopies();
     QStringList found;
     for (const QString &name : folderEntries(folder))
         if (name.contains(".scrivanetmp") || name.contains(".scrivanebak"))

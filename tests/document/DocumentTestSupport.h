@@ -169,7 +169,8 @@ PropertyList layersOf(std::initializer_list<std::shared_ptr<TDLayer>> layers);
 PropertyList minimalDictionary(const QString &layerName = QStringLiteral("Only"));
 // Names of the top-level graphics of each layer, for comparing contents.
 QStringList contents(const TDDocument &document);
-// The hidden folders a save makes beside the package.
+// The hidden folders a save makes beside the package, once the removals
+// of previous copies have ended.
 QStringList leftovers(const QString &folder);
 // The contents of the package at the path, or why it does not open.
 QStringList contentsOfPackage(const QString &path);

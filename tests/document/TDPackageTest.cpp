@@ -30,8 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using namespace scrivane;
 using namespace scrivane::doctest;
@@ -270,6 +273,162 @@ TEST_F(PackageFixture, ACrashAtAnyStepOfASaveLeavesAWholeDrawingAtThePath)
         // Only where the path was ever left empty is anything put back.
         EXPECT_EQ(restored > 0, !sequence.canExchange || !sequence.existing) << sequence.name;
     }
+}
+
+namespace {
+// Removes slowly, so that what a save leaves to remove is still there
+// while the test goes on, and records in order the saves' temporary
+// folders made and the removals ended (on whichever thread).
+class SlowRemovalFileSystem : public TDPackageFileSystem {
+public:
+    bool failsRemoval = false;
+    bool canExchange = true;
+
+    bool exchange(const QString &first, const QString &second, QString *error, bool *unsupported) override
+    {
+        if (canExchange)
+            return TDPackageFileSystem::exchange(first, second, error, unsupported);
+        *unsupported = true;
+        *error = QStringLiteral("this file system cannot swap entries");
+        return false;
+    }
+
+    bool makeDirectory(const QString &path, int mode, QString *error) override
+    {
+        note(QStringLiteral("made"));
+        return TDPackageFileSystem::makeDirectory(path, mode, error);
+    }
+    bool removeRecursively(const QString &path, QString *error) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool removed = !failsRemoval && TDPackageFileSystem::removeRecursively(path, error);
+        if (failsRemoval)
+            *error = QStringLiteral("injected failure");
+        note(QStringLiteral("removed"));
+        return removed;
+    }
+    QStringList events() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    void note(const QString &event)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.append(event);
+    }
+    mutable std::mutex m_mutex;
+    QStringList m_events;
+};
+
+// Warnings, from any thread, while it lives.
+class WarningLog {
+public:
+    WarningLog() { s_previous = qInstallMessageHandler(&WarningLog::record); }
+    ~WarningLog() { qInstallMessageHandler(s_previous); }
+    static QStringList lines()
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        if (type == QtWarningMsg)
+            s_lines.append(message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+};
+
+QStringList hiddenCopies(const QString &folder)
+{
+    QStringList found;
+    for (const QString &name : folderEntries(folder))
+        if (name.startsWith(QLatin1Char('.')))
+            found.append(name);
+    return found;
+}
+} // namespace
+
+// A save removes the package it replaced after it has reported success, on
+// another thread.  What could meet that copy waits for its removal.
+TEST_F(PackageFixture, APreviousCopyBeingRemovedIsGoneBeforeAnythingCouldMeetIt)
+{
+    struct Row {
+        const char *name;
+        bool canExchange;
+        // Acts after a save to `path` that left a removal running, and checks.
+        std::function<void(std::unique_ptr<TDDocument> &doc, const QString &path, SlowRemovalFileSystem &fs)>
+            act;
+    };
+    const auto savedAgain = [](std::unique_ptr<TDDocument> &doc, const QString &, SlowRemovalFileSystem &fs) {
+        ASSERT_TRUE(doc->saveDocument()) << doc->lastError().toStdString();
+        // The next save makes its folder only once the removal has ended.
+        EXPECT_EQ(fs.events().mid(0, 3), (QStringList{"made", "removed", "made"}));
+    };
+    const auto destroyed = [](std::unique_ptr<TDDocument> &doc, const QString &path,
+                              SlowRemovalFileSystem &) {
+        doc.reset();
+        EXPECT_EQ(hiddenCopies(QFileInfo(path).absolutePath()), QStringList());
+    };
+    const auto openedEmptied = [](std::unique_ptr<TDDocument> &, const QString &path,
+                                  SlowRemovalFileSystem &) {
+        ASSERT_TRUE(QDir(path).removeRecursively());
+        // The copy being removed is older than what was removed: it is
+        // not put back.
+        TDDocument reader;
+        EXPECT_FALSE(reader.readFromFile(path, Type));
+        EXPECT_EQ(hiddenCopies(QFileInfo(path).absolutePath()), QStringList());
+    };
+    const Row rows[] = {
+        {"a later save of the document", true, savedAgain},
+        {"the document's destruction", true, destroyed},
+        {"opening the path, emptied meanwhile", true, openedEmptied},
+        {"a later save where packages cannot be swapped", false, savedAgain},
+        {"the document's destruction where packages cannot be swapped", false, destroyed},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString base = freshFolder();
+        const QString path = base + "/removed.scrivane";
+        auto doc = std::make_unique<TDDocument>();
+        add(*doc, "first");
+        ASSERT_TRUE(doc->saveDocumentAs(path, Type));
+        SlowRemovalFileSystem fs;
+        fs.canExchange = row.canExchange;
+        FileSystemScope scope(&fs);
+        add(*doc, "second");
+        ASSERT_TRUE(doc->saveDocument()) << doc->lastError().toStdString();
+        row.act(doc, path, fs);
+    }
+}
+
+TEST_F(PackageFixture, APreviousCopyThatCannotBeRemovedOnlyWarns)
+{
+    const QString path = folder + "/kept.scrivane";
+    add(document, "first");
+    ASSERT_TRUE(document.saveDocumentAs(path, Type));
+    SlowRemovalFileSystem fs;
+    fs.failsRemoval = true;
+    WarningLog log;
+    {
+        FileSystemScope scope(&fs);
+        add(document, "second");
+        ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+        TDDocument::finishRemovingPreviousCopies();
+    }
+    EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  first", "  second"}));
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_EQ(WarningLog::lines().filter("The previous copy could not be removed").size(), 1)
+        << WarningLog::lines().join('\n').toStdString();
+    // The copy stays beside the package.
+    EXPECT_EQ(leftovers(folder).size(), 1);
 }
 
 TEST_F(PackageFixture, OpeningPicksYamlOverDataAndAppliesSettingsThroughTheClamps)
