@@ -42,6 +42,16 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
     if (!path)
         return;
 
+    // A plain fill and line with nothing around them (the most common
+    // graphic by far) change nothing in the context's state: the state is
+    // not saved for them.
+    if (!outline && !m_hasShadow && !(m_alphaValue < 1) && m_blendMode == 0 &&
+        context.blendMode() == BlendMode::Normal && !useFiltersDrawing() && drawsPlainPaint(outline)) {
+        deleteFilterBuffer();
+        paintPlain(*path, outline, context);
+        return;
+    }
+
     context.save();
     if (!outline)
         context.setBlendModeNumber(m_blendMode);
@@ -80,19 +90,8 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
         const auto paint = [this](TDDrawProtocol *target, GraphicsContext &into) {
             const bool outline = target && target->outlineView();
             const std::shared_ptr<TDBezierPath> path = cachedBezierPath();
-            if (path && m_fillStyle->drawsPlainColor(outline) && m_strokeStyle->drawsPlainLine()) {
-                // What the two styles draw one after the other, the path
-                // handed over once.
-                path->setWindingRule(m_fillStyle->pathWindingRule());
-                const auto [color, style] = m_strokeStyle->lineForPath(*path, outline);
-                into.save();
-                into.setFillColor(m_fillStyle->color());
-                into.setStrokeColor(color);
-                if (into.setLineStyle(style))
-                    into.fillAndStrokePath(*path, GraphicsContext::LineSource::Context);
-                else
-                    into.fillPath(*path);
-                into.restore();
+            if (path && drawsPlainPaint(outline)) {
+                paintPlain(*path, outline, into);
                 return;
             }
             m_fillStyle->drawInGraphic(*this, target, into);
@@ -111,6 +110,20 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
     if (layered)
         context.endTransparencyLayer();
     context.restore();
+}
+
+bool TDGraphic::drawsPlainPaint(bool outline) const
+{
+    return m_fillStyle->drawsPlainColor(outline) && m_strokeStyle->drawsPlainLine();
+}
+
+void TDGraphic::paintPlain(TDBezierPath &path, bool outline, GraphicsContext &context)
+{
+    // What the two styles draw one after the other, the path handed over
+    // once.
+    path.setWindingRule(m_fillStyle->pathWindingRule());
+    const auto [color, style] = m_strokeStyle->lineForPath(path, outline);
+    context.fillAndStrokePath(path, m_fillStyle->color(), color, style);
 }
 
 std::optional<TDGraphic::PlainPaint> TDGraphic::preparePlainPaint(PreparedFillAndLine &paint,

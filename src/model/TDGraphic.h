@@ -559,6 +559,10 @@ private:
                        std::function<void(bool completed, bool moved)> done);
     // Where the fill and stroke can paint, for the graphic's transparency layer.
     Rect layerBounds();
+    // Whether the fill is a plain colour and the line a solid one without
+    // arrowheads, which paintPlain draws as one fill and line.
+    bool drawsPlainPaint(bool outline) const;
+    void paintPlain(TDBezierPath &path, bool outline, GraphicsContext &context);
     QString m_name = QStringLiteral("?");
     int m_ID;
     TDDocumentInterface *m_document = nullptr;

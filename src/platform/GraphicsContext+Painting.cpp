@@ -346,6 +346,11 @@ void GraphicsContext::fillKeepingPath(cairo_t *cr, const PathBase &path)
 
 bool GraphicsContext::fillPath(const PathBase &path)
 {
+    return fillPathWith(path, state().fill);
+}
+
+bool GraphicsContext::fillPathWith(const PathBase &path, const scrivane::Color &color)
+{
     if (!canDraw())
         return false;
     if (!path.hasFinitePoints()) {
@@ -359,7 +364,7 @@ bool GraphicsContext::fillPath(const PathBase &path)
     };
     // One reference in the paint: it fits in the function object, no
     // allocation per fill.
-    const Fill fill{path, state().fill, *this};
+    const Fill fill{path, color, *this};
     Operation operation;
     operation.keepsPath = true;
     operation.paint = [&fill](cairo_t *cr, double alpha) {
@@ -430,7 +435,8 @@ bool GraphicsContext::showGlyphs(cairo_font_face_t *face, double size, std::span
 
 bool GraphicsContext::strokePath(const PathBase &path, LineSource source)
 {
-    return strokeWithStyle(path, source == LineSource::Path ? LineStyle::of(path) : state().line);
+    return strokeWithStyle(path, source == LineSource::Path ? LineStyle::of(path) : state().line,
+                           state().stroke);
 }
 
 double GraphicsContext::drawnLineWidth(const LineStyle &style) const
@@ -451,7 +457,8 @@ bool GraphicsContext::canStroke(const PathBase &path, const LineStyle &style)
     return true;
 }
 
-bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &style)
+bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &style,
+                                      const scrivane::Color &color)
 {
     if (!canStroke(path, style))
         return false;
@@ -466,7 +473,7 @@ bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &sty
     // A shadow's measure would clear the path the fill left.
     const bool built = !state().shadow && isPathInCairo(path);
     // One reference in the paint: it fits in the function object.
-    const Stroke stroke{path, style, drawnLineWidth(style), state().stroke, built ? m_cr : nullptr};
+    const Stroke stroke{path, style, drawnLineWidth(style), color, built ? m_cr : nullptr};
     Operation operation;
     operation.paint = [&stroke](cairo_t *cr, double alpha) {
         if (cr != stroke.built) {
@@ -493,15 +500,29 @@ bool GraphicsContext::strokeWithStyle(const PathBase &path, const LineStyle &sty
 
 bool GraphicsContext::fillAndStrokePath(const PathBase &path, LineSource source)
 {
+    if (source == LineSource::Context)
+        return fillAndStrokeWith(path, state().fill, state().stroke, state().line);
+    return fillAndStrokeWith(path, state().fill, state().stroke, LineStyle::of(path));
+}
+
+bool GraphicsContext::fillAndStrokePath(const PathBase &path, const scrivane::Color &fill,
+                                        const scrivane::Color &stroke, const LineStyle &style)
+{
+    // What setLineStyle would refuse leaves the context's line, which this
+    // draw does not use: the path is filled alone, as after a refused set.
+    if (!acceptsLineStyle(style))
+        return fillPathWith(path, fill);
+    return fillAndStrokeWith(path, fill, stroke, style);
+}
+
+bool GraphicsContext::fillAndStrokeWith(const PathBase &path, const scrivane::Color &fill,
+                                        const scrivane::Color &stroke, const LineStyle &style)
+{
     if (state().shadow) {
-        const bool filled = fillPath(path);
-        const bool stroked = strokePath(path, source);
+        const bool filled = fillPathWith(path, fill);
+        const bool stroked = strokeWithStyle(path, style, stroke);
         return filled || stroked;
     }
-    std::optional<LineStyle> own;
-    if (source == LineSource::Path)
-        own = LineStyle::of(path);
-    const LineStyle &style = own ? *own : state().line;
     if (!canStroke(path, style))
         return false;
     struct FillAndStroke {
@@ -511,9 +532,8 @@ bool GraphicsContext::fillAndStrokePath(const PathBase &path, LineSource source)
     // The same cairo calls as a fill followed by a stroke that finds the
     // fill's path still there, under the same operator: the same pixels.
     const FillAndStroke paint{path,
-                              {path.windingRule(), rgbaOf(state().fill), rgbaOf(state().stroke),
-                               drawnLineWidth(style), style.cap, style.join, style.miterLimit, style.dash,
-                               style.dashPhase}};
+                              {path.windingRule(), rgbaOf(fill), rgbaOf(stroke), drawnLineWidth(style),
+                               style.cap, style.join, style.miterLimit, style.dash, style.dashPhase}};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
         cairo_new_path(cr);

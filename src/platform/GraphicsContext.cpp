@@ -549,13 +549,20 @@ void GraphicsContext::setColor(const scrivane::Color &color)
     state().stroke = color;
 }
 
-bool GraphicsContext::setLineStyle(const LineStyle &style)
+bool GraphicsContext::acceptsLineStyle(const LineStyle &style)
 {
     if (std::isnan(style.width) || !std::isfinite(style.miterLimit) ||
         !LineStyle::isValidDash(style.dash, style.dashPhase)) {
         warnOnce(WarnDash, "a line style with a bad dash or numbers that are not finite was refused");
         return false;
     }
+    return true;
+}
+
+bool GraphicsContext::setLineStyle(const LineStyle &style)
+{
+    if (!acceptsLineStyle(style))
+        return false;
     state().line = style;
     return true;
 }

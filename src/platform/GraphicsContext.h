@@ -287,6 +287,12 @@ public:
     // once.  Without a shadow the two are one operation; with one, each
     // still casts its own, as when they are drawn one after the other.
     bool fillAndStrokePath(const PathBase &path, LineSource source = LineSource::Path);
+    // What save, setFillColor(fill), setStrokeColor(stroke), then
+    // fillAndStrokePath(path, Context) after setLineStyle(style), or fillPath
+    // where that refuses the style, and restore draw: the state is left as
+    // it is instead of being copied and given back around one graphic.
+    bool fillAndStrokePath(const PathBase &path, const scrivane::Color &fill, const scrivane::Color &stroke,
+                           const LineStyle &style);
     // What fillAndStrokePath draws with these fill and stroke colours and
     // line style (the path's winding rule), taken apart for drawing again
     // and again: the path's elements appended to `path` in the form
@@ -446,7 +452,14 @@ private:
     // What a stroke of `path` in `style` passes before it is drawn: false
     // when it draws nothing; a bad dash only warns (it draws solid).
     bool canStroke(const PathBase &path, const LineStyle &style);
-    bool strokeWithStyle(const PathBase &path, const LineStyle &style);
+    bool strokeWithStyle(const PathBase &path, const LineStyle &style, const scrivane::Color &color);
+    bool fillPathWith(const PathBase &path, const scrivane::Color &color);
+    // fillAndStrokePath with the colours and line given, the line already
+    // accepted (or the path's own).
+    bool fillAndStrokeWith(const PathBase &path, const scrivane::Color &fill, const scrivane::Color &stroke,
+                           const LineStyle &style);
+    // What setLineStyle lets through; warns of the rest.
+    bool acceptsLineStyle(const LineStyle &style);
     void beginLayer(const std::optional<Rect> &bounds);
     void clipToPixelsAround(const Rect &bounds);
     bool drawSurface(cairo_surface_t *image, double width, double height, const Rect &destination,

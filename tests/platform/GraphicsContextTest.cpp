@@ -231,6 +231,99 @@ TEST(GraphicsContext, FillAndStrokeInOneCallPaintsWhatAFillThenAStrokePaint)
     }
 }
 
+// Colours and line handed to fillAndStrokePath paint what setting them in
+// a saved state and drawing from it paints (a line the state would refuse
+// leaves the fill alone), and leave the state as it was.
+TEST(GraphicsContext, FillAndStrokeWithGivenPaintPaintsWhatTheStateWouldPaint)
+{
+    PathBase star;
+    star.moveTo(Point(30.3f, 4.6f));
+    star.lineTo(Point(41.7f, 38.2f));
+    star.curveTo(Point(30, 20), Point(20, 30), Point(6.2f, 15.9f));
+    star.lineTo(Point(53.8f, 15.1f));
+    star.lineTo(Point(17.4f, 39.3f));
+    star.close();
+    star.setWindingRule(WindingRule::EvenOdd);
+    struct Case {
+        const char *name;
+        bool flipped;
+        qreal deviceScale;
+        LineStyle line;
+        std::function<void(GraphicsContext &)> setUp;
+    };
+    const auto style = [](float width, std::vector<float> dash = {}) {
+        LineStyle line;
+        line.width = width;
+        line.join = LineJoinStyle::Round;
+        line.dash = std::move(dash);
+        line.dashPhase = 1.5f;
+        return line;
+    };
+    const std::vector<Case> cases = {
+        {"plain", true, 1, style(2.5f), [](GraphicsContext &) {}},
+        {"dashed", true, 1, style(3, {4, 2, 1, 2}), [](GraphicsContext &) {}},
+        {"hairline at device scale 2, unflipped", false, 2, style(0), [](GraphicsContext &) {}},
+        {"a dash the state refuses: the fill alone", true, 1, style(3, {-1, 2}), [](GraphicsContext &) {}},
+        {"a width that is not a number: the fill alone", true, 1, style(std::nanf("")),
+         [](GraphicsContext &) {}},
+        {"shadow and alpha", true, 1, style(2.5f),
+         [](GraphicsContext &gc) {
+             gc.setAlpha(0.7f);
+             gc.setShadow(gc.shadowForGraphic(2.3f, 5, 3, Color::calibratedRGB(0, 0, 0.4f, 0.5f), 1));
+         }},
+        {"multiply, rotated", true, 1, style(2.5f),
+         [](GraphicsContext &gc) {
+             gc.setBlendMode(BlendMode::Multiply);
+             gc.concatCTM(AffineTransform::makeTranslation(8.5f, -4.25f));
+             gc.concatCTM(AffineTransform::makeRotationByDegrees(11));
+         }},
+        {"in a translucent layer of bounds, clipped", true, 1, style(2.5f),
+         [](GraphicsContext &gc) {
+             gc.setAlpha(0.6f);
+             gc.beginTransparencyLayer(Rect(4, 2, 58, 44));
+             gc.addClip(PathBase::withOvalInRect(Rect(10.5f, 6.25f, 44, 30)));
+         }},
+    };
+    const Color fill = Color::calibratedRGB(0.2f, 0.6f, 0.9f, 0.8f);
+    const Color stroke = Color::calibratedRGB(0.8f, 0.1f, 0.3f);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage images[2];
+        for (int given = 0; given < 2; ++given) {
+            QImage &image = images[given];
+            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
+            image.setDevicePixelRatio(c.deviceScale);
+            paint(image, c.flipped, [&](GraphicsContext &gc) {
+                c.setUp(gc);
+                if (given) {
+                    const int depth = gc.stateDepth();
+                    EXPECT_TRUE(gc.fillAndStrokePath(star, fill, stroke, c.line));
+                    EXPECT_EQ(gc.stateDepth(), depth);
+                    EXPECT_EQ(gc.fillColor(), Color::black());
+                    EXPECT_EQ(gc.strokeColor(), Color::black());
+                    EXPECT_EQ(gc.lineStyle().width, 1);
+                    EXPECT_TRUE(gc.lineStyle().dash.empty());
+                } else {
+                    gc.save();
+                    gc.setFillColor(fill);
+                    gc.setStrokeColor(stroke);
+                    if (gc.setLineStyle(c.line))
+                        EXPECT_TRUE(gc.fillAndStrokePath(star, GraphicsContext::LineSource::Context));
+                    else
+                        EXPECT_TRUE(gc.fillPath(star));
+                    gc.restore();
+                }
+                while (gc.transparencyLayerDepth() > 0)
+                    gc.endTransparencyLayer();
+            });
+        }
+        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
+        untouched.setDevicePixelRatio(c.deviceScale);
+        EXPECT_NE(images[0], untouched);
+        EXPECT_EQ(images[0], images[1]);
+    }
+}
+
 // A fill and line prepared once and drawn from what was kept paint exactly
 // what fillAndStrokePath paints with the same colours and line, whatever
 // the state around them.
