@@ -422,8 +422,9 @@ TEST(TDGroupDictionary, ReadGroupsAnswerTheDrawingBoundsOfBuiltOnes)
             built->addGraphicVeryQuietly(named("late", Rect(50, 60, 7, 8)));
             read->addGraphicVeryQuietly(named("late", Rect(50, 60, 7, 8)));
         }
-        if (row.boundsFirst)
+        if (row.boundsFirst) {
             EXPECT_EQ(read->drawingBounds(), built->drawingBounds());
+        }
         EXPECT_EQ(read->bounds(), built->bounds());
         EXPECT_EQ(read->childrenDrawingBounds(), built->childrenDrawingBounds());
         EXPECT_EQ(read->editingBounds(), built->editingBounds());
