@@ -145,12 +145,10 @@ TEST(GraphicsContext, StrokeAfterAFillFollowsTheStrokesOwnPathAndPlace)
     }
 }
 
-// Filling and stroking a path in one call paints exactly what a fill and
-// then a stroke of it paint, whatever the state around them.
-TEST(GraphicsContext, FillAndStrokeInOneCallPaintsWhatAFillThenAStrokePaint)
+// A self-crossing star with a curve: even-odd leaves a hole, miters and
+// the curve's flattening show in the line.
+PathBase selfCrossingStar()
 {
-    // A self-crossing star with a curve: even-odd leaves a hole, miters and
-    // the curve's flattening show in the line.
     PathBase star;
     star.moveTo(Point(30.3f, 4.6f));
     star.lineTo(Point(41.7f, 38.2f));
@@ -159,6 +157,14 @@ TEST(GraphicsContext, FillAndStrokeInOneCallPaintsWhatAFillThenAStrokePaint)
     star.lineTo(Point(17.4f, 39.3f));
     star.close();
     star.setWindingRule(WindingRule::EvenOdd);
+    return star;
+}
+
+// Filling and stroking a path in one call paints exactly what a fill and
+// then a stroke of it paint, whatever the state around them.
+TEST(GraphicsContext, FillAndStrokeInOneCallPaintsWhatAFillThenAStrokePaint)
+{
+    PathBase star = selfCrossingStar();
     star.setLineWidth(2.5f);
     struct Case {
         const char *name;
@@ -236,14 +242,7 @@ TEST(GraphicsContext, FillAndStrokeInOneCallPaintsWhatAFillThenAStrokePaint)
 // leaves the fill alone), and leave the state as it was.
 TEST(GraphicsContext, FillAndStrokeWithGivenPaintPaintsWhatTheStateWouldPaint)
 {
-    PathBase star;
-    star.moveTo(Point(30.3f, 4.6f));
-    star.lineTo(Point(41.7f, 38.2f));
-    star.curveTo(Point(30, 20), Point(20, 30), Point(6.2f, 15.9f));
-    star.lineTo(Point(53.8f, 15.1f));
-    star.lineTo(Point(17.4f, 39.3f));
-    star.close();
-    star.setWindingRule(WindingRule::EvenOdd);
+    const PathBase star = selfCrossingStar();
     struct Case {
         const char *name;
         bool flipped;
@@ -329,16 +328,10 @@ TEST(GraphicsContext, FillAndStrokeWithGivenPaintPaintsWhatTheStateWouldPaint)
 // the state around them.
 TEST(GraphicsContext, PreparedFillAndLinePaintsWhatFillAndStrokePathPaints)
 {
-    PathBase star;
-    star.moveTo(Point(30.3f, 4.6f));
-    star.lineTo(Point(41.7f, 38.2f));
-    star.curveTo(Point(30, 20), Point(20, 30), Point(6.2f, 15.9f));
-    star.lineTo(Point(53.8f, 15.1f));
-    star.lineTo(Point(17.4f, 39.3f));
-    star.close();
+    // With an open stroke past the star, which a fill leaves out.
+    PathBase star = selfCrossingStar();
     star.moveTo(Point(50, 40));
     star.lineTo(Point(60, 44));
-    star.setWindingRule(WindingRule::EvenOdd);
     struct Case {
         const char *name;
         bool flipped;
