@@ -119,12 +119,7 @@ public:
         const quint8 marker = m_bytes[at++];
         if ((marker >> 4) != 0xA)
             return false;
-        quint64 count = marker & 0x0Fu;
-        if (count == 0x0F) {
-            const unsigned width = 1u << (m_bytes[at] & 0x0F);
-            count = readUInt(at + 1, width);
-            at += 1 + width;
-        }
+        const quint64 count = countAfter(marker, at);
         run = Run{at, count};
         return true;
     }
@@ -298,17 +293,7 @@ public:
     // `value` as it is, for any other value.
     Q_ALWAYS_INLINE bool realIf(Index index, double &value) const
     {
-        if (!reached(index))
-            return false;
-        const size_t at = offsetOf(index);
-        const quint8 marker = m_bytes[at];
-        if (marker == 0x22)
-            value = double(std::bit_cast<float>(quint32(readUInt(at + 1, 4))));
-        else if (marker == 0x23)
-            value = std::bit_cast<double>(readUInt(at + 1, 8));
-        else
-            return false;
-        return true;
+        return reached(index) && realAt(offsetOf(index), value);
     }
 
     // number(), with the reals and the integers of up to 8 bytes that
@@ -318,11 +303,9 @@ public:
     {
         if (reached(index)) {
             const size_t at = offsetOf(index);
+            if (double real = 0; realAt(at, real))
+                return Number{Kind::Real, 0, real};
             const quint8 marker = m_bytes[at];
-            if (marker == 0x23)
-                return Number{Kind::Real, 0, std::bit_cast<double>(readUInt(at + 1, 8))};
-            if (marker == 0x22)
-                return Number{Kind::Real, 0, double(std::bit_cast<float>(quint32(readUInt(at + 1, 4))))};
             if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3)
                 return Number{Kind::Integer, readUInt(at + 1, 1u << (marker & 0x0F)), 0};
         }
@@ -393,6 +376,30 @@ private:
         return size_t(bigEndian64(m_bytes + m_tableOffset + index * m_offsetSize) >>
                       (64u - 8u * m_offsetSize));
     }
+    // The real (of 4 or 8 bytes) whose marker is at `at`; false, leaving
+    // `value` as it is, for any other object.
+    Q_ALWAYS_INLINE bool realAt(size_t at, double &value) const
+    {
+        const quint8 marker = m_bytes[at];
+        if (marker == 0x22)
+            value = double(std::bit_cast<float>(quint32(readUInt(at + 1, 4))));
+        else if (marker == 0x23)
+            value = std::bit_cast<double>(readUInt(at + 1, 8));
+        else
+            return false;
+        return true;
+    }
+    // The count in a header of a data, a text or a container whose marker
+    // is `marker`, `at` just past the marker: past the count afterwards.
+    Q_ALWAYS_INLINE quint64 countAfter(quint8 marker, size_t &at) const
+    {
+        if ((marker & 0x0F) != 0x0F)
+            return marker & 0x0Fu;
+        const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
+        const quint64 count = readUInt(at + 1, bytes);
+        at += 1 + bytes;
+        return count;
+    }
     // The marker of an object the check reached, 0 for any other.
     Q_ALWAYS_INLINE quint8 markerOf(Index index) const
     {
@@ -425,13 +432,7 @@ private:
         case 0x6:
         case 0xA:
         case 0xD:
-            if (low != 0x0F) {
-                o.count = low;
-            } else {
-                const unsigned bytes = 1u << (m_bytes[at] & 0x0F);
-                o.count = readUInt(at + 1, bytes);
-                at += 1 + bytes;
-            }
+            o.count = countAfter(marker, at);
             break;
         default:
             break;

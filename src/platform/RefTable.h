@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace scrivane {
@@ -39,9 +38,9 @@ public:
                     return slot.ref - 1;
             }
         }
-        if (m_slotCount == 0)
+        if (m_slots.empty())
             return None;
-        const size_t mask = m_slotCount - 1;
+        const size_t mask = m_slots.size() - 1;
         for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
             const Slot &slot = m_slots[i];
             if (slot.ref == 0)
@@ -79,7 +78,7 @@ public:
         size_t slots = 64;
         while (slots < 2 * count)
             slots *= 2;
-        if (slots > m_slotCount)
+        if (slots > m_slots.size())
             resize(slots);
     }
 
@@ -139,7 +138,7 @@ private:
     static size_t pendingBit(uint64_t hash) { return size_t(hash >> 12) & 255; }
     void placeHashed(uint64_t key, uint64_t ref, uint64_t hash)
     {
-        const size_t mask = m_slotCount - 1;
+        const size_t mask = m_slots.size() - 1;
         size_t i = size_t(hash) & mask;
         while (m_slots[i].ref != 0)
             i = (i + 1) & mask;
@@ -149,9 +148,9 @@ private:
     {
         // At most half full: probes stay short.  Growing fourfold moves
         // each reference fewer times.
-        if (2 * (m_count + m_waiting) > m_slotCount)
-            resize(std::max<size_t>(64, 4 * m_slotCount));
-        const size_t mask = m_slotCount - 1;
+        if (2 * (m_count + m_waiting) > m_slots.size())
+            resize(std::max<size_t>(64, 4 * m_slots.size()));
+        const size_t mask = m_slots.size() - 1;
         for (size_t i = 0; i < m_waiting; ++i)
             __builtin_prefetch(&m_slots[size_t(m_pending[i].hash) & mask], 1);
         for (size_t i = 0; i < m_waiting; ++i)
@@ -164,17 +163,9 @@ private:
     {
         while (2 * (m_count + m_waiting) > slots)
             slots *= 2;
-        // A drawing's tables start at hundreds of thousands of slots: zeroed
-        // eight at a time (value-initialised, they would be zeroed one by
-        // one; memset's string stores are as fast, but instruction counts
-        // see a step for every byte).  `slots` is a power of two, from 64.
-        std::unique_ptr<Slot[]> old(new Slot[slots]);
-        for (size_t n = 0; n < slots; n += 8)
-            for (size_t k = 0; k < 8; ++k)
-                old[n + k] = Slot{0, 0};
-        const size_t oldCount = m_slotCount;
+        // Value-initialised: zeroed in one fill.
+        std::vector<Slot> old(slots);
         old.swap(m_slots);
-        m_slotCount = slots;
         m_filter.assign(slots / 16, 0);
         // Moved a batch at a time, the slots of a batch fetched together.
         const size_t mask = slots - 1;
@@ -187,8 +178,7 @@ private:
                 placeHashed(batch[i].key, batch[i].ref, batch[i].hash);
             batched = 0;
         };
-        for (size_t n = 0; n < oldCount; ++n) {
-            const Slot &slot = old[n];
+        for (const Slot &slot : old) {
             if (slot.ref == 0)
                 continue;
             const uint64_t hash = mix(slot.key);
@@ -202,8 +192,7 @@ private:
             m_filter[filterWord(m_pending[i].hash)] |= filterBits(m_pending[i].hash);
     }
 
-    std::unique_ptr<Slot[]> m_slots;
-    size_t m_slotCount = 0; // a power of two
+    std::vector<Slot> m_slots; // a power of two of them, or none
     std::vector<uint64_t> m_filter;
     std::array<Pending, 32> m_pending;
     std::array<uint64_t, 4> m_pendingBits{};
