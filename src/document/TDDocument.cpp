@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -46,6 +47,41 @@ PropertyList defaultInfoDictionary()
     info.insert(QStringLiteral("keyColor"), blue.value_or(QByteArray()));
     return info;
 }
+
+// Tells the groups among many graphics of a few classes: the class
+// hierarchy is searched once per class met, not once per graphic.
+class GroupTest {
+public:
+    const TDGroup *operator()(const TDGraphic &graphic)
+    {
+        const std::type_info *type = &typeid(graphic);
+        if (type != m_type) {
+            m_type = type;
+            m_isGroup = dynamic_cast<const TDGroup *>(&graphic) != nullptr;
+        }
+        return m_isGroup ? static_cast<const TDGroup *>(&graphic) : nullptr;
+    }
+
+private:
+    const std::type_info *m_type = nullptr;
+    bool m_isGroup = false;
+};
+
+template <class Graphic> void detachSurvivors(const std::shared_ptr<Graphic> &graphic, GroupTest &asGroup)
+{
+    // Held by its container alone, a graphic is freed with the document and
+    // keeps its reference to no one: only what others hold is detached.  A
+    // document of many thousands of graphics would otherwise walk them all
+    // once more just before freeing them.  (Taken as it is held: a pointer
+    // made to the base class would count as one more holder.)
+    if (graphic.use_count() > 1) {
+        graphic->setDocument(nullptr);
+        return;
+    }
+    if (const TDGroup *group = asGroup(*graphic))
+        for (const TDGraphicPtr &child : group->graphics())
+            detachSurvivors(child, asGroup);
+}
 } // namespace
 
 TDDocument::TDDocument() : m_undoManager(std::make_unique<TDUndoManager>())
@@ -70,8 +106,9 @@ TDDocument::~TDDocument()
     NotificationCenter::defaultCenter().removeObserver(this);
     // Graphics may outlive the document (undo closures, the pasteboard):
     // they must not keep a reference to it.
+    GroupTest asGroup;
     for (const auto &layer : m_layers)
-        layer->setDocument(nullptr);
+        detachSurvivors(layer, asGroup);
     releaseDocumentImages(this);
 }
 

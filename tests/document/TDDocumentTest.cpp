@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
 using namespace scrivane;
 using namespace scrivane::doctest;
 
@@ -224,4 +229,63 @@ TEST(TDDocumentCore, RemovingTheCurrentLayerNeverLeavesItDangling)
     EXPECT_EQ(document.currentLayer(), document.layers()[0].get());
     document.setCurrentLayerIndex(7);
     EXPECT_EQ(document.currentLayer(), document.layers()[0].get());
+}
+
+// Undo steps and the pasteboard may keep graphics after their document is
+// gone: whatever is still held, at any depth, refers to no document, and
+// what nothing else holds goes with the document.
+TEST(TDDocumentCore, GraphicsKeptAfterTheDocumentReferToNone)
+{
+    // The drawing: a shape, and a group of a shape and of a group of a
+    // shape, in the first layer; a shape in a second layer.
+    enum Part { Shape, Group, InGroup, Inner, InInner, Second, InSecond, PartCount };
+    struct Row {
+        const char *name;
+        std::vector<Part> kept; // what outlives the document
+        long alive;             // parts left then, what they hold included
+    };
+    const Row rows[] = {
+        {"nothing", {}, 0},
+        {"a shape of a layer", {Shape}, 1},
+        {"a group, with what it holds", {Group}, 4},
+        {"a shape in a group", {InGroup}, 1},
+        {"a shape in a group in a group", {InInner}, 1},
+        {"a layer, with what it holds", {Second}, 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto document = std::make_unique<TDDocument>();
+        std::vector<TDGraphicPtr> kept;
+        std::vector<std::weak_ptr<TDGraphic>> parts;
+        {
+            std::array<TDGraphicPtr, PartCount> p;
+            p[Shape] = TestShape::make(Rect(0, 0, 10, 10), Color::calibratedRGB(1, 0, 0));
+            p[InGroup] = TestShape::make(Rect(20, 0, 10, 10), Color::calibratedRGB(0, 1, 0));
+            p[InInner] = TestShape::make(Rect(40, 0, 10, 10), Color::calibratedRGB(0, 0, 1));
+            p[Inner] = TDGroup::groupWithGraphics({p[InInner]});
+            p[Group] = TDGroup::groupWithGraphics({p[InGroup], p[Inner]});
+            const auto second = TDLayer::layerWithName(QStringLiteral("Layer 2"), document.get());
+            p[Second] = second;
+            p[InSecond] = TestShape::make(Rect(60, 0, 10, 10), Color::calibratedRGB(1, 1, 0));
+            second->addGraphicVeryQuietly(p[InSecond]);
+            document->setLayers({document->layers()[0], second});
+            document->layers()[0]->addGraphicVeryQuietly(p[Shape]);
+            document->layers()[0]->addGraphicVeryQuietly(p[Group]);
+            for (const TDGraphicPtr &part : p) {
+                ASSERT_EQ(part->document(), document.get());
+                parts.push_back(part);
+            }
+            for (Part k : row.kept)
+                kept.push_back(p[k]);
+        }
+        document.reset();
+        for (size_t k = 0; k < parts.size(); ++k) {
+            SCOPED_TRACE(k);
+            if (const TDGraphicPtr part = parts[k].lock()) {
+                EXPECT_EQ(part->document(), nullptr);
+            }
+        }
+        EXPECT_EQ(std::count_if(parts.begin(), parts.end(), [](const auto &part) { return !part.expired(); }),
+                  row.alive);
+    }
 }
