@@ -99,14 +99,7 @@ std::optional<float> TDDictionaryReader::readNumber(ArchivedValue found, QAnyStr
 
 std::optional<int> TDDictionaryReader::readInteger(ArchivedValue found, QAnyStringView key) const
 {
-    // A stored integer within range, as nearly every one is: what the
-    // general way below answers, without a real made of it first.
-    if (const PropertyList *stored = found.stored();
-        stored && stored->kind() == PropertyList::Kind::Integer) {
-        const qint64 integer = stored->toInteger();
-        if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
-            return int(integer);
-    }
+    // A stored integer within range was answered inline (integer()).
     std::optional<PropertyList> made;
     const PropertyList &value = asValue(found, made);
     const double real = value.toReal();

@@ -11,6 +11,7 @@
 #include <QLatin1StringView>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -82,6 +83,14 @@ public:
     }
     std::optional<int> integer(ArchivedValue found, QAnyStringView key) const
     {
+        // A stored integer within range, as nearly every one is, without a
+        // call.
+        if (const PropertyList *stored = found.stored();
+            stored && stored->kind() == PropertyList::Kind::Integer) {
+            const qint64 integer = stored->toInteger();
+            if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
+                return int(integer);
+        }
         return found ? readInteger(found, key) : std::nullopt;
     }
     std::optional<bool> boolean(ArchivedValue found, QAnyStringView key) const
@@ -90,10 +99,15 @@ public:
     }
     std::optional<Color> color(ArchivedValue found, QAnyStringView key) const
     {
+        // Read typed, as nearly every one is: taken without a call.
+        if (const Color *typed = found.color())
+            return *typed;
         return found ? readColor(found, key) : std::nullopt;
     }
     std::optional<AffineTransform> transform(ArchivedValue found, QAnyStringView key) const
     {
+        if (const AffineTransform *typed = found.transform())
+            return *typed;
         return found ? readTransform(found, key) : std::nullopt;
     }
     std::optional<Point> point(ArchivedValue found, QAnyStringView key) const
