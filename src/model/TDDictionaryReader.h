@@ -11,11 +11,41 @@
 #include <QLatin1StringView>
 #include <QString>
 
+#include <cstddef>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 namespace scrivane {
+
+// Room for the values that TDDictionaryReader::findAll() finds for a
+// reader's keys.  findAll() sets every one of them, so they are not cleared
+// beforehand: a graphic's reading fills several such lists of a few dozen,
+// and clearing them showed in the time of an open.  (The bytes hold the
+// values implicitly, as ArchivedValue is a type whose lifetime needs no
+// constructor.)
+template <size_t N> class FoundValues {
+public:
+    FoundValues() = default;
+    FoundValues(const FoundValues &) = delete;
+    FoundValues &operator=(const FoundValues &) = delete;
+
+    ArchivedValue operator[](size_t k) const { return values()[k]; }
+    std::span<ArchivedValue> all() { return {values(), N}; }
+    std::span<const ArchivedValue> all() const { return {values(), N}; }
+
+private:
+    static_assert(std::is_trivially_copyable_v<ArchivedValue> &&
+                  std::is_trivially_destructible_v<ArchivedValue>);
+    ArchivedValue *values() { return std::launder(reinterpret_cast<ArchivedValue *>(m_bytes)); }
+    const ArchivedValue *values() const
+    {
+        return std::launder(reinterpret_cast<const ArchivedValue *>(m_bytes));
+    }
+    alignas(ArchivedValue) std::byte m_bytes[N * sizeof(ArchivedValue)];
+};
 
 // Typed reads of stored dictionaries, which come from files and other
 // programs and are not trusted: a value of the wrong kind is skipped with a
@@ -68,6 +98,13 @@ public:
     // The same for keys that typed reading was given (found without a
     // search then).
     void findAll(const ArchivedDictionary::Keys &keys, std::span<ArchivedValue> found) const;
+    template <size_t N> void findAll(const ArchivedDictionary::Keys &keys, FoundValues<N> &found) const
+    {
+        findAll(keys, found.all());
+        // Set in whole, whatever the keys.
+        for (size_t k = keys.size(); k < N; ++k)
+            found.all()[k] = ArchivedValue();
+    }
     // The typed reads above, of a value found so (`key` names it in a
     // warning).  A colour or transformation read typed reads as a value
     // holding it.

@@ -682,7 +682,7 @@ void TDFillStyle::initWithDictionary(const PropertyList &dictionary)
 
 void TDFillStyle::initWithValues(const TDDictionaryReader &values)
 {
-    std::array<ArchivedValue, StoredKeyCount> v;
+    FoundValues<StoredKeyCount> v;
     values.findAll(storedKeys, v);
     const auto key = [](StoredKey k) { return storedKeys[k]; };
     if (const auto color = values.color(v[FillColorIndex], key(FillColorIndex)))
@@ -704,7 +704,7 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     }
     if (const auto alpha = values.number(v[ImageAlphaIndex], key(ImageAlphaIndex)))
         setImageAlpha(*alpha);
-    readText(values, v);
+    readText(values, v.all());
     if (const auto gradientValue = TDDictionaryReader::present(v[FillGradientIndex])) {
         if (const auto gradient = gradientValue->objectAs<TDGradient>())
             setGradient(gradient);

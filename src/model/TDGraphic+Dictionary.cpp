@@ -191,7 +191,7 @@ void TDGraphic::readStoredValues(const TDDictionaryReader &values, ShapeReader r
     create(true);
     willChange();
 
-    std::array<ArchivedValue, StoredKeyCount> v;
+    FoundValues<StoredKeyCount> v;
     r.findAll(graphicKeys, v);
     const auto key = [](StoredKey k) { return graphicKeys[k]; };
     if (const auto name = r.string(v[NameKey], key(NameKey)))

@@ -841,7 +841,7 @@ void TDStrokeStyle::initWithDictionary(const PropertyList &dictionary)
 
 void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
 {
-    std::array<ArchivedValue, StoredKeyCount> v;
+    FoundValues<StoredKeyCount> v;
     values.findAll(storedKeys, v);
     const auto key = [](StoredKey k) { return storedKeys[k]; };
     if (const auto stored = values.array(v[PressureIndex], key(PressureIndex))) {
