@@ -75,7 +75,10 @@ void TDGraphic::setDocument(TDDocumentInterface *document)
     if (document == m_document)
         return;
     m_document = document;
-    const TDFileWrapper *wrapper = document ? document->fileWrapper() : nullptr;
+    // Only an image fill reads from the package: the others, nearly every
+    // graphic a document hands itself to as it opens, need no reader made.
+    const TDFileWrapper *wrapper =
+        document && m_fillStyle->style() == TDFillStyle::ImageFill ? document->fileWrapper() : nullptr;
     TDFillStyle::PackageReader reader;
     if (wrapper)
         reader = [wrapper](const QString &name) { return wrapper->contentsOfEntry(name); };
