@@ -704,7 +704,10 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     }
     if (const auto alpha = values.number(v[ImageAlphaIndex], key(ImageAlphaIndex)))
         setImageAlpha(*alpha);
-    readText(values, v.all());
+    // Nearly every fill holds no text.
+    if (v[FillTextIndex] || v[LegacyFillTextIndex] || v[PaddingIndex] || v[HyphenationIndex] ||
+        v[TextBackgroundIndex])
+        readText(values, v.all());
     if (const auto gradientValue = TDDictionaryReader::present(v[FillGradientIndex])) {
         if (const auto gradient = gradientValue->objectAs<TDGradient>())
             setGradient(gradient);

@@ -887,7 +887,9 @@ void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
         setMorphStartArrow(*morph);
     if (const auto morph = values.boolean(v[MorphEndArrowIndex], key(MorphEndArrowIndex)))
         setMorphEndArrow(*morph);
-    readText(values, v[TextIndex], v[BaselineIndex], v[TextAndLineIndex]);
+    // Nearly every stroke holds no text.
+    if (v[TextIndex] || v[BaselineIndex] || v[TextAndLineIndex])
+        readText(values, v[TextIndex], v[BaselineIndex], v[TextAndLineIndex]);
 }
 
 void TDStrokeStyle::readText(const TDDictionaryReader &values, ArchivedValue stored, ArchivedValue baseline,
