@@ -56,6 +56,10 @@ public:
     // Keys and values in pairs.
     Ref dictionary(const std::vector<std::pair<Ref, Ref>> &entries);
     Ref dictionary(const std::pair<Ref, Ref> *entries, size_t count);
+    // The same for a few entries, as many as an archived object mostly
+    // holds (two: its values and its class; three: a dictionary's keys,
+    // values and class), with the loops over them laid out in full.
+    template <size_t Count> Ref dictionary(const std::array<std::pair<Ref, Ref>, Count> &entries);
     // What dictionary() makes of `count` numbers under `keys`, each made by
     // integer() or real() in turn, and `last` after them (an object's
     // class): an object of numbers alone, without a call for each number.

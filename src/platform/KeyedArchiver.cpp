@@ -619,8 +619,16 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
     // The class description goes into the list before the key naming it
     // (as this order has always written them).
     const Ref classRef = m_writer->uid(classOf(object));
-    frame.entries.emplace_back(m_classKey != NoRef ? m_classKey : key(QStringLiteral("$class")), classRef);
-    storeObject(index, frame.entries.data(), frame.entries.size(), frame.counted ? &frame.extent : nullptr);
+    const Ref classKey = m_classKey != NoRef ? m_classKey : key(QStringLiteral("$class"));
+    if (frame.counted && frame.entries.size() == 1) {
+        // The usual object: its stored values and its class.
+        m_extents[index] = frame.extent;
+        m_objects[index] = m_writer->dictionary<2>({{frame.entries[0], {classKey, classRef}}});
+    } else {
+        frame.entries.emplace_back(classKey, classRef);
+        storeObject(index, frame.entries.data(), frame.entries.size(),
+                    frame.counted ? &frame.extent : nullptr);
+    }
     --m_depth;
 }
 
@@ -979,11 +987,10 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
                 m_shapes[shape].keyExtent = keyExtent;
             }
         }
-        const std::pair<Ref, Ref> entries[] = {
-            {m_keysKey, keyList},
-            {m_objectsKey, m_writer->array(m_storedRefs.data() + elements, count)},
-            {m_classKey, m_dictionaryClass}};
-        storeObject(index, entries, std::size(entries), &extent);
+        const Ref objects = m_writer->array(m_storedRefs.data() + elements, count);
+        m_extents[index] = extent;
+        m_objects[index] = m_writer->dictionary<3>(
+            {{{m_keysKey, keyList}, {m_objectsKey, objects}, {m_classKey, m_dictionaryClass}}});
     }
     m_storedTop = keys;
     return oncePerValue ? keepOnce(index) : index;
