@@ -729,7 +729,7 @@ size_t KeyedArchiver::sortStoredEntries(const std::vector<StoredEntry> &entries,
     // As a dictionary holds them: by key, a key repeated keeping its last
     // value.  Objects hand over a few values, mostly in order already: an
     // insertion sort of their positions.
-    std::vector<const StoredEntry *> &order = m_storedOrder;
+    GrowingArray<const StoredEntry *> &order = m_storedOrder;
     const size_t first = order.size();
     for (size_t i = 0; i < count; ++i) {
         const StoredEntry *entry = &entries[i];
@@ -853,8 +853,8 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
         return;
     const int number = frame->unkeyed++;
     if (m_storedDepth == m_storedEntries.size())
-        m_storedEntries.emplace_back();
-    StoredKind &kind = storedKind(m_storedEntries[m_storedDepth], frame->type);
+        m_storedEntries.push_back(std::make_unique<StoredNesting>());
+    StoredKind &kind = storedKind(*m_storedEntries[m_storedDepth], frame->type);
     std::vector<StoredEntry> &entries = kind.entries;
     Collector collector(entries);
     store(collector);
@@ -873,8 +873,10 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     if (shape != NoShape) {
         const StoredShape &known = m_shapes[shape];
         kept = known.kept;
+        m_storedOrder.reserve(first + kept);
+        const quint32 *order = m_shapeOrder.data() + known.order;
         for (size_t i = 0; i < kept; ++i)
-            m_storedOrder.push_back(&entries[m_shapeOrder[known.order + i]]);
+            m_storedOrder.push_back(&entries[order[i]]);
     } else {
         kept = sortStoredEntries(entries, count);
     }
