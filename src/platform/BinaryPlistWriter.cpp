@@ -578,7 +578,24 @@ BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::array<std::pair<
 }
 
 template BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::array<std::pair<Ref, Ref>, 2> &);
-template BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::array<std::pair<Ref, Ref>, 3> &);
+
+BinaryPlistWriter::Ref BinaryPlistWriter::keyedDictionary(std::pair<Ref, Ref> keys, Ref objectsKey,
+                                                          const Ref *values, size_t count,
+                                                          std::pair<Ref, Ref> classRef)
+{
+    Ref *stored = m_refs.take(count);
+    for (size_t i = 0; i < count; ++i)
+        stored[i] = values[i];
+    const Ref objects = sharedContainer(0xA0, stored, count);
+    Ref *refs = m_refs.take(6);
+    refs[0] = keys.first;
+    refs[1] = objectsKey;
+    refs[2] = classRef.first;
+    refs[3] = keys.second;
+    refs[4] = objects;
+    refs[5] = classRef.second;
+    return sharedContainer(0xD0, refs, 6);
+}
 
 BinaryPlistWriter::Ref BinaryPlistWriter::numberDictionary(const Ref *keys, const ArchivedNumber *numbers,
                                                            size_t count, std::pair<Ref, Ref> last)

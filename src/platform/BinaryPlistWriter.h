@@ -56,10 +56,15 @@ public:
     // Keys and values in pairs.
     Ref dictionary(const std::vector<std::pair<Ref, Ref>> &entries);
     Ref dictionary(const std::pair<Ref, Ref> *entries, size_t count);
-    // The same for a few entries, as many as an archived object mostly
-    // holds (two: its values and its class; three: a dictionary's keys,
-    // values and class), with the loops over them laid out in full.
+    // The same for as many entries as an archived object mostly holds (two:
+    // its values and its class), with the loops over them laid out in full.
     template <size_t Count> Ref dictionary(const std::array<std::pair<Ref, Ref>, Count> &entries);
+    // What dictionary() makes of {keys.first: keys.second, objectsKey:
+    // array(values), classRef.first: classRef.second}, an archived
+    // dictionary, made in one call with its list of values, and its three
+    // entries laid out as dictionary<2> lays out two.
+    Ref keyedDictionary(std::pair<Ref, Ref> keys, Ref objectsKey, const Ref *values, size_t count,
+                        std::pair<Ref, Ref> classRef);
     // What dictionary() makes of `count` numbers under `keys`, each made by
     // integer() or real() in turn, and `last` after them (an object's
     // class): an object of numbers alone, without a call for each number.

@@ -989,10 +989,10 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
                 m_shapes[shape].keyExtent = keyExtent;
             }
         }
-        const Ref objects = m_writer->array(m_storedRefs.data() + elements, count);
         m_extents[index] = extent;
-        m_objects[index] = m_writer->dictionary<3>(
-            {{{m_keysKey, keyList}, {m_objectsKey, objects}, {m_classKey, m_dictionaryClass}}});
+        m_objects[index] =
+            m_writer->keyedDictionary({m_keysKey, keyList}, m_objectsKey, m_storedRefs.data() + elements,
+                                      count, {m_classKey, m_dictionaryClass});
     }
     m_storedTop = keys;
     return oncePerValue ? keepOnce(index) : index;
