@@ -187,15 +187,13 @@ BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size,
 BinaryPlistWriter::Ref BinaryPlistWriter::sharedText(const char *bytes, size_t size, bool soundKey)
 {
     const uint64_t hash = RefTable::hashBytes(bytes, size);
-    const uint64_t known = m_texts.find(hash, [&](uint64_t ref) {
-        const Object &object = m_objects[size_t(ref)];
-        return object.size == size && std::memcmp(object.data, bytes, size) == 0;
-    });
-    if (known != RefTable::None)
-        return known;
-    const Ref ref = scalar(bytes, size, soundKey);
-    m_texts.insert(hash, ref);
-    return ref;
+    return m_texts.findOrInsert(
+        hash,
+        [&](uint64_t ref) {
+            const Object &object = m_objects[size_t(ref)];
+            return object.size == size && std::memcmp(object.data, bytes, size) == 0;
+        },
+        [&] { return scalar(bytes, size, soundKey); });
 }
 
 template <class Fill> BinaryPlistWriter::Ref BinaryPlistWriter::filledScalar(size_t size, const Fill &fill)
@@ -213,12 +211,8 @@ template <class Fill>
 BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t key, size_t size,
                                                        const Fill &fill)
 {
-    const uint64_t found = known.find(key);
-    if (found != RefTable::None)
-        return found;
-    const Ref ref = filledScalar(size, fill);
-    known.insert(key, ref);
-    return ref;
+    return known.findOrInsert(
+        key, [](uint64_t) { return true; }, [&] { return filledScalar(size, fill); });
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::container(uint8_t marker, const Ref *refs, size_t count)
@@ -570,6 +564,37 @@ BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::pair<Ref, Ref> *
         refs[count + i] = entries[i].second;
     }
     return sharedContainer(0xD0, refs, 2 * count);
+}
+
+template <size_t Count>
+BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::array<std::pair<Ref, Ref>, Count> &entries)
+{
+    Ref *refs = m_refs.take(2 * Count);
+    for (size_t i = 0; i < Count; ++i) {
+        refs[i] = entries[i].first;
+        refs[Count + i] = entries[i].second;
+    }
+    return sharedContainer(0xD0, refs, 2 * Count);
+}
+
+template BinaryPlistWriter::Ref BinaryPlistWriter::dictionary(const std::array<std::pair<Ref, Ref>, 2> &);
+
+BinaryPlistWriter::Ref BinaryPlistWriter::keyedDictionary(std::pair<Ref, Ref> keys, Ref objectsKey,
+                                                          const Ref *values, size_t count,
+                                                          std::pair<Ref, Ref> classRef)
+{
+    Ref *stored = m_refs.take(count);
+    for (size_t i = 0; i < count; ++i)
+        stored[i] = values[i];
+    const Ref objects = sharedContainer(0xA0, stored, count);
+    Ref *refs = m_refs.take(6);
+    refs[0] = keys.first;
+    refs[1] = objectsKey;
+    refs[2] = classRef.first;
+    refs[3] = keys.second;
+    refs[4] = objects;
+    refs[5] = classRef.second;
+    return sharedContainer(0xD0, refs, 6);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::numberDictionary(const Ref *keys, const ArchivedNumber *numbers,

@@ -56,6 +56,15 @@ public:
     // Keys and values in pairs.
     Ref dictionary(const std::vector<std::pair<Ref, Ref>> &entries);
     Ref dictionary(const std::pair<Ref, Ref> *entries, size_t count);
+    // The same for as many entries as an archived object mostly holds (two:
+    // its values and its class), with the loops over them laid out in full.
+    template <size_t Count> Ref dictionary(const std::array<std::pair<Ref, Ref>, Count> &entries);
+    // What dictionary() makes of {keys.first: keys.second, objectsKey:
+    // array(values), classRef.first: classRef.second}, an archived
+    // dictionary, made in one call with its list of values, and its three
+    // entries laid out as dictionary<2> lays out two.
+    Ref keyedDictionary(std::pair<Ref, Ref> keys, Ref objectsKey, const Ref *values, size_t count,
+                        std::pair<Ref, Ref> classRef);
     // What dictionary() makes of `count` numbers under `keys`, each made by
     // integer() or real() in turn, and `last` after them (an object's
     // class): an object of numbers alone, without a call for each number.
@@ -177,10 +186,12 @@ private:
     // A bit per object, read where the object itself need not be: whether
     // it is a container (a scalar unfolds into itself alone), text that can
     // be a key, or a reference.
-    std::vector<uint64_t> m_containerBits;
-    std::vector<uint64_t> m_soundKeyBits;
-    std::vector<uint64_t> m_uidBits;
-    void setBit(std::vector<uint64_t> &bits, Ref ref)
+    // (Kept where their size is one load away: they are read a few times
+    // for every object.)
+    GrowingArray<uint64_t> m_containerBits;
+    GrowingArray<uint64_t> m_soundKeyBits;
+    GrowingArray<uint64_t> m_uidBits;
+    void setBit(GrowingArray<uint64_t> &bits, Ref ref)
     {
         if ((ref >> 6) >= bits.size()) [[unlikely]]
             growBits(bits, ref);
@@ -188,7 +199,7 @@ private:
     }
     // Apart from the functions that add objects, which are inlined where
     // objects are added: their code keeps its registers for the usual case.
-    [[gnu::noinline]] static void growBits(std::vector<uint64_t> &bits, Ref ref)
+    [[gnu::noinline]] static void growBits(GrowingArray<uint64_t> &bits, Ref ref)
     {
         bits.resize(std::max<size_t>(size_t(ref >> 6) + 1, 2 * bits.size()), 0);
     }
@@ -196,7 +207,7 @@ private:
     {
         m_partStarts.push_back(Totals{m_scalarBytes, m_headerBytes, m_containerRefs});
     }
-    static bool bit(const std::vector<uint64_t> &bits, Ref ref)
+    static bool bit(const GrowingArray<uint64_t> &bits, Ref ref)
     {
         return (ref >> 6) < bits.size() && (bits[size_t(ref >> 6)] >> (ref & 63)) & 1;
     }
@@ -230,14 +241,14 @@ private:
     // it (ref + 1, 0: none) and, where there are more (their bit set), the
     // others by a hash of their references.
     GrowingArray<uint32_t> m_firstByNewest;
-    std::vector<uint64_t> m_moreByNewest;
+    GrowingArray<uint64_t> m_moreByNewest;
     RefTable m_containers;
     // Small integers (a colour's space, a style's kind, a line's arrow
     // sizes) by value, ref + 1: met on every object, found without hashing.
     // They never enter m_integers.
     static constexpr size_t SmallIntegers = 256;
     std::array<Ref, SmallIntegers> m_smallIntegers{};
-    std::vector<Ref> m_uids;    // value -> ref + 1
+    GrowingArray<Ref> m_uids;   // value -> ref + 1
     Ref m_booleans[2] = {0, 0}; // ref + 1
     bool m_wellFormed = true;
 };

@@ -619,8 +619,16 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
     // The class description goes into the list before the key naming it
     // (as this order has always written them).
     const Ref classRef = m_writer->uid(classOf(object));
-    frame.entries.emplace_back(m_classKey != NoRef ? m_classKey : key(QStringLiteral("$class")), classRef);
-    storeObject(index, frame.entries.data(), frame.entries.size(), frame.counted ? &frame.extent : nullptr);
+    const Ref classKey = m_classKey != NoRef ? m_classKey : key(QStringLiteral("$class"));
+    if (frame.counted && frame.entries.size() == 1) {
+        // The usual object: its stored values and its class.
+        m_extents[index] = frame.extent;
+        m_objects[index] = m_writer->dictionary<2>({{frame.entries[0], {classKey, classRef}}});
+    } else {
+        frame.entries.emplace_back(classKey, classRef);
+        storeObject(index, frame.entries.data(), frame.entries.size(),
+                    frame.counted ? &frame.extent : nullptr);
+    }
     --m_depth;
 }
 
@@ -721,7 +729,7 @@ size_t KeyedArchiver::sortStoredEntries(const std::vector<StoredEntry> &entries,
     // As a dictionary holds them: by key, a key repeated keeping its last
     // value.  Objects hand over a few values, mostly in order already: an
     // insertion sort of their positions.
-    std::vector<const StoredEntry *> &order = m_storedOrder;
+    GrowingArray<const StoredEntry *> &order = m_storedOrder;
     const size_t first = order.size();
     for (size_t i = 0; i < count; ++i) {
         const StoredEntry *entry = &entries[i];
@@ -845,8 +853,8 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
         return;
     const int number = frame->unkeyed++;
     if (m_storedDepth == m_storedEntries.size())
-        m_storedEntries.emplace_back();
-    StoredKind &kind = storedKind(m_storedEntries[m_storedDepth], frame->type);
+        m_storedEntries.push_back(std::make_unique<StoredNesting>());
+    StoredKind &kind = storedKind(*m_storedEntries[m_storedDepth], frame->type);
     std::vector<StoredEntry> &entries = kind.entries;
     Collector collector(entries);
     store(collector);
@@ -865,8 +873,10 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
     if (shape != NoShape) {
         const StoredShape &known = m_shapes[shape];
         kept = known.kept;
+        m_storedOrder.reserve(first + kept);
+        const quint32 *order = m_shapeOrder.data() + known.order;
         for (size_t i = 0; i < kept; ++i)
-            m_storedOrder.push_back(&entries[m_shapeOrder[known.order + i]]);
+            m_storedOrder.push_back(&entries[order[i]]);
     } else {
         kept = sortStoredEntries(entries, count);
     }
@@ -979,11 +989,10 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
                 m_shapes[shape].keyExtent = keyExtent;
             }
         }
-        const std::pair<Ref, Ref> entries[] = {
-            {m_keysKey, keyList},
-            {m_objectsKey, m_writer->array(m_storedRefs.data() + elements, count)},
-            {m_classKey, m_dictionaryClass}};
-        storeObject(index, entries, std::size(entries), &extent);
+        m_extents[index] = extent;
+        m_objects[index] =
+            m_writer->keyedDictionary({m_keysKey, keyList}, m_objectsKey, m_storedRefs.data() + elements,
+                                      count, {m_classKey, m_dictionaryClass});
     }
     m_storedTop = keys;
     return oncePerValue ? keepOnce(index) : index;

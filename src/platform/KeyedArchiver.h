@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -207,9 +206,9 @@ private:
         size_t next = 0; // the kind given to a type met anew
     };
     StoredKind &storedKind(StoredNesting &nesting, const char *type);
-    // Per nesting; a deque, so that a nesting's entries stay where they are
-    // while deeper ones are added.
-    std::deque<StoredNesting> m_storedEntries;
+    // Per nesting; each made apart, so that a nesting's entries stay where
+    // they are while deeper ones are added.
+    std::vector<std::unique_ptr<StoredNesting>> m_storedEntries;
     // The shape of the first `count` of `entries`, or NoShape while one of
     // their keys is not in the archive yet.
     size_t storedShape(const std::vector<StoredEntry> &entries, size_t count);
@@ -302,7 +301,7 @@ private:
     std::vector<Frame> m_frames; // kept for reuse beyond m_depth
     size_t m_depth = 0;
     size_t m_storedDepth = 0;
-    std::vector<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
+    GrowingArray<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
     std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
     size_t m_storedTop = 0;        // up to here in use
     std::vector<quint64> m_shapeKeys;

@@ -31,27 +31,34 @@ public:
         const uint64_t hash = mix(key);
         if (m_filter.empty() || (m_filter[filterWord(hash)] & filterBits(hash)) != filterBits(hash))
             return None;
-        if (m_pendingBits[pendingBit(hash) >> 6] & (uint64_t(1) << (pendingBit(hash) & 63))) {
-            for (size_t i = 0; i < m_waiting; ++i) {
-                const Pending &slot = m_pending[i];
-                if (slot.key == key && same(slot.ref - 1))
-                    return slot.ref - 1;
-            }
-        }
-        if (m_slots.empty())
-            return None;
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-            const Slot &slot = m_slots[i];
-            if (slot.ref == 0)
-                return None;
-            if (slot.key == key && same(slot.ref - 1))
-                return slot.ref - 1;
-        }
+        return findHashed(key, hash, same);
     }
     uint64_t find(uint64_t key) const
     {
         return find(key, [](uint64_t) { return true; });
+    }
+
+    // find(), and where nothing is found, insert() of what `make()`
+    // answers, which is answered: one hash and one filter look-up for the
+    // two, as a writer adding the values it meets asks of every one.
+    // `make` must not use the table.
+    template <class Same, class Make>
+    [[gnu::always_inline]] uint64_t findOrInsert(uint64_t key, const Same &same, const Make &make)
+    {
+        if (m_filter.empty()) [[unlikely]]
+            resize(64);
+        const uint64_t hash = mix(key);
+        uint64_t &word = m_filter[filterWord(hash)];
+        const uint64_t bits = filterBits(hash);
+        if ((word & bits) == bits) {
+            const uint64_t found = findHashed(key, hash, same);
+            if (found != None)
+                return found;
+        }
+        word |= bits;
+        const uint64_t reference = make();
+        wait(key, reference, hash);
+        return reference;
     }
 
     // Adds `reference` under `key` (which may already hold others).
@@ -63,10 +70,7 @@ public:
             resize(64);
         const uint64_t hash = mix(key);
         m_filter[filterWord(hash)] |= filterBits(hash);
-        m_pendingBits[pendingBit(hash) >> 6] |= uint64_t(1) << (pendingBit(hash) & 63);
-        m_pending[m_waiting++] = Pending{key, reference + 1, hash};
-        if (m_waiting == m_pending.size())
-            placeWaiting();
+        wait(key, reference, hash);
     }
 
     size_t size() const { return m_count + m_waiting; }
@@ -117,6 +121,35 @@ private:
         uint64_t hash;
     };
 
+    // find() past the filter, which `hash` passed.
+    template <class Same> uint64_t findHashed(uint64_t key, uint64_t hash, const Same &same) const
+    {
+        if (m_pendingBits[pendingBit(hash) >> 6] & (uint64_t(1) << (pendingBit(hash) & 63))) {
+            for (size_t i = 0; i < m_waiting; ++i) {
+                const Pending &slot = m_pending[i];
+                if (slot.key == key && same(slot.ref - 1))
+                    return slot.ref - 1;
+            }
+        }
+        if (m_slots.empty())
+            return None;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.ref == 0)
+                return None;
+            if (slot.key == key && same(slot.ref - 1))
+                return slot.ref - 1;
+        }
+    }
+    // A reference waiting to be placed, its key's filter bits set.
+    [[gnu::always_inline]] void wait(uint64_t key, uint64_t reference, uint64_t hash)
+    {
+        m_pendingBits[pendingBit(hash) >> 6] |= uint64_t(1) << (pendingBit(hash) & 63);
+        m_pending[m_waiting++] = Pending{key, reference + 1, hash};
+        if (m_waiting == m_pending.size())
+            placeWaiting();
+    }
     static uint64_t mix(uint64_t x)
     {
         x ^= x >> 33;

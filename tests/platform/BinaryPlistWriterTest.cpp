@@ -163,5 +163,81 @@ TEST(BinaryPlistWriter, NumberDictionaryWritesWhatTheGeneralWayWrites)
     }
 }
 
+// The usual archived objects written by the calls made for them (an object
+// of two entries; a dictionary and the list of its values at once) are the
+// list that the general calls make, byte for byte, and are counted and
+// shared alike, whatever their values hold and whatever was written before.
+TEST(BinaryPlistWriter, FewEntriesWriteWhatTheGeneralWayWrites)
+{
+    // An object: a dictionary of the values named (else an object of the
+    // first value and its class).  "uN" is a reference to N, "iN" the
+    // integer N, "list" an array holding an array, "nul" a key holding NUL
+    // (as the dictionary's or object's first key).
+    struct Object {
+        bool dictionary;
+        std::vector<std::string> values;
+        bool keyWithNul = false;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Object> objects;
+    };
+    const std::vector<Case> cases = {
+        {"references", {{false, {"u5"}}, {true, {"u6", "u7", "u8"}}}},
+        {"met again", {{false, {"u5"}}, {false, {"u5"}}, {true, {"u6", "u7"}}, {true, {"u6", "u7"}}}},
+        {"a list of values met before in a new dictionary",
+         {{true, {"u6", "u7"}}, {true, {"u6", "u7"}, true}}},
+        {"values holding containers", {{false, {"list"}}, {true, {"u1", "list", "i3"}}}},
+        {"no values", {{true, {}}, {true, {}}}},
+        {"keys holding NUL", {{false, {"u5"}, true}, {true, {"u6"}, true}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write = [&c](bool fixed) {
+            BinaryPlistWriter writer;
+            const Ref keysKey = writer.utf8String("NS.keys");
+            const Ref objectsKey = writer.utf8String("NS.objects");
+            const Ref classKey = writer.utf8String("$class");
+            const Ref valuesKey = writer.utf8String("$0");
+            const Ref nulKey = writer.utf8String(std::string_view("N\0S", 3));
+            const Ref classRef = writer.uid(1);
+            const Ref keyList = writer.array({writer.uid(2), writer.uid(3)});
+            const Ref list = writer.array({writer.array({writer.uid(4), writer.integer(3)}), writer.uid(4)});
+            std::vector<Ref> objects;
+            for (const Object &object : c.objects) {
+                std::vector<Ref> values;
+                for (const std::string &name : object.values)
+                    values.push_back(name == "list"   ? list
+                                     : name[0] == 'u' ? writer.uid(quint64(std::stoi(name.substr(1))))
+                                                      : writer.integer(std::stoi(name.substr(1))));
+                if (!object.dictionary) {
+                    const std::pair<Ref, Ref> first{object.keyWithNul ? nulKey : valuesKey, values.at(0)};
+                    objects.push_back(fixed ? writer.dictionary<2>({{first, {classKey, classRef}}})
+                                            : writer.dictionary({first, {classKey, classRef}}));
+                    continue;
+                }
+                const Ref firstKey = object.keyWithNul ? nulKey : keysKey;
+                objects.push_back(fixed
+                                      ? writer.keyedDictionary({firstKey, keyList}, objectsKey, values.data(),
+                                                               values.size(), {classKey, classRef})
+                                      : writer.dictionary({{firstKey, keyList},
+                                                           {objectsKey, writer.array(values)},
+                                                           {classKey, classRef}}));
+            }
+            std::vector<std::pair<quint64, quint32>> counts;
+            for (const Ref object : objects)
+                counts.emplace_back(writer.unfolded(object), writer.height(object));
+            const Ref top = writer.array(objects);
+            return std::make_tuple(writer.finish(top), objects, counts, writer.wellFormed());
+        };
+        const auto [general, generalRefs, generalCounts, generalSound] = write(false);
+        const auto [fixed, fixedRefs, fixedCounts, fixedSound] = write(true);
+        EXPECT_EQ(fixedRefs, generalRefs);
+        EXPECT_EQ(fixed, general);
+        EXPECT_EQ(fixedCounts, generalCounts);
+        EXPECT_EQ(fixedSound, generalSound);
+    }
+}
+
 } // namespace
 } // namespace scrivane
