@@ -712,13 +712,14 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     };
     const QDir temporaryDir(temporary);
 
-    // Files written here reach the disk together, the drawing first (see
-    // TDPackageFileSystem::Flush).  The drawing is written before anything
-    // else so that the disk is busy with it while the rest is gathered:
-    // the picture may still be drawing, and the archive's memory is freed.
+    // The drawing is written before anything else, and its flush starts at
+    // once (see TDPackageFileSystem::Flush): the disk is busy with it while
+    // the rest is gathered, the picture may still be drawing, and the
+    // archive's memory is freed.  The other files are flushed together
+    // after it, so that one flush commits the file system's journal for all.
     using Flush = TDPackageFileSystem::Flush;
     const QString dataFile = temporaryDir.filePath(DataEntry);
-    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Later, &error))
+    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
     archiving.reset();
     data.reset();
@@ -827,9 +828,10 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
                     QStringLiteral("An image of the document could not be written: %1").arg(error));
         return true;
     };
-    // While the picture is still being drawn, the disk's flush is waited
-    // for first: the two waits overlap.  Otherwise the picture's files go
-    // first, so that one flush commits the file system's journal for all.
+    // While the picture is still being drawn, the drawing's flush is waited
+    // for first: the two waits overlap.  Otherwise the picture's files are
+    // written first, while the drawing's flush goes on, and flushed after
+    // it with the images.
     const bool syncedFirst = pictureWaits();
     if (syncedFirst && !syncDrawingAndImages())
         return false;
