@@ -613,11 +613,11 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
         }
         return picture;
     };
-    const auto pictureWaits = [&] {
-        return !drawn && drawing.valid() &&
-               drawing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    const auto pictureAtHand = [&] {
+        return drawn ||
+               (drawing.valid() && drawing.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
     };
-    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow, pictureWaits))
+    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow, pictureAtHand))
         return false;
     pictureNow();
     if (operation != SaveOperation::Autosave && iconWriter())
@@ -630,7 +630,7 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
                               const QStringList &images,
                               const std::function<const PackagePicture &()> &picture,
-                              const std::function<bool()> &pictureWaits)
+                              const std::function<bool()> &pictureAtHand)
 {
     TDPackageFileSystem &fs = fileSystem();
     using EntryKind = TDPackageFileSystem::EntryKind;
@@ -712,13 +712,33 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     };
     const QDir temporaryDir(temporary);
 
-    // Files written here reach the disk together, the drawing first (see
-    // TDPackageFileSystem::Flush).  The drawing is written before anything
-    // else so that the disk is busy with it while the rest is gathered:
-    // the picture may still be drawing, and the archive's memory is freed.
+    // The picture file managers show for the package goes in with it; a
+    // save never fails for it.
     using Flush = TDPackageFileSystem::Flush;
+    bool pictureWritten = false;
+    bool pictured = false;
+    QString iconError;
+    const auto writePicture = [&] {
+        const PackagePicture &drawn = picture();
+        iconError = drawn.error;
+        pictured = TDFolderIcon::write(fs, temporary, drawn.png, fileMode, Flush::Later, &iconError);
+        if (!pictured)
+            qWarning().noquote()
+                << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
+        pictureWritten = true;
+    };
+    // A picture at hand already goes first, so that the drawing's flush
+    // commits the file system's journal for its files too.
+    if (pictureAtHand())
+        writePicture();
+
+    // The drawing is written before the rest, and its flush starts at once
+    // (see TDPackageFileSystem::Flush): the disk is busy with it while the
+    // rest is gathered, the picture may still be drawing, and the archive's
+    // memory is freed.  The files written after it are flushed together
+    // once it is, so that one more flush commits the journal for all.
     const QString dataFile = temporaryDir.filePath(DataEntry);
-    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Later, &error))
+    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
     archiving.reset();
     data.reset();
@@ -818,32 +838,14 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         }
     }
 
-    const auto syncDrawingAndImages = [&] {
-        if (!fs.syncFile(dataFile, &error))
-            return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
-        for (const QString &file : std::as_const(unflushedImages))
-            if (!fs.syncFile(file, &error))
-                return abandon(
-                    QStringLiteral("An image of the document could not be written: %1").arg(error));
-        return true;
-    };
-    // While the picture is still being drawn, the disk's flush is waited
-    // for first: the two waits overlap.  Otherwise the picture's files go
-    // first, so that one flush commits the file system's journal for all.
-    const bool syncedFirst = pictureWaits();
-    if (syncedFirst && !syncDrawingAndImages())
-        return false;
-
-    // The picture file managers show for the package goes in with it; a
-    // save never fails for it.
-    const PackagePicture &drawn = picture();
-    QString iconError = drawn.error;
-    const bool pictured = TDFolderIcon::write(fs, temporary, drawn.png, fileMode, Flush::Later, &iconError);
-    if (!pictured)
-        qWarning().noquote() << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
-
-    if (!syncedFirst && !syncDrawingAndImages())
-        return false;
+    // Waited for, or drawn, only now: the drawing's flush goes on meanwhile.
+    if (!pictureWritten)
+        writePicture();
+    if (!fs.syncFile(dataFile, &error))
+        return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
+    for (const QString &file : std::as_const(unflushedImages))
+        if (!fs.syncFile(file, &error))
+            return abandon(QStringLiteral("An image of the document could not be written: %1").arg(error));
     if (pictured) {
         for (const QString &entry : TDFolderIcon::entryNames()) {
             if (!fs.syncFile(temporaryDir.filePath(entry), &iconError)) {

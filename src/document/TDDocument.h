@@ -386,11 +386,11 @@ private:
     static PackagePicture packagePicture(const TDGraphicArray &all, const Rect &bounds);
     // `images` are the keys of the store's images in use (getAllImages);
     // `picture` answers the package's picture when the save comes to write
-    // it, and `pictureWaits` whether it would wait for another thread to
-    // finish drawing it.
+    // it, and `pictureAtHand` whether it would answer without drawing it or
+    // waiting for another thread to.
     bool writePackage(const QString &path, const QString &originalFile, bool keepHiddenEntries,
                       const QStringList &images, const std::function<const PackagePicture &()> &picture,
-                      const std::function<bool()> &pictureWaits);
+                      const std::function<bool()> &pictureAtHand);
     // The icon of thumbnailIcon for `all`, whose drawing bounds are `bounds`.
     static QImage iconOfGraphics(const TDGraphicArray &all, const Rect &bounds);
     // Answers in `setAside` the previous copy left to remove, if any.

@@ -11,6 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace scrivane {
@@ -138,6 +143,78 @@ bool removeTree(const QByteArray &path, QString *error)
 }
 } // namespace
 
+class TDPackageFileSystem::PendingFlushes {
+public:
+    ~PendingFlushes()
+    {
+        // Each future waits for its flush as it goes.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_flushes.clear();
+    }
+
+    // Flushes `fd` on a thread of its own and closes it.  False, with `fd`
+    // left to the caller, when there is no thread to spare.
+    bool start(const QString &path, int fd)
+    {
+        std::future<int> done;
+        try {
+            done = std::async(std::launch::async, [fd] {
+                const int code = ::fsync(fd) == 0 ? 0 : errno;
+                ::close(fd);
+                return code;
+            });
+        } catch (const std::system_error &) {
+            return false;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_flushes.emplace_back(path, std::move(done));
+        return true;
+    }
+
+    // How the flush started for `path` went (an errno, 0 when it
+    // succeeded), once it has; nothing when none was started.
+    std::optional<int> finish(const QString &path)
+    {
+        std::future<int> done;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = std::find_if(m_flushes.begin(), m_flushes.end(),
+                                            [&](const auto &flush) { return flush.first == path; });
+            if (found == m_flushes.end())
+                return std::nullopt;
+            done = std::move(found->second);
+            m_flushes.erase(found);
+        }
+        // Waited for outside the lock: other saves go on meanwhile.
+        return done.get();
+    }
+
+    // Forgets the flushes of `path` and of what lies inside it, once they
+    // are over: a save that gives up removes its files unsynced.
+    void forget(const QString &path)
+    {
+        std::vector<std::pair<QString, std::future<int>>> forgotten;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const QString inside = path + QLatin1Char('/');
+            const auto kept =
+                std::stable_partition(m_flushes.begin(), m_flushes.end(), [&](const auto &flush) {
+                    return flush.first != path && !flush.first.startsWith(inside);
+                });
+            std::move(kept, m_flushes.end(), std::back_inserter(forgotten));
+            m_flushes.erase(kept, m_flushes.end());
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<QString, std::future<int>>> m_flushes;
+};
+
+TDPackageFileSystem::TDPackageFileSystem() : m_pendingFlushes(std::make_unique<PendingFlushes>()) {}
+
+TDPackageFileSystem::~TDPackageFileSystem() = default;
+
 TDPackageFileSystem &TDPackageFileSystem::standard()
 {
     static TDPackageFileSystem fileSystem;
@@ -169,11 +246,19 @@ bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data,
         const size_t length = std::min(Part, size - at);
         if (!writeAll(fd.get(), data.constData() + at, length, off_t(at)))
             return failWith(error, QStringLiteral("Cannot write “%1”: %2").arg(path, systemError()));
-        if (size > Part || flush == Flush::Later)
+        if (size > Part || flush != Flush::Now)
             ::sync_file_range(fd.get(), off_t(at), off_t(length), SYNC_FILE_RANGE_WRITE);
     }
     if (flush == Flush::Now && ::fsync(fd.get()) != 0)
         return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
+    if (flush == Flush::Soon) {
+        // The flush goes through a descriptor of its own, so that closing
+        // this one is checked here as for any file.  Without a descriptor
+        // or a thread to spare, syncFile flushes the file itself.
+        const int copy = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0 && !m_pendingFlushes->start(path, copy))
+            ::close(copy);
+    }
     if (!fd.close())
         return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
     return true;
@@ -181,6 +266,12 @@ bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data,
 
 bool TDPackageFileSystem::syncFile(const QString &path, QString *error)
 {
+    if (const std::optional<int> flushed = m_pendingFlushes->finish(path)) {
+        if (*flushed != 0)
+            return failWith(
+                error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError(*flushed)));
+        return true;
+    }
     // Flushing through a descriptor opened only to read is enough: what is
     // flushed is the file, not what this descriptor wrote.
     Descriptor fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -281,6 +372,7 @@ bool TDPackageFileSystem::setPermissions(const QString &path, int mode, QString 
 
 bool TDPackageFileSystem::removeRecursively(const QString &path, QString *error)
 {
+    m_pendingFlushes->forget(path);
     return removeTree(native(path), error);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace scrivane {
@@ -24,7 +25,10 @@ public:
     static constexpr int UsualFileMode = 0666;
     static constexpr int UsualFolderMode = 0777;
 
-    virtual ~TDPackageFileSystem() = default;
+    TDPackageFileSystem();
+    virtual ~TDPackageFileSystem();
+    TDPackageFileSystem(const TDPackageFileSystem &) = delete;
+    TDPackageFileSystem &operator=(const TDPackageFileSystem &) = delete;
 
     // The operations of the machine's file system.
     static TDPackageFileSystem &standard();
@@ -36,12 +40,16 @@ public:
     // syncFile answers for it.  A save writes its files with Later and then
     // syncs them, the largest first: that sync commits the file system's
     // journal for all of them, where flushing each as it is written would
-    // commit it once per file.
-    enum class Flush { Now, Later };
+    // commit it once per file.  A file written with Soon starts on its
+    // flush on a thread of its own as soon as it is written, and syncFile
+    // waits for that flush: the flush of a large file, most of which is the
+    // disk's own, then overlaps whatever the save does until it syncs.
+    enum class Flush { Now, Soon, Later };
     // Writes a new file with `mode`, flushed to the disk as `flush` says.
     virtual bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
                            QString *error);
-    // Flushes a file written with Flush::Later to the disk.
+    // Flushes a file written with Flush::Later to the disk, or waits for
+    // the flush of one written with Flush::Soon and answers how it went.
     virtual bool syncFile(const QString &path, QString *error);
     // Copies a regular file, flushed to the disk, with at most the source's
     // permissions.  A link, a folder, a pipe or a device at `from` is
@@ -77,6 +85,12 @@ public:
     virtual bool isWritable(const QString &path) const;
     // The names inside a folder (hidden ones too).
     virtual QStringList entries(const QString &path) const;
+
+private:
+    // The flushes of files written with Flush::Soon that no syncFile has
+    // waited for yet.
+    class PendingFlushes;
+    std::unique_ptr<PendingFlushes> m_pendingFlushes;
 };
 
 } // namespace scrivane

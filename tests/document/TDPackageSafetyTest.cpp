@@ -316,6 +316,9 @@ TEST_F(PackageFixture, ASaveInPlaceNoticesThatThePathChangedBehindItsBack)
         add(doc, "mine");
         ASSERT_TRUE(doc.saveDocumentAs(path, Type));
         ASSERT_TRUE(doc.saveDocument()); // its own save is no change
+        // The copy that save replaced is removed on another thread: gone
+        // before the folder is looked at, it cannot vanish between looks.
+        TDDocument::finishRemovingPreviousCopies();
         c.change(path, elsewhere);
         const QStringList changed = folderEntries(base);
         const QByteArray notes = readFile(path);

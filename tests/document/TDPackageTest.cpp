@@ -30,11 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace scrivane;
 using namespace scrivane::doctest;
@@ -273,6 +275,158 @@ TEST_F(PackageFixture, ACrashAtAnyStepOfASaveLeavesAWholeDrawingAtThePath)
         // Only where the path was ever left empty is anything put back.
         EXPECT_EQ(restored > 0, !sequence.canExchange || !sequence.existing) << sequence.name;
     }
+}
+
+namespace {
+// The machine's file system, noting in order the steps of a save that make
+// the new package and put it in place.
+class RecordingFileSystem : public FailingFileSystem {
+public:
+    struct Step {
+        QString operation;
+        QString path;
+        QString to;
+        Flush flush = Flush::Now;
+    };
+
+    bool makeDirectory(const QString &path, int mode, QString *error) override
+    {
+        note("makeDirectory", path);
+        return FailingFileSystem::makeDirectory(path, mode, error);
+    }
+    bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
+                   QString *error) override
+    {
+        note("writeFile", path, QString(), flush);
+        return FailingFileSystem::writeFile(path, data, mode, flush, error);
+    }
+    bool syncFile(const QString &path, QString *error) override
+    {
+        note("syncFile", path);
+        return FailingFileSystem::syncFile(path, error);
+    }
+    bool copyFile(const QString &from, const QString &to, QString *error) override
+    {
+        note("copyFile", to);
+        return FailingFileSystem::copyFile(from, to, error);
+    }
+    // Moves are noted once done: a swap the file system cannot do is
+    // followed by renames.
+    bool rename(const QString &from, const QString &to, QString *error) override
+    {
+        const bool moved = FailingFileSystem::rename(from, to, error);
+        if (moved)
+            note("rename", from, to);
+        return moved;
+    }
+    bool exchange(const QString &first, const QString &second, QString *error, bool *unsupported) override
+    {
+        const bool swapped = FailingFileSystem::exchange(first, second, error, unsupported);
+        if (swapped)
+            note("exchange", first, second);
+        return swapped;
+    }
+    bool syncDirectory(const QString &path, QString *error) override
+    {
+        note("syncDirectory", path);
+        return FailingFileSystem::syncDirectory(path, error);
+    }
+    std::vector<Step> steps() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_steps;
+    }
+
+private:
+    void note(const char *operation, const QString &path, const QString &to = QString(),
+              Flush flush = Flush::Now)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_steps.push_back(Step{QLatin1String(operation), path, to, flush});
+    }
+    mutable std::mutex m_mutex;
+    std::vector<Step> m_steps;
+};
+} // namespace
+
+// A file whose flush is left for later, or runs on a thread of its own,
+// is on the disk before the package that holds it takes the path; the
+// package's folder too, and the path's change before the save answers.
+TEST_F(PackageFixture, EveryFileOfASavedPackageIsOnTheDiskBeforeItTakesThePath)
+{
+    for (const SaveSequence &sequence : saveSequences) {
+        SCOPED_TRACE(sequence.name);
+        const QString base = freshFolder();
+        const QString path = QFileInfo(base + "/target.scrivane").absoluteFilePath();
+        TDDocument doc;
+        prepareSave(*this, sequence, doc, path, 0);
+        RecordingFileSystem fs;
+        ASSERT_TRUE(runSave(sequence, doc, path, fs)) << doc.lastError().toStdString();
+
+        const std::vector<RecordingFileSystem::Step> steps = fs.steps();
+        // The first step from `from` on that `matches`.
+        const auto at = [&](size_t from, auto matches) {
+            return size_t(std::find_if(steps.begin() + std::ptrdiff_t(from), steps.end(), matches) -
+                          steps.begin());
+        };
+        const auto is = [](const char *operation, const QString &stepPath) {
+            return [=](const RecordingFileSystem::Step &step) {
+                return step.operation == operation && step.path == stepPath;
+            };
+        };
+        const size_t made = at(0, [](const auto &step) { return step.operation == "makeDirectory"; });
+        ASSERT_LT(made, steps.size());
+        const QString temporary = steps[made].path;
+        const size_t placed = at(made, [&](const auto &step) {
+            return (step.operation == "exchange" || step.operation == "rename") && step.path == temporary &&
+                   step.to == path;
+        });
+        ASSERT_LT(placed, steps.size());
+        size_t lastFile = made;
+        int flushedLater = 0;
+        for (size_t i = made; i < placed; ++i) {
+            const auto &step = steps[i];
+            if (!step.path.startsWith(temporary + "/"))
+                continue;
+            lastFile = i;
+            if (step.operation == "writeFile" && step.flush != TDPackageFileSystem::Flush::Now) {
+                ++flushedLater;
+                EXPECT_LT(at(i, is("syncFile", step.path)), placed) << step.path.toStdString();
+            }
+        }
+        // The drawing, its image and the package's picture.
+        EXPECT_GE(flushedLater, 3);
+        EXPECT_LT(at(lastFile, is("syncDirectory", temporary)), placed);
+        EXPECT_LT(at(placed, is("syncDirectory", QFileInfo(path).absolutePath())), steps.size());
+    }
+}
+
+// A flush that writeFile starts is answered by the file's sync; one whose
+// folder is removed first is forgotten with it, never answered for a file
+// that later stands at the path.
+TEST(PackageFileSystem, AFlushStartedWithItsFileIsAnsweredByItsSyncOrForgottenWithItsFolder)
+{
+    using Flush = TDPackageFileSystem::Flush;
+    TDPackageFileSystem fs;
+    const QString base = freshFolder();
+    const QByteArray large(3 << 20, 'x');
+    QString error;
+
+    const QString kept = base + "/kept";
+    ASSERT_TRUE(fs.writeFile(kept, large, TDPackageFileSystem::UsualFileMode, Flush::Soon, &error))
+        << error.toStdString();
+    EXPECT_TRUE(fs.syncFile(kept, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(kept), large);
+    // Nothing left to wait for: the file is flushed anew.
+    EXPECT_TRUE(fs.syncFile(kept, &error)) << error.toStdString();
+
+    const QString folder = base + "/given-up";
+    const QString inside = folder + "/data";
+    ASSERT_TRUE(fs.makeDirectory(folder, TDPackageFileSystem::UsualFolderMode, &error));
+    ASSERT_TRUE(fs.writeFile(inside, large, TDPackageFileSystem::UsualFileMode, Flush::Soon, &error));
+    ASSERT_TRUE(fs.removeRecursively(folder, &error)) << error.toStdString();
+    EXPECT_FALSE(fs.syncFile(inside, &error));
+    EXPECT_TRUE(error.startsWith("Cannot open")) << error.toStdString();
 }
 
 namespace {
