@@ -149,18 +149,37 @@ void clearUpperVectorHalves() {}
 
 // --- Pipeline ------------------------------------------------------------------------
 
-Rect GraphicsContext::clipBoxInBase() const
+std::array<double, 4> GraphicsContext::clipExtentsInBase() const
 {
+    const State &s = state();
+    if (s.baseClipExtents)
+        return *s.baseClipExtents;
     // Only the matrix changes for the question: a cairo save would copy
     // the clip too.
     cairo_matrix_t current;
     cairo_get_matrix(m_cr, &current);
     cairo_identity_matrix(m_cr);
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
+    std::array<double, 4> extents{0, 0, 0, 0};
+    cairo_clip_extents(m_cr, &extents[0], &extents[1], &extents[2], &extents[3]);
     cairo_set_matrix(m_cr, &current);
+    // For the levels below too, which ask again once this one is gone.
+    for (auto level = m_states.rbegin(); level != m_states.rend() && level->clipId == s.clipId; ++level)
+        level->baseClipExtents = extents;
+    return extents;
+}
+
+Rect GraphicsContext::clipBoxInBase() const
+{
+    const auto [x1, y1, x2, y2] = clipExtentsInBase();
     return Rect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1),
                 static_cast<float>(y2 - y1));
+}
+
+void GraphicsContext::clipChanged()
+{
+    state().clipBox.reset();
+    state().baseClipExtents.reset();
+    state().clipId = ++m_lastClipId;
 }
 
 Rect GraphicsContext::userRectToBase(double x1, double y1, double x2, double y2) const
@@ -905,11 +924,119 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
     // Vector targets record the group instead of clearing pixels, so they
     // keep their output as it was.
     clearUpperVectorHalves();
-    if (bounds && m_kind == SurfaceKind::Raster && canDraw() && isFiniteRect(*bounds) &&
-        bounds->size.width >= 0 && bounds->size.height >= 0)
-        clipToPixelsAround(*bounds);
+    const bool bounded = bounds && m_kind == SurfaceKind::Raster && canDraw() && isFiniteRect(*bounds) &&
+                         bounds->size.width >= 0 && bounds->size.height >= 0;
+    const std::optional<Rect> within = bounded ? bounds : std::nullopt;
+    if (m_kind == SurfaceKind::Raster && state().clipIsPixelBox && canDraw() && beginOwnLayer(within)) {
+        m_layerSavedBeforeGroup.push_back(false);
+        return;
+    }
+    m_layerParents.push_back(nullptr);
+    if (within)
+        clipToPixelsAround(*within);
     m_layerSavedBeforeGroup.push_back(state().cairoSaved);
     cairo_push_group(m_cr);
+}
+
+bool GraphicsContext::beginOwnLayer(const std::optional<Rect> &bounds)
+{
+    // cairo's group for a raster target is an image surface over the part
+    // of the target the clip leaves (narrowed to the layer's pixels when
+    // its bounds are known), placed on the target's pixels by its device
+    // offset, with a copy of the clip inside.  Under a pixel box that copy
+    // changes no pixel that reaches the target, so the same surface with
+    // nothing around it draws the same; what cairo's group costs besides
+    // (the clip set on the target and copied, its state saved twice) is
+    // left out, and a small graphic's layer costs little more than its
+    // pixels.
+    cairo_surface_t *target = cairo_get_group_target(m_cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (!(scaleX > 0) || !(scaleY > 0) || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    // The clip's box in the target's pixels, which it lies on.
+    const auto [clipX1, clipY1, clipX2, clipY2] = clipExtentsInBase();
+    const auto pixel = [](double v, double scale, double offset, double &whole) {
+        whole = std::round(v * scale + offset);
+        return std::abs(v * scale + offset - whole) < 1e-6;
+    };
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!pixel(clipX1, scaleX, offsetX, x1) || !pixel(clipY1, scaleY, offsetY, y1) ||
+        !pixel(clipX2, scaleX, offsetX, x2) || !pixel(clipY2, scaleY, offsetY, y2))
+        return false;
+    x1 = std::max(x1, 0.0);
+    y1 = std::max(y1, 0.0);
+    x2 = std::min(x2, static_cast<double>(cairo_image_surface_get_width(target)));
+    y2 = std::min(y2, static_cast<double>(cairo_image_surface_get_height(target)));
+    if (bounds) {
+        // The pixels clipToPixelsAround would clip the group to, worked
+        // out the same way.
+        double xs[4] = {bounds->minX(), bounds->maxX(), bounds->maxX(), bounds->minX()};
+        double ys[4] = {bounds->minY(), bounds->minY(), bounds->maxY(), bounds->maxY()};
+        double bx1 = INFINITY, by1 = INFINITY, bx2 = -INFINITY, by2 = -INFINITY;
+        for (int i = 0; i < 4; ++i) {
+            cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
+            bx1 = std::min(bx1, xs[i]);
+            bx2 = std::max(bx2, xs[i]);
+            by1 = std::min(by1, ys[i]);
+            by2 = std::max(by2, ys[i]);
+        }
+        // In single precision, as clipBoxInBase gives it there.
+        const Rect clip(static_cast<float>(clipX1), static_cast<float>(clipY1),
+                        static_cast<float>(clipX2 - clipX1), static_cast<float>(clipY2 - clipY1));
+        bx1 = std::max(bx1, static_cast<double>(clip.minX()));
+        by1 = std::max(by1, static_cast<double>(clip.minY()));
+        bx2 = std::min(bx2, static_cast<double>(clip.maxX()));
+        by2 = std::min(by2, static_cast<double>(clip.maxY()));
+        double baseScaleX = 1, baseScaleY = 1;
+        cairo_surface_get_device_scale(m_surface, &baseScaleX, &baseScaleY);
+        if (std::isfinite(bx1) && std::isfinite(by1) && std::isfinite(bx2) && std::isfinite(by2) &&
+            baseScaleX > 0 && baseScaleY > 0) {
+            const double px1 = std::floor(bx1 * baseScaleX) - 1, py1 = std::floor(by1 * baseScaleY) - 1;
+            const double px2 = std::ceil(bx2 * baseScaleX) + 1, py2 = std::ceil(by2 * baseScaleY) + 1;
+            // Those pixels are counted from the base space's origin in the
+            // target's own scale; a target of another scale (a group inside
+            // an image of device scale) is left to cairo.
+            if (baseScaleX != scaleX || baseScaleY != scaleY || !(px2 > px1) || !(py2 > py1))
+                return false;
+            x1 = std::max(x1, px1 + offsetX);
+            y1 = std::max(y1, py1 + offsetY);
+            x2 = std::min(x2, px2 + offsetX);
+            y2 = std::min(y2, py2 + offsetY);
+        }
+    }
+    if (!(x2 > x1) || !(y2 > y1))
+        return false;
+    cairo_surface_t *layer =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(x2 - x1), static_cast<int>(y2 - y1));
+    if (cairo_surface_status(layer) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(layer);
+        return false;
+    }
+    cairo_surface_set_device_offset(layer, offsetX - x1, offsetY - y1);
+    cairo_surface_set_device_scale(layer, scaleX, scaleY);
+    cairo_t *cr = cairo_create(layer);
+    cairo_surface_destroy(layer);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        return false;
+    }
+    // What a group's state would carry over from the target's.
+    cairo_set_matrix(cr, &m);
+    cairo_set_tolerance(cr, cairo_get_tolerance(m_cr));
+    cairo_set_antialias(cr, cairo_get_antialias(m_cr));
+    cairo_set_fill_rule(cr, cairo_get_fill_rule(m_cr));
+    cairo_set_operator(cr, cairo_get_operator(m_cr));
+    m_layerParents.push_back(m_cr);
+    m_cr = cr;
+    clipChanged();
+    state().clipIsPixelBox = true;
+    return true;
 }
 
 void GraphicsContext::clipToPixelsAround(const Rect &bounds)
@@ -943,9 +1070,9 @@ void GraphicsContext::clipToPixelsAround(const Rect &bounds)
     const double px1 = std::floor(x1 * scaleX) - 1, py1 = std::floor(y1 * scaleY) - 1;
     const double px2 = std::ceil(x2 * scaleX) + 1, py2 = std::ceil(y2 * scaleY) + 1;
     // Only the matrix changes while the rectangle is laid down in base
-    // space: a cairo save would copy the clip as well.  clipBoxInBase has
-    // set this same matrix already, so putting it back leaves cairo's state
-    // exactly as a restore would.
+    // space: a cairo save would copy the clip as well.  This context sets
+    // every matrix whole, so putting it back leaves cairo's state exactly
+    // as a restore would.
     cairo_identity_matrix(m_cr);
     cairo_new_path(m_cr);
     if (px2 > px1 && py2 > py1)
@@ -954,7 +1081,10 @@ void GraphicsContext::clipToPixelsAround(const Rect &bounds)
     m_pathInCairo.path = nullptr;
     saveCairoState();
     cairo_clip(m_cr);
-    state().clipBox.reset();
+    clipChanged();
+    // In another scale the rectangle may land off whole pixels.
+    if (scaleX != 1 || scaleY != 1)
+        state().clipIsPixelBox = false;
 }
 
 bool GraphicsContext::endTransparencyLayer()
@@ -973,7 +1103,21 @@ bool GraphicsContext::endTransparencyLayer()
         state().cairoSaved = false;
     }
     m_layerSavedBeforeGroup.pop_back();
-    cairo_pattern_t *group = cairo_pop_group(m_cr);
+    cairo_pattern_t *group = nullptr;
+    if (cairo_t *parent = m_layerParents.back()) {
+        // What cairo's group gives back: the surface under the matrix the
+        // layer began with.
+        checkStatus();
+        group = cairo_pattern_create_for_surface(cairo_get_target(m_cr));
+        cairo_matrix_t matrix;
+        cairo_get_matrix(parent, &matrix);
+        cairo_pattern_set_matrix(group, &matrix);
+        cairo_destroy(m_cr);
+        m_cr = parent;
+    } else {
+        group = cairo_pop_group(m_cr);
+    }
+    m_layerParents.pop_back();
     m_layerDepths.pop_back();
     popState();
 

@@ -123,6 +123,9 @@ GraphicsContext::GraphicsContext(cairo_t *cr, bool flipped, Ownership ownership)
         base.path.appendRect(Rect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1),
                                   static_cast<float>(y2 - y1)));
     }
+    // A clip that is a region of one rectangle (or none, which cairo
+    // cannot list) is a pixel box; only the first is told apart here.
+    m_states.back().clipIsPixelBox = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles <= 1;
     cairo_rectangle_list_destroy(list);
     base.path.setWindingRule(WindingRule::NonZero);
     m_baseClip.push_back(std::move(base));
@@ -134,6 +137,8 @@ GraphicsContext::GraphicsContext(cairo_surface_t *surface, SurfaceKind kind, boo
       m_flipped(flipped), m_ownsCairo(true), m_ownedDevice(std::move(device))
 {
     m_states.emplace_back();
+    // A new cairo context has no clip.
+    m_states.back().clipIsPixelBox = true;
     cairo_save(m_cr);
     if (!m_flipped) {
         // y-up from the bottom-left corner of the surface.
@@ -417,7 +422,8 @@ bool GraphicsContext::addClip(const PathBase &path)
     path.addToCairo(m_cr);
     path.applyFillRule(m_cr);
     cairo_clip(m_cr);
-    state().clipBox.reset();
+    clipChanged();
+    state().clipIsPixelBox = false;
     return true;
 }
 
@@ -441,7 +447,8 @@ void GraphicsContext::resetClip()
     saveCairoState();
     m_pathInCairo.path = nullptr;
     cairo_reset_clip(m_cr);
-    state().clipBox.reset();
+    clipChanged();
+    state().clipIsPixelBox = false;
     if (m_baseClip.empty())
         return;
     cairo_matrix_t current;

@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -372,8 +373,19 @@ private:
         // Methods that change the clip drop it; saved states keep their own.
         mutable std::optional<Rect> clipBox;
         mutable cairo_matrix_t clipBoxCTM{1, 0, 0, 1, 0, 0};
+        // The clip's extents in base space (x1, y1, x2, y2) as last asked:
+        // every layer and shadow asks, and the answer does not depend on
+        // the transformation.  Dropped with clipBox.  Levels of one clipId
+        // share their clip, and the answer.
+        mutable std::optional<std::array<double, 4>> baseClipExtents;
+        std::uint64_t clipId = 0;
         // Whether cairo's own state was saved for this level (see save).
         bool cairoSaved = false;
+        // The clip is none, or one rectangle of whole device pixels: it
+        // lets a pixel through wholly or not at all, and a layer under it
+        // need not carry it (see beginOwnLayer).  Unknown clips count as
+        // other.
+        bool clipIsPixelBox = false;
     };
     struct BaseClip {
         PathBase path;
@@ -445,6 +457,9 @@ private:
     bool perform(const Operation &operation);
     void drawShadow(const Operation &operation, cairo_operator_t cairoOperator, double alpha);
     Rect clipBoxInBase() const;
+    std::array<double, 4> clipExtentsInBase() const;
+    // The clip of the current level changed: what was kept of it goes.
+    void clipChanged();
     Rect userRectToBase(double x1, double y1, double x2, double y2) const;
     double hairlineWidth() const;
     // The width a line is drawn at: the hairline where the style names none.
@@ -461,6 +476,13 @@ private:
     // What setLineStyle lets through; warns of the rest.
     bool acceptsLineStyle(const LineStyle &style);
     void beginLayer(const std::optional<Rect> &bounds);
+    // A layer drawn on an image surface of the context's own instead of
+    // cairo's group: what cairo's group would be (the same pixels over the
+    // same part of the target), without the clip carried into it, which a
+    // layer under a pixel box does not need.  Becomes the cairo context
+    // drawn on; false, with nothing changed, where that cannot be told
+    // apart from cairo's group.
+    bool beginOwnLayer(const std::optional<Rect> &bounds);
     void clipToPixelsAround(const Rect &bounds);
     bool drawSurface(cairo_surface_t *image, double width, double height, const Rect &destination,
                      const Rect &source, CompositeOperation operation, float fraction, ImageOrigin origin);
@@ -494,12 +516,16 @@ private:
     double m_vectorRasterScale = 2;
     std::unique_ptr<QIODevice> m_ownedDevice;
     std::vector<State> m_states;
+    std::uint64_t m_lastClipId = 0;
     std::vector<int> m_layerDepths;
     // For each open layer: whether its level had saved cairo's state before
     // the group was pushed.  If not, a clip or matrix set at the layer's own
     // level saves cairo's state inside the group, and that save must be
     // undone before the group is popped (cairo refuses to pop over it).
     std::vector<bool> m_layerSavedBeforeGroup;
+    // For each open layer: the cairo context it goes back to when it was
+    // begun by beginOwnLayer, null for cairo's group.
+    std::vector<cairo_t *> m_layerParents;
     std::vector<BaseClip> m_baseClip;
     mutable PathInCairo m_pathInCairo;
     cairo_matrix_t m_baseCTM{1, 0, 0, 1, 0, 0};

@@ -796,6 +796,138 @@ TEST(GraphicsContext, BoundedTransparencyLayerPaintsExactlyLikeAnUnboundedOne)
     }
 }
 
+// Under a clip of whole pixels a layer on an image is drawn on a surface of
+// the context's own rather than cairo's group; under any other clip it is
+// cairo's group.  A clip just off the pixel grid around the whole image
+// (which cuts nothing) takes the second way: both must composite the same
+// bits.
+TEST(GraphicsContext, LayerUnderAPixelClipPaintsExactlyLikeCairosGroup)
+{
+    struct Case {
+        const char *name;
+        bool flipped;
+        qreal deviceScale;
+        // The caller's cairo context clipped to whole pixels, borrowed.
+        bool borrowedWithClip;
+        std::function<void(GraphicsContext &)> draw;
+    };
+    const auto star = [](GraphicsContext &gc, const Color &fill) {
+        LineStyle line;
+        line.width = 2.5f;
+        line.dash = {4, 1.5f};
+        gc.fillAndStrokePath(selfCrossingStar(), fill, Color::calibratedRGB(0.8f, 0.1f, 0.3f, 0.9f), line);
+    };
+    const Color blue = Color::calibratedRGB(0.2f, 0.6f, 0.9f, 0.8f);
+    const Rect starBounds(4, 4, 60, 44);
+    const auto shadow = [](GraphicsContext &gc) {
+        gc.setShadow(gc.shadowForGraphic(0.7f, 5, 3, Color::calibratedRGB(0, 0, 0.5f, 0.6f), 1));
+    };
+    const std::vector<Case> cases = {
+        {"translucent, bounded", true, 1, false,
+         [&](GraphicsContext &gc) {
+             gc.setAlpha(0.55f);
+             gc.beginTransparencyLayer(starBounds);
+             star(gc, blue);
+             gc.endTransparencyLayer();
+         }},
+        {"shadow and multiply, unbounded, unflipped at device scale 2", false, 2, false,
+         [&](GraphicsContext &gc) {
+             shadow(gc);
+             gc.setBlendMode(BlendMode::Multiply);
+             gc.beginTransparencyLayer();
+             star(gc, blue);
+             gc.endTransparencyLayer();
+         }},
+        {"nested: a shadowed layer inside a translucent one, at device scale 1.5", true, 1.5, false,
+         [&](GraphicsContext &gc) {
+             gc.setAlpha(0.6f);
+             gc.beginTransparencyLayer();
+             star(gc, Color::calibratedRGB(0.9f, 0.8f, 0.1f));
+             gc.save();
+             shadow(gc);
+             gc.setBlendMode(BlendMode::Screen);
+             gc.concatCTM(AffineTransform::makeTranslation(9.5f, 3.25f));
+             gc.concatCTM(AffineTransform::makeRotationByDegrees(17));
+             gc.beginTransparencyLayer(starBounds);
+             star(gc, blue);
+             gc.endTransparencyLayer();
+             gc.restore();
+             gc.endTransparencyLayer();
+         }},
+        {"bounds past the image's edges, a clip and a save left open inside", true, 1, false,
+         [&](GraphicsContext &gc) {
+             gc.setAlpha(0.7f);
+             gc.concatCTM(AffineTransform::makeTranslation(-20.5f, 18.25f));
+             gc.beginTransparencyLayer(starBounds);
+             gc.addClip(PathBase::withOvalInRect(Rect(10.5f, 6.25f, 44, 30)));
+             gc.save();
+             gc.concatCTM(AffineTransform::makeScale(1.2f, 1));
+             star(gc, blue);
+             gc.endTransparencyLayer();
+             star(gc, Color::calibratedRGB(0.1f, 0.7f, 0.2f, 0.5f));
+         }},
+        {"many graphics smaller than a pixel", true, 1, false,
+         [&](GraphicsContext &gc) {
+             gc.concatCTM(AffineTransform::makeScale(0.037f, 0.037f));
+             for (int i = 0; i < 40; ++i) {
+                 gc.save();
+                 gc.concatCTM(AffineTransform::makeTranslation(float(i % 8) * 190.3f, float(i / 8) * 230.7f));
+                 if (i % 3 == 0)
+                     shadow(gc);
+                 gc.setAlpha(i % 2 ? 0.5f : 1.0f);
+                 gc.beginTransparencyLayer(starBounds);
+                 star(gc, Color::calibratedRGB(float(i) / 40, 0.5f, 0.3f));
+                 gc.endTransparencyLayer();
+                 gc.restore();
+             }
+         }},
+        {"the caller's clip of whole pixels", true, 1, true,
+         [&](GraphicsContext &gc) {
+             shadow(gc);
+             gc.setAlpha(0.8f);
+             gc.beginTransparencyLayer(starBounds);
+             star(gc, blue);
+             gc.endTransparencyLayer();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage images[2];
+        for (int general = 0; general < 2; ++general) {
+            QImage &image = images[general];
+            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
+            image.setDevicePixelRatio(c.deviceScale);
+            const auto draw = [&](GraphicsContext &gc) {
+                if (general)
+                    gc.addClipRect(Rect(-0.5f, -0.5f, 100, 100));
+                c.draw(gc);
+                EXPECT_EQ(gc.transparencyLayerDepth(), 0);
+            };
+            if (!c.borrowedWithClip) {
+                paint(image, c.flipped, draw);
+                continue;
+            }
+            cairo_surface_t *surface = cairo_image_surface_create_for_data(
+                image.bits(), CAIRO_FORMAT_ARGB32, image.width(), image.height(), int(image.bytesPerLine()));
+            cairo_t *cr = cairo_create(surface);
+            cairo_rectangle(cr, 3, 2, 50, 40);
+            cairo_clip(cr);
+            {
+                GraphicsContext gc(cr, c.flipped);
+                draw(gc);
+                EXPECT_FALSE(gc.hasError());
+            }
+            cairo_destroy(cr);
+            cairo_surface_finish(surface);
+            cairo_surface_destroy(surface);
+        }
+        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
+        untouched.setDevicePixelRatio(c.deviceScale);
+        EXPECT_NE(images[0], untouched);
+        EXPECT_EQ(images[0], images[1]);
+    }
+}
+
 // A clip set at a layer's own level, with no save inside the layer, belongs
 // to the layer: it ends with it, and cairo must be able to close the group
 // (a save left inside it put cairo in its error state, and nothing drew
