@@ -849,8 +849,12 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     References references[most];
     if (keys.count != values.count || keys.count > most)
         return TypedReading::NotTaken;
+    // The same array of keys as a dictionary read before: its references
+    // were found to be of the plain form then.
+    KnownKeyRun &knownRun = knownKeyRun(*entries[KeysEntry]);
+    const bool knownKeys = knownRun.isFor(*entries[KeysEntry], keys.count, readers);
     for (quint64 i = 0; i < keys.count; ++i)
-        if (!m_reader.uidIf(m_reader.element(keys, i), references[i].key) ||
+        if ((!knownKeys && !m_reader.uidIf(m_reader.element(keys, i), references[i].key)) ||
             !m_reader.uidIf(m_reader.element(values, i), references[i].value))
             return TypedReading::NotTaken;
 
@@ -862,12 +866,54 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     m_stored.resize(begin + size_t(keys.count));
     std::fill(slots.begin(), slots.end(), qint16(-1));
     bool allText = true;
-    for (quint64 i = 0; i < keys.count && !failed(); ++i) {
-        int slot = -1;
-        if (!readKnownKey(references[i].key, begin + size_t(i), readers, slot))
-            slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
-        if (slot >= 0 && size_t(slot) < slots.size())
-            slots[size_t(slot)] = qint16(i);
+    if (knownKeys) {
+        // Each key read again as readKnownKey() reads it; what they unfold
+        // into is counted at once (the count only grows, so it passes the
+        // limit exactly when one of the keys would have).
+        countInHolder(knownRun.size);
+        for (quint64 i = 0; i < keys.count; ++i) {
+            m_stored[begin + size_t(i)].text = knownRun.texts[i];
+            const int slot = knownRun.slots[i];
+            if (slot >= 0 && size_t(slot) < slots.size())
+                slots[size_t(slot)] = qint16(i);
+        }
+    } else {
+        std::array<qint8, KnownKeyRun::MostEntries> keySlots;
+        for (quint64 i = 0; i < keys.count && !failed(); ++i) {
+            int slot = -1;
+            if (!readKnownKey(references[i].key, begin + size_t(i), readers, slot))
+                slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
+            if (slot >= 0 && size_t(slot) < slots.size())
+                slots[size_t(slot)] = qint16(i);
+            if (i < keySlots.size())
+                keySlots[i] = qint8(slot);
+        }
+        // Remembered for the next dictionary of the class when every key
+        // is text kept for good, which reads the same each time it is met.
+        if (!failed() && keys.count <= KnownKeyRun::MostEntries && readers.size() <= RecentKey::MostReaders) {
+            KnownKeyRun made;
+            made.keys = *entries[KeysEntry];
+            std::copy(readers.begin(), readers.end(), made.readers.begin());
+            made.readerCount = readers.size();
+            made.count = keys.count;
+            bool keptForGood = true;
+            for (quint64 i = 0; i < keys.count && keptForGood; ++i) {
+                const quint64 key = references[i].key;
+                const QLatin1StringView text = m_stored[begin + size_t(i)].text;
+                const Kept *found =
+                    text.data() && key != 0 && key < m_objectCount && uses(key) >= 2 && readState(key) == 2
+                        ? kept(key)
+                        : nullptr;
+                keptForGood = found != nullptr;
+                if (found) {
+                    made.size = saturatingAdd(made.size, found->size);
+                    made.texts[i] = text;
+                    made.slots[i] = keySlots[i];
+                }
+            }
+            if (keptForGood)
+                knownRun = made;
+        }
     }
     // A destination goes to the entry its reader finds: of a key stored
     // twice, the last one.  Placed once, not looked for with every value;

@@ -407,6 +407,36 @@ private:
         }
     };
     std::array<RecentKey, 64> m_recentKeys;
+    // Typed reading: the keys of a dictionary read before, by the array of
+    // their references (a writer stores that array once for all the
+    // dictionaries of a class).  Kept only when every key was text kept for
+    // good: such a key reads the same each time it is met again (its text,
+    // its slot, and what it unfolds into), so a dictionary with the same
+    // array reads its keys from here, without a look at each reference.
+    struct KnownKeyRun {
+        static constexpr size_t MostEntries = 16;
+        Index keys = ~Index(0); // the array (no index of a list is this large)
+        std::array<const BinaryPlistReader::ShortKeys *, RecentKey::MostReaders> readers{};
+        size_t readerCount = 0;
+        quint64 count = 0;
+        quint64 size = 0; // what the keys unfold into together
+        std::array<QLatin1StringView, MostEntries> texts{};
+        std::array<qint8, MostEntries> slots{};
+        bool isFor(Index array, quint64 entries, ReaderKeys keys) const
+        {
+            if (this->keys != array || count != entries || readerCount != keys.size())
+                return false;
+            for (size_t r = 0; r < readerCount; ++r)
+                if (readers[r] != keys[r])
+                    return false;
+            return true;
+        }
+    };
+    std::array<KnownKeyRun, 16> m_knownKeyRuns;
+    KnownKeyRun &knownKeyRun(Index array)
+    {
+        return m_knownKeyRuns[size_t((array * 0x9E3779B97F4A7C15ULL) >> 60)];
+    }
     QHash<QString, DecodeFunction> m_substitutions;
     std::vector<Frame> m_frames;
     // What takeDestination() hands out, to the object of the frame counted
