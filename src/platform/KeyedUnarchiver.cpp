@@ -15,9 +15,12 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 namespace scrivane {
 
@@ -49,7 +52,6 @@ enum : size_t { ClassEntry, FirstEntry, KeysEntry, ValuesEntry, ObjectKeyCount }
 constexpr BinaryPlistReader::ShortKeys objectKeys = {QLatin1StringView("$class"), QLatin1StringView("$0"),
                                                      QLatin1StringView("NS.keys"),
                                                      QLatin1StringView("NS.objects")};
-using ObjectEntries = std::array<std::optional<BinaryPlistReader::Index>, ObjectKeyCount>;
 
 // What typed reading looks for in an archived object, in one pass: the
 // entries every object is read by, then the keys of the value classes that
@@ -729,7 +731,8 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
     const bool place = inPlace && *inPlace;
     if (inPlace)
         *inPlace = false;
-    ObjectEntries entries;
+    FoundRoom<ObjectKeyCount> room;
+    const std::span<std::optional<Index>> entries = room.first(ObjectKeyCount);
     m_reader.findAll(object, objectKeys, entries);
     ClassInfo *info = classInfo(entries[ClassEntry], reference);
     if (!info)
@@ -830,7 +833,8 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     const Index node = m_reader.element(m_objectRun, reference);
     if (m_reader.kind(node) != Kind::Dictionary)
         return TypedReading::NotTaken;
-    ObjectEntries entries;
+    FoundRoom<ObjectKeyCount> room;
+    const std::span<std::optional<Index>> entries = room.first(ObjectKeyCount);
     m_reader.findAll(node, objectKeys, entries);
     ClassFault fault = ClassFault::None;
     const ClassInfo *info = findClass(entries[ClassEntry], fault);
@@ -1090,7 +1094,8 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
     if (!readsFresh(reference) || uses(reference) >= 2)
         return false;
     const TypedObjectKeys &typed = typedObjectKeys();
-    std::array<std::optional<Index>, BinaryPlistReader::ShortKeys::Capacity> entries;
+    FoundRoom<BinaryPlistReader::ShortKeys::Capacity> room;
+    const std::span<std::optional<Index>> entries = room.first(typed.keys.size());
     m_reader.findAll(node, typed.keys, entries);
     ClassFault fault = ClassFault::None;
     ClassInfo *info = findClass(entries[ClassEntry], fault);
@@ -1098,15 +1103,24 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
         return false;
     findDecoder(*info);
     beginValue(reference);
-    m_frames.push_back(Frame{node, info, 0, m_transient.size(), entries[FirstEntry], entries.data()});
+    {
+        // Filled in where it lies: a frame made aside was read back in
+        // wider pieces than it was written in, each read waiting on the
+        // writes.
+        Frame &frame = m_frames.emplace_back();
+        frame.dictionary = node;
+        frame.info = info;
+        frame.transient = m_transient.size();
+        frame.first = entries[FirstEntry];
+        frame.found = entries.data();
+    }
     std::shared_ptr<Archivable> built;
-    std::variant<std::monostate, Color, AffineTransform> held;
+    std::optional<Color> color;
+    std::optional<AffineTransform> transform;
     if (info->plain == &ArchivedColor::decode) {
-        if (const auto color = ArchivedColor::read(*this))
-            held = *color;
+        color = ArchivedColor::read(*this);
     } else if (info->plain == &ArchivedTransform::decode) {
-        if (const auto transform = ArchivedTransform::read(*this))
-            held = *transform;
+        transform = ArchivedTransform::read(*this);
     } else {
         // Only this entry refers to the object: it may be decoded into the
         // destination its reader offered (an object read meanwhile leaves
@@ -1124,8 +1138,14 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
         return true;
     setReadState(reference, 2);
     countInHolder(size);
-    m_stored[index].value = built ? PropertyList(std::move(built)) : PropertyList();
-    m_stored[index].typed = held;
+    // The entry was made empty for this value, and is set once.
+    StoredEntry &entry = m_stored[index];
+    if (built)
+        entry.value = PropertyList(std::move(built));
+    else if (color)
+        entry.typed.emplace<Color>(*color);
+    else if (transform)
+        entry.typed.emplace<AffineTransform>(*transform);
     return true;
 }
 
@@ -1265,8 +1285,11 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
     // The object's entries do not change while it is read: what
     // valueInCurrent() answers for each key is found at once, or was
     // found already with the object's class.
-    if (unarchiver.m_frames.empty() || unarchiver.failed())
+    const size_t count = std::min(keys.size(), MostKeys);
+    if (unarchiver.m_frames.empty() || unarchiver.failed()) {
+        std::fill_n(m_found.data(), count, std::nullopt);
         return;
+    }
     const Frame &frame = unarchiver.m_frames.back();
     if (frame.found) {
         const TypedObjectKeys &typed = typedObjectKeys();
@@ -1274,11 +1297,11 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
                              : &keys == typed.transformKeys ? typed.transform
                                                             : 0;
         if (first != 0) {
-            std::copy_n(frame.found + first, std::min(keys.size(), MostKeys), m_found.begin());
+            std::copy_n(frame.found + first, count, m_found.data());
             return;
         }
     }
-    unarchiver.m_reader.findAll(frame.dictionary, keys, m_found);
+    unarchiver.m_reader.findAll(frame.dictionary, keys, m_found.first(count));
 }
 
 qint64 KeyedUnarchiver::KeyedValues::integer(size_t k)
@@ -1306,7 +1329,7 @@ bool KeyedUnarchiver::KeyedValues::floatIfPresent(size_t k, float &value)
     // other kinds need.
     if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
         return false;
-    const std::optional<BinaryPlistReader::Index> &node = m_found[k];
+    const std::optional<BinaryPlistReader::Index> &node = m_found.data()[k];
     if (!node)
         return false;
     double real = 0;

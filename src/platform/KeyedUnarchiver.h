@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -50,6 +53,30 @@ public:
     KeyedUnarchiver(const KeyedUnarchiver &) = delete;
     KeyedUnarchiver &operator=(const KeyedUnarchiver &) = delete;
 
+private:
+    // Room for what BinaryPlistReader::findAll() finds of up to N keys,
+    // left unset: findAll() sets the place of every key it is given.
+    // Cleared as an array of optional values, the room was written twice
+    // for every object read, with a string store whose start alone costs
+    // more than the rest.  (The places are of a type that bytes can hold
+    // without a constructor run.)
+    template <size_t N> class FoundRoom {
+    public:
+        using Place = std::optional<BinaryPlistReader::Index>;
+        static_assert(std::is_trivially_copyable_v<Place> && std::is_trivially_destructible_v<Place>);
+        Place *data() { return std::launder(reinterpret_cast<Place *>(m_bytes)); }
+        const Place *data() const { return std::launder(reinterpret_cast<const Place *>(m_bytes)); }
+        std::span<Place> first(size_t count)
+        {
+            Q_ASSERT(count <= N);
+            return std::span<Place>(data(), count);
+        }
+
+    private:
+        alignas(Place) std::byte m_bytes[N * sizeof(Place)];
+    };
+
+public:
     // The root value of an archive, or nothing with a message in `error`.
     static std::optional<PropertyList> unarchive(const QByteArray &data, QString *error = nullptr);
 
@@ -113,14 +140,15 @@ public:
             // As valueInCurrent(): nothing once the archive failed.
             if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
                 return std::nullopt;
-            return m_found[k];
+            return m_found.data()[k];
         }
         // floatIfPresent() of a value stored as anything but a real.
         Q_NEVER_INLINE bool floatOfOther(size_t k, BinaryPlistReader::Index node, float &value);
 
         KeyedUnarchiver &m_unarchiver;
         const Keys &m_keys;
-        std::array<std::optional<BinaryPlistReader::Index>, MostKeys> m_found;
+        // Set for each of the keys (up to MostKeys) by the constructor.
+        FoundRoom<MostKeys> m_found;
     };
     QByteArray decodeBytes(const QString &key);
     Point decodePoint();
