@@ -817,9 +817,10 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
 // read by decodeValue() itself.
 
 KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys readers,
-                                                                   std::span<qint16> slots,
+                                                                   std::span<qint16> slots, quint64 &stored,
                                                                    std::span<Archivable *const> destinations)
 {
+    stored = 0;
     using Kind = BinaryPlistReader::Kind;
     // What decodeUnkeyed(&inPlace) checks on its way to the entries, with
     // nothing changed yet.
@@ -868,7 +869,15 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     // The entries made at once: what reading a key or value appends above
     // them is gone again when that reading returns.
     m_stored.resize(begin + size_t(keys.count));
-    std::fill(slots.begin(), slots.end(), qint16(-1));
+    // Slots are asked for by the dozen and most are not stored: they are
+    // told by a bit each rather than set to none one by one.
+    Q_ASSERT(slots.size() <= 64);
+    const auto place = [&slots, &stored](int slot, quint64 i) {
+        if (slot >= 0 && size_t(slot) < slots.size()) {
+            slots[size_t(slot)] = qint16(i);
+            stored |= quint64(1) << slot;
+        }
+    };
     bool allText = true;
     if (knownKeys) {
         // Each key read again as readKnownKey() reads it; what they unfold
@@ -877,9 +886,7 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
         countInHolder(knownRun.size);
         for (quint64 i = 0; i < keys.count; ++i) {
             m_stored[begin + size_t(i)].text = knownRun.texts[i];
-            const int slot = knownRun.slots[i];
-            if (slot >= 0 && size_t(slot) < slots.size())
-                slots[size_t(slot)] = qint16(i);
+            place(knownRun.slots[i], i);
         }
     } else {
         std::array<qint8, KnownKeyRun::MostEntries> keySlots;
@@ -887,8 +894,7 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
             int slot = -1;
             if (!readKnownKey(references[i].key, begin + size_t(i), readers, slot))
                 slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
-            if (slot >= 0 && size_t(slot) < slots.size())
-                slots[size_t(slot)] = qint16(i);
+            place(slot, i);
             if (i < keySlots.size())
                 keySlots[i] = qint8(slot);
         }
@@ -927,7 +933,7 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     if (offered != 0) {
         std::fill_n(destinationOf, values.count, nullptr);
         for (size_t s = 0; s < offered; ++s)
-            if (slots[s] >= 0)
+            if (stored & (quint64(1) << s))
                 destinationOf[slots[s]] = destinations[s];
     }
     for (quint64 i = 0; i < values.count && !failed(); ++i)
@@ -943,6 +949,7 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     }
     if (failed()) {
         m_stored.erase(m_stored.begin() + qsizetype(begin), m_stored.end());
+        stored = 0;
         return TypedReading::Failed;
     }
     return TypedReading::Read;

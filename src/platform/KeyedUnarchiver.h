@@ -300,7 +300,10 @@ private:
     using ReaderKeys = std::span<const BinaryPlistReader::ShortKeys *const>;
     // destinations[s], when given and not null, is offered to the object
     // stored under the key of slot s, read typed (see takeDestination()).
-    TypedReading readDictionaryTyped(ReaderKeys readers, std::span<qint16> slots,
+    // Bit s of `stored` tells whether the key of slot s is stored (slots
+    // of 64 and more are not told); the slots of keys not stored are left
+    // unset.
+    TypedReading readDictionaryTyped(ReaderKeys readers, std::span<qint16> slots, quint64 &stored,
                                      std::span<Archivable *const> destinations = {});
     // Whether decodeValue() would read `reference` for the first time now,
     // without a fault.
