@@ -50,7 +50,7 @@ ArchivedDictionary::ArchivedDictionary(KeyedUnarchiver &unarchiver,
     Q_ASSERT(keys <= MostKeys);
     const size_t begin = unarchiver.m_stored.size();
     switch (unarchiver.readDictionaryTyped(std::span(m_readers).first(m_readerCount),
-                                           std::span(m_slots).first(std::min(keys, MostKeys)),
+                                           std::span(m_slots).first(std::min(keys, MostKeys)), m_present,
                                            destinations)) {
     case KeyedUnarchiver::TypedReading::Read:
         m_inPlace = true;
@@ -105,8 +105,8 @@ ArchivedValue ArchivedDictionary::find(const QString &key) const
     size_t first = 0;
     for (size_t r = 0; r < m_readerCount; ++r) {
         if (const int k = m_readers[r]->indexOf(QStringView(key)); k >= 0) {
-            const qint16 entry = m_slots[first + size_t(k)];
-            return entry < 0 ? ArchivedValue() : entryValue(size_t(entry));
+            const size_t slot = first + size_t(k);
+            return m_present & (quint64(1) << slot) ? entryValue(size_t(m_slots[slot])) : ArchivedValue();
         }
         first += m_readers[r]->size();
     }
@@ -123,12 +123,16 @@ void ArchivedDictionary::findAll(const Keys &keys, std::span<ArchivedValue> foun
     for (size_t r = 0; m_inPlace && r < m_readerCount; ++r) {
         if (m_readers[r] == &keys) {
             // Every reader of every object read asks this: the entries are
-            // taken in place.
+            // taken in place.  Most of a reader's keys are not stored: all
+            // are found empty at once, then the stored ones set.
             const auto entries = m_unarchiver.m_stored.begin() + qsizetype(m_begin);
             const size_t n = std::min(keys.size(), found.size());
-            for (size_t k = 0; k < n; ++k) {
-                const qint16 entry = m_slots[first + k];
-                found[k] = entry < 0 ? ArchivedValue() : foundIn(entries[entry]);
+            std::fill_n(found.begin(), n, ArchivedValue());
+            const quint64 reader = n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
+            for (quint64 present = (first < 64 ? m_present >> first : 0) & reader; present != 0;
+                 present &= present - 1) {
+                const size_t k = size_t(std::countr_zero(present));
+                found[k] = foundIn(entries[m_slots[first + k]]);
             }
             return;
         }

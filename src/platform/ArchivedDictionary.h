@@ -74,12 +74,14 @@ private:
     size_t m_end = 0;
     bool m_inPlace = false;
     // Typed reading: the keys of the readers, and for each (the readers'
-    // keys one after the other) the entry stored last under it, or -1.
+    // keys one after the other) the entry stored last under it, when the
+    // key's bit in m_present is set (else the slot is unset).
     static constexpr size_t MostReaders = 4;
     static constexpr size_t MostKeys = 64;
     std::array<const Keys *, MostReaders> m_readers{};
     size_t m_readerCount = 0;
     std::array<qint16, MostKeys> m_slots;
+    quint64 m_present = 0;
 };
 
 } // namespace scrivane

@@ -923,6 +923,21 @@ QString BinaryPlistReader::stringOf(const Object &o) const
         const char *text = reinterpret_cast<const char *>(m_bytes + o.at);
         const void *nul = std::memchr(text, 0, size_t(o.count));
         const qsizetype length = nul ? static_cast<const char *>(nul) - text : qsizetype(o.count);
+        // ASCII, as names nearly always are, reads as Latin-1 without the
+        // decoder's setup.  The offset table and the trailer follow every
+        // object, so whole words can be read; the bytes past the text are
+        // masked off.
+        bool ascii = true;
+        for (qsizetype i = 0; i < length && ascii; i += 8) {
+            quint64 word;
+            std::memcpy(&word, text + i, 8);
+            word = qFromLittleEndian(word);
+            if (length - i < 8)
+                word &= (quint64(1) << (8 * (length - i))) - 1;
+            ascii = (word & 0x8080808080808080ULL) == 0;
+        }
+        if (ascii)
+            return QString::fromLatin1(text, length);
         return QString::fromUtf8(text, length);
     }
     case 0x6: {

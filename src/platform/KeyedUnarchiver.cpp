@@ -15,9 +15,12 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 namespace scrivane {
 
@@ -49,7 +52,6 @@ enum : size_t { ClassEntry, FirstEntry, KeysEntry, ValuesEntry, ObjectKeyCount }
 constexpr BinaryPlistReader::ShortKeys objectKeys = {QLatin1StringView("$class"), QLatin1StringView("$0"),
                                                      QLatin1StringView("NS.keys"),
                                                      QLatin1StringView("NS.objects")};
-using ObjectEntries = std::array<std::optional<BinaryPlistReader::Index>, ObjectKeyCount>;
 
 // What typed reading looks for in an archived object, in one pass: the
 // entries every object is read by, then the keys of the value classes that
@@ -729,7 +731,8 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
     const bool place = inPlace && *inPlace;
     if (inPlace)
         *inPlace = false;
-    ObjectEntries entries;
+    FoundRoom<ObjectKeyCount> room;
+    const std::span<std::optional<Index>> entries = room.first(ObjectKeyCount);
     m_reader.findAll(object, objectKeys, entries);
     ClassInfo *info = classInfo(entries[ClassEntry], reference);
     if (!info)
@@ -814,9 +817,10 @@ PropertyList KeyedUnarchiver::decodeDictionaryObject(quint64 reference, Index ob
 // read by decodeValue() itself.
 
 KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys readers,
-                                                                   std::span<qint16> slots,
+                                                                   std::span<qint16> slots, quint64 &stored,
                                                                    std::span<Archivable *const> destinations)
 {
+    stored = 0;
     using Kind = BinaryPlistReader::Kind;
     // What decodeUnkeyed(&inPlace) checks on its way to the entries, with
     // nothing changed yet.
@@ -830,7 +834,8 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     const Index node = m_reader.element(m_objectRun, reference);
     if (m_reader.kind(node) != Kind::Dictionary)
         return TypedReading::NotTaken;
-    ObjectEntries entries;
+    FoundRoom<ObjectKeyCount> room;
+    const std::span<std::optional<Index>> entries = room.first(ObjectKeyCount);
     m_reader.findAll(node, objectKeys, entries);
     ClassFault fault = ClassFault::None;
     const ClassInfo *info = findClass(entries[ClassEntry], fault);
@@ -849,8 +854,12 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     References references[most];
     if (keys.count != values.count || keys.count > most)
         return TypedReading::NotTaken;
+    // The same array of keys as a dictionary read before: its references
+    // were found to be of the plain form then.
+    KnownKeyRun &knownRun = knownKeyRun(*entries[KeysEntry]);
+    const bool knownKeys = knownRun.isFor(*entries[KeysEntry], keys.count, readers);
     for (quint64 i = 0; i < keys.count; ++i)
-        if (!m_reader.uidIf(m_reader.element(keys, i), references[i].key) ||
+        if ((!knownKeys && !m_reader.uidIf(m_reader.element(keys, i), references[i].key)) ||
             !m_reader.uidIf(m_reader.element(values, i), references[i].value))
             return TypedReading::NotTaken;
 
@@ -860,14 +869,61 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     // The entries made at once: what reading a key or value appends above
     // them is gone again when that reading returns.
     m_stored.resize(begin + size_t(keys.count));
-    std::fill(slots.begin(), slots.end(), qint16(-1));
-    bool allText = true;
-    for (quint64 i = 0; i < keys.count && !failed(); ++i) {
-        int slot = -1;
-        if (!readKnownKey(references[i].key, begin + size_t(i), readers, slot))
-            slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
-        if (slot >= 0 && size_t(slot) < slots.size())
+    // Slots are asked for by the dozen and most are not stored: they are
+    // told by a bit each rather than set to none one by one.
+    Q_ASSERT(slots.size() <= 64);
+    const auto place = [&slots, &stored](int slot, quint64 i) {
+        if (slot >= 0 && size_t(slot) < slots.size()) {
             slots[size_t(slot)] = qint16(i);
+            stored |= quint64(1) << slot;
+        }
+    };
+    bool allText = true;
+    if (knownKeys) {
+        // Each key read again as readKnownKey() reads it; what they unfold
+        // into is counted at once (the count only grows, so it passes the
+        // limit exactly when one of the keys would have).
+        countInHolder(knownRun.size);
+        for (quint64 i = 0; i < keys.count; ++i) {
+            m_stored[begin + size_t(i)].text = knownRun.texts[i];
+            place(knownRun.slots[i], i);
+        }
+    } else {
+        std::array<qint8, KnownKeyRun::MostEntries> keySlots;
+        for (quint64 i = 0; i < keys.count && !failed(); ++i) {
+            int slot = -1;
+            if (!readKnownKey(references[i].key, begin + size_t(i), readers, slot))
+                slot = readKeyTyped(references[i].key, begin + size_t(i), allText, readers);
+            place(slot, i);
+            if (i < keySlots.size())
+                keySlots[i] = qint8(slot);
+        }
+        // Remembered for the next dictionary of the class when every key
+        // is text kept for good, which reads the same each time it is met.
+        if (!failed() && keys.count <= KnownKeyRun::MostEntries && readers.size() <= RecentKey::MostReaders) {
+            KnownKeyRun made;
+            made.keys = *entries[KeysEntry];
+            std::copy(readers.begin(), readers.end(), made.readers.begin());
+            made.readerCount = readers.size();
+            made.count = keys.count;
+            bool keptForGood = true;
+            for (quint64 i = 0; i < keys.count && keptForGood; ++i) {
+                const quint64 key = references[i].key;
+                const QLatin1StringView text = m_stored[begin + size_t(i)].text;
+                const Kept *found =
+                    text.data() && key != 0 && key < m_objectCount && uses(key) >= 2 && readState(key) == 2
+                        ? kept(key)
+                        : nullptr;
+                keptForGood = found != nullptr;
+                if (found) {
+                    made.size = saturatingAdd(made.size, found->size);
+                    made.texts[i] = text;
+                    made.slots[i] = keySlots[i];
+                }
+            }
+            if (keptForGood)
+                knownRun = made;
+        }
     }
     // A destination goes to the entry its reader finds: of a key stored
     // twice, the last one.  Placed once, not looked for with every value;
@@ -877,7 +933,7 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     if (offered != 0) {
         std::fill_n(destinationOf, values.count, nullptr);
         for (size_t s = 0; s < offered; ++s)
-            if (slots[s] >= 0)
+            if (stored & (quint64(1) << s))
                 destinationOf[slots[s]] = destinations[s];
     }
     for (quint64 i = 0; i < values.count && !failed(); ++i)
@@ -893,6 +949,7 @@ KeyedUnarchiver::TypedReading KeyedUnarchiver::readDictionaryTyped(ReaderKeys re
     }
     if (failed()) {
         m_stored.erase(m_stored.begin() + qsizetype(begin), m_stored.end());
+        stored = 0;
         return TypedReading::Failed;
     }
     return TypedReading::Read;
@@ -1044,7 +1101,8 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
     if (!readsFresh(reference) || uses(reference) >= 2)
         return false;
     const TypedObjectKeys &typed = typedObjectKeys();
-    std::array<std::optional<Index>, BinaryPlistReader::ShortKeys::Capacity> entries;
+    FoundRoom<BinaryPlistReader::ShortKeys::Capacity> room;
+    const std::span<std::optional<Index>> entries = room.first(typed.keys.size());
     m_reader.findAll(node, typed.keys, entries);
     ClassFault fault = ClassFault::None;
     ClassInfo *info = findClass(entries[ClassEntry], fault);
@@ -1052,15 +1110,24 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
         return false;
     findDecoder(*info);
     beginValue(reference);
-    m_frames.push_back(Frame{node, info, 0, m_transient.size(), entries[FirstEntry], entries.data()});
+    {
+        // Filled in where it lies: a frame made aside was read back in
+        // wider pieces than it was written in, each read waiting on the
+        // writes.
+        Frame &frame = m_frames.emplace_back();
+        frame.dictionary = node;
+        frame.info = info;
+        frame.transient = m_transient.size();
+        frame.first = entries[FirstEntry];
+        frame.found = entries.data();
+    }
     std::shared_ptr<Archivable> built;
-    std::variant<std::monostate, Color, AffineTransform> held;
+    std::optional<Color> color;
+    std::optional<AffineTransform> transform;
     if (info->plain == &ArchivedColor::decode) {
-        if (const auto color = ArchivedColor::read(*this))
-            held = *color;
+        color = ArchivedColor::read(*this);
     } else if (info->plain == &ArchivedTransform::decode) {
-        if (const auto transform = ArchivedTransform::read(*this))
-            held = *transform;
+        transform = ArchivedTransform::read(*this);
     } else {
         // Only this entry refers to the object: it may be decoded into the
         // destination its reader offered (an object read meanwhile leaves
@@ -1078,8 +1145,14 @@ bool KeyedUnarchiver::readObjectTyped(quint64 reference, Index node, size_t inde
         return true;
     setReadState(reference, 2);
     countInHolder(size);
-    m_stored[index].value = built ? PropertyList(std::move(built)) : PropertyList();
-    m_stored[index].typed = held;
+    // The entry was made empty for this value, and is set once.
+    StoredEntry &entry = m_stored[index];
+    if (built)
+        entry.value = PropertyList(std::move(built));
+    else if (color)
+        entry.typed.emplace<Color>(*color);
+    else if (transform)
+        entry.typed.emplace<AffineTransform>(*transform);
     return true;
 }
 
@@ -1219,8 +1292,11 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
     // The object's entries do not change while it is read: what
     // valueInCurrent() answers for each key is found at once, or was
     // found already with the object's class.
-    if (unarchiver.m_frames.empty() || unarchiver.failed())
+    const size_t count = std::min(keys.size(), MostKeys);
+    if (unarchiver.m_frames.empty() || unarchiver.failed()) {
+        std::fill_n(m_found.data(), count, std::nullopt);
         return;
+    }
     const Frame &frame = unarchiver.m_frames.back();
     if (frame.found) {
         const TypedObjectKeys &typed = typedObjectKeys();
@@ -1228,11 +1304,11 @@ KeyedUnarchiver::KeyedValues::KeyedValues(KeyedUnarchiver &unarchiver, const Key
                              : &keys == typed.transformKeys ? typed.transform
                                                             : 0;
         if (first != 0) {
-            std::copy_n(frame.found + first, std::min(keys.size(), MostKeys), m_found.begin());
+            std::copy_n(frame.found + first, count, m_found.data());
             return;
         }
     }
-    unarchiver.m_reader.findAll(frame.dictionary, keys, m_found);
+    unarchiver.m_reader.findAll(frame.dictionary, keys, m_found.first(count));
 }
 
 qint64 KeyedUnarchiver::KeyedValues::integer(size_t k)
@@ -1260,7 +1336,7 @@ bool KeyedUnarchiver::KeyedValues::floatIfPresent(size_t k, float &value)
     // other kinds need.
     if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
         return false;
-    const std::optional<BinaryPlistReader::Index> &node = m_found[k];
+    const std::optional<BinaryPlistReader::Index> &node = m_found.data()[k];
     if (!node)
         return false;
     double real = 0;

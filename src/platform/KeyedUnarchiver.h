@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -50,6 +53,30 @@ public:
     KeyedUnarchiver(const KeyedUnarchiver &) = delete;
     KeyedUnarchiver &operator=(const KeyedUnarchiver &) = delete;
 
+private:
+    // Room for what BinaryPlistReader::findAll() finds of up to N keys,
+    // left unset: findAll() sets the place of every key it is given.
+    // Cleared as an array of optional values, the room was written twice
+    // for every object read, with a string store whose start alone costs
+    // more than the rest.  (The places are of a type that bytes can hold
+    // without a constructor run.)
+    template <size_t N> class FoundRoom {
+    public:
+        using Place = std::optional<BinaryPlistReader::Index>;
+        static_assert(std::is_trivially_copyable_v<Place> && std::is_trivially_destructible_v<Place>);
+        Place *data() { return std::launder(reinterpret_cast<Place *>(m_bytes)); }
+        const Place *data() const { return std::launder(reinterpret_cast<const Place *>(m_bytes)); }
+        std::span<Place> first(size_t count)
+        {
+            Q_ASSERT(count <= N);
+            return std::span<Place>(data(), count);
+        }
+
+    private:
+        alignas(Place) std::byte m_bytes[N * sizeof(Place)];
+    };
+
+public:
     // The root value of an archive, or nothing with a message in `error`.
     static std::optional<PropertyList> unarchive(const QByteArray &data, QString *error = nullptr);
 
@@ -113,14 +140,15 @@ public:
             // As valueInCurrent(): nothing once the archive failed.
             if (k >= m_keys.size() || k >= MostKeys || m_unarchiver.failed())
                 return std::nullopt;
-            return m_found[k];
+            return m_found.data()[k];
         }
         // floatIfPresent() of a value stored as anything but a real.
         Q_NEVER_INLINE bool floatOfOther(size_t k, BinaryPlistReader::Index node, float &value);
 
         KeyedUnarchiver &m_unarchiver;
         const Keys &m_keys;
-        std::array<std::optional<BinaryPlistReader::Index>, MostKeys> m_found;
+        // Set for each of the keys (up to MostKeys) by the constructor.
+        FoundRoom<MostKeys> m_found;
     };
     QByteArray decodeBytes(const QString &key);
     Point decodePoint();
@@ -272,7 +300,10 @@ private:
     using ReaderKeys = std::span<const BinaryPlistReader::ShortKeys *const>;
     // destinations[s], when given and not null, is offered to the object
     // stored under the key of slot s, read typed (see takeDestination()).
-    TypedReading readDictionaryTyped(ReaderKeys readers, std::span<qint16> slots,
+    // Bit s of `stored` tells whether the key of slot s is stored (slots
+    // of 64 and more are not told); the slots of keys not stored are left
+    // unset.
+    TypedReading readDictionaryTyped(ReaderKeys readers, std::span<qint16> slots, quint64 &stored,
                                      std::span<Archivable *const> destinations = {});
     // Whether decodeValue() would read `reference` for the first time now,
     // without a fault.
@@ -407,6 +438,36 @@ private:
         }
     };
     std::array<RecentKey, 64> m_recentKeys;
+    // Typed reading: the keys of a dictionary read before, by the array of
+    // their references (a writer stores that array once for all the
+    // dictionaries of a class).  Kept only when every key was text kept for
+    // good: such a key reads the same each time it is met again (its text,
+    // its slot, and what it unfolds into), so a dictionary with the same
+    // array reads its keys from here, without a look at each reference.
+    struct KnownKeyRun {
+        static constexpr size_t MostEntries = 16;
+        Index keys = ~Index(0); // the array (no index of a list is this large)
+        std::array<const BinaryPlistReader::ShortKeys *, RecentKey::MostReaders> readers{};
+        size_t readerCount = 0;
+        quint64 count = 0;
+        quint64 size = 0; // what the keys unfold into together
+        std::array<QLatin1StringView, MostEntries> texts{};
+        std::array<qint8, MostEntries> slots{};
+        bool isFor(Index array, quint64 entries, ReaderKeys keys) const
+        {
+            if (this->keys != array || count != entries || readerCount != keys.size())
+                return false;
+            for (size_t r = 0; r < readerCount; ++r)
+                if (readers[r] != keys[r])
+                    return false;
+            return true;
+        }
+    };
+    std::array<KnownKeyRun, 16> m_knownKeyRuns;
+    KnownKeyRun &knownKeyRun(Index array)
+    {
+        return m_knownKeyRuns[size_t((array * 0x9E3779B97F4A7C15ULL) >> 60)];
+    }
     QHash<QString, DecodeFunction> m_substitutions;
     std::vector<Frame> m_frames;
     // What takeDestination() hands out, to the object of the frame counted
