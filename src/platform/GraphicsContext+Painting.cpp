@@ -145,6 +145,28 @@ void clearUpperVectorHalves()
 void clearUpperVectorHalves() {}
 #endif
 
+// The box in base space around a user-space rectangle's four corners, in
+// double precision: layers and clips round it to pixels, so each place that
+// needs it must work it out the same way.
+struct BaseBox {
+    double x1, y1, x2, y2;
+};
+
+BaseBox baseBoxAround(const cairo_matrix_t &m, double x1, double y1, double x2, double y2)
+{
+    double xs[4] = {x1, x2, x2, x1};
+    double ys[4] = {y1, y1, y2, y2};
+    BaseBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < 4; ++i) {
+        cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
+        box.x1 = std::min(box.x1, xs[i]);
+        box.x2 = std::max(box.x2, xs[i]);
+        box.y1 = std::min(box.y1, ys[i]);
+        box.y2 = std::max(box.y2, ys[i]);
+    }
+    return box;
+}
+
 } // namespace
 
 // --- Pipeline ------------------------------------------------------------------------
@@ -188,18 +210,9 @@ Rect GraphicsContext::userRectToBase(double x1, double y1, double x2, double y2)
         return Rect();
     cairo_matrix_t m;
     cairo_get_matrix(m_cr, &m);
-    double xs[4] = {x1, x2, x2, x1};
-    double ys[4] = {y1, y1, y2, y2};
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (int i = 0; i < 4; ++i) {
-        cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
-        minX = std::min(minX, xs[i]);
-        maxX = std::max(maxX, xs[i]);
-        minY = std::min(minY, ys[i]);
-        maxY = std::max(maxY, ys[i]);
-    }
-    return Rect(static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(maxX - minX),
-                static_cast<float>(maxY - minY));
+    const BaseBox box = baseBoxAround(m, x1, y1, x2, y2);
+    return Rect(static_cast<float>(box.x1), static_cast<float>(box.y1), static_cast<float>(box.x2 - box.x1),
+                static_cast<float>(box.y2 - box.y1));
 }
 
 double GraphicsContext::hairlineWidth() const
@@ -976,16 +989,8 @@ bool GraphicsContext::beginOwnLayer(const std::optional<Rect> &bounds)
     if (bounds) {
         // The pixels clipToPixelsAround would clip the group to, worked
         // out the same way.
-        double xs[4] = {bounds->minX(), bounds->maxX(), bounds->maxX(), bounds->minX()};
-        double ys[4] = {bounds->minY(), bounds->minY(), bounds->maxY(), bounds->maxY()};
-        double bx1 = INFINITY, by1 = INFINITY, bx2 = -INFINITY, by2 = -INFINITY;
-        for (int i = 0; i < 4; ++i) {
-            cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
-            bx1 = std::min(bx1, xs[i]);
-            bx2 = std::max(bx2, xs[i]);
-            by1 = std::min(by1, ys[i]);
-            by2 = std::max(by2, ys[i]);
-        }
+        auto [bx1, by1, bx2, by2] =
+            baseBoxAround(m, bounds->minX(), bounds->minY(), bounds->maxX(), bounds->maxY());
         // In single precision, as clipBoxInBase gives it there.
         const Rect clip(static_cast<float>(clipX1), static_cast<float>(clipY1),
                         static_cast<float>(clipX2 - clipX1), static_cast<float>(clipY2 - clipY1));
@@ -1043,16 +1048,7 @@ void GraphicsContext::clipToPixelsAround(const Rect &bounds)
 {
     cairo_matrix_t m;
     cairo_get_matrix(m_cr, &m);
-    double xs[4] = {bounds.minX(), bounds.maxX(), bounds.maxX(), bounds.minX()};
-    double ys[4] = {bounds.minY(), bounds.minY(), bounds.maxY(), bounds.maxY()};
-    double x1 = INFINITY, y1 = INFINITY, x2 = -INFINITY, y2 = -INFINITY;
-    for (int i = 0; i < 4; ++i) {
-        cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
-        x1 = std::min(x1, xs[i]);
-        x2 = std::max(x2, xs[i]);
-        y1 = std::min(y1, ys[i]);
-        y2 = std::max(y2, ys[i]);
-    }
+    auto [x1, y1, x2, y2] = baseBoxAround(m, bounds.minX(), bounds.minY(), bounds.maxX(), bounds.maxY());
     const Rect clip = clipBoxInBase();
     x1 = std::max(x1, static_cast<double>(clip.minX()));
     y1 = std::max(y1, static_cast<double>(clip.minY()));

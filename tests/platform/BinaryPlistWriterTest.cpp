@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace scrivane {
@@ -19,6 +18,35 @@ struct Added {
     char kind; // 'a' array, 'd' dictionary (names in key, value pairs)
     std::vector<std::string> holds;
 };
+
+// What a writer made of a list of objects: its bytes, the objects' places,
+// how many values each unfolds to and how deep it is, and whether the
+// whole is well formed; the ways that must write alike compare all of it.
+struct Written {
+    QByteArray bytes;
+    std::vector<Ref> objects;
+    std::vector<std::pair<quint64, quint32>> counts;
+    bool sound = false;
+};
+
+Written finishWriting(BinaryPlistWriter &writer, const std::vector<Ref> &objects)
+{
+    Written written{{}, objects, {}, false};
+    for (const Ref object : objects)
+        written.counts.emplace_back(writer.unfolded(object), writer.height(object));
+    const Ref top = writer.array(objects);
+    written.bytes = writer.finish(top);
+    written.sound = writer.wellFormed();
+    return written;
+}
+
+void expectWrittenAlike(const Written &other, const Written &general)
+{
+    EXPECT_EQ(other.objects, general.objects);
+    EXPECT_EQ(other.bytes, general.bytes);
+    EXPECT_EQ(other.counts, general.counts);
+    EXPECT_EQ(other.sound, general.sound);
+}
 
 // Equal containers are one object, however many containers before them
 // hold the same newest object, whatever their kind; any other container is
@@ -147,19 +175,12 @@ TEST(BinaryPlistWriter, NumberDictionaryWritesWhatTheGeneralWayWrites)
                 entries.push_back(last);
                 objects.push_back(writer.dictionary(entries));
             }
-            std::vector<std::pair<quint64, quint32>> counts;
-            for (const Ref object : objects)
-                counts.emplace_back(writer.unfolded(object), writer.height(object));
-            const Ref top = writer.array(objects);
-            return std::make_tuple(writer.finish(top), objects, counts, writer.wellFormed());
+            return finishWriting(writer, objects);
         };
-        const auto [general, generalRefs, generalCounts, generalSound] = write(false);
-        const auto [atOnce, atOnceRefs, atOnceCounts, atOnceSound] = write(true);
-        EXPECT_EQ(atOnceRefs, generalRefs);
-        EXPECT_EQ(atOnce, general);
-        EXPECT_EQ(atOnceCounts, generalCounts);
-        EXPECT_EQ(atOnceSound, generalSound);
-        EXPECT_EQ(atOnceSound, c.last != Last::KeyWithNul);
+        const Written general = write(false);
+        const Written atOnce = write(true);
+        expectWrittenAlike(atOnce, general);
+        EXPECT_EQ(atOnce.sound, c.last != Last::KeyWithNul);
     }
 }
 
@@ -224,18 +245,9 @@ TEST(BinaryPlistWriter, FewEntriesWriteWhatTheGeneralWayWrites)
                                                            {objectsKey, writer.array(values)},
                                                            {classKey, classRef}}));
             }
-            std::vector<std::pair<quint64, quint32>> counts;
-            for (const Ref object : objects)
-                counts.emplace_back(writer.unfolded(object), writer.height(object));
-            const Ref top = writer.array(objects);
-            return std::make_tuple(writer.finish(top), objects, counts, writer.wellFormed());
+            return finishWriting(writer, objects);
         };
-        const auto [general, generalRefs, generalCounts, generalSound] = write(false);
-        const auto [fixed, fixedRefs, fixedCounts, fixedSound] = write(true);
-        EXPECT_EQ(fixedRefs, generalRefs);
-        EXPECT_EQ(fixed, general);
-        EXPECT_EQ(fixedCounts, generalCounts);
-        EXPECT_EQ(fixedSound, generalSound);
+        expectWrittenAlike(write(true), write(false));
     }
 }
 
