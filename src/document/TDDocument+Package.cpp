@@ -826,7 +826,11 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             for (const QString &inner : fs.entries(from))
                 if (!copyTree(QDir(from).filePath(inner), QDir(to).filePath(inner), depth + 1))
                     return false;
-            return fs.setPermissions(to, folderMode & fs.mode(from).value_or(0), &error);
+            // Its files are on the disk, but a crash could still lose their
+            // names until the folder itself is; synced before its
+            // permissions may take away the right to open it.
+            return fs.syncDirectory(to, &error) &&
+                   fs.setPermissions(to, folderMode & fs.mode(from).value_or(0), &error);
         };
         for (const QString &entryName : originalEntries) {
             // The package's picture is drawn anew below.

@@ -177,6 +177,8 @@ QStringList prepareSave(PackageFixture &fixture, const SaveSequence &sequence, T
             EXPECT_TRUE(previous.saveDocumentAs(path, Type));
         }
         writeFile(path + "/.kept", "hidden");
+        QDir().mkpath(path + "/.kept-folder");
+        writeFile(path + "/.kept-folder/inner", "hidden too");
     }
     const QStringList before = sequence.existing ? contentsOfPackage(path) : QStringList();
     fixture.add(doc, "new");
@@ -384,6 +386,7 @@ TEST_F(PackageFixture, EveryFileOfASavedPackageIsOnTheDiskBeforeItTakesThePath)
         ASSERT_LT(placed, steps.size());
         size_t lastFile = made;
         int flushedLater = 0;
+        int foldersInside = 0;
         for (size_t i = made; i < placed; ++i) {
             const auto &step = steps[i];
             if (!step.path.startsWith(temporary + "/"))
@@ -393,9 +396,16 @@ TEST_F(PackageFixture, EveryFileOfASavedPackageIsOnTheDiskBeforeItTakesThePath)
                 ++flushedLater;
                 EXPECT_LT(at(i, is("syncFile", step.path)), placed) << step.path.toStdString();
             }
+            // A folder kept from the previous package holds its files' names.
+            if (step.operation == "makeDirectory") {
+                ++foldersInside;
+                EXPECT_LT(at(i, is("syncDirectory", step.path)), placed) << step.path.toStdString();
+            }
         }
         // The drawing, its image and the package's picture.
         EXPECT_GE(flushedLater, 3);
+        // Only a save over its own package keeps what is hidden in it.
+        EXPECT_EQ(foldersInside, sequence.existing && sequence.inPlace ? 1 : 0);
         EXPECT_LT(at(lastFile, is("syncDirectory", temporary)), placed);
         EXPECT_LT(at(placed, is("syncDirectory", QFileInfo(path).absolutePath())), steps.size());
     }
