@@ -62,6 +62,33 @@ void paint(QImage &image, bool flipped, const std::function<void(GraphicsContext
     EXPECT_FALSE(context->hasError()) << context->errorString().toStdString();
 }
 
+// Paints one drawing two ways on equal images of 64 by 48 points at
+// `deviceScale`: `draw` paints the way it is given (0 or 1) on the image.
+// Both ways must paint something, and the same bits.
+void expectTwoWaysPaintAlike(qreal deviceScale, const std::function<void(QImage &, int way)> &draw)
+{
+    const QColor ground(200, 180, 60);
+    QImage images[2];
+    for (int way = 0; way < 2; ++way) {
+        images[way] = blank(int(64 * deviceScale), int(48 * deviceScale), ground);
+        images[way].setDevicePixelRatio(deviceScale);
+        draw(images[way], way);
+    }
+    QImage untouched = blank(images[0].width(), images[0].height(), ground);
+    untouched.setDevicePixelRatio(deviceScale);
+    EXPECT_NE(images[0], untouched);
+    EXPECT_EQ(images[0], images[1]);
+}
+
+// The same, each way painted on a context over the image.
+void expectTwoWaysPaintAlike(bool flipped, qreal deviceScale,
+                             const std::function<void(GraphicsContext &, int way)> &draw)
+{
+    expectTwoWaysPaintAlike(deviceScale, [&](QImage &image, int way) {
+        paint(image, flipped, [&](GraphicsContext &gc) { draw(gc, way); });
+    });
+}
+
 PathBase rectPath(float x, float y, float w, float h)
 {
     return PathBase::withRect(Rect(x, y, w, h));
@@ -211,29 +238,19 @@ TEST(GraphicsContext, FillAndStrokeInOneCallPaintsWhatAFillThenAStrokePaint)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QImage images[2];
-        for (int together = 0; together < 2; ++together) {
-            QImage &image = images[together];
-            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
-            image.setDevicePixelRatio(c.deviceScale);
-            paint(image, c.flipped, [&](GraphicsContext &gc) {
-                c.setUp(gc);
-                gc.setFillColor(Color::calibratedRGB(0.2f, 0.6f, 0.9f, 0.8f));
-                gc.setStrokeColor(Color::calibratedRGB(0.8f, 0.1f, 0.3f));
-                if (together) {
-                    EXPECT_TRUE(gc.fillAndStrokePath(star, c.source));
-                } else {
-                    EXPECT_TRUE(gc.fillPath(star));
-                    EXPECT_TRUE(gc.strokePath(star, c.source));
-                }
-                while (gc.transparencyLayerDepth() > 0)
-                    gc.endTransparencyLayer();
-            });
-        }
-        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
-        untouched.setDevicePixelRatio(c.deviceScale);
-        EXPECT_NE(images[0], untouched);
-        EXPECT_EQ(images[0], images[1]);
+        expectTwoWaysPaintAlike(c.flipped, c.deviceScale, [&](GraphicsContext &gc, int together) {
+            c.setUp(gc);
+            gc.setFillColor(Color::calibratedRGB(0.2f, 0.6f, 0.9f, 0.8f));
+            gc.setStrokeColor(Color::calibratedRGB(0.8f, 0.1f, 0.3f));
+            if (together) {
+                EXPECT_TRUE(gc.fillAndStrokePath(star, c.source));
+            } else {
+                EXPECT_TRUE(gc.fillPath(star));
+                EXPECT_TRUE(gc.strokePath(star, c.source));
+            }
+            while (gc.transparencyLayerDepth() > 0)
+                gc.endTransparencyLayer();
+        });
     }
 }
 
@@ -287,39 +304,29 @@ TEST(GraphicsContext, FillAndStrokeWithGivenPaintPaintsWhatTheStateWouldPaint)
     const Color stroke = Color::calibratedRGB(0.8f, 0.1f, 0.3f);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QImage images[2];
-        for (int given = 0; given < 2; ++given) {
-            QImage &image = images[given];
-            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
-            image.setDevicePixelRatio(c.deviceScale);
-            paint(image, c.flipped, [&](GraphicsContext &gc) {
-                c.setUp(gc);
-                if (given) {
-                    const int depth = gc.stateDepth();
-                    EXPECT_TRUE(gc.fillAndStrokePath(star, fill, stroke, c.line));
-                    EXPECT_EQ(gc.stateDepth(), depth);
-                    EXPECT_EQ(gc.fillColor(), Color::black());
-                    EXPECT_EQ(gc.strokeColor(), Color::black());
-                    EXPECT_EQ(gc.lineStyle().width, 1);
-                    EXPECT_TRUE(gc.lineStyle().dash.empty());
-                } else {
-                    gc.save();
-                    gc.setFillColor(fill);
-                    gc.setStrokeColor(stroke);
-                    if (gc.setLineStyle(c.line))
-                        EXPECT_TRUE(gc.fillAndStrokePath(star, GraphicsContext::LineSource::Context));
-                    else
-                        EXPECT_TRUE(gc.fillPath(star));
-                    gc.restore();
-                }
-                while (gc.transparencyLayerDepth() > 0)
-                    gc.endTransparencyLayer();
-            });
-        }
-        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
-        untouched.setDevicePixelRatio(c.deviceScale);
-        EXPECT_NE(images[0], untouched);
-        EXPECT_EQ(images[0], images[1]);
+        expectTwoWaysPaintAlike(c.flipped, c.deviceScale, [&](GraphicsContext &gc, int given) {
+            c.setUp(gc);
+            if (given) {
+                const int depth = gc.stateDepth();
+                EXPECT_TRUE(gc.fillAndStrokePath(star, fill, stroke, c.line));
+                EXPECT_EQ(gc.stateDepth(), depth);
+                EXPECT_EQ(gc.fillColor(), Color::black());
+                EXPECT_EQ(gc.strokeColor(), Color::black());
+                EXPECT_EQ(gc.lineStyle().width, 1);
+                EXPECT_TRUE(gc.lineStyle().dash.empty());
+            } else {
+                gc.save();
+                gc.setFillColor(fill);
+                gc.setStrokeColor(stroke);
+                if (gc.setLineStyle(c.line))
+                    EXPECT_TRUE(gc.fillAndStrokePath(star, GraphicsContext::LineSource::Context));
+                else
+                    EXPECT_TRUE(gc.fillPath(star));
+                gc.restore();
+            }
+            while (gc.transparencyLayerDepth() > 0)
+                gc.endTransparencyLayer();
+        });
     }
 }
 
@@ -384,29 +391,19 @@ TEST(GraphicsContext, PreparedFillAndLinePaintsWhatFillAndStrokePathPaints)
         // What was there stays.
         ASSERT_GT(data.size(), 1u);
         const std::span<const cairo_path_data_t> path(data.data() + 1, data.size() - 1);
-        QImage images[2];
-        for (int kept = 0; kept < 2; ++kept) {
-            QImage &image = images[kept];
-            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
-            image.setDevicePixelRatio(c.deviceScale);
-            paint(image, c.flipped, [&](GraphicsContext &gc) {
-                c.setUp(gc);
-                if (kept) {
-                    EXPECT_TRUE(gc.fillAndStrokePrepared(path, *prepared));
-                } else {
-                    gc.setFillColor(c.fill);
-                    gc.setStrokeColor(stroke);
-                    ASSERT_TRUE(gc.setLineStyle(c.line));
-                    EXPECT_TRUE(gc.fillAndStrokePath(star, GraphicsContext::LineSource::Context));
-                }
-                while (gc.transparencyLayerDepth() > 0)
-                    gc.endTransparencyLayer();
-            });
-        }
-        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
-        untouched.setDevicePixelRatio(c.deviceScale);
-        EXPECT_NE(images[0], untouched);
-        EXPECT_EQ(images[0], images[1]);
+        expectTwoWaysPaintAlike(c.flipped, c.deviceScale, [&](GraphicsContext &gc, int kept) {
+            c.setUp(gc);
+            if (kept) {
+                EXPECT_TRUE(gc.fillAndStrokePrepared(path, *prepared));
+            } else {
+                gc.setFillColor(c.fill);
+                gc.setStrokeColor(stroke);
+                ASSERT_TRUE(gc.setLineStyle(c.line));
+                EXPECT_TRUE(gc.fillAndStrokePath(star, GraphicsContext::LineSource::Context));
+            }
+            while (gc.transparencyLayerDepth() > 0)
+                gc.endTransparencyLayer();
+        });
     }
 }
 
@@ -770,29 +767,19 @@ TEST(GraphicsContext, BoundedTransparencyLayerPaintsExactlyLikeAnUnboundedOne)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QImage images[2];
-        for (int bounded = 0; bounded < 2; ++bounded) {
-            QImage &image = images[bounded];
-            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
-            image.setDevicePixelRatio(c.deviceScale);
-            paint(image, c.flipped, [&](GraphicsContext &gc) {
-                gc.save();
-                c.setUp(gc);
-                if (bounded)
-                    gc.beginTransparencyLayer(c.bounds);
-                else
-                    gc.beginTransparencyLayer();
-                c.content(gc);
-                EXPECT_TRUE(gc.endTransparencyLayer());
-                while (gc.transparencyLayerDepth() > 0)
-                    gc.endTransparencyLayer();
-                gc.restore();
-            });
-        }
-        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
-        untouched.setDevicePixelRatio(c.deviceScale);
-        EXPECT_NE(images[0], untouched);
-        EXPECT_EQ(images[0], images[1]);
+        expectTwoWaysPaintAlike(c.flipped, c.deviceScale, [&](GraphicsContext &gc, int bounded) {
+            gc.save();
+            c.setUp(gc);
+            if (bounded)
+                gc.beginTransparencyLayer(c.bounds);
+            else
+                gc.beginTransparencyLayer();
+            c.content(gc);
+            EXPECT_TRUE(gc.endTransparencyLayer());
+            while (gc.transparencyLayerDepth() > 0)
+                gc.endTransparencyLayer();
+            gc.restore();
+        });
     }
 }
 
@@ -892,11 +879,7 @@ TEST(GraphicsContext, LayerUnderAPixelClipPaintsExactlyLikeCairosGroup)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QImage images[2];
-        for (int general = 0; general < 2; ++general) {
-            QImage &image = images[general];
-            image = blank(int(64 * c.deviceScale), int(48 * c.deviceScale), QColor(200, 180, 60));
-            image.setDevicePixelRatio(c.deviceScale);
+        expectTwoWaysPaintAlike(c.deviceScale, [&](QImage &image, int general) {
             const auto draw = [&](GraphicsContext &gc) {
                 if (general)
                     gc.addClipRect(Rect(-0.5f, -0.5f, 100, 100));
@@ -905,7 +888,7 @@ TEST(GraphicsContext, LayerUnderAPixelClipPaintsExactlyLikeCairosGroup)
             };
             if (!c.borrowedWithClip) {
                 paint(image, c.flipped, draw);
-                continue;
+                return;
             }
             cairo_surface_t *surface = cairo_image_surface_create_for_data(
                 image.bits(), CAIRO_FORMAT_ARGB32, image.width(), image.height(), int(image.bytesPerLine()));
@@ -920,11 +903,7 @@ TEST(GraphicsContext, LayerUnderAPixelClipPaintsExactlyLikeCairosGroup)
             cairo_destroy(cr);
             cairo_surface_finish(surface);
             cairo_surface_destroy(surface);
-        }
-        QImage untouched = blank(images[0].width(), images[0].height(), QColor(200, 180, 60));
-        untouched.setDevicePixelRatio(c.deviceScale);
-        EXPECT_NE(images[0], untouched);
-        EXPECT_EQ(images[0], images[1]);
+        });
     }
 }
 
