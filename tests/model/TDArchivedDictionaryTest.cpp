@@ -8,6 +8,7 @@
 #include "model/TDOval.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
+#include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
 #include <QtGlobal>
@@ -526,4 +527,55 @@ TEST(TDArchivedDictionary, StylesReadIntoTheGraphicsOwnEndAsCopied)
             EXPECT_TRUE(copied.own) << name;
         }
     }
+}
+
+// Graphics of one class share the array of their keys, and from the second
+// one on their keys are read as the first one's were.  Whatever the limit
+// on the values, reading them typed refuses exactly what the check of the
+// whole archive refuses, with its message, and what it accepts reads whole.
+TEST(TDArchivedDictionary, AValuesLimitEndsTheReadingOfGraphicsOfOneClassWhereTheCheckEndsIt)
+{
+    TDModelArchiving::registerClasses();
+    PropertyList::Array graphics;
+    for (int i = 0; i < 6; ++i) {
+        auto rectangle = std::make_shared<TDRectangle>();
+        rectangle->setTransformation(TDGraphic::transformForBounds(Rect(10.0f * float(i), 5, 20, 30)));
+        rectangle->fillStyle()->setStyle(TDFillColor);
+        rectangle->fillStyle()->setColor(Color::calibratedRGB(0.1f * float(i), 0.5f, 0.25f));
+        rectangle->strokeStyle()->setStyle(TDStrokeLine);
+        rectangle->strokeStyle()->setStrokeWidth(1.0f + float(i));
+        rectangle->setHasShadow(i % 2 == 0);
+        rectangle->setName(QStringLiteral("Rect %1").arg(i));
+        graphics.push_back(PropertyList(std::shared_ptr<Archivable>(rectangle)));
+    }
+    const auto data = KeyedArchiver::archivedData(PropertyList(graphics));
+    ASSERT_TRUE(data);
+    QString error;
+    ASSERT_TRUE(KeyedUnarchiver::checkLimits(*data, PropertyListLimits(), &error)) << error.toStdString();
+
+    int refused = 0;
+    bool acceptedOnce = false;
+    for (quint64 values = 0; !acceptedOnce; ++values) {
+        PropertyListLimits limits;
+        limits.maxNodes = values;
+        QString checked;
+        const bool within = KeyedUnarchiver::checkLimits(*data, limits, &checked);
+        KeyedUnarchiver unarchiver(*data, limits);
+        const auto read = unarchiver.decodeRoot();
+        ASSERT_EQ(read.has_value(), within) << values << " values: " << checked.toStdString() << " / "
+                                            << unarchiver.errorString().toStdString();
+        if (within) {
+            ASSERT_EQ(read->toArray().size(), graphics.size());
+            for (size_t i = 0; i < graphics.size(); ++i)
+                EXPECT_EQ(read->at(i).objectAs<TDRectangle>()->toYAML(),
+                          graphics[i].objectAs<TDRectangle>()->toYAML())
+                    << i;
+            acceptedOnce = true;
+        } else {
+            EXPECT_EQ(unarchiver.errorString(), checked) << values;
+            ++refused;
+        }
+    }
+    // Every limit below the archive's count was tried, each refused.
+    EXPECT_GT(refused, 100);
 }
