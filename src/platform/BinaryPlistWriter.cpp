@@ -177,7 +177,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::scalar(const char *bytes, size_t size,
 {
     char *stored = m_bytes.take(size);
     copyFew(stored, bytes, size);
-    pushObject(Object{stored, size, 1, 1, 0, soundKey});
+    pushObject(stored, size, 0);
     m_scalarBytes += size;
     if (soundKey)
         setBit(m_soundKeyBits, m_objects.size() - 1);
@@ -202,13 +202,13 @@ template <class Fill> BinaryPlistWriter::Ref BinaryPlistWriter::filledScalar(siz
     // wider loads are read before they can be forwarded, which stalls.
     char *const stored = m_bytes.take(size);
     fill(stored);
-    pushObject(Object{stored, size, 1, 1, 0, false});
+    pushObject(stored, size, 0);
     m_scalarBytes += size;
     return m_objects.size() - 1;
 }
 
-template <class Fill>
-BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(RefTable &known, uint64_t key, size_t size,
+template <class Table, class Fill>
+BinaryPlistWriter::Ref BinaryPlistWriter::sharedNumber(Table &known, uint64_t key, size_t size,
                                                        const Fill &fill)
 {
     return known.findOrInsert(
@@ -251,11 +251,11 @@ BinaryPlistWriter::Ref BinaryPlistWriter::sharedContainer(uint8_t marker, Ref *r
     size_t scalars = 0;
     for (size_t i = keys; i < count; ++i) {
         newest = std::max(newest, refs[i]);
-        if (!bit(m_containerBits, refs[i])) {
+        if (!isContainer(refs[i])) {
             ++scalars;
             continue;
         }
-        const Object &child = m_objects[size_t(refs[i])];
+        const Counts &child = counts(refs[i]);
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
     }
@@ -301,12 +301,12 @@ BinaryPlistWriter::Ref BinaryPlistWriter::placeContainer(uint8_t marker, Ref *re
     }
     if (!counted.soundKeys)
         m_wellFormed = false;
-    pushObject(Object{refs, count, counted.unfolded, counted.height + 1, marker, false});
+    pushObject(refs, count, marker);
     const uint64_t entries = marker == 0xD0 ? count / 2 : count;
     m_headerBytes += entries < 15 ? 1 : 2 + bytesFor(entries);
     m_containerRefs += count;
     const Ref ref = m_objects.size() - 1;
-    setBit(m_containerBits, ref);
+    addContainer(ref, Counts{counted.unfolded, counted.height + 1});
     if (byNewest && first == 0 && ref < std::numeric_limits<uint32_t>::max()) {
         if (newest >= m_firstByNewest.size())
             m_firstByNewest.resize(m_objects.size() + ZeroedAhead, 0);
@@ -482,7 +482,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
         if (value >= m_uids.size())
             m_uids.resize(size_t(value) + 1 + ZeroedAhead, 0);
         else if (m_uids[size_t(value)])
-            return m_uids[size_t(value)] - 1;
+            return Ref(m_uids[size_t(value)] - 1);
     } else {
         // Readers take references of at most 32 bits, in as many bytes as
         // the marker says (the archives of large drawings hold a few
@@ -499,7 +499,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::newUid(quint64 value)
     });
     setBit(m_uidBits, ref);
     if (indexed)
-        m_uids[size_t(value)] = ref + 1;
+        m_uids[size_t(value)] = ref < std::numeric_limits<uint32_t>::max() ? uint32_t(ref + 1) : 0;
     return ref;
 }
 
@@ -518,7 +518,7 @@ void BinaryPlistWriter::reserve(const Sizes &sizes)
     m_containers.reserve(sizes.containers);
     m_firstByNewest.reserve(sizes.objects);
     const size_t words = sizes.objects / 64 + 1;
-    m_containerBits.reserve(words);
+    m_containerWords.reserve(words);
     m_moreByNewest.reserve(words);
     m_soundKeyBits.reserve(words);
     m_uidBits.reserve(words);
@@ -622,8 +622,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::numberDictionary(const Ref *keys, cons
     newest = std::max({newest, last.first, last.second});
     uint64_t unfolded = 1 + entries + count;
     uint32_t height = 1;
-    if (bit(m_containerBits, last.second)) {
-        const Object &child = m_objects[size_t(last.second)];
+    if (isContainer(last.second)) {
+        const Counts &child = counts(last.second);
         unfolded = saturatingAdd(unfolded, child.unfolded);
         height = std::max(height, child.height);
     } else {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,7 +49,7 @@ public:
         // Archive references count up from 0 without gaps: a table beats
         // hashing, and most references are to objects referred to before.
         if (value < m_uids.size() && m_uids[size_t(value)])
-            return m_uids[size_t(value)] - 1;
+            return Ref(m_uids[size_t(value)] - 1);
         return newUid(value);
     }
     Ref array(std::vector<Ref> elements);
@@ -95,8 +96,8 @@ public:
     // an object, worked out as the objects are added: the values it unfolds
     // into, a shared object counted at each use, and the height of its tree
     // (1 for a scalar).
-    quint64 unfolded(Ref ref) const { return m_objects[size_t(ref)].unfolded; }
-    quint32 height(Ref ref) const { return m_objects[size_t(ref)].height; }
+    quint64 unfolded(Ref ref) const { return isContainer(ref) ? counts(ref).unfolded : 1; }
+    quint32 height(Ref ref) const { return isContainer(ref) ? counts(ref).height : 1; }
     // False once something was added that only the reader's own check can
     // judge (text that is not well-formed UTF-16, a key that is not text or
     // holds a NUL character, an out-of-range reference).
@@ -105,8 +106,8 @@ public:
     // For a writer of archives: the value of a reference object, or -1 for
     // any other object; the elements of an array (nothing for others).
     qint64 uidValue(Ref ref) const;
-    bool isArray(Ref ref) const { return bit(m_containerBits, ref) && m_objects[size_t(ref)].marker == 0xA0; }
-    bool isDictionary(Ref ref) const { return bit(m_containerBits, ref) && m_objects[size_t(ref)].marker == 0xD0; }
+    bool isArray(Ref ref) const { return isContainer(ref) && m_objects[size_t(ref)].marker == 0xA0; }
+    bool isDictionary(Ref ref) const { return isContainer(ref) && m_objects[size_t(ref)].marker == 0xD0; }
     std::pair<const Ref *, size_t> elements(Ref array) const
     {
         const Object &object = m_objects[size_t(array)];
@@ -116,13 +117,31 @@ public:
 private:
     // Scalars keep their whole encoding in `m_bytes`, containers their
     // references in `m_refs`: two arenas instead of an allocation each.
+    // Sixteen bytes: the list of a large archive is written a few hundred
+    // thousand objects at a time and read back whole by finish(), and its
+    // size in the cache is what those passes cost.  (Nothing of 2^56 bytes
+    // or references fits in memory.)
     struct Object {
-        const void *data; // the encoding, or the references
-        uint64_t size;     // bytes of a scalar, references of a container
-        uint64_t unfolded; // see unfolded()
+        const void *data;    // the encoding, or the references
+        uint64_t size : 56;  // bytes of a scalar, references of a container
+        uint64_t marker : 8; // 0xA0 or 0xD0 for containers; 0 for scalars
+    };
+    static_assert(sizeof(Object) == 16 && sizeof(void *) == 8);
+    // pushObject() builds the second word so; a pointer cannot be cast at
+    // compile time, hence the twin.
+    struct ObjectWords {
+        uint64_t data;
+        uint64_t size : 56;
+        uint64_t marker : 8;
+    };
+    static_assert(std::bit_cast<std::array<uint64_t, 2>>(ObjectWords{0, 3, 0xD0})[1] ==
+                  (3 | uint64_t(0xD0) << 56));
+    // What unfolded() and height() answer of a container (of a scalar: 1),
+    // apart from the objects: a container's count reads its values' counts,
+    // which are close together here where their objects are not.
+    struct Counts {
+        uint64_t unfolded;
         uint32_t height;
-        uint8_t marker;   // 0xA0 or 0xD0 for containers; 0 for scalars
-        bool soundKey;    // text without NUL characters
     };
 
     // Inlined where scalars are made (a few hundred thousand in a large
@@ -148,20 +167,23 @@ private:
     char *writePart(char *start, char *p, char *end, char *table, size_t first, size_t last, unsigned refSize,
                     unsigned offsetSize) const;
     // Called for every object: kept where it is inlined.
-    void pushObject(const Object &object)
+    void pushObject(const void *data, uint64_t size, uint8_t marker)
     {
         // The totals so far are of the objects before this one.
         if ((m_objects.size() & (PartObjects - 1)) == 0) [[unlikely]]
             startPart();
-        m_objects.push_back(object);
+        // Made whole from two words: stored field by field, the size and
+        // marker would first read the word they share, from memory that is
+        // mostly not in the cache yet.
+        m_objects.push_back(std::bit_cast<Object>(std::array<uint64_t, 2>{
+            uint64_t(reinterpret_cast<uintptr_t>(data)), size | uint64_t(marker) << 56}));
     }
     // Strings and data: equal encodings are one object.
     Ref sharedText(const char *bytes, size_t size, bool soundKey);
     // A number of `size` bytes under `key`; `fill(bytes)` puts a new one's
     // bytes in place.
-    template <class Fill>
-    [[gnu::always_inline]] inline Ref sharedNumber(RefTable &known, uint64_t key, size_t size,
-                                                   const Fill &fill);
+    template <class Table, class Fill>
+    [[gnu::always_inline]] inline Ref sharedNumber(Table &known, uint64_t key, size_t size, const Fill &fill);
     // A new scalar of `size` bytes, which `fill(bytes)` puts in place.
     template <class Fill> [[gnu::always_inline]] inline Ref filledScalar(size_t size, const Fill &fill);
     // A real or a date: the marker, then the eight bytes of the double.
@@ -188,7 +210,56 @@ private:
     // be a key, or a reference.
     // (Kept where their size is one load away: they are read a few times
     // for every object.)
-    GrowingArray<uint64_t> m_containerBits;
+    // The containers' bits, each word with the number of containers before
+    // it: where a container's Counts are.
+    struct ContainerWord {
+        uint64_t bits;
+        uint64_t before;
+    };
+    GrowingArray<ContainerWord> m_containerWords;
+    BlockList<Counts> m_counts; // never copied as it grows
+    bool isContainer(Ref ref) const
+    {
+        return (ref >> 6) < m_containerWords.size() &&
+               (m_containerWords[size_t(ref >> 6)].bits >> (ref & 63)) & 1;
+    }
+    // Of a container only.
+    const Counts &counts(Ref ref) const
+    {
+        const ContainerWord &word = m_containerWords[size_t(ref >> 6)];
+        const uint64_t below = word.bits & ((uint64_t(1) << (ref & 63)) - 1);
+        return m_counts[size_t(word.before) + bitCount(below)];
+    }
+    // std::popcount is a call into the compiler's library where the
+    // instruction may not be used (the project's baseline); this is a few
+    // instructions in line.
+    static size_t bitCount(uint64_t x)
+    {
+#ifdef __POPCNT__
+        return size_t(std::popcount(x));
+#else
+        x -= (x >> 1) & 0x5555555555555555ULL;
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+        return size_t((x * 0x0101010101010101ULL) >> 56);
+#endif
+    }
+    // Adds `ref`, the newest object, as a container.
+    void addContainer(Ref ref, const Counts &counts)
+    {
+        if ((ref >> 6) >= m_containerWords.size()) [[unlikely]]
+            growContainerWords(ref);
+        ContainerWord &word = m_containerWords[size_t(ref >> 6)];
+        if (word.bits == 0)
+            word.before = m_counts.size();
+        word.bits |= uint64_t(1) << (ref & 63);
+        m_counts.push_back(counts);
+    }
+    [[gnu::noinline]] void growContainerWords(Ref ref)
+    {
+        m_containerWords.resize(std::max<size_t>(size_t(ref >> 6) + 1, 2 * m_containerWords.size()),
+                                ContainerWord{0, 0});
+    }
     GrowingArray<uint64_t> m_soundKeyBits;
     GrowingArray<uint64_t> m_uidBits;
     void setBit(GrowingArray<uint64_t> &bits, Ref ref)
@@ -232,23 +303,29 @@ private:
     BlockArena<char, 65536, CopiedTogether> m_bytes;
     BlockArena<Ref, 8192> m_refs;
     std::string m_scratch; // the encoding of a text being looked up
-    RefTable m_texts;      // strings and data, by a hash of their encoding
+    // Tables of 32-bit references (a list of 2^32 objects would not fit in
+    // memory): those whose keys fit in 32 bits, or are hashes confirmed by
+    // looking at the object, take half the room.
+    using CompactTable = BasicRefTable<uint32_t, uint32_t>;
+    CompactTable m_texts;  // strings and data, by a hash of their encoding
     RefTable m_integers;   // numbers by their bits
     RefTable m_reals;
-    RefTable m_singles;
+    CompactTable m_singles;
     RefTable m_dates;
     // Containers by the newest object they hold: the first one that holds
     // it (ref + 1, 0: none) and, where there are more (their bit set), the
     // others by a hash of their references.
     GrowingArray<uint32_t> m_firstByNewest;
     GrowingArray<uint64_t> m_moreByNewest;
-    RefTable m_containers;
+    CompactTable m_containers;
     // Small integers (a colour's space, a style's kind, a line's arrow
     // sizes) by value, ref + 1: met on every object, found without hashing.
     // They never enter m_integers.
     static constexpr size_t SmallIntegers = 256;
     std::array<Ref, SmallIntegers> m_smallIntegers{};
-    GrowingArray<Ref> m_uids;   // value -> ref + 1
+    // Value -> ref + 1, in 32 bits as m_firstByNewest: a reference to an
+    // object past 2^32 - 2 (a list too large for memory) is not kept.
+    GrowingArray<uint32_t> m_uids;
     Ref m_booleans[2] = {0, 0}; // ref + 1
     bool m_wellFormed = true;
 };

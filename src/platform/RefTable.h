@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace scrivane {
@@ -21,13 +22,23 @@ namespace scrivane {
 // larger than the cache: two bits per key in a small filter answer most of
 // those look-ups without the table, and new references wait in a short
 // list to be placed a few at a time, their slots fetched together.
-class RefTable {
+//
+// `Key` and `Stored` narrower than 64 bits make the slots smaller, so that
+// more of the table stays in the cache: a key is then cut to its low bits
+// (which `same` must tell apart where they can be equal), and a reference
+// that does not fit (beyond 2^32 - 2 for 32 bits) is not kept, and never
+// found.
+template <class Key, class Stored> class BasicRefTable {
+    static_assert(std::is_unsigned_v<Key> && std::is_unsigned_v<Stored>);
+    static_assert(sizeof(Key) <= sizeof(uint64_t) && sizeof(Stored) <= sizeof(uint64_t));
+
 public:
     static constexpr uint64_t None = ~uint64_t(0);
 
     // The reference under `key` for which `same(reference)` holds, or None.
-    template <class Same> uint64_t find(uint64_t key, const Same &same) const
+    template <class Same> uint64_t find(uint64_t wideKey, const Same &same) const
     {
+        const uint64_t key = Key(wideKey);
         const uint64_t hash = mix(key);
         if (m_filter.empty() || (m_filter[filterWord(hash)] & filterBits(hash)) != filterBits(hash))
             return None;
@@ -43,10 +54,11 @@ public:
     // two, as a writer adding the values it meets asks of every one.
     // `make` must not use the table.
     template <class Same, class Make>
-    [[gnu::always_inline]] uint64_t findOrInsert(uint64_t key, const Same &same, const Make &make)
+    [[gnu::always_inline]] uint64_t findOrInsert(uint64_t wideKey, const Same &same, const Make &make)
     {
         if (m_filter.empty()) [[unlikely]]
             resize(64);
+        const uint64_t key = Key(wideKey);
         const uint64_t hash = mix(key);
         uint64_t &word = m_filter[filterWord(hash)];
         const uint64_t bits = filterBits(hash);
@@ -55,19 +67,24 @@ public:
             if (found != None)
                 return found;
         }
-        word |= bits;
         const uint64_t reference = make();
-        wait(key, reference, hash);
+        if (fits(reference)) [[likely]] {
+            word |= bits;
+            wait(key, reference, hash);
+        }
         return reference;
     }
 
     // Adds `reference` under `key` (which may already hold others).
     // Inlined where references are added (one per new value of a writer):
     // placing them, every so often, is not.
-    [[gnu::always_inline]] void insert(uint64_t key, uint64_t reference)
+    [[gnu::always_inline]] void insert(uint64_t wideKey, uint64_t reference)
     {
+        if (!fits(reference)) [[unlikely]]
+            return;
         if (m_filter.empty())
             resize(64);
+        const uint64_t key = Key(wideKey);
         const uint64_t hash = mix(key);
         m_filter[filterWord(hash)] |= filterBits(hash);
         wait(key, reference, hash);
@@ -111,9 +128,10 @@ public:
 
 private:
     struct Slot {
-        uint64_t key;
-        uint64_t ref; // reference + 1; 0 for a free slot
+        Key key;
+        Stored ref; // reference + 1; 0 for a free slot
     };
+    static bool fits(uint64_t reference) { return reference < uint64_t(Stored(~Stored(0))); }
     // A reference waiting to be placed keeps the hash its key was given.
     struct Pending {
         uint64_t key;
@@ -175,7 +193,7 @@ private:
         size_t i = size_t(hash) & mask;
         while (m_slots[i].ref != 0)
             i = (i + 1) & mask;
-        m_slots[i] = Slot{key, ref};
+        m_slots[i] = Slot{Key(key), Stored(ref)};
     }
     [[gnu::noinline]] void placeWaiting()
     {
@@ -232,5 +250,7 @@ private:
     size_t m_waiting = 0;
     size_t m_count = 0;
 };
+
+using RefTable = BasicRefTable<uint64_t, uint64_t>;
 
 } // namespace scrivane
