@@ -457,6 +457,15 @@ void rememberSizes(const KeyedArchiver &archiver, size_t graphics)
     last.graphics = graphics;
 }
 
+bool prepareDrawing(KeyedArchiver &archiver, const PropertyList &dictionary)
+{
+    QString error;
+    if (archiver.prepare(dictionary, &error))
+        return true;
+    qWarning().noquote() << QStringLiteral("The document could not be archived: %1").arg(error);
+    return false;
+}
+
 std::optional<QByteArray> archiveDrawing(KeyedArchiver &archiver, const PropertyList &dictionary)
 {
     QString error;
@@ -653,16 +662,22 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     KeyedArchiver &archiver = *archiving;
     const size_t graphics = graphicCount(this->graphics());
     reserveForGraphics(archiver, graphics);
-    std::optional<QByteArray> data =
-        archiveDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics()));
-    if (!data)
+    // Archived all but its bytes, which go straight to the file below, as
+    // they are written, once the archiver's count shows that they open
+    // again.  Where only the reader's check of the bytes can tell, they are
+    // made whole here and judged so.
+    if (!prepareDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics())))
         return fail(QStringLiteral("The drawing could not be archived."));
     rememberSizes(archiver, graphics);
-    // The archiver judges what it wrote as the reader's check would.
-    if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
-        return fail(QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot be "
-                                   "opened again (%1). The previous copy was left as it was.")
-                        .arg(error));
+    std::optional<QByteArray> data;
+    if (!archiver.withinLimitsByCount(PropertyListLimits())) {
+        data = archiver.finish();
+        if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
+            return fail(
+                QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot "
+                               "be opened again (%1). The previous copy was left as it was.")
+                    .arg(error));
+    }
     // Not before: the removal of a previous copy runs alongside the archiving.
     finishRemovingPreviousCopies(target);
     if (!fs.isDirectory(parent))
@@ -738,7 +753,13 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // memory is freed.  The files written after it are flushed together
     // once it is, so that one more flush commits the journal for all.
     const QString dataFile = temporaryDir.filePath(DataEntry);
-    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error))
+    const bool dataWritten =
+        data ? fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error)
+             : fs.writeFileInParts(
+                   dataFile,
+                   [&](const TDPackageFileSystem::PartWriter &write) { return archiver.finish(write); },
+                   fileMode, Flush::Soon, &error);
+    if (!dataWritten)
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
     archiving.reset();
     data.reset();
