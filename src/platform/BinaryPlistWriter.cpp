@@ -737,8 +737,17 @@ BinaryPlistWriter::Layout BinaryPlistWriter::layout() const
     layout.tableOffset = 8 + m_scalarBytes + m_headerBytes + m_containerRefs * layout.refSize;
     layout.offsetSize = tableBytesFor(layout.tableOffset);
     layout.split = layout.count;
-    if (layout.count >= 4 * PartObjects)
-        layout.split = (layout.count / 2) & ~(PartObjects - 1);
+    if (layout.count < 4 * PartObjects)
+        return layout;
+    // Split where about half the bytes are written, objects and offsets:
+    // the objects of a list differ in size, and the largest (an archive's
+    // list of all its objects) come last.
+    const auto bytesBefore = [&](size_t n) { return objectOffset(layout, n) + n * layout.offsetSize; };
+    const uint64_t half = bytesBefore(layout.count) / 2;
+    size_t split = PartObjects;
+    while (split + PartObjects < layout.count && bytesBefore(split + PartObjects) <= half)
+        split += PartObjects;
+    layout.split = split;
     return layout;
 }
 
