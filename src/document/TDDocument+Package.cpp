@@ -866,8 +866,9 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // Waited for, or drawn, only now: the drawing's flush goes on meanwhile.
     if (!pictureWritten)
         writePicture();
-    if (!fs.syncFile(dataFile, &error))
-        return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
+    // The other files are flushed while the drawing's flush still runs,
+    // which is then waited for: each flush waits for the disk, and one
+    // after the other they would add up.
     for (const QString &file : std::as_const(unflushedImages))
         if (!fs.syncFile(file, &error))
             return abandon(QStringLiteral("An image of the document could not be written: %1").arg(error));
@@ -880,6 +881,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             }
         }
     }
+    if (!fs.syncFile(dataFile, &error))
+        return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
     if (!fs.syncDirectory(temporary, &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
 

@@ -39,10 +39,10 @@ public:
     // path.
     virtual bool makeDirectory(const QString &path, int mode, QString *error);
     // When a file written is on the disk: once writeFile answers, or once
-    // syncFile answers for it.  A save writes its files with Later and then
-    // syncs them, the largest first: that sync commits the file system's
-    // journal for all of them, where flushing each as it is written would
-    // commit it once per file.  A file written with Soon starts on its
+    // syncFile answers for it.  A save writes its small files with Later
+    // and syncs them once all are written, where flushing each as it is
+    // written would commit the file system's journal once per file.  A
+    // file written with Soon starts on its
     // flush on a thread of its own as soon as it is written, and syncFile
     // waits for that flush: the flush of a large file, most of which is the
     // disk's own, then overlaps whatever the save does until it syncs.
