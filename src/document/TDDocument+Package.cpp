@@ -536,14 +536,18 @@ constexpr int MaximumKeptDepth = 32;
 // without effects or text, in groups and layers; anything else (text
 // layout, images from the shared store, effect caches, brushes) is drawn on
 // the saving thread.  So a drawing that qualifies uses no stored image.
-bool drawsAlongsideArchive(const TDGraphicArray &graphics)
+// Adds to `count` the graphics it meets, those of groups and layers too:
+// where it answers true, what graphicCount answers, found without another
+// walk over every graphic.
+bool drawsAlongsideArchive(const TDGraphicArray &graphics, size_t &count)
 {
+    count += graphics.size();
     for (const TDGraphicPtr &graphic : graphics) {
         const GraphicKind kind = graphicKind(*graphic);
         if (!graphic->filterArray().empty() || graphic->usesFilters())
             return false;
         if (kind == GraphicKind::Group) {
-            if (!drawsAlongsideArchive(static_cast<const TDGroup &>(*graphic).graphics()))
+            if (!drawsAlongsideArchive(static_cast<const TDGroup &>(*graphic).graphics(), count))
                 return false;
             graphic->drawingBounds();
             continue;
@@ -601,7 +605,10 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
     const TDGraphicArray all = graphics();
     const Rect bounds = drawingBoundsForGraphics(all);
     std::shared_future<PackagePicture> drawing;
-    const bool plain = drawsAlongsideArchive(all);
+    size_t count = 0;
+    const bool plain = drawsAlongsideArchive(all, count);
+    if (!plain)
+        count = graphicCount(all);
     // A plain drawing fills in colours only: no image of the store is in
     // use, and another walk over every graphic to find none is saved.
     const QStringList images = plain ? QStringList() : getAllImages();
@@ -626,7 +633,8 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
         return drawn ||
                (drawing.valid() && drawing.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
     };
-    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow, pictureAtHand))
+    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, count, images, pictureNow,
+                      pictureAtHand))
         return false;
     pictureNow();
     if (operation != SaveOperation::Autosave && iconWriter())
@@ -637,7 +645,7 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
 }
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
-                              const QStringList &images,
+                              size_t graphics, const QStringList &images,
                               const std::function<const PackagePicture &()> &picture,
                               const std::function<bool()> &pictureAtHand)
 {
@@ -660,7 +668,6 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // Freed as soon as the drawing is written, below.
     std::optional<KeyedArchiver> archiving(std::in_place);
     KeyedArchiver &archiver = *archiving;
-    const size_t graphics = graphicCount(this->graphics());
     reserveForGraphics(archiver, graphics);
     // Archived all but its bytes, which go straight to the file below, as
     // they are written, once the archiver's count shows that they open
