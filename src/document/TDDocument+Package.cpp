@@ -457,6 +457,15 @@ void rememberSizes(const KeyedArchiver &archiver, size_t graphics)
     last.graphics = graphics;
 }
 
+bool prepareDrawing(KeyedArchiver &archiver, const PropertyList &dictionary)
+{
+    QString error;
+    if (archiver.prepare(dictionary, &error))
+        return true;
+    qWarning().noquote() << QStringLiteral("The document could not be archived: %1").arg(error);
+    return false;
+}
+
 std::optional<QByteArray> archiveDrawing(KeyedArchiver &archiver, const PropertyList &dictionary)
 {
     QString error;
@@ -527,14 +536,18 @@ constexpr int MaximumKeptDepth = 32;
 // without effects or text, in groups and layers; anything else (text
 // layout, images from the shared store, effect caches, brushes) is drawn on
 // the saving thread.  So a drawing that qualifies uses no stored image.
-bool drawsAlongsideArchive(const TDGraphicArray &graphics)
+// Adds to `count` the graphics it meets, those of groups and layers too:
+// where it answers true, what graphicCount answers, found without another
+// walk over every graphic.
+bool drawsAlongsideArchive(const TDGraphicArray &graphics, size_t &count)
 {
+    count += graphics.size();
     for (const TDGraphicPtr &graphic : graphics) {
         const GraphicKind kind = graphicKind(*graphic);
         if (!graphic->filterArray().empty() || graphic->usesFilters())
             return false;
         if (kind == GraphicKind::Group) {
-            if (!drawsAlongsideArchive(static_cast<const TDGroup &>(*graphic).graphics()))
+            if (!drawsAlongsideArchive(static_cast<const TDGroup &>(*graphic).graphics(), count))
                 return false;
             graphic->drawingBounds();
             continue;
@@ -592,7 +605,10 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
     const TDGraphicArray all = graphics();
     const Rect bounds = drawingBoundsForGraphics(all);
     std::shared_future<PackagePicture> drawing;
-    const bool plain = drawsAlongsideArchive(all);
+    size_t count = 0;
+    const bool plain = drawsAlongsideArchive(all, count);
+    if (!plain)
+        count = graphicCount(all);
     // A plain drawing fills in colours only: no image of the store is in
     // use, and another walk over every graphic to find none is saved.
     const QStringList images = plain ? QStringList() : getAllImages();
@@ -617,7 +633,8 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
         return drawn ||
                (drawing.valid() && drawing.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
     };
-    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, images, pictureNow, pictureAtHand))
+    if (!writePackage(*target, inPlace ? *target : QString(), inPlace, count, images, pictureNow,
+                      pictureAtHand))
         return false;
     pictureNow();
     if (operation != SaveOperation::Autosave && iconWriter())
@@ -628,7 +645,7 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
 }
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
-                              const QStringList &images,
+                              size_t graphics, const QStringList &images,
                               const std::function<const PackagePicture &()> &picture,
                               const std::function<bool()> &pictureAtHand)
 {
@@ -651,18 +668,23 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // Freed as soon as the drawing is written, below.
     std::optional<KeyedArchiver> archiving(std::in_place);
     KeyedArchiver &archiver = *archiving;
-    const size_t graphics = graphicCount(this->graphics());
     reserveForGraphics(archiver, graphics);
-    std::optional<QByteArray> data =
-        archiveDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics()));
-    if (!data)
+    // Archived all but its bytes, which go straight to the file below, as
+    // they are written, once the archiver's count shows that they open
+    // again.  Where only the reader's check of the bytes can tell, they are
+    // made whole here and judged so.
+    if (!prepareDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics())))
         return fail(QStringLiteral("The drawing could not be archived."));
     rememberSizes(archiver, graphics);
-    // The archiver judges what it wrote as the reader's check would.
-    if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
-        return fail(QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot be "
-                                   "opened again (%1). The previous copy was left as it was.")
-                        .arg(error));
+    std::optional<QByteArray> data;
+    if (!archiver.withinLimitsByCount(PropertyListLimits())) {
+        data = archiver.finish();
+        if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
+            return fail(
+                QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot "
+                               "be opened again (%1). The previous copy was left as it was.")
+                    .arg(error));
+    }
     // Not before: the removal of a previous copy runs alongside the archiving.
     finishRemovingPreviousCopies(target);
     if (!fs.isDirectory(parent))
@@ -738,7 +760,13 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // memory is freed.  The files written after it are flushed together
     // once it is, so that one more flush commits the journal for all.
     const QString dataFile = temporaryDir.filePath(DataEntry);
-    if (!fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error))
+    const bool dataWritten =
+        data ? fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error)
+             : fs.writeFileInParts(
+                   dataFile,
+                   [&](const TDPackageFileSystem::PartWriter &write) { return archiver.finish(write); },
+                   fileMode, Flush::Soon, &error);
+    if (!dataWritten)
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
     archiving.reset();
     data.reset();
@@ -845,8 +873,9 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // Waited for, or drawn, only now: the drawing's flush goes on meanwhile.
     if (!pictureWritten)
         writePicture();
-    if (!fs.syncFile(dataFile, &error))
-        return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
+    // The other files are flushed while the drawing's flush still runs,
+    // which is then waited for: each flush waits for the disk, and one
+    // after the other they would add up.
     for (const QString &file : std::as_const(unflushedImages))
         if (!fs.syncFile(file, &error))
             return abandon(QStringLiteral("An image of the document could not be written: %1").arg(error));
@@ -859,6 +888,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             }
         }
     }
+    if (!fs.syncFile(dataFile, &error))
+        return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
     if (!fs.syncDirectory(temporary, &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
 

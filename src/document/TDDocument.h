@@ -384,12 +384,14 @@ private:
         QString error;
     };
     static PackagePicture packagePicture(const TDGraphicArray &all, const Rect &bounds);
+    // `graphics` is how many the drawing holds, in groups and layers too;
     // `images` are the keys of the store's images in use (getAllImages);
     // `picture` answers the package's picture when the save comes to write
     // it, and `pictureAtHand` whether it would answer without drawing it or
     // waiting for another thread to.
     bool writePackage(const QString &path, const QString &originalFile, bool keepHiddenEntries,
-                      const QStringList &images, const std::function<const PackagePicture &()> &picture,
+                      size_t graphics, const QStringList &images,
+                      const std::function<const PackagePicture &()> &picture,
                       const std::function<bool()> &pictureAtHand);
     // The icon of thumbnailIcon for `all`, whose drawing bounds are `bounds`.
     static QImage iconOfGraphics(const TDGraphicArray &all, const Rect &bounds);

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -228,11 +229,18 @@ bool TDPackageFileSystem::makeDirectory(const QString &path, int mode, QString *
     return true;
 }
 
+namespace {
+int createFile(const QString &path, int mode)
+{
+    return ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                  mode_t(mode & 0666));
+}
+} // namespace
+
 bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
                                     QString *error)
 {
-    Descriptor fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                         mode_t(mode & 0666)));
+    Descriptor fd(createFile(path, mode));
     if (fd.get() < 0)
         return failWith(error, QStringLiteral("Cannot create “%1”: %2").arg(path, systemError()));
     // A large file is handed to the disk a part at a time as it is
@@ -249,18 +257,59 @@ bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data,
         if (size > Part || flush != Flush::Now)
             ::sync_file_range(fd.get(), off_t(at), off_t(length), SYNC_FILE_RANGE_WRITE);
     }
-    if (flush == Flush::Now && ::fsync(fd.get()) != 0)
+    if (!finishWriting(fd.get(), path, flush, error))
+        return false;
+    if (!fd.close())
+        return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
+    return true;
+}
+
+bool TDPackageFileSystem::writeFileInParts(const QString &path,
+                                           const std::function<bool(const PartWriter &)> &fill, int mode,
+                                           Flush flush, QString *error)
+{
+    Descriptor fd(createFile(path, mode));
+    if (fd.get() < 0)
+        return failWith(error, QStringLiteral("Cannot create “%1”: %2").arg(path, systemError()));
+    // The first failure's reason, whichever thread wrote the part.
+    std::atomic<int> failure = 0;
+    const int descriptor = fd.get();
+    const PartWriter write = [descriptor, &failure](uint64_t offset, const char *bytes, size_t size) {
+        if (!writeAll(descriptor, bytes, size, off_t(offset))) {
+            int expected = 0;
+            failure.compare_exchange_strong(expected, errno == 0 ? EIO : errno);
+            return false;
+        }
+        // Handed to the disk as it comes: the flush then waits for little
+        // more than the last part.
+        ::sync_file_range(descriptor, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+        return true;
+    };
+    if (!fill(write)) {
+        const int code = failure.load();
+        return failWith(
+            error, code != 0 ? QStringLiteral("Cannot write “%1”: %2").arg(path, systemError(code))
+                             : QStringLiteral("Cannot write “%1”: its contents could not be made").arg(path));
+    }
+    if (!finishWriting(fd.get(), path, flush, error))
+        return false;
+    if (!fd.close())
+        return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
+    return true;
+}
+
+bool TDPackageFileSystem::finishWriting(int fd, const QString &path, Flush flush, QString *error)
+{
+    if (flush == Flush::Now && ::fsync(fd) != 0)
         return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
     if (flush == Flush::Soon) {
         // The flush goes through a descriptor of its own, so that closing
         // this one is checked here as for any file.  Without a descriptor
         // or a thread to spare, syncFile flushes the file itself.
-        const int copy = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (copy >= 0 && !m_pendingFlushes->start(path, copy))
             ::close(copy);
     }
-    if (!fd.close())
-        return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,10 +39,10 @@ public:
     // path.
     virtual bool makeDirectory(const QString &path, int mode, QString *error);
     // When a file written is on the disk: once writeFile answers, or once
-    // syncFile answers for it.  A save writes its files with Later and then
-    // syncs them, the largest first: that sync commits the file system's
-    // journal for all of them, where flushing each as it is written would
-    // commit it once per file.  A file written with Soon starts on its
+    // syncFile answers for it.  A save writes its small files with Later
+    // and syncs them once all are written, where flushing each as it is
+    // written would commit the file system's journal once per file.  A
+    // file written with Soon starts on its
     // flush on a thread of its own as soon as it is written, and syncFile
     // waits for that flush: the flush of a large file, most of which is the
     // disk's own, then overlaps whatever the save does until it syncs.
@@ -48,6 +50,17 @@ public:
     // Writes a new file with `mode`, flushed to the disk as `flush` says.
     virtual bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
                            QString *error);
+    // What a file's bytes are handed to as they are made: each call places
+    // `size` bytes at `offset` of the file, and calls may come from several
+    // threads at once for parts that do not overlap.  False when the part
+    // could not be written.
+    using PartWriter = std::function<bool(uint64_t offset, const char *bytes, size_t size)>;
+    // The same as writeFile for a file whose bytes `fill` hands to the
+    // writer it is given, part by part, so that none of it need be held
+    // whole; fails when `fill` answers false.  Each part is handed to the
+    // disk as it is written.
+    virtual bool writeFileInParts(const QString &path, const std::function<bool(const PartWriter &)> &fill,
+                                  int mode, Flush flush, QString *error);
     // Flushes a file written with Flush::Later to the disk, or waits for
     // the flush of one written with Flush::Soon and answers how it went.
     virtual bool syncFile(const QString &path, QString *error);
@@ -87,6 +100,9 @@ public:
     virtual QStringList entries(const QString &path) const;
 
 private:
+    // What writeFile and writeFileInParts do once the bytes are written:
+    // the flush `flush` asks for, done or started.
+    bool finishWriting(int fd, const QString &path, Flush flush, QString *error);
     // The flushes of files written with Flush::Soon that no syncFile has
     // waited for yet.
     class PendingFlushes;

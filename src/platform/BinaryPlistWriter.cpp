@@ -1,10 +1,12 @@
 #include "BinaryPlistWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -127,20 +129,22 @@ inline void copyFew(char *to, const char *from, size_t size)
 } // namespace
 
 template <unsigned RefSize, unsigned OffsetSize>
-char *BinaryPlistWriter::writeObjects(char *start, char *p, char *end, char *table, size_t first, size_t last,
+char *BinaryPlistWriter::writeObjects(uint64_t at, char *p, char *end, char *table, size_t first, size_t last,
                                       unsigned refSize, unsigned offsetSize) const
 {
     const unsigned width = RefSize ? RefSize : refSize;
     if (OffsetSize)
         offsetSize = OffsetSize;
+    const char *const origin = p;
     for (size_t n = first; n < last; ++n) {
         const Object &object = m_objects[n];
+        const uint64_t offset = at + uint64_t(p - origin);
         // The byte after an offset is the next one's to overwrite; the
         // last one's belongs to another part or the trailer.
         if (OffsetSize == 3 && n + 1 < last)
-            putThreeOfFour(table, uint64_t(p - start));
+            putThreeOfFour(table, offset);
         else
-            put(table, uint64_t(p - start), offsetSize);
+            put(table, offset, offsetSize);
         if (object.marker == 0) {
             // Most scalars are a few bytes: copied in one go where the bytes
             // after them are the next object's to overwrite.
@@ -705,76 +709,212 @@ bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *erro
     return false;
 }
 
-char *BinaryPlistWriter::writePart(char *start, char *p, char *end, char *table, size_t first, size_t last,
+char *BinaryPlistWriter::writePart(uint64_t at, char *p, char *end, char *table, size_t first, size_t last,
                                    unsigned refSize, unsigned offsetSize) const
 {
     // The references of a large list take three bytes, of a small one one
     // or two: each written by code made for its width.
     switch (refSize) {
     case 1:
-        return writeObjects<1, 0>(start, p, end, table, first, last, refSize, offsetSize);
+        return writeObjects<1, 0>(at, p, end, table, first, last, refSize, offsetSize);
     case 2:
-        return writeObjects<2, 0>(start, p, end, table, first, last, refSize, offsetSize);
+        return writeObjects<2, 0>(at, p, end, table, first, last, refSize, offsetSize);
     case 3:
-        return offsetSize == 3 ? writeObjects<3, 3>(start, p, end, table, first, last, refSize, offsetSize)
-                               : writeObjects<3, 0>(start, p, end, table, first, last, refSize, offsetSize);
+        return offsetSize == 3 ? writeObjects<3, 3>(at, p, end, table, first, last, refSize, offsetSize)
+                               : writeObjects<3, 0>(at, p, end, table, first, last, refSize, offsetSize);
     default:
-        return writeObjects<0, 0>(start, p, end, table, first, last, refSize, offsetSize);
+        return writeObjects<0, 0>(at, p, end, table, first, last, refSize, offsetSize);
     }
+}
+
+BinaryPlistWriter::Layout BinaryPlistWriter::layout() const
+{
+    Layout layout;
+    layout.count = m_objects.size();
+    layout.refSize = tableBytesFor(layout.count == 0 ? 0 : layout.count - 1);
+    // The size is known from what was added, and so is where each part of
+    // a large list begins.
+    layout.tableOffset = 8 + m_scalarBytes + m_headerBytes + m_containerRefs * layout.refSize;
+    layout.offsetSize = tableBytesFor(layout.tableOffset);
+    layout.split = layout.count;
+    if (layout.count < 4 * PartObjects)
+        return layout;
+    // Split where about half the bytes are written, objects and offsets:
+    // the objects of a list differ in size, and the largest (an archive's
+    // list of all its objects) come last.
+    const auto bytesBefore = [&](size_t n) { return objectOffset(layout, n) + n * layout.offsetSize; };
+    const uint64_t half = bytesBefore(layout.count) / 2;
+    size_t split = PartObjects;
+    while (split + PartObjects < layout.count && bytesBefore(split + PartObjects) <= half)
+        split += PartObjects;
+    layout.split = split;
+    return layout;
+}
+
+uint64_t BinaryPlistWriter::objectOffset(const Layout &layout, size_t n) const
+{
+    Q_ASSERT(n == layout.count || n % PartObjects == 0);
+    const Totals totals = n == layout.count ? Totals{m_scalarBytes, m_headerBytes, m_containerRefs}
+                                            : m_partStarts[n / PartObjects];
+    return 8 + totals.scalarBytes + totals.headerBytes + totals.containerRefs * layout.refSize;
+}
+
+void BinaryPlistWriter::writeTrailer(char *p, const Layout &layout, Ref top)
+{
+    std::memset(p, 0, 6);
+    p += 6;
+    *p++ = char(layout.offsetSize);
+    *p++ = char(layout.refSize);
+    put(p, layout.count, 8);
+    put(p, top, 8);
+    put(p, layout.tableOffset, 8);
+}
+
+uint64_t BinaryPlistWriter::finishedSize() const
+{
+    const Layout sizes = layout();
+    return sizes.tableOffset + sizes.count * sizes.offsetSize + TrailerBytes;
 }
 
 QByteArray BinaryPlistWriter::finish(Ref top) const
 {
-    const size_t count = m_objects.size();
-    const unsigned refSize = tableBytesFor(count == 0 ? 0 : count - 1);
-    // The size is known from what was added; the bytes go into a buffer
-    // of that size, each object's offset into the table as it is written.
-    const uint64_t tableOffset = 8 + m_scalarBytes + m_headerBytes + m_containerRefs * refSize;
-    const unsigned offsetSize = tableBytesFor(tableOffset);
-    QByteArray out(qsizetype(tableOffset + count * offsetSize + 32), Qt::Uninitialized);
+    const Layout layout = this->layout();
+    const size_t count = layout.count;
+    const unsigned refSize = layout.refSize;
+    const unsigned offsetSize = layout.offsetSize;
+    // The bytes go into a buffer of the list's size, each object's offset
+    // into the table as it is written.
+    QByteArray out(qsizetype(layout.tableOffset + count * offsetSize + TrailerBytes), Qt::Uninitialized);
     char *const start = out.data();
-    char *const objectsEnd = start + tableOffset;
+    char *const objectsEnd = start + layout.tableOffset;
     char *table = objectsEnd;
     std::memcpy(start, "bplist00", 8);
     // A large list is written in two parts side by side, the second from
     // where the totals of the objects before it put it.
-    size_t split = count;
+    size_t split = layout.split;
     std::thread second;
-    if (count >= 4 * PartObjects) {
-        split = (count / 2) & ~(PartObjects - 1);
-        const Totals &before = m_partStarts[split / PartObjects];
-        char *const from =
-            start + 8 + before.scalarBytes + before.headerBytes + before.containerRefs * refSize;
+    if (split != count) {
+        const uint64_t at = objectOffset(layout, split);
+        char *const from = start + at;
         char *secondEnd = nullptr;
         try {
             second = std::thread([=, this, &secondEnd] {
-                secondEnd = writePart(start, from, objectsEnd, table + split * offsetSize, split, count,
-                                      refSize, offsetSize);
+                secondEnd = writePart(at, from, objectsEnd, table + split * offsetSize, split, count, refSize,
+                                      offsetSize);
             });
         } catch (const std::system_error &) {
             split = count; // no thread to spare: written in one part
         }
         if (split != count) {
             [[maybe_unused]] char *const firstEnd =
-                writePart(start, start + 8, from, table, 0, split, refSize, offsetSize);
+                writePart(8, start + 8, from, table, 0, split, refSize, offsetSize);
             second.join();
             Q_ASSERT(firstEnd == from && secondEnd == objectsEnd);
         }
     }
     if (split == count) {
         [[maybe_unused]] char *const p =
-            writePart(start, start + 8, objectsEnd, table, 0, count, refSize, offsetSize);
+            writePart(8, start + 8, objectsEnd, table, 0, count, refSize, offsetSize);
         Q_ASSERT(p == objectsEnd);
     }
-    char *p = table + count * offsetSize;
-    std::memset(p, 0, 6);
-    p += 6;
-    *p++ = char(offsetSize);
-    *p++ = char(refSize);
-    put(p, count, 8);
-    put(p, top, 8);
-    put(p, tableOffset, 8);
+    writeTrailer(table + count * offsetSize, layout, top);
     return out;
+}
+
+bool BinaryPlistWriter::sendPart(const Sink &sink, const Layout &layout, size_t first, size_t last,
+                                 const std::atomic<bool> &stopped) const
+{
+    // The objects and their offsets are written a stretch of PartObjects
+    // objects at a time (where the totals tell their size) into two small
+    // buffers, handed over as they fill: what is written stays in the
+    // cache until it is handed over, and no buffer of the whole list's
+    // size is made (and its fresh pages zeroed) for every list.
+    struct Spool {
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        size_t used = 0;
+        uint64_t at = 0; // where bytes[0] goes
+        bool send(const Sink &sink)
+        {
+            const bool sent = used == 0 || sink(at, bytes.get(), used);
+            at += used;
+            used = 0;
+            return sent;
+        }
+        // Room for `size` more bytes, handing over what is there first
+        // when it does not fit.
+        bool makeRoom(const Sink &sink, size_t size)
+        {
+            if (used + size <= capacity)
+                return true;
+            if (!send(sink))
+                return false;
+            if (size > capacity) {
+                capacity = std::max(size, SpooledBytes);
+                bytes = std::make_unique_for_overwrite<char[]>(capacity);
+            }
+            return true;
+        }
+    };
+    Spool objects{nullptr, 0, 0, objectOffset(layout, first)};
+    Spool table{nullptr, 0, 0, layout.tableOffset + first * layout.offsetSize};
+    if (first == 0) {
+        objects.at = 0;
+        if (!objects.makeRoom(sink, 8))
+            return false;
+        std::memcpy(objects.bytes.get(), "bplist00", 8);
+        objects.used = 8;
+    }
+    for (size_t n = first; n < last;) {
+        if (stopped.load(std::memory_order_relaxed))
+            return false;
+        const size_t next = std::min(last, (n / PartObjects + 1) * PartObjects);
+        const uint64_t begin = objectOffset(layout, n);
+        const size_t size = size_t(objectOffset(layout, next) - begin);
+        const size_t entries = (next - n) * layout.offsetSize;
+        if (!objects.makeRoom(sink, size) || !table.makeRoom(sink, entries))
+            return false;
+        char *const p = objects.bytes.get() + objects.used;
+        // What lies past these objects in the buffer is free to overwrite.
+        [[maybe_unused]] char *const end =
+            writePart(begin, p, objects.bytes.get() + objects.capacity, table.bytes.get() + table.used, n,
+                      next, layout.refSize, layout.offsetSize);
+        Q_ASSERT(end == p + size);
+        objects.used += size;
+        table.used += entries;
+        n = next;
+    }
+    return objects.send(sink) && table.send(sink);
+}
+
+bool BinaryPlistWriter::finish(Ref top, const Sink &sink) const
+{
+    const Layout layout = this->layout();
+    std::atomic<bool> stopped = false;
+    size_t split = layout.split;
+    std::thread second;
+    bool secondSent = true;
+    if (split != layout.count) {
+        try {
+            second = std::thread([&] {
+                secondSent = sendPart(sink, layout, split, layout.count, stopped);
+                if (!secondSent)
+                    stopped = true;
+            });
+        } catch (const std::system_error &) {
+            split = layout.count; // no thread to spare: written in one part
+        }
+    }
+    bool sent = sendPart(sink, layout, 0, split, stopped);
+    if (!sent)
+        stopped = true;
+    if (second.joinable())
+        second.join();
+    if (!sent || !secondSent)
+        return false;
+    char trailer[TrailerBytes];
+    writeTrailer(trailer, layout, top);
+    return sink(layout.tableOffset + layout.count * layout.offsetSize, trailer, TrailerBytes);
 }
 
 } // namespace scrivane

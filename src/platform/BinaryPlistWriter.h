@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,6 +93,16 @@ public:
 
     // The list with `top` as its top object.
     QByteArray finish(Ref top) const;
+    // Where finish() can hand the list over as it writes it, instead of
+    // making it whole: each call places `size` bytes at `offset` of the
+    // list.  Calls may come from a thread of finish()'s own, two at once
+    // for stretches that do not overlap.  False stops the writing.
+    using Sink = std::function<bool(uint64_t offset, const char *bytes, size_t size)>;
+    // The same list, every byte of it handed to `sink`; false once a call
+    // of `sink` answered false.
+    bool finish(Ref top, const Sink &sink) const;
+    // The bytes of the list finish() writes.
+    uint64_t finishedSize() const;
 
     // What a reader's check of the list (BinaryPlistReader::open) finds of
     // an object, worked out as the objects are added: the values it unfolds
@@ -161,11 +173,31 @@ private:
     // offsets of RefSize and OffsetSize bytes (0: of `refSize` and
     // `offsetSize`).  Parts written so are independent of each other.
     template <unsigned RefSize, unsigned OffsetSize>
-    char *writeObjects(char *start, char *p, char *end, char *table, size_t first, size_t last,
+    char *writeObjects(uint64_t at, char *p, char *end, char *table, size_t first, size_t last,
                        unsigned refSize, unsigned offsetSize) const;
     // The same for any widths.
-    char *writePart(char *start, char *p, char *end, char *table, size_t first, size_t last, unsigned refSize,
+    char *writePart(uint64_t at, char *p, char *end, char *table, size_t first, size_t last, unsigned refSize,
                     unsigned offsetSize) const;
+    // How finish() lays out the list: the widths of references and
+    // offsets, where the table starts, and the first object of the part
+    // written beside the first (`count` when written in one part).
+    struct Layout {
+        size_t count;
+        unsigned refSize;
+        unsigned offsetSize;
+        uint64_t tableOffset;
+        size_t split;
+    };
+    Layout layout() const;
+    static constexpr size_t TrailerBytes = 32;
+    static void writeTrailer(char *p, const Layout &layout, Ref top);
+    // Where object `n` (a multiple of PartObjects, or the count) starts.
+    uint64_t objectOffset(const Layout &layout, size_t n) const;
+    // The objects [first, last) and their offsets handed to `sink`, the
+    // list's first eight bytes with them when `first` is 0.
+    static constexpr size_t SpooledBytes = size_t(256) << 10;
+    bool sendPart(const Sink &sink, const Layout &layout, size_t first, size_t last,
+                  const std::atomic<bool> &stopped) const;
     // Called for every object: kept where it is inlined.
     void pushObject(const void *data, uint64_t size, uint8_t marker)
     {

@@ -175,6 +175,19 @@ std::optional<QByteArray> KeyedArchiver::archivedData(const PropertyList &root, 
 
 std::optional<QByteArray> KeyedArchiver::archive(const PropertyList &root, QString *error)
 {
+    if (!prepare(root, error))
+        return std::nullopt;
+    QByteArray bytes = finish();
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the archive could not be written");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool KeyedArchiver::prepare(const PropertyList &root, QString *error)
+{
     BinaryPlistWriter &writer = *m_writer;
     m_objects.push_back(writer.utf8String("$null"));
     m_extents.push_back(Extent{1, 1});
@@ -182,40 +195,58 @@ std::optional<QByteArray> KeyedArchiver::archive(const PropertyList &root, QStri
     if (!m_error.isEmpty()) {
         if (error)
             *error = m_error;
-        return std::nullopt;
+        return false;
     }
     const auto top = writer.dictionary({
         {writer.utf8String("$archiver"), writer.utf8String("NSKeyedArchiver")},
         {writer.utf8String("$objects"), writer.array(m_objects.data(), m_objects.size())},
-        {writer.utf8String("$top"), writer.dictionary({{writer.utf8String("root"), writer.uid(rootReference)}})},
+        {writer.utf8String("$top"),
+         writer.dictionary({{writer.utf8String("root"), writer.uid(rootReference)}})},
         {writer.utf8String("$version"), writer.integer(100000)},
     });
-    QByteArray bytes = writer.finish(top);
-    if (bytes.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("the archive could not be written");
-        return std::nullopt;
-    }
     m_root = rootReference;
     m_top = top;
-    m_written = bytes;
-    return bytes;
+    m_prepared = true;
+    return true;
 }
 
-bool KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error) const
+QByteArray KeyedArchiver::finish()
+{
+    Q_ASSERT(m_prepared);
+    m_written = m_writer->finish(m_top);
+    return m_written;
+}
+
+bool KeyedArchiver::finish(const BinaryPlistWriter::Sink &sink) const
+{
+    Q_ASSERT(m_prepared);
+    return m_writer->finish(m_top, sink);
+}
+
+bool KeyedArchiver::withinLimitsByCount(const PropertyListLimits &limits) const
+{
+    return m_prepared && countedWithin(m_writer->finishedSize(), limits);
+}
+
+bool KeyedArchiver::countedWithin(quint64 size, const PropertyListLimits &limits) const
 {
     const BinaryPlistWriter &writer = *m_writer;
     // The reader keeps heights in 16 bits and offsets in 32.
     const quint64 largest =
         quint64(std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max()));
+    return m_countable && writer.wellFormed() && limits.maxDepth < int(std::numeric_limits<quint16>::max()) &&
+           size <= largest && m_objects.size() <= limits.maxNodes &&
+           writer.unfolded(m_top) <= limits.maxNodes &&
+           writer.height(m_top) <= quint32(std::max(limits.maxDepth, 0)) &&
+           (m_root == 0 || (m_extents[m_root].unfolded <= limits.maxNodes &&
+                            m_extents[m_root].height <= quint32(std::max(limits.maxDepth, 0))));
+}
+
+bool KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits,
+                                QString *error) const
+{
     const bool counted = !m_written.isEmpty() && data.constData() == m_written.constData() &&
-                         data.size() == m_written.size() && m_countable && writer.wellFormed() &&
-                         limits.maxDepth < int(std::numeric_limits<quint16>::max()) &&
-                         quint64(data.size()) <= largest && m_objects.size() <= limits.maxNodes &&
-                         writer.unfolded(m_top) <= limits.maxNodes &&
-                         writer.height(m_top) <= quint32(std::max(limits.maxDepth, 0)) &&
-                         (m_root == 0 || (m_extents[m_root].unfolded <= limits.maxNodes &&
-                                          m_extents[m_root].height <= quint32(std::max(limits.maxDepth, 0))));
+                         data.size() == m_written.size() && countedWithin(quint64(data.size()), limits);
     // Within every limit by the count, the reader's check would pass too;
     // anything else is left to it, for its verdict and its message.
     if (counted)

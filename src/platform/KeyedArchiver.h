@@ -66,6 +66,17 @@ public:
     // comes near a limit, or holds values whose reading only the reader
     // can judge).
     bool checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error) const;
+    // archive() in steps, for a caller that hands the bytes on as they are
+    // written instead of holding them whole: everything but the bytes
+    // (false, with a message, where archive() answers nothing), then the
+    // bytes, whole or handed to a sink.
+    bool prepare(const PropertyList &root, QString *error = nullptr);
+    QByteArray finish();
+    bool finish(const BinaryPlistWriter::Sink &sink) const;
+    // True when the archiver's count alone shows the archive prepared
+    // within `limits` (see checkLimits), before any of its bytes are
+    // written; false when only the reader's check of the bytes can tell.
+    bool withinLimitsByCount(const PropertyListLimits &limits) const;
 
     // For Archivable::encode: each call stores one value of the object being
     // written.  An unkeyed value takes the next of the keys "$0", "$1", ...
@@ -277,6 +288,8 @@ private:
     quint64 m_root = 0;
     Ref m_top = 0;
     QByteArray m_written;
+    bool m_prepared = false;
+    bool countedWithin(quint64 size, const PropertyListLimits &limits) const;
     TextTable<quint64> m_strings;
     GrowingArray<quint64> m_shared; // object of the list -> archive number + 1
     quint64 m_emptyArray = 0;

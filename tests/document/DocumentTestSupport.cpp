@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 namespace scrivane::doctest {
 
 std::shared_ptr<TestShape> TestShape::make(const Rect &rect, const Color &fill)
@@ -95,6 +97,26 @@ bool FailingFileSystem::writeFile(const QString &path, const QByteArray &data, i
                                   QString *error)
 {
     return !fails("writeFile", path, error) && TDPackageFileSystem::writeFile(path, data, mode, flush, error);
+}
+
+bool FailingFileSystem::writeFileInParts(const QString &path,
+                                         const std::function<bool(const PartWriter &)> &fill, int mode,
+                                         Flush flush, QString *error)
+{
+    if (fails("writeFile", path, error))
+        return false;
+    // Parts may be written from two threads at once.
+    std::atomic<int> parts = 0;
+    const auto failing = [&](const PartWriter &write) {
+        return fill([&](uint64_t offset, const char *bytes, size_t size) {
+            if (parts++ != failPartAt)
+                return write(offset, bytes, size);
+            failedOperation = QStringLiteral("writePart");
+            failedPath = path;
+            return false;
+        });
+    };
+    return TDPackageFileSystem::writeFileInParts(path, failing, mode, flush, error);
 }
 
 bool FailingFileSystem::syncFile(const QString &path, QString *error)

@@ -112,6 +112,9 @@ private:
 class FailingFileSystem : public TDPackageFileSystem {
 public:
     int failAt = -1;
+    // The part, counted from 0, whose writing fails in a file written in
+    // parts (failedOperation "writePart").
+    int failPartAt = -1;
     bool crashes = false;
     bool canExchange = true;
     int operations = 0;
@@ -121,6 +124,8 @@ public:
     bool makeDirectory(const QString &path, int mode, QString *error) override;
     bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
                    QString *error) override;
+    bool writeFileInParts(const QString &path, const std::function<bool(const PartWriter &)> &fill, int mode,
+                          Flush flush, QString *error) override;
     bool syncFile(const QString &path, QString *error) override;
     bool copyFile(const QString &from, const QString &to, QString *error) override;
     bool rename(const QString &from, const QString &to, QString *error) override;

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -238,6 +239,45 @@ TEST_F(PackageFixture, AFailureAtAnyStepLeavesThePreviousPackageWhole)
     }
 }
 
+// The drawing goes to its file part by part as it is written: a part that
+// cannot be written fails the save like a file that cannot be, whichever
+// part it is.
+TEST_F(PackageFixture, APartOfTheDrawingThatCannotBeWrittenFailsTheSaveAndKeepsThePreviousPackage)
+{
+    for (const SaveSequence &sequence : saveSequences) {
+        int failures = 0;
+        for (int part = 0;; ++part) {
+            SCOPED_TRACE(testing::Message() << sequence.name << ", failing part " << part);
+            const QString base = freshFolder();
+            const QString path = base + "/target.scrivane";
+            TDDocument doc;
+            const QStringList before = prepareSave(*this, sequence, doc, path, part);
+            FailingFileSystem fs;
+            fs.failPartAt = part;
+            const bool saved = runSave(sequence, doc, path, fs);
+            if (fs.failedOperation.isEmpty()) {
+                ASSERT_TRUE(saved) << doc.lastError().toStdString();
+                EXPECT_EQ(contentsOfPackage(path), savedAfter);
+                // The header with the objects, their offsets, the trailer.
+                EXPECT_GE(failures, 3);
+                break;
+            }
+            ++failures;
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(QFileInfo(fs.failedPath).fileName(), "data");
+            EXPECT_TRUE(doc.lastError().startsWith("The drawing could not be written"))
+                << doc.lastError().toStdString();
+            EXPECT_TRUE(doc.isDocumentEdited());
+            if (sequence.existing) {
+                EXPECT_EQ(contentsOfPackage(path), before);
+            } else {
+                EXPECT_FALSE(QFile::exists(path));
+            }
+            EXPECT_TRUE(leftovers(base).isEmpty()) << leftovers(base).join(", ").toStdString();
+        }
+    }
+}
+
 // The save swapped packages with two renames, and a crash between them
 // left nothing at the path.  Now it swaps them in one step where the file
 // system can, and opening a path that an interrupted save left empty puts
@@ -301,6 +341,12 @@ public:
     {
         note("writeFile", path, QString(), flush);
         return FailingFileSystem::writeFile(path, data, mode, flush, error);
+    }
+    bool writeFileInParts(const QString &path, const std::function<bool(const PartWriter &)> &fill, int mode,
+                          Flush flush, QString *error) override
+    {
+        note("writeFile", path, QString(), flush);
+        return FailingFileSystem::writeFileInParts(path, fill, mode, flush, error);
     }
     bool syncFile(const QString &path, QString *error) override
     {
@@ -437,6 +483,48 @@ TEST(PackageFileSystem, AFlushStartedWithItsFileIsAnsweredByItsSyncOrForgottenWi
     ASSERT_TRUE(fs.removeRecursively(folder, &error)) << error.toStdString();
     EXPECT_FALSE(fs.syncFile(inside, &error));
     EXPECT_TRUE(error.startsWith("Cannot open")) << error.toStdString();
+}
+
+// A file written in parts, from two threads at once, holds each part where
+// it was put; a part that cannot be written fails the file, with the
+// reason.
+TEST(PackageFileSystem, AFileWrittenInPartsHoldsEachPartWhereItWasPut)
+{
+    using Flush = TDPackageFileSystem::Flush;
+    using PartWriter = TDPackageFileSystem::PartWriter;
+    TDPackageFileSystem fs;
+    const QString base = freshFolder();
+    QByteArray whole(3 << 20, '\0');
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        whole[i] = char(i * 7 / 5);
+    const qsizetype half = whole.size() / 2 + 3;
+    // The second half first, the first on another thread meanwhile.
+    const auto inHalves = [&](const PartWriter &write) {
+        bool first = false;
+        std::thread other([&] { first = write(0, whole.constData(), size_t(half)); });
+        const bool second = write(uint64_t(half), whole.constData() + half, size_t(whole.size() - half));
+        other.join();
+        return first && second;
+    };
+    QString error;
+    for (const Flush flush : {Flush::Now, Flush::Soon, Flush::Later}) {
+        const QString file = base + "/parts" + QString::number(int(flush));
+        ASSERT_TRUE(fs.writeFileInParts(file, inHalves, TDPackageFileSystem::UsualFileMode, flush, &error))
+            << error.toStdString();
+        if (flush != Flush::Now) {
+            EXPECT_TRUE(fs.syncFile(file, &error)) << error.toStdString();
+        }
+        EXPECT_EQ(readFile(file), whole);
+    }
+
+    // A part past what a file may hold cannot be written.
+    const QString refused = base + "/refused";
+    const auto tooFar = [](const PartWriter &write) {
+        return write(uint64_t(std::numeric_limits<off_t>::max()) - 1, "xy", 2);
+    };
+    EXPECT_FALSE(
+        fs.writeFileInParts(refused, tooFar, TDPackageFileSystem::UsualFileMode, Flush::Later, &error));
+    EXPECT_TRUE(error.startsWith("Cannot write")) << error.toStdString();
 }
 
 namespace {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +50,62 @@ void expectWrittenAlike(const Written &other, const Written &general)
     EXPECT_EQ(other.bytes, general.bytes);
     EXPECT_EQ(other.counts, general.counts);
     EXPECT_EQ(other.sound, general.sound);
+}
+
+// A list handed to a sink as it is written is the list finish() makes
+// whole, each byte of it handed over once, whether it is written in one
+// part or in two side by side, and however large its objects.  A sink that
+// refuses a part fails the list.
+TEST(BinaryPlistWriter, AListHandedOverAsItIsWrittenIsTheListMadeWhole)
+{
+    struct Case {
+        const char *name;
+        int texts;
+        qsizetype dataBytes; // of one data object amid the texts, if any
+    };
+    const Case cases[] = {
+        {"a few objects", 10, 0},
+        {"enough objects to be written in two parts", 5 << 14, 0},
+        {"a part holding an object larger than a part's usual size", 5 << 14, qsizetype(3) << 20},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        BinaryPlistWriter writer;
+        std::vector<Ref> objects;
+        for (int i = 0; i < row.texts; ++i) {
+            objects.push_back(writer.string(QString::number(i)));
+            if (row.dataBytes > 0 && i == row.texts / 3)
+                objects.push_back(writer.data(QByteArray(row.dataBytes, 'd')));
+        }
+        const Ref top = writer.array(objects);
+        const QByteArray whole = writer.finish(top);
+        ASSERT_EQ(quint64(whole.size()), writer.finishedSize());
+
+        std::mutex mutex;
+        QByteArray handed(whole.size(), '\0');
+        std::vector<int> times(size_t(whole.size()), 0);
+        int calls = 0;
+        const auto sink = [&](uint64_t offset, const char *bytes, size_t size) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++calls;
+            if (offset + size > uint64_t(handed.size()))
+                return false;
+            std::memcpy(handed.data() + offset, bytes, size);
+            for (size_t i = 0; i < size; ++i)
+                ++times[size_t(offset) + i];
+            return true;
+        };
+        ASSERT_TRUE(writer.finish(top, sink));
+        EXPECT_EQ(handed, whole);
+        EXPECT_EQ(std::count(times.begin(), times.end(), 1), qsizetype(times.size()));
+
+        for (const int refused : {0, calls / 2, calls - 1}) {
+            SCOPED_TRACE(testing::Message() << "refusing call " << refused);
+            std::atomic<int> call = 0;
+            const auto refusing = [&](uint64_t, const char *, size_t) { return call++ != refused; };
+            EXPECT_FALSE(writer.finish(top, refusing));
+        }
+    }
 }
 
 // Equal containers are one object, however many containers before them
