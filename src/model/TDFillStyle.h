@@ -262,6 +262,15 @@ public:
     // The values of that dictionary, handed over one by one (the archive
     // writes them without the dictionary being made).
     void storeValues(StoredValues &values) const;
+    // Asks the cache for what an archive reads of a style of plain colour
+    // or line (see Archivable::prefetchParts): its class, its counts and
+    // the values storeValues hands over.
+    void prefetchStoredValues() const
+    {
+        prefetchArchivable(this, sizeof(void *));
+        __builtin_prefetch(&m_color);
+        __builtin_prefetch(&m_windingRule);
+    }
     // Applies what the dictionary holds to this (new, unattached) style;
     // values of the wrong kind are skipped with a warning.
     void initWithDictionary(const PropertyList &dictionary);

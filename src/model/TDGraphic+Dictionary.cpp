@@ -135,8 +135,9 @@ PropertyList TDGraphic::toYAML() const
 void TDGraphic::storeValues(StoredValues &d) const
 {
     d.putString(QStringLiteral("Name"), m_name);
-    d.putObject(QStringLiteral("Fill"), m_fillStyle);
-    d.putObject(QStringLiteral("Stroke"), m_strokeStyle);
+    // The graphic holds its styles for as long as it is written.
+    d.putHeldObject(QStringLiteral("Fill"), m_fillStyle);
+    d.putHeldObject(QStringLiteral("Stroke"), m_strokeStyle);
     if (m_hasShadow) {
         d.putReal(QStringLiteral("ShadowRadius"), double(m_shadowRadius));
         d.putReal(QStringLiteral("ShadowOffset"), double(m_shadowOffset));

@@ -600,6 +600,17 @@ void TDGraphic::encode(KeyedArchiver &archiver) const
     archiver.encodeStoredValues([this](StoredValues &values) { storeValues(values); });
 }
 
+void TDGraphic::prefetchParts() const
+{
+    // A writer keeps a reference to the name: its counts, then its characters.
+    __builtin_prefetch(m_name.data_ptr().d);
+    __builtin_prefetch(m_name.constData());
+    if (m_fillStyle)
+        m_fillStyle->prefetchStoredValues();
+    if (m_strokeStyle)
+        m_strokeStyle->prefetchStoredValues();
+}
+
 std::shared_ptr<Archivable> TDGraphic::decodeStored(KeyedUnarchiver &unarchiver, const char *owner,
                                                     std::shared_ptr<TDGraphic> graphic,
                                                     const StoredReader &read,

@@ -478,6 +478,8 @@ public:
     QString archiveClassName() const override { return QStringLiteral("TDGraphic"); }
     QStringList archiveClassHierarchy() const override;
     void encode(KeyedArchiver &archiver) const override;
+    // Its name and styles, which storeValues reads.
+    void prefetchParts() const override;
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
     // What a graphic class's decode function does: reads the stored
     // dictionary of the object being decoded in place (typed, see

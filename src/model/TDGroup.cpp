@@ -478,6 +478,13 @@ void TDGroup::drawSelectionInView(TDGraphicViewInterface *view, GraphicsContext 
 
 // --- Dictionary form --------------------------------------------------------------------------------
 
+void TDGroup::prefetchParts() const
+{
+    TDGraphic::prefetchParts();
+    for (const auto &child : m_graphics)
+        prefetchArchivable(child.get(), 0);
+}
+
 void TDGroup::storeValues(StoredValues &values) const
 {
     TDGraphic::storeValues(values);

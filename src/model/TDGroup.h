@@ -148,6 +148,8 @@ public:
 
     // --- Dictionary form ------------------------------------------------------------------
     void storeValues(StoredValues &values) const override;
+    // Also the counts of its graphics, to which storeValues takes references.
+    void prefetchParts() const override;
     void initWithValues(const TDDictionaryReader &values) override;
     static std::shared_ptr<TDGroup> objectWithYAML(const PropertyList &dictionary);
     QString archiveClassName() const override { return QStringLiteral("TDGroup"); }

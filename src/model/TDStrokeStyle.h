@@ -335,6 +335,15 @@ public:
     // The values of that dictionary, handed over one by one (the archive
     // writes them without the dictionary being made).
     void storeValues(StoredValues &values) const;
+    // Asks the cache for what an archive reads of a style of plain colour
+    // or line (see Archivable::prefetchParts): its class, its counts and
+    // the values storeValues hands over.
+    void prefetchStoredValues() const
+    {
+        prefetchArchivable(this, sizeof(void *));
+        __builtin_prefetch(&m_color);
+        __builtin_prefetch(&m_morphEndArrow);
+    }
     void initWithDictionary(const PropertyList &dictionary);
     // The same from stored values however they are held.
     void initWithValues(const TDDictionaryReader &values);

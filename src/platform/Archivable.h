@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace scrivane {
 
 class KeyedArchiver;
@@ -32,7 +35,23 @@ public:
     // whose readers copy what they read of such an object, so that no two
     // owners end up sharing one object they may change.
     virtual bool archivedOncePerValue() const { return false; }
+    // Asks the cache for what encode() reads besides the object itself (the
+    // objects it holds, its texts).  A writer of a long list asks it of an
+    // object a few places ahead of the one it writes, so that those fetches
+    // overlap instead of stalling encode() one after another.  A hint: it
+    // changes nothing, and the default does nothing.
+    virtual void prefetchParts() const {}
 };
+
+// Asks the cache for the `size` bytes of `object` and for its counts, which
+// an object made by std::make_shared keeps just before it: a writer takes a
+// reference to each object it archives.
+inline void prefetchArchivable(const void *object, size_t size)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(object);
+    for (uintptr_t line = (start - sizeof(long)) & ~uintptr_t(63); line < start + size; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void *>(line));
+}
 
 // A value of an object whose archive holds numbers alone (colours,
 // transformations), as its encode() writes it: under a key that lives as

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <typeinfo>
 
 namespace scrivane {
@@ -55,8 +56,10 @@ bool sameUnits(const QChar *a, const QChar *b, size_t count)
     return true;
 }
 
-// How far ahead of the one being written the objects of a list are fetched.
+// How far ahead of the one being written the objects of a list are fetched,
+// and then, once they are in the cache, the objects they hold.
 constexpr size_t ArrayLookAhead = 4;
+constexpr size_t PartsLookAhead = 2;
 
 // Tables by object of the list grow a stretch ahead of the newest one, as
 // the writer's do (see there): one zero-fill per stretch, not per object.
@@ -64,9 +67,7 @@ constexpr size_t ZeroedAhead = 128;
 
 void prefetchObject(const Archivable *object)
 {
-    const char *bytes = reinterpret_cast<const char *>(object);
-    for (int line = 0; line < 8; ++line)
-        __builtin_prefetch(bytes + 64 * line);
+    prefetchArchivable(object, 8 * 64);
 }
 
 uint64_t textHash(const QString &text)
@@ -107,14 +108,18 @@ const Value *KeyedArchiver::TextTable<Value>::find(const QString &text, uint64_t
 }
 
 template <class Value>
-void KeyedArchiver::TextTable<Value>::insert(const QString &text, uint64_t hash, Value value)
+template <class Text>
+void KeyedArchiver::TextTable<Value>::insert(Text &&text, uint64_t hash, Value value)
 {
     table.insert(hash, texts.size());
     // A literal's characters are not the table's to keep: it keeps a copy.
     // Other texts are remembered once met again (most, the names of
     // graphics, never are).
     const bool literal = !text.data_ptr().isMutable();
-    texts.emplace_back(literal ? QString(text.constData(), text.size()) : text, value);
+    if (literal)
+        texts.emplace_back(QString(text.constData(), text.size()), value);
+    else
+        texts.emplace_back(std::forward<Text>(text), value);
     if (literal)
         remember(text, texts.size() - 1);
 }
@@ -135,7 +140,25 @@ template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QStr
 
 KeyedArchiver::KeyedArchiver() : m_writer(std::make_unique<BinaryPlistWriter>()) {}
 
-KeyedArchiver::~KeyedArchiver() = default;
+KeyedArchiver::~KeyedArchiver()
+{
+    // The objects and texts kept alive are released some way behind their
+    // counts being asked into the cache: most were last met long ago, and
+    // each release would otherwise wait for its own.
+    constexpr size_t ahead = 32;
+    const size_t objects = m_retained.size();
+    for (size_t i = 0; i < objects; ++i) {
+        if (i + ahead < objects)
+            prefetchArchivable(m_retained[i + ahead].get(), 0);
+        m_retained[i].reset();
+    }
+    auto &texts = m_strings.texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i + ahead < texts.size())
+            __builtin_prefetch(texts[i + ahead].first.data_ptr().d);
+        texts[i].first = QString();
+    }
+}
 
 KeyedArchiver::Sizes KeyedArchiver::sizes() const
 {
@@ -383,6 +406,16 @@ KeyedArchiver::Frame *KeyedArchiver::currentFrame()
 
 quint64 KeyedArchiver::encodeString(const QString &string)
 {
+    return encodeStringAs(string);
+}
+
+quint64 KeyedArchiver::encodeString(QString &&string)
+{
+    return encodeStringAs(std::move(string));
+}
+
+template <class Text> quint64 KeyedArchiver::encodeStringAs(Text &&string)
+{
     uint64_t hash = 0;
     if (const quint64 *known = m_strings.find(string, hash))
         return *known;
@@ -397,7 +430,7 @@ quint64 KeyedArchiver::encodeString(const QString &string)
     } else {
         index = store(text);
     }
-    m_strings.insert(string, hash, index);
+    m_strings.insert(std::forward<Text>(string), hash, index);
     return index;
 }
 
@@ -486,6 +519,9 @@ quint64 KeyedArchiver::encodeValue(const PropertyList &value)
             if (i + ArrayLookAhead < array.size())
                 if (const auto *ahead = array[i + ArrayLookAhead].objectIfAny())
                     prefetchObject(ahead->get());
+            if (i + PartsLookAhead < array.size())
+                if (const auto *ahead = array[i + PartsLookAhead].objectIfAny())
+                    (*ahead)->prefetchParts();
             const PropertyList &element = array[i];
             const quint64 reference = encodeValue(element);
             countReference(extent, reference);
@@ -549,47 +585,85 @@ void KeyedArchiver::rememberContainer(const PropertyList &value, quint64 index)
 
 quint64 KeyedArchiver::encodeArchivable(const std::shared_ptr<Archivable> &object)
 {
-    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(object.get()));
+    return encodeArchivableAs(object);
+}
+
+quint64 KeyedArchiver::encodeArchivable(std::shared_ptr<Archivable> &&object)
+{
+    return encodeArchivableAs(std::move(object));
+}
+
+quint64 KeyedArchiver::encodeArchivable(Held held)
+{
+    return encodeArchivableAs(held);
+}
+
+namespace {
+const Archivable &targetOf(const std::shared_ptr<Archivable> &object)
+{
+    return *object;
+}
+} // namespace
+
+template <class Object> quint64 KeyedArchiver::encodeArchivableAs(Object &&object)
+{
+    const Archivable &target = [&]() -> const Archivable & {
+        if constexpr (std::is_same_v<std::decay_t<Object>, Held>)
+            return *object.object;
+        else
+            return targetOf(object);
+    }();
+    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(&target));
     const uint64_t known = m_archived.find(address);
     if (known != RefTable::None) {
         if (std::find(m_inProgress.begin(), m_inProgress.end(), known) != m_inProgress.end()) {
-            m_error = QStringLiteral("an object of class %1 contains itself").arg(object->archiveClassName());
+            m_error = QStringLiteral("an object of class %1 contains itself").arg(target.archiveClassName());
             return 0;
         }
         return known;
     }
-    if (object->archivedOncePerValue())
-        return encodeOncePerValue(object);
+    if (target.archivedOncePerValue())
+        return encodeOncePerValue(std::forward<Object>(object));
     const quint64 index = reserve();
     m_archived.insert(address, index);
     // Objects are known by address: one freed during the archive (a value
     // made on the fly by an encode function) could leave its address to
     // another object, which would then be written as a reference to it.
-    m_retained.push_back(object);
+    // The values of the root itself, met outside every encode function,
+    // live as long as the archive.
+    if (m_depth > 0)
+        retain(std::forward<Object>(object));
     m_inProgress.push_back(index);
-    encodeFields(*object, index);
+    encodeFields(target, index, true);
     m_inProgress.pop_back();
     return index;
 }
 
-quint64 KeyedArchiver::encodeOncePerValue(const std::shared_ptr<Archivable> &object)
+template <class Object> quint64 KeyedArchiver::encodeOncePerValue(Object &&object)
 {
+    const Archivable &target = [&]() -> const Archivable & {
+        if constexpr (std::is_same_v<std::decay_t<Object>, Held>)
+            return *object.object;
+        else
+            return targetOf(object);
+    }();
     // Its number is known only once its values are written: the object is
     // found among those in progress by its address.
-    if (std::find(m_valuesInProgress.begin(), m_valuesInProgress.end(), object.get()) !=
+    if (std::find(m_valuesInProgress.begin(), m_valuesInProgress.end(), &target) !=
         m_valuesInProgress.end()) {
-        m_error = QStringLiteral("an object of class %1 contains itself").arg(object->archiveClassName());
+        m_error = QStringLiteral("an object of class %1 contains itself").arg(target.archiveClassName());
         return 0;
     }
-    m_retained.push_back(object);
-    m_valuesInProgress.push_back(object.get());
+    if (m_depth > 0)
+        retain(std::forward<Object>(object));
+    m_valuesInProgress.push_back(&target);
     const quint64 index = reserve();
     m_inProgress.push_back(index);
-    encodeFields(*object, index, true);
+    encodeFields(target, index, true, true);
     m_inProgress.pop_back();
     m_valuesInProgress.pop_back();
     const quint64 kept = keepOnce(index);
-    m_archived.insert(uint64_t(reinterpret_cast<uintptr_t>(object.get())), kept);
+    m_archived.insert(uint64_t(reinterpret_cast<uintptr_t>(&target)), kept);
     return kept;
 }
 
@@ -599,7 +673,7 @@ quint64 KeyedArchiver::encodeOwnObject(const Archivable &object)
         return 0;
     // Made for this place alone, it is a value: equal ones are one object.
     const quint64 index = reserve();
-    encodeFields(object, index, true);
+    encodeFields(object, index, false, true);
     return keepOnce(index);
 }
 
@@ -626,7 +700,7 @@ quint64 KeyedArchiver::keepOnce(quint64 index)
     return known - 1;
 }
 
-void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool oncePerValue)
+void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool kept, bool oncePerValue)
 {
     // The frames of each depth keep their storage from object to object.
     if (m_depth == m_frames.size())
@@ -641,6 +715,7 @@ void KeyedArchiver::encodeFields(const Archivable &object, quint64 index, bool o
         frame.unkeyed = 0;
         frame.type = typeid(object).name();
         frame.oncePerValue = oncePerValue;
+        frame.kept = kept;
         frame.extent = Extent();
         frame.counted = true;
     }
@@ -667,7 +742,10 @@ class KeyedArchiver::Collector final : public StoredValues {
 public:
     // The entries of the object before are overwritten, not made anew:
     // an archive hands over millions of values.
-    explicit Collector(std::vector<StoredEntry> &entries) : StoredValues(true), m_entries(entries) {}
+    Collector(std::vector<StoredEntry> &entries, bool holderKept)
+        : StoredValues(true, holderKept), m_entries(entries)
+    {
+    }
     void put(const QString &key, const PropertyList &value) override
     {
         StoredEntry &entry = next(key);
@@ -703,6 +781,12 @@ public:
         StoredEntry &entry = next(key);
         entry.object = object;
         entry.kind = StoredEntry::Kind::Object;
+    }
+    void putHeld(const QString &key, const Archivable *object) override
+    {
+        StoredEntry &entry = next(key);
+        entry.held = object;
+        entry.kind = StoredEntry::Kind::Held;
     }
     void putColor(const QString &key, const Color &color) override
     {
@@ -755,15 +839,15 @@ bool keyBefore(const QString &a, const QString &b)
 }
 } // namespace
 
-size_t KeyedArchiver::sortStoredEntries(const std::vector<StoredEntry> &entries, size_t count)
+size_t KeyedArchiver::sortStoredEntries(std::vector<StoredEntry> &entries, size_t count)
 {
     // As a dictionary holds them: by key, a key repeated keeping its last
     // value.  Objects hand over a few values, mostly in order already: an
     // insertion sort of their positions.
-    GrowingArray<const StoredEntry *> &order = m_storedOrder;
+    GrowingArray<StoredEntry *> &order = m_storedOrder;
     const size_t first = order.size();
     for (size_t i = 0; i < count; ++i) {
-        const StoredEntry *entry = &entries[i];
+        StoredEntry *entry = &entries[i];
         size_t j = order.size();
         order.push_back(entry);
         while (j > first && keyBefore(entry->key, order[j - 1]->key)) {
@@ -783,7 +867,7 @@ size_t KeyedArchiver::sortStoredEntries(const std::vector<StoredEntry> &entries,
     return kept - first;
 }
 
-size_t KeyedArchiver::storedShape(const std::vector<StoredEntry> &entries, size_t count)
+size_t KeyedArchiver::storedShape(std::vector<StoredEntry> &entries, size_t count)
 {
     // Keys in the very storage of an earlier object's are its shape.
     const auto sameKeys = [&](const KeptShape &known) {
@@ -821,7 +905,7 @@ size_t KeyedArchiver::storedShape(const std::vector<StoredEntry> &entries, size_
     return shape;
 }
 
-size_t KeyedArchiver::storedShapeByText(const std::vector<StoredEntry> &entries, size_t count)
+size_t KeyedArchiver::storedShapeByText(std::vector<StoredEntry> &entries, size_t count)
 {
     // The keys' texts are known by their numbers in the archive, found
     // without writing anything: a key met for the first time is written
@@ -887,7 +971,7 @@ void KeyedArchiver::encodeStoredValues(const std::function<void(StoredValues &)>
         m_storedEntries.push_back(std::make_unique<StoredNesting>());
     StoredKind &kind = storedKind(*m_storedEntries[m_storedDepth], frame->type);
     std::vector<StoredEntry> &entries = kind.entries;
-    Collector collector(entries);
+    Collector collector(entries, frame->kept);
     store(collector);
     // Objects of a class hand over the same keys in the same order, object
     // after object: their order in the dictionary is worked out once, and
@@ -952,7 +1036,8 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
     if (keysWritten)
         addExtent(extent, m_shapes[shape].keyExtent);
     for (size_t i = 0; i < count; ++i) {
-        const StoredEntry &entry = *m_storedOrder[first + i];
+        // The entry is written once: what it holds is taken, not copied.
+        StoredEntry &entry = *m_storedOrder[first + i];
         if (!keysWritten) {
             // Entries of a known shape have their keys written already.
             const quint64 keyReference = shape != NoShape ? shapeKey(shape, i) : encodeString(entry.key);
@@ -975,10 +1060,13 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
             element = m_error.isEmpty() ? storeShared(m_writer->boolean(entry.integer != 0)) : 0;
             break;
         case StoredEntry::Kind::String:
-            element = m_error.isEmpty() ? encodeString(entry.text) : 0;
+            element = m_error.isEmpty() ? encodeString(std::move(entry.text)) : 0;
             break;
         case StoredEntry::Kind::Object:
-            element = m_error.isEmpty() && entry.object ? encodeArchivable(entry.object) : 0;
+            element = m_error.isEmpty() && entry.object ? encodeArchivable(std::move(entry.object)) : 0;
+            break;
+        case StoredEntry::Kind::Held:
+            element = m_error.isEmpty() && entry.held ? encodeArchivable(Held{entry.held}) : 0;
             break;
         case StoredEntry::Kind::Color: {
             std::array<ArchivedNumber, 6> &numbers = m_scratchNumbers;

@@ -117,6 +117,9 @@ private:
         int unkeyed = 0;
         const char *type = nullptr; // typeid(...).name() of the object's type
         bool oncePerValue = false;  // the object is written once per value (keepOnce)
+        // The object lives until the archive is done: so do the objects it
+        // holds (StoredValues::putHeldObject).
+        bool kept = false;
         // What the reader's check counts of the references among the
         // entries, while every entry is a stored dictionary's (the usual
         // object): storeObject then need not read them back.
@@ -153,17 +156,18 @@ private:
         }
         // `hash` is set when the text was not among the recent ones.
         const Value *find(const QString &text, uint64_t &hash);
-        void insert(const QString &text, uint64_t hash, Value value);
+        template <class Text> void insert(Text &&text, uint64_t hash, Value value);
         void remember(const QString &text, size_t index);
     };
 
     // A value handed over by an object (StoredValues).
     struct StoredEntry {
-        enum class Kind : quint8 { Value, Integer, Real, Boolean, String, Object, Color, Transform };
+        enum class Kind : quint8 { Value, Integer, Real, Boolean, String, Object, Held, Color, Transform };
         QString key;
         PropertyList value;
         QString text;
         std::shared_ptr<Archivable> object;
+        const Archivable *held = nullptr;
         qint64 integer = 0;
         double real = 0;
         Color color;
@@ -174,10 +178,25 @@ private:
 
     quint64 encodeValue(const PropertyList &value);
     quint64 encodeArchivable(const std::shared_ptr<Archivable> &object);
+    // The same for the archiver's own reference to the object (a stored
+    // value's), which the archive takes over when it keeps the object:
+    // references counted up and down again stall on objects met long ago.
+    quint64 encodeArchivable(std::shared_ptr<Archivable> &&object);
+    // The same for an object that an object kept until the archive is done
+    // holds (StoredValues::putHeldObject): it needs no reference of its own.
+    struct Held {
+        const Archivable *object;
+    };
+    quint64 encodeArchivable(Held held);
+    template <class Object> quint64 encodeArchivableAs(Object &&object);
     // An object of a class archived once per value (see Archivable).
-    quint64 encodeOncePerValue(const std::shared_ptr<Archivable> &object);
+    template <class Object> quint64 encodeOncePerValue(Object &&object);
+    // Keeps `object` alive until the archive is done.
+    void retain(const std::shared_ptr<Archivable> &object) { m_retained.push_back(object); }
+    void retain(std::shared_ptr<Archivable> &&object) { m_retained.push_back(std::move(object)); }
+    static void retain(Held) {}
     // Writes the values of `object` as archive number `index`.
-    void encodeFields(const Archivable &object, quint64 index, bool oncePerValue = false);
+    void encodeFields(const Archivable &object, quint64 index, bool kept, bool oncePerValue = false);
     // Archive number `index`, just written, when no object was written
     // with the same values before; else that object's number, `index`
     // being given back.
@@ -187,7 +206,7 @@ private:
     quint64 encodeOwnObject(const Archivable &object);
     // Appends to m_storedOrder the first `count` of `entries` sorted by
     // key, each key once (its last value); answers how many.
-    size_t sortStoredEntries(const std::vector<StoredEntry> &entries, size_t count);
+    size_t sortStoredEntries(std::vector<StoredEntry> &entries, size_t count);
     // The keys handed over by an object, by the numbers of their texts in
     // the archive, and their order in its dictionary.
     struct StoredShape {
@@ -222,9 +241,9 @@ private:
     std::vector<std::unique_ptr<StoredNesting>> m_storedEntries;
     // The shape of the first `count` of `entries`, or NoShape while one of
     // their keys is not in the archive yet.
-    size_t storedShape(const std::vector<StoredEntry> &entries, size_t count);
+    size_t storedShape(std::vector<StoredEntry> &entries, size_t count);
     // The same, found by the keys' texts.
-    size_t storedShapeByText(const std::vector<StoredEntry> &entries, size_t count);
+    size_t storedShapeByText(std::vector<StoredEntry> &entries, size_t count);
     // The dictionary of the entries m_storedOrder[first, first + count)
     // points to (sorted by key, each key once), of shape `shape` when it
     // is not NoShape; one written before with the same entries is
@@ -245,6 +264,9 @@ private:
     quint64 knownContainer(const PropertyList &value) const;
     void rememberContainer(const PropertyList &value, quint64 index);
     quint64 encodeString(const QString &string);
+    // The same, the table taking over `string` when it keeps a copy.
+    quint64 encodeString(QString &&string);
+    template <class Text> quint64 encodeStringAs(Text &&string);
     // Counts a reference of an object to archive number `child` (0: null).
     // (This and the other functions marked to be inlined run for nearly
     // every object of an archive, and do about as much as a call costs.)
@@ -314,7 +336,7 @@ private:
     std::vector<Frame> m_frames; // kept for reuse beyond m_depth
     size_t m_depth = 0;
     size_t m_storedDepth = 0;
-    GrowingArray<const StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
+    GrowingArray<StoredEntry *> m_storedOrder; // the entries of every nesting, each sorted
     std::vector<Ref> m_storedRefs; // the keys and values written for them, likewise
     size_t m_storedTop = 0;        // up to here in use
     std::vector<quint64> m_shapeKeys;

@@ -31,6 +31,18 @@ public:
     {
         put(key, PropertyList(object));
     }
+    // An object that the one handing over its values holds, and keeps, as
+    // it is, while they are written (its own style).  An archive that keeps
+    // the one handing over until it is done refers to it without taking a
+    // reference (nor making one of the base class) of its own; a
+    // dictionary holds it as putObject() would.
+    template <class Object> void putHeldObject(const QString &key, const std::shared_ptr<Object> &object)
+    {
+        if (m_holderKept)
+            putHeld(key, object.get());
+        else
+            putObject(key, object);
+    }
     virtual void putColor(const QString &key, const Color &color) = 0;
     virtual void putTransform(const QString &key, const AffineTransform &transform) = 0;
     // A value that readers take when the key is absent (`isDefault`): a
@@ -61,11 +73,17 @@ public:
     }
 
 protected:
-    // An archive's values leave out what readers take when it is absent.
-    explicit StoredValues(bool leavesDefaultsOut = false) : m_leavesDefaultsOut(leavesDefaultsOut) {}
+    // An archive's values leave out what readers take when it is absent;
+    // one whose `holderKept` takes held objects through putHeld().
+    explicit StoredValues(bool leavesDefaultsOut = false, bool holderKept = false)
+        : m_leavesDefaultsOut(leavesDefaultsOut), m_holderKept(holderKept)
+    {
+    }
+    virtual void putHeld(const QString &, const Archivable *) {}
 
 private:
     const bool m_leavesDefaultsOut;
+    const bool m_holderKept;
 };
 
 // The values as a dictionary.

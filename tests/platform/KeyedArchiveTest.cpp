@@ -1256,6 +1256,139 @@ TEST_F(KeyedArchive, KeysMadeAsTheyAreHandedOverAreWrittenAsTheirTexts)
 }
 
 namespace {
+// Hands over an object and a text made as it writes, which nothing else
+// holds: once written they may be freed, and the next object's made in
+// the very same storage.
+class HandsOverMadeObjects : public Archivable {
+public:
+    HandsOverMadeObjects(bool asDictionary, bool oncePerValue, int number)
+        : m_asDictionary(asDictionary), m_oncePerValue(oncePerValue), m_number(number)
+    {
+    }
+    QString archiveClassName() const override { return QStringLiteral("TestHandsOverMadeObjects"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        const auto store = [this](StoredValues &values) {
+            if (m_oncePerValue)
+                values.putObject(QStringLiteral("Made"),
+                                 std::make_shared<OncePerValue>(m_number % 3, nullptr));
+            else
+                values.putObject(QStringLiteral("Made"), std::make_shared<StoredGraphic>(
+                                                             PropertyList::Dictionary{{"Number", m_number}}));
+            values.putString(QStringLiteral("Name"), QStringLiteral("Made %1").arg(m_number % 5));
+        };
+        handOver(archiver, m_asDictionary, store);
+    }
+
+private:
+    bool m_asDictionary;
+    bool m_oncePerValue;
+    int m_number;
+};
+} // namespace
+
+TEST_F(KeyedArchive, ObjectsMadeAsTheyAreHandedOverAreWrittenAsTheirValues)
+{
+    struct Row {
+        const char *name;
+        bool oncePerValue;
+    };
+    const Row rows[] = {{"known by address", false}, {"written once per value", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto tree = [&](bool asDictionary) {
+            PropertyList::Array objects;
+            for (int i = 0; i < 12; ++i)
+                objects.push_back(
+                    PropertyList(std::make_shared<HandsOverMadeObjects>(asDictionary, row.oncePerValue, i)));
+            return PropertyList(std::move(objects));
+        };
+        EXPECT_EQ(archive(tree(false)), archive(tree(true)));
+    }
+}
+
+namespace {
+// Hands over an object it holds (as a graphic its styles), of its own
+// class, which may be a base of the one it holds it as, or none.
+template <class Object> class HandsOverHeldObject : public Archivable {
+public:
+    HandsOverHeldObject(bool asDictionary, std::shared_ptr<Object> held)
+        : m_asDictionary(asDictionary), m_held(std::move(held))
+    {
+    }
+    QString archiveClassName() const override { return QStringLiteral("TestHandsOverHeldObject"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        const auto store = [this](StoredValues &values) {
+            values.putInteger(QStringLiteral("Before"), 1);
+            values.putHeldObject(QStringLiteral("Held"), m_held);
+        };
+        handOver(archiver, m_asDictionary, store);
+    }
+
+private:
+    bool m_asDictionary;
+    std::shared_ptr<Object> m_held;
+};
+} // namespace
+
+TEST_F(KeyedArchive, ObjectsHeldByTheOneHandingThemOverAreWrittenAsTheirValues)
+{
+    struct Row {
+        const char *name;
+        // The objects of the archive, each asked whether it hands its
+        // values over as a dictionary.
+        std::function<PropertyList::Array(bool asDictionary)> objects;
+    };
+    const auto heldOnce = [](bool asDictionary, int number) {
+        return PropertyList(std::make_shared<HandsOverHeldObject<OncePerValue>>(
+            asDictionary, std::make_shared<OncePerValue>(number, nullptr)));
+    };
+    const Row rows[] = {
+        {"each its own, once per value",
+         [&](bool asDictionary) {
+             PropertyList::Array objects;
+             for (int i = 0; i < 8; ++i)
+                 objects.push_back(heldOnce(asDictionary, i % 3));
+             return objects;
+         }},
+        {"each its own, by address",
+         [](bool asDictionary) {
+             PropertyList::Array objects;
+             for (int i = 0; i < 8; ++i)
+                 objects.push_back(PropertyList(std::make_shared<HandsOverHeldObject<StoredGraphic>>(
+                     asDictionary, std::make_shared<StoredGraphic>(PropertyList::Dictionary{{"N", i}}))));
+             return objects;
+         }},
+        {"one held by two and met again",
+         [](bool asDictionary) {
+             const auto shared = std::make_shared<StoredGraphic>(PropertyList::Dictionary{{"N", 7}});
+             return PropertyList::Array{
+                 PropertyList(std::make_shared<HandsOverHeldObject<StoredGraphic>>(asDictionary, shared)),
+                 PropertyList(shared),
+                 PropertyList(std::make_shared<HandsOverHeldObject<StoredGraphic>>(asDictionary, shared))};
+         }},
+        {"none",
+         [](bool asDictionary) {
+             return PropertyList::Array{
+                 PropertyList(std::make_shared<HandsOverHeldObject<StoredGraphic>>(asDictionary, nullptr))};
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(archive(PropertyList(row.objects(false))), archive(PropertyList(row.objects(true))));
+    }
+    // One that holds the object handing it over contains itself.
+    const auto inner = std::make_shared<StoredGraphic>();
+    const auto holder = std::make_shared<HandsOverHeldObject<StoredGraphic>>(false, inner);
+    inner->dictionary = PropertyList::Dictionary{{"Holder", PropertyList(holder)}};
+    QString error;
+    EXPECT_FALSE(KeyedArchiver::archivedData(PropertyList(holder), PropertyList::Format::Binary, &error));
+    EXPECT_TRUE(error.contains("contains itself")) << error.toStdString();
+    inner->dictionary = {}; // break the cycle for the leak checker
+}
+
+namespace {
 // Hands over one colour and one placing of a table of them, and every
 // third time one more key: the archive meets each colour, placing and set
 // of keys both for the first time and again.
