@@ -12,6 +12,7 @@
 #include "PackageDocument.h"
 
 #include "document/TDDocument.h"
+#include "document/TDFolderIcon.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
@@ -108,6 +109,26 @@ void BM_PackageSave(benchmark::State &state)
     state.counters["data_per_svg"] = data / svg;
 }
 BENCHMARK(BM_PackageSave)->Unit(benchmark::kMillisecond);
+
+// The package's picture alone, as a save makes it beside the archive: the
+// icon of the drawing, then its PNG file.
+void BM_PackagePicture(benchmark::State &state)
+{
+    const auto document = makeDocument(makeShapes(graphicCount()));
+    // A first drawing settles what a drawing keeps, as the canvas's would.
+    document->thumbnailIcon();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QString error;
+        const QByteArray png = TDFolderIcon::encoded(document->thumbnailIcon(), &error);
+        if (png.isEmpty())
+            state.SkipWithError("the picture could not be made");
+        bytes = png.size();
+    }
+    state.SetItemsProcessed(state.iterations() * graphicCount());
+    state.counters["png_bytes"] = double(bytes);
+}
+BENCHMARK(BM_PackagePicture)->Unit(benchmark::kMillisecond);
 
 // Also at 40,000 graphics, the peer of adding as many one by one.
 void BM_PackageOpen(benchmark::State &state)
