@@ -598,21 +598,9 @@ quint64 KeyedArchiver::encodeArchivable(Held held)
     return encodeArchivableAs(held);
 }
 
-namespace {
-const Archivable &targetOf(const std::shared_ptr<Archivable> &object)
-{
-    return *object;
-}
-} // namespace
-
 template <class Object> quint64 KeyedArchiver::encodeArchivableAs(Object &&object)
 {
-    const Archivable &target = [&]() -> const Archivable & {
-        if constexpr (std::is_same_v<std::decay_t<Object>, Held>)
-            return *object.object;
-        else
-            return targetOf(object);
-    }();
+    const Archivable &target = targetOf(object);
     const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(&target));
     const uint64_t known = m_archived.find(address);
     if (known != RefTable::None) {
@@ -641,12 +629,7 @@ template <class Object> quint64 KeyedArchiver::encodeArchivableAs(Object &&objec
 
 template <class Object> quint64 KeyedArchiver::encodeOncePerValue(Object &&object)
 {
-    const Archivable &target = [&]() -> const Archivable & {
-        if constexpr (std::is_same_v<std::decay_t<Object>, Held>)
-            return *object.object;
-        else
-            return targetOf(object);
-    }();
+    const Archivable &target = targetOf(object);
     // Its number is known only once its values are written: the object is
     // found among those in progress by its address.
     if (std::find(m_valuesInProgress.begin(), m_valuesInProgress.end(), &target) !=

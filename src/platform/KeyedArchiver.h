@@ -187,6 +187,9 @@ private:
     struct Held {
         const Archivable *object;
     };
+    // What an object handed over, held or shared, is.
+    static const Archivable &targetOf(const Held &held) { return *held.object; }
+    static const Archivable &targetOf(const std::shared_ptr<Archivable> &object) { return *object; }
     quint64 encodeArchivable(Held held);
     template <class Object> quint64 encodeArchivableAs(Object &&object);
     // An object of a class archived once per value (see Archivable).
