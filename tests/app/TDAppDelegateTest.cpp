@@ -3,6 +3,7 @@
 // edited, and the export accessory the exporters read.
 
 #include "AppTestSupport.h"
+#include "BusCall.h"
 #include "TestEnvironment.h"
 
 #include "app/TDExportPane.h"
@@ -392,7 +393,7 @@ TEST_F(DelegateTest, ALinkEditOpensOneWindowThatTheLinksCloseCloses)
         QDBusMessage ping = QDBusMessage::createMethodCall(serverBus.baseService(), LinkService::ObjectPath,
                                                            QStringLiteral("org.freedesktop.DBus.Peer"),
                                                            QStringLiteral("Ping"));
-        clientBus.call(ping, QDBus::BlockWithGui, 5000);
+        testsupport::callAndWait(clientBus, ping);
         QTest::qWait(20);
         EXPECT_EQ(controller->documents().size(), before + 1);
 

@@ -10,6 +10,8 @@
 #include "model/TDRectangle.h"
 #include "model/TDUndoManager.h"
 
+#include "BusCall.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -67,7 +69,7 @@ struct ScriptingFixture : ::testing::Test {
         message.setArguments(arguments);
         // The event loop runs while the reply is awaited: the server
         // answers from this very thread.
-        return client.call(message, QDBus::BlockWithGui, 5000);
+        return testsupport::callAndWait(client, message);
     }
     QVariant get(const QString &path, const QString &interface, const QString &name)
     {

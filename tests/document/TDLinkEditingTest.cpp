@@ -16,6 +16,7 @@
 #include "model/TDUndoManager.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/LinkService.h"
+#include "BusCall.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -179,7 +180,7 @@ TEST_F(LinkFixture, AnEditWithoutAUsablePictureChangesNothing)
     // A call answered by the client comes after the edit it was sent behind.
     QDBusMessage ping = QDBusMessage::createMethodCall(clientBus.baseService(), LinkService::ObjectPath,
                                                        "org.freedesktop.DBus.Peer", "Ping");
-    serverBus.call(ping, QDBus::BlockWithGui, 5000);
+    testsupport::callAndWait(serverBus, ping);
     QTest::qWait(20);
     EXPECT_TRUE(linked->linkBackData() == before);
     EXPECT_FALSE(linked->fillStyle()->image());
@@ -214,7 +215,7 @@ TEST_F(LinkFixture, TheServerDropsLinkDataThatIsNoPropertyList)
     ASSERT_TRUE(clientBus.send(request));
     QDBusMessage ping = QDBusMessage::createMethodCall(serverBus.baseService(), LinkService::ObjectPath,
                                                        "org.freedesktop.DBus.Peer", "Ping");
-    clientBus.call(ping, QDBus::BlockWithGui, 5000);
+    testsupport::callAndWait(clientBus, ping);
     QTest::qWait(50);
     EXPECT_EQ(server.requests, 0);
 }
@@ -260,7 +261,7 @@ TEST_F(LinkFixture, TheInterfaceFileDescribesWhatTheServiceAnswers)
     QDBusMessage introspect = QDBusMessage::createMethodCall(serverBus.baseService(), LinkService::ObjectPath,
                                                              QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                                              QStringLiteral("Introspect"));
-    const QDBusMessage reply = clientBus.call(introspect, QDBus::BlockWithGui, 5000);
+    const QDBusMessage reply = testsupport::callAndWait(clientBus, introspect);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
     const auto answered = methodsOf(reply.arguments().value(0).toString(), LinkService::Interface);
     EXPECT_EQ(answered, described);
