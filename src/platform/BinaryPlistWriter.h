@@ -140,14 +140,18 @@ private:
     };
     static_assert(sizeof(Object) == 16 && sizeof(void *) == 8);
     // pushObject() builds the second word so; a pointer cannot be cast at
-    // compile time, hence the twin.
+    // compile time, hence the twin.  (Clang cannot cast bit-fields at
+    // compile time; both compilers lay them out by the same ABI, and the
+    // writer's tests read back every object either way.)
     struct ObjectWords {
         uint64_t data;
         uint64_t size : 56;
         uint64_t marker : 8;
     };
+#ifndef __clang__
     static_assert(std::bit_cast<std::array<uint64_t, 2>>(ObjectWords{0, 3, 0xD0})[1] ==
                   (3 | uint64_t(0xD0) << 56));
+#endif
     // What unfolded() and height() answer of a container (of a scalar: 1),
     // apart from the objects: a container's count reads its values' counts,
     // which are close together here where their objects are not.
