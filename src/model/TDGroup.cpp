@@ -5,8 +5,10 @@
 #include "model/TDDictionaryReader.h"
 #include "model/TDDocumentInterface.h"
 #include "model/TDDrawProtocol.h"
+#include "model/TDFillStyle.h"
 #include "model/TDGraphicIndex.h"
 #include "model/TDGraphicViewInterface.h"
+#include "model/TDStrokeStyle.h"
 #include "model/TDUndoManager.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedUnarchiver.h"
@@ -348,13 +350,50 @@ void TDGroup::didChange()
 
 // --- Drawing ------------------------------------------------------------------------------------------
 
+namespace {
+// Asks for the cache lines of `size` bytes from `start`.  Inlined where
+// it is used: the compiler counts a call to a function that only asks as
+// one that does nothing, and drops it.
+[[gnu::always_inline]] inline void prefetch(const void *start, size_t size)
+{
+    const auto *bytes = static_cast<const char *>(start);
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+// The children drawn one after the other are far apart in memory, and a
+// drawing of many small graphics waited on memory for every one of them
+// (their objects, then their styles) about as long as cairo took to paint
+// it.  What the next few will read is asked for while this one is drawn,
+// each in time for the step after: the graphic a few places ahead, then,
+// once it is at hand, its styles.
+[[gnu::always_inline]] inline void prefetchAhead(const TDGraphicArray &children, size_t next, size_t nearer)
+{
+    if (next < children.size())
+        prefetch(children[next].get(), sizeof(TDGraphic));
+    if (nearer < children.size()) {
+        const TDGraphic &graphic = *children[nearer];
+        prefetch(graphic.fillStyle().get(), sizeof(TDFillStyle));
+        prefetch(graphic.strokeStyle().get(), sizeof(TDStrokeStyle));
+    }
+}
+
+// How far ahead the graphic, then its styles, are asked for.
+constexpr size_t GraphicsAhead = 4;
+constexpr size_t StylesAhead = 2;
+} // namespace
+
 void TDGraphicIndex::drawChildren(const TDGroup &group, std::span<const int> positions, TDDrawProtocol *view,
                                   GraphicsContext &context)
 {
     const TDGraphicArray &children = group.graphics();
-    for (const int i : positions)
+    const auto at = [&](size_t n) { return n < positions.size() ? size_t(positions[n]) : children.size(); };
+    for (size_t n = 0; n < positions.size(); ++n) {
+        prefetchAhead(children, at(n + GraphicsAhead), at(n + StylesAhead));
+        const int i = positions[n];
         if (i >= 0 && size_t(i) < children.size())
             children[size_t(i)]->drawInView(view, context);
+    }
 }
 
 void TDGroup::drawChildren(TDDrawProtocol *view, GraphicsContext &context, size_t count)
@@ -367,8 +406,10 @@ void TDGroup::drawChildren(TDDrawProtocol *view, GraphicsContext &context, size_
         if (TDGraphicViewInterface *canvas = graphicView())
             index = canvas->graphicIndex();
     if (!index) {
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i) {
+            prefetchAhead(m_graphics, i + GraphicsAhead, i + StylesAhead);
             m_graphics[i]->drawInView(view, context);
+        }
         return;
     }
     std::vector<int> positions;

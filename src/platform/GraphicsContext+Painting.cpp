@@ -300,6 +300,31 @@ void GraphicsContext::drawShadow(const Operation &operation, cairo_operator_t ca
     const int height = static_cast<int>(std::ceil(y2 * k) - py0);
     if (width <= 0 || height <= 0)
         return;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(m_cr, &ctm);
+    const double x = px0 / k + offsetX, y = py0 / k + offsetY;
+    // A layer's shadow that the blur leaves as it is (RasterBlur blurs
+    // from half a pixel up) is cast from the layer's own pixels, without
+    // the buffer, where those land on the buffer's one to one.
+    const bool blurred = sigma * k >= 0.5 && std::isfinite(sigma * k);
+    if (!blurred && k == 1 && operation.layer && !operation.fillsClip) {
+        // The buffer's matrix as cairo would build it below.
+        cairo_matrix_t toBuffer, step;
+        cairo_matrix_init_identity(&toBuffer);
+        cairo_matrix_init_translate(&step, -px0, -py0);
+        cairo_matrix_multiply(&toBuffer, &step, &toBuffer);
+        cairo_matrix_init_scale(&step, k, k);
+        cairo_matrix_multiply(&toBuffer, &step, &toBuffer);
+        cairo_matrix_multiply(&toBuffer, &ctm, &toBuffer);
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        cairo_set_operator(m_cr, cairoOperator);
+        setSource(m_cr, shadow.color, alpha);
+        const bool cast = maskLayerBetweenPixels(m_cr, operation.layer, toBuffer, width, height, x, y);
+        cairo_restore(m_cr);
+        if (cast)
+            return;
+    }
 
     cairo_surface_t *buffer = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
     if (cairo_surface_status(buffer) != CAIRO_STATUS_SUCCESS) {
@@ -326,8 +351,6 @@ void GraphicsContext::drawShadow(const Operation &operation, cairo_operator_t ca
         cairo_rectangle_list_destroy(list);
         cairo_clip(bc);
     }
-    cairo_matrix_t ctm;
-    cairo_get_matrix(m_cr, &ctm);
     cairo_transform(bc, &ctm);
     if (operation.fillsClip || !operation.layer || !copyLayerAlpha(bc, operation.layer))
         operation.paint(bc, 1.0);
@@ -341,7 +364,6 @@ void GraphicsContext::drawShadow(const Operation &operation, cairo_operator_t ca
     cairo_identity_matrix(m_cr);
     cairo_set_operator(m_cr, cairoOperator);
     setSource(m_cr, shadow.color, alpha);
-    const double x = px0 / k + offsetX, y = py0 / k + offsetY;
     if (k != 1 || !maskBetweenPixels(m_cr, buffer, x, y)) {
         cairo_translate(m_cr, x, y);
         cairo_scale(m_cr, 1 / k, 1 / k);

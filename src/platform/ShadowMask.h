@@ -34,4 +34,19 @@ bool copyLayerAlpha(cairo_t *into, cairo_pattern_t *layer);
 // drawn nothing, otherwise or where the mask lies on whole pixels already.
 bool maskBetweenPixels(cairo_t *cr, cairo_surface_t *mask, double x, double y);
 
+// A shadow that is not blurred (a small one, or one seen from far away) is
+// the layer's alpha moved by the offset: the buffer only carries the alpha
+// from the layer to the mask, and most of it, kept for a blur's reach, is
+// empty.  The mask can be sampled straight from the layer instead, over
+// the part of it that was painted on only.
+//
+// Masks `cr`'s source as
+//     copyLayerAlpha(buffer, layer) into a new `width` × `height` A8 image
+//     `buffer` under the matrix `toBuffer` (no clip), then
+//     maskBetweenPixels(cr, buffer, x, y)
+// would, and returns true, where both of those would answer true; returns
+// false, having drawn nothing, otherwise.
+bool maskLayerBetweenPixels(cairo_t *cr, cairo_pattern_t *layer, const cairo_matrix_t &toBuffer, int width,
+                            int height, double x, double y);
+
 } // namespace scrivane

@@ -178,4 +178,93 @@ TEST(ShadowMask, SampledBetweenPixelsAsCairoSamplesIt)
     }
 }
 
+// A layer painted on a few of its pixels only, as a small graphic's is,
+// with room around them for its line's reach.
+Pattern makeSmallLayer(cairo_surface_t *parent)
+{
+    cairo_t *cr = cairo_create(parent);
+    cairo_rectangle(cr, 20, 15, 60, 50);
+    cairo_clip(cr);
+    cairo_push_group(cr);
+    cairo_set_source_rgba(cr, 0.3, 0.6, 0.1, 0.7);
+    cairo_arc(cr, 41.7, 37.2, 2.3, 0, 2 * M_PI);
+    cairo_fill(cr);
+    Pattern layer(cairo_pop_group(cr), &cairo_pattern_destroy);
+    cairo_destroy(cr);
+    return layer;
+}
+
+struct Cast {
+    const char *name;
+    bool small;
+    // The buffer's matrix (translation, then scale) and size.
+    double translateX, translateY, scale;
+    int width, height;
+    // Where the buffer is laid, and the target's device offset.
+    double x, y;
+    double deviceOffset;
+    bool cast; // false: left to the buffer
+};
+
+// Rows named after where the buffer lies against the layer (60 × 50 at 20,
+// 15) and where the mask falls between pixels.
+const Cast casts[] = {
+    {"buffer around the layer, a third across", false, 10, 5, 1, 100, 80, 20.333, 12.667, 0, true},
+    {"layer across the buffer's left and top edges", false, -45, -40, 1, 60, 50, 3.4, 7.81, 0, true},
+    {"layer across the buffer's right and bottom edges", false, 0, 0, 1, 50, 40, 20.5, 12.5, 0, true},
+    {"buffer inside the layer", false, -30, -25, 1, 20, 10, 40.25, 30, 0, true},
+    {"buffer apart from the layer", false, -200, -150, 1, 30, 30, 20.333, 12.667, 0, true},
+    {"small paint in a wide buffer", true, 10, 5, 1, 100, 80, 20.38, 12.91, 0, true},
+    {"small paint, the buffer cutting it", true, -23, -19, 1, 20, 40, 21.7, 19.2, 0, true},
+    {"small paint beyond the target", true, 10, 5, 1, 100, 80, 48.6, -41.45, 0, true},
+    {"target with a device offset", true, 10, 5, 1, 100, 80, 20.38, 12.91, -13, true},
+    {"layer half a pixel across the buffer", false, 10.5, 5, 1, 100, 80, 20.333, 12.667, 0, false},
+    {"buffer in another scale", false, 10, 5, 0.75, 100, 80, 20.333, 12.667, 0, false},
+    {"mask on whole pixels", false, 10, 5, 1, 100, 80, 20, 12, 0, false},
+};
+
+// The shadow cast from the layer's pixels must be what cairo casts from
+// the buffer the layer is painted into, wherever the layer's paint lies in
+// the buffer and the buffer on the target.
+TEST(ShadowMask, CastFromTheLayerAsFromItsBuffer)
+{
+    for (const Cast &row : casts) {
+        SCOPED_TRACE(row.name);
+        Surface parent(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100), &cairo_surface_destroy);
+        const Pattern layer = row.small ? makeSmallLayer(parent.get()) : makeLayer(parent.get());
+        std::vector<unsigned char> pictures[2];
+        bool cast = false;
+        for (int byCairo = 0; byCairo < 2; ++byCairo) {
+            Surface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 80), &cairo_surface_destroy);
+            cairo_surface_set_device_offset(target.get(), row.deviceOffset, row.deviceOffset);
+            cairo_t *cr = cairo_create(target.get());
+            cairo_set_source_rgba(cr, 0.9, 0.7, 0.2, 0.8);
+            cairo_paint(cr);
+            cairo_set_source_rgba(cr, 0.1, 0.1, 0.3, 0.6);
+            if (byCairo) {
+                Surface buffer(cairo_image_surface_create(CAIRO_FORMAT_A8, row.width, row.height),
+                               &cairo_surface_destroy);
+                cairo_t *into = cairo_create(buffer.get());
+                cairo_translate(into, row.translateX, row.translateY);
+                cairo_scale(into, row.scale, row.scale);
+                cairo_set_source(into, layer.get());
+                cairo_paint(into);
+                cairo_destroy(into);
+                cairo_mask_surface(cr, buffer.get(), row.x, row.y);
+            } else {
+                cairo_matrix_t toBuffer;
+                cairo_matrix_init_translate(&toBuffer, row.translateX, row.translateY);
+                cairo_matrix_scale(&toBuffer, row.scale, row.scale);
+                cast = maskLayerBetweenPixels(cr, layer.get(), toBuffer, row.width, row.height, row.x, row.y);
+            }
+            cairo_destroy(cr);
+            pictures[byCairo] = bytesOf(target.get());
+        }
+        EXPECT_EQ(cast, row.cast);
+        if (cast) {
+            EXPECT_EQ(pictures[0], pictures[1]);
+        }
+    }
+}
+
 } // namespace
