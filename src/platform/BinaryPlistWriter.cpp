@@ -997,11 +997,13 @@ struct BinaryPlistWriter::Stream {
     size_t sent = 0; // parts handed over
     State state = State::Going;
     Spool objects;
-    // Each object's offset in four bytes, as the table of a list of
-    // 16 MiB to 4 GiB holds them: they are rewritten at the end in the
-    // width the whole list's size sets.
+    // Each object's offset, in three bytes while they fit (a list below
+    // 16 MiB, whose table holds them so), then in four: the width of the
+    // table is known only from the whole list's size, and they are handed
+    // over as they are when it is theirs.
     std::unique_ptr<char[]> offsets;
-    size_t offsetsCapacity = 0; // in objects
+    size_t offsetsCapacity = 0; // in objects, of four bytes
+    unsigned offsetWidth = 3;
 
     std::thread thread;
 };
@@ -1091,9 +1093,21 @@ bool BinaryPlistWriter::streamObjects(Stream &stream, const Object *const *block
     if (last > stream.offsetsCapacity) {
         const size_t capacity = std::max(last, 2 * stream.offsetsCapacity);
         auto grown = std::make_unique_for_overwrite<char[]>(capacity * 4);
-        std::memcpy(grown.get(), stream.offsets.get(), first * 4);
+        std::memcpy(grown.get(), stream.offsets.get(), first * stream.offsetWidth);
         stream.offsets = std::move(grown);
         stream.offsetsCapacity = capacity;
+    }
+    if (stream.offsetWidth == 3 && end > 0xffffff) {
+        // Widened in place from the last, which moves furthest.
+        char *const offsets = stream.offsets.get();
+        for (size_t n = first; n-- > 0;) {
+            const char *from = offsets + 3 * n;
+            const uint64_t value =
+                uint64_t(uint8_t(from[0])) << 16 | uint64_t(uint8_t(from[1])) << 8 | uint8_t(from[2]);
+            char *to = offsets + 4 * n;
+            put(to, value, 4);
+        }
+        stream.offsetWidth = 4;
     }
     Spool &spool = stream.objects;
     const size_t header = first == 0 ? 8 : 0;
@@ -1104,32 +1118,11 @@ bool BinaryPlistWriter::streamObjects(Stream &stream, const Object *const *block
     spool.at = begin - header;
     std::memcpy(spool.bytes.get(), "bplist00", header);
     char *const p = spool.bytes.get() + header;
-    [[maybe_unused]] char *const written =
-        writePart(begin, p, spool.bytes.get() + spool.capacity, stream.offsets.get() + first * 4, blocks,
-                  first, last, stream.refSize, 4);
+    [[maybe_unused]] char *const written = writePart(begin, p, spool.bytes.get() + spool.capacity,
+                                                     stream.offsets.get() + first * stream.offsetWidth,
+                                                     blocks, first, last, stream.refSize, stream.offsetWidth);
     Q_ASSERT(written == p + size);
     spool.used = header + size;
-    return spool.send(stream.sink);
-}
-
-bool BinaryPlistWriter::streamTable(Stream &stream, const Layout &layout) const
-{
-    const char *const offsets = stream.offsets.get();
-    if (layout.offsetSize == 4)
-        return stream.sink(layout.tableOffset, offsets, layout.count * 4);
-    Spool &spool = stream.objects;
-    spool.at = layout.tableOffset;
-    const size_t perSpool = SpooledBytes / layout.offsetSize;
-    for (size_t n = 0; n < layout.count;) {
-        const size_t next = std::min(layout.count, n + perSpool);
-        if (!spool.makeRoom(stream.sink, (next - n) * layout.offsetSize, SpooledBytes))
-            return false;
-        char *p = spool.bytes.get() + spool.used;
-        for (size_t i = n; i < next; ++i)
-            put(p, qFromBigEndian<uint32_t>(offsets + 4 * i), layout.offsetSize);
-        spool.used += (next - n) * layout.offsetSize;
-        n = next;
-    }
     return spool.send(stream.sink);
 }
 
@@ -1167,7 +1160,11 @@ BinaryPlistWriter::Streamed BinaryPlistWriter::finishStreaming(Ref top)
                            layout.count, objectOffset(layout, first), layout.tableOffset))
             return ended(Streamed::Refused);
     }
-    if (!streamTable(stream, layout))
+    // The offsets were kept in the table's width: a list whose offsets
+    // take eight bytes went no further than its first part past 4 GiB.
+    if (layout.offsetSize != stream.offsetWidth)
+        return ended(Streamed::LaidOutOtherwise);
+    if (!stream.sink(layout.tableOffset, stream.offsets.get(), layout.count * layout.offsetSize))
         return ended(Streamed::Refused);
     char trailer[TrailerBytes];
     writeTrailer(trailer, layout, top);

@@ -366,8 +366,6 @@ private:
     // offsets kept in its table; false once the sink refused them.
     bool streamObjects(Stream &stream, const Object *const *blocks, size_t first, size_t last, uint64_t begin,
                        uint64_t end) const;
-    // The offsets kept, handed over in the width `layout` gives them.
-    bool streamTable(Stream &stream, const Layout &layout) const;
     std::unique_ptr<Stream> m_stream;
     // The objects reserve() was told of, for which a stream lays out the
     // list.

@@ -135,7 +135,8 @@ struct Recorded {
         std::vector<int> times(size_t(whole.size()), 0);
         for (const auto &[offset, bytes] : calls) {
             ASSERT_LE(offset + bytes.size(), size_t(whole.size()));
-            EXPECT_TRUE(std::string_view(whole.constData() + offset, bytes.size()) == bytes) << "at " << offset;
+            EXPECT_TRUE(std::string_view(whole.constData() + offset, bytes.size()) == bytes)
+                << "at " << offset;
             for (size_t i = 0; i < bytes.size(); ++i)
                 ++times[size_t(offset) + i];
         }
@@ -147,17 +148,19 @@ struct Recorded {
 };
 
 // A list of `objects` objects, the last the array of all the others (as an
-// archive's list of objects is), with `dataBytes` of data amid them.
+// archive's list of objects is), with `dataBytes` of data amid them (after
+// text `dataAt`, or a third of them).
 struct StreamedList {
     int objects;
     qsizetype dataBytes = 0;
+    int dataAt = -1;
     Ref add(BinaryPlistWriter &writer, int upTo = -1) const
     {
         std::vector<Ref> refs;
         const int texts = objects - 1 - (dataBytes > 0 ? 1 : 0);
         for (int i = 0; i < texts && (upTo < 0 || i < upTo); ++i) {
             refs.push_back(writer.string(QString::number(i)));
-            if (dataBytes > 0 && i == texts / 3)
+            if (dataBytes > 0 && i == (dataAt < 0 ? texts / 3 : dataAt))
                 refs.push_back(writer.data(QByteArray(dataBytes, 'd')));
         }
         return upTo < 0 ? writer.array(refs) : 0;
@@ -194,6 +197,12 @@ TEST(BinaryPlistWriter, AListHandedOverWhileItIsAddedToIsTheListFinishWrites)
         {"another count of the same width", {5 * stretch + 1}, 200000, Streamed::Whole},
         {"a stretch holding one large object",
          {5 * stretch, qsizetype(3) << 20},
+         5 * stretch,
+         Streamed::Whole},
+        // Offsets past 16 MiB take four bytes.
+        {"past 16 MiB while streamed", {5 * stretch, qsizetype(17) << 20}, 5 * stretch, Streamed::Whole},
+        {"past 16 MiB in the last objects",
+         {5 * stretch, qsizetype(17) << 20, 5 * stretch - 10},
          5 * stretch,
          Streamed::Whole},
         {"references narrower than foretold", {40000}, 5 * stretch, Streamed::LaidOutOtherwise},
