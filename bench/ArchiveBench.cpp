@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 using namespace scrivane;
@@ -159,17 +161,24 @@ void archiveIntoSink(benchmark::State &state, bool streamed)
         std::memcpy(copy.data() + offset, bytes, size);
         return true;
     };
+    // How long the bytes keep the caller waiting once the archive is
+    // prepared.
+    double waitedSeconds = 0;
     for (auto _ : state) {
         KeyedArchiver archiver;
         archiver.reserve(sizes);
         const bool streaming = streamed && archiver.startStreaming(sink);
         if (!archiver.prepare(root))
             state.SkipWithError("the archive was not written");
+        const auto prepared = std::chrono::steady_clock::now();
         const bool written =
             streaming ? archiver.finishStreaming() == KeyedArchiver::Streamed::Whole : archiver.finish(sink);
+        waitedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - prepared).count();
         if (!written)
             state.SkipWithError("the archive was not handed over");
     }
+    state.counters["waited_ms"] =
+        1000 * waitedSeconds / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     if (copy != whole)
         state.SkipWithError("the bytes handed over are not the archive's");
     state.counters["bytes"] = double(whole.size());
