@@ -87,7 +87,8 @@ public:
     // the sink answered false.  The stream is over whatever the answer.
     Streamed finishStreaming();
     // Ends a stream without finishing it (prepare() failed, or the archive
-    // is not to be written), once its thread has stopped.
+    // is not to be written), once its thread has stopped.  finish() and
+    // finish(sink) are for an archiver without a stream going.
     void stopStreaming();
     // True when the archiver's count alone shows the archive prepared
     // within `limits` (see checkLimits), before any of its bytes are
