@@ -17,6 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
 using namespace scrivane;
 
 namespace {
@@ -136,6 +140,61 @@ void BM_ArchiveEncode(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_ArchiveEncode)->Unit(benchmark::kMillisecond);
+
+// The archive's bytes handed to a sink that copies them where a file's
+// bytes would go, by an archiver told the sizes of the last archive (as a
+// document's save is): once the archive is whole (Finished), or while it is
+// being written, from the writer's own thread (Streamed).  A smoke run's
+// archive is too small to stream, and is finished.
+void archiveIntoSink(benchmark::State &state, bool streamed)
+{
+    const PropertyList root = drawing(false);
+    KeyedArchiver first;
+    if (!first.prepare(root))
+        state.SkipWithError("the archive was not written");
+    const KeyedArchiver::Sizes sizes = first.sizes();
+    const QByteArray whole = first.finish();
+    QByteArray copy(whole.size(), Qt::Uninitialized);
+    const auto sink = [&copy](uint64_t offset, const char *bytes, size_t size) {
+        if (offset + size > uint64_t(copy.size()))
+            return false;
+        std::memcpy(copy.data() + offset, bytes, size);
+        return true;
+    };
+    // How long the bytes keep the caller waiting once the archive is
+    // prepared.
+    double waitedSeconds = 0;
+    for (auto _ : state) {
+        KeyedArchiver archiver;
+        archiver.reserve(sizes);
+        const bool streaming = streamed && archiver.startStreaming(sink);
+        if (!archiver.prepare(root))
+            state.SkipWithError("the archive was not written");
+        const auto prepared = std::chrono::steady_clock::now();
+        const bool written =
+            streaming ? archiver.finishStreaming() == KeyedArchiver::Streamed::Whole : archiver.finish(sink);
+        waitedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - prepared).count();
+        if (!written)
+            state.SkipWithError("the archive was not handed over");
+    }
+    state.counters["waited_ms"] =
+        1000 * waitedSeconds / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (copy != whole)
+        state.SkipWithError("the bytes handed over are not the archive's");
+    state.counters["bytes"] = double(whole.size());
+}
+
+void BM_ArchiveFinishedIntoSink(benchmark::State &state)
+{
+    archiveIntoSink(state, false);
+}
+BENCHMARK(BM_ArchiveFinishedIntoSink)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArchiveStreamedIntoSink(benchmark::State &state)
+{
+    archiveIntoSink(state, true);
+}
+BENCHMARK(BM_ArchiveStreamedIntoSink)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ArchiveDecode(benchmark::State &state)
 {

@@ -1,12 +1,16 @@
 #include "BinaryPlistWriter.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -77,6 +81,11 @@ inline void put(char *&to, uint64_t value, unsigned bytes)
         to[1] = char(value >> 8);
         to[2] = char(value);
         break;
+    case 4: {
+        const uint32_t word = qToBigEndian(uint32_t(value));
+        std::memcpy(to, &word, 4);
+        break;
+    }
     default:
         for (unsigned i = 0; i < bytes; ++i)
             to[i] = char(value >> (8 * (bytes - 1 - i)));
@@ -129,19 +138,19 @@ inline void copyFew(char *to, const char *from, size_t size)
 } // namespace
 
 template <unsigned RefSize, unsigned OffsetSize>
-char *BinaryPlistWriter::writeObjects(uint64_t at, char *p, char *end, char *table, size_t first, size_t last,
-                                      unsigned refSize, unsigned offsetSize) const
+char *BinaryPlistWriter::writeObjects(uint64_t at, char *p, char *end, char *table, const Object *objects,
+                                      size_t count, bool endsPart, unsigned refSize, unsigned offsetSize)
 {
     const unsigned width = RefSize ? RefSize : refSize;
     if (OffsetSize)
         offsetSize = OffsetSize;
     const char *const origin = p;
-    for (size_t n = first; n < last; ++n) {
-        const Object &object = m_objects[n];
+    for (size_t n = 0; n < count; ++n) {
+        const Object &object = objects[n];
         const uint64_t offset = at + uint64_t(p - origin);
         // The byte after an offset is the next one's to overwrite; the
         // last one's belongs to another part or the trailer.
-        if (OffsetSize == 3 && n + 1 < last)
+        if (OffsetSize == 3 && (n + 1 < count || !endsPart))
             putThreeOfFour(table, offset);
         else
             put(table, offset, offsetSize);
@@ -515,6 +524,7 @@ BinaryPlistWriter::Sizes BinaryPlistWriter::sizes() const
 
 void BinaryPlistWriter::reserve(const Sizes &sizes)
 {
+    m_foretoldObjects = sizes.objects;
     m_texts.reserve(sizes.texts);
     m_integers.reserve(sizes.integers);
     m_reals.reserve(sizes.reals);
@@ -709,22 +719,48 @@ bool BinaryPlistWriter::value(const PropertyList &value, Ref &ref, QString *erro
     return false;
 }
 
-char *BinaryPlistWriter::writePart(uint64_t at, char *p, char *end, char *table, size_t first, size_t last,
-                                   unsigned refSize, unsigned offsetSize) const
+char *BinaryPlistWriter::writePart(uint64_t at, char *p, char *end, char *table, const Object *const *blocks,
+                                   size_t first, size_t last, unsigned refSize, unsigned offsetSize)
 {
     // The references of a large list take three bytes, of a small one one
-    // or two: each written by code made for its width.
-    switch (refSize) {
-    case 1:
-        return writeObjects<1, 0>(at, p, end, table, first, last, refSize, offsetSize);
-    case 2:
-        return writeObjects<2, 0>(at, p, end, table, first, last, refSize, offsetSize);
-    case 3:
-        return offsetSize == 3 ? writeObjects<3, 3>(at, p, end, table, first, last, refSize, offsetSize)
-                               : writeObjects<3, 0>(at, p, end, table, first, last, refSize, offsetSize);
-    default:
-        return writeObjects<0, 0>(at, p, end, table, first, last, refSize, offsetSize);
+    // or two: each written by code made for its width.  Offsets of four
+    // bytes are a stream's, kept until their width is known.
+    const auto write = [&](const Object *objects, size_t count, bool endsPart) {
+        switch (refSize) {
+        case 1:
+            return writeObjects<1, 0>(at, p, end, table, objects, count, endsPart, refSize, offsetSize);
+        case 2:
+            return writeObjects<2, 0>(at, p, end, table, objects, count, endsPart, refSize, offsetSize);
+        case 3:
+            return offsetSize == 3
+                       ? writeObjects<3, 3>(at, p, end, table, objects, count, endsPart, refSize, offsetSize)
+                   : offsetSize == 4
+                       ? writeObjects<3, 4>(at, p, end, table, objects, count, endsPart, refSize, offsetSize)
+                       : writeObjects<3, 0>(at, p, end, table, objects, count, endsPart, refSize, offsetSize);
+        default:
+            return writeObjects<0, 0>(at, p, end, table, objects, count, endsPart, refSize, offsetSize);
+        }
+    };
+    constexpr size_t blockValues = BlockList<Object>::BlockValues;
+    const size_t firstBlock = first / blockValues;
+    for (size_t n = first; n < last;) {
+        const size_t next = std::min(last, (n / blockValues + 1) * blockValues);
+        char *const from = p;
+        p = write(blocks[n / blockValues - firstBlock] + n % blockValues, next - n, next == last);
+        at += uint64_t(p - from);
+        table += (next - n) * offsetSize;
+        n = next;
     }
+    return p;
+}
+
+std::vector<const BinaryPlistWriter::Object *> BinaryPlistWriter::objectBlocks() const
+{
+    constexpr size_t blockValues = BlockList<Object>::BlockValues;
+    std::vector<const Object *> blocks((m_objects.size() + blockValues - 1) / blockValues);
+    for (size_t n = 0; n < blocks.size(); ++n)
+        blocks[n] = m_objects.block(n);
+    return blocks;
 }
 
 BinaryPlistWriter::Layout BinaryPlistWriter::layout() const
@@ -789,6 +825,7 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
     char *const objectsEnd = start + layout.tableOffset;
     char *table = objectsEnd;
     std::memcpy(start, "bplist00", 8);
+    const std::vector<const Object *> blocks = objectBlocks();
     // A large list is written in two parts side by side, the second from
     // where the totals of the objects before it put it.
     size_t split = layout.split;
@@ -799,72 +836,81 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
         char *secondEnd = nullptr;
         try {
             second = std::thread([=, this, &secondEnd] {
-                secondEnd = writePart(at, from, objectsEnd, table + split * offsetSize, split, count, refSize,
-                                      offsetSize);
+                secondEnd = writePart(at, from, objectsEnd, table + split * offsetSize,
+                                      blocks.data() + split / BlockList<Object>::BlockValues, split, count,
+                                      refSize, offsetSize);
             });
         } catch (const std::system_error &) {
             split = count; // no thread to spare: written in one part
         }
         if (split != count) {
             [[maybe_unused]] char *const firstEnd =
-                writePart(8, start + 8, from, table, 0, split, refSize, offsetSize);
+                writePart(8, start + 8, from, table, blocks.data(), 0, split, refSize, offsetSize);
             second.join();
             Q_ASSERT(firstEnd == from && secondEnd == objectsEnd);
         }
     }
     if (split == count) {
         [[maybe_unused]] char *const p =
-            writePart(8, start + 8, objectsEnd, table, 0, count, refSize, offsetSize);
+            writePart(8, start + 8, objectsEnd, table, blocks.data(), 0, count, refSize, offsetSize);
         Q_ASSERT(p == objectsEnd);
     }
     writeTrailer(table + count * offsetSize, layout, top);
     return out;
 }
 
-bool BinaryPlistWriter::sendPart(const Sink &sink, const Layout &layout, size_t first, size_t last,
-                                 const std::atomic<bool> &stopped) const
+namespace {
+
+// A buffer that bytes of the list are written into and handed over from,
+// reused as it is: what is written stays in the cache until it is handed
+// over, and no buffer of the whole list's size is made (and its fresh pages
+// zeroed) for every list.
+struct Spool {
+    std::unique_ptr<char[]> bytes;
+    size_t capacity = 0;
+    size_t used = 0;
+    uint64_t at = 0; // where bytes[0] goes
+    bool send(const BinaryPlistWriter::Sink &sink)
+    {
+        const bool sent = used == 0 || sink(at, bytes.get(), used);
+        at += used;
+        used = 0;
+        return sent;
+    }
+    // Room for `size` more bytes, handing over what is there first when
+    // it does not fit.
+    bool makeRoom(const BinaryPlistWriter::Sink &sink, size_t size, size_t least)
+    {
+        if (used + size <= capacity)
+            return true;
+        if (!send(sink))
+            return false;
+        if (size > capacity) {
+            capacity = std::max(size, least);
+            bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool BinaryPlistWriter::sendPart(const Sink &sink, const Layout &layout, const Object *const *blocks,
+                                 size_t first, size_t last, const std::atomic<bool> &stopped) const
 {
     // The objects and their offsets are written a stretch of PartObjects
-    // objects at a time (where the totals tell their size) into two small
-    // buffers, handed over as they fill: what is written stays in the
-    // cache until it is handed over, and no buffer of the whole list's
-    // size is made (and its fresh pages zeroed) for every list.
-    struct Spool {
-        std::unique_ptr<char[]> bytes;
-        size_t capacity = 0;
-        size_t used = 0;
-        uint64_t at = 0; // where bytes[0] goes
-        bool send(const Sink &sink)
-        {
-            const bool sent = used == 0 || sink(at, bytes.get(), used);
-            at += used;
-            used = 0;
-            return sent;
-        }
-        // Room for `size` more bytes, handing over what is there first
-        // when it does not fit.
-        bool makeRoom(const Sink &sink, size_t size)
-        {
-            if (used + size <= capacity)
-                return true;
-            if (!send(sink))
-                return false;
-            if (size > capacity) {
-                capacity = std::max(size, SpooledBytes);
-                bytes = std::make_unique_for_overwrite<char[]>(capacity);
-            }
-            return true;
-        }
-    };
+    // objects at a time (where the totals tell their size) into two
+    // spools, handed over as they fill.
     Spool objects{nullptr, 0, 0, objectOffset(layout, first)};
     Spool table{nullptr, 0, 0, layout.tableOffset + first * layout.offsetSize};
     if (first == 0) {
         objects.at = 0;
-        if (!objects.makeRoom(sink, 8))
+        if (!objects.makeRoom(sink, 8, SpooledBytes))
             return false;
         std::memcpy(objects.bytes.get(), "bplist00", 8);
         objects.used = 8;
     }
+    const size_t firstBlock = first / BlockList<Object>::BlockValues;
     for (size_t n = first; n < last;) {
         if (stopped.load(std::memory_order_relaxed))
             return false;
@@ -872,13 +918,14 @@ bool BinaryPlistWriter::sendPart(const Sink &sink, const Layout &layout, size_t 
         const uint64_t begin = objectOffset(layout, n);
         const size_t size = size_t(objectOffset(layout, next) - begin);
         const size_t entries = (next - n) * layout.offsetSize;
-        if (!objects.makeRoom(sink, size) || !table.makeRoom(sink, entries))
+        if (!objects.makeRoom(sink, size, SpooledBytes) || !table.makeRoom(sink, entries, SpooledBytes))
             return false;
         char *const p = objects.bytes.get() + objects.used;
         // What lies past these objects in the buffer is free to overwrite.
         [[maybe_unused]] char *const end =
-            writePart(begin, p, objects.bytes.get() + objects.capacity, table.bytes.get() + table.used, n,
-                      next, layout.refSize, layout.offsetSize);
+            writePart(begin, p, objects.bytes.get() + objects.capacity, table.bytes.get() + table.used,
+                      blocks + (n / BlockList<Object>::BlockValues - firstBlock), n, next, layout.refSize,
+                      layout.offsetSize);
         Q_ASSERT(end == p + size);
         objects.used += size;
         table.used += entries;
@@ -890,6 +937,7 @@ bool BinaryPlistWriter::sendPart(const Sink &sink, const Layout &layout, size_t 
 bool BinaryPlistWriter::finish(Ref top, const Sink &sink) const
 {
     const Layout layout = this->layout();
+    const std::vector<const Object *> blocks = objectBlocks();
     std::atomic<bool> stopped = false;
     size_t split = layout.split;
     std::thread second;
@@ -897,7 +945,8 @@ bool BinaryPlistWriter::finish(Ref top, const Sink &sink) const
     if (split != layout.count) {
         try {
             second = std::thread([&] {
-                secondSent = sendPart(sink, layout, split, layout.count, stopped);
+                secondSent = sendPart(sink, layout, blocks.data() + split / BlockList<Object>::BlockValues,
+                                      split, layout.count, stopped);
                 if (!secondSent)
                     stopped = true;
             });
@@ -905,7 +954,7 @@ bool BinaryPlistWriter::finish(Ref top, const Sink &sink) const
             split = layout.count; // no thread to spare: written in one part
         }
     }
-    bool sent = sendPart(sink, layout, 0, split, stopped);
+    bool sent = sendPart(sink, layout, blocks.data(), 0, split, stopped);
     if (!sent)
         stopped = true;
     if (second.joinable())
@@ -915,6 +964,226 @@ bool BinaryPlistWriter::finish(Ref top, const Sink &sink) const
     char trailer[TrailerBytes];
     writeTrailer(trailer, layout, top);
     return sink(layout.tableOffset + layout.count * layout.offsetSize, trailer, TrailerBytes);
+}
+
+// A stream's thread hands over a stretch as soon as it is complete: the
+// objects of a list are final once added (an object refers only to objects
+// added before it, and equal objects are shared, never changed), and where
+// each stretch goes follows from the totals kept at its start and end,
+// given the width of references, which the count foretold fixes.  The
+// stretches are handed from the adding thread under a lock, with the
+// addresses of their blocks and their totals, once per PartObjects
+// objects: the stream's thread reads nothing the adding thread may move.
+struct BinaryPlistWriter::Stream {
+    static constexpr size_t BlocksPerPart = PartObjects / BlockList<Object>::BlockValues;
+    static_assert(PartObjects % BlockList<Object>::BlockValues == 0);
+    struct Part {
+        std::array<const Object *, BlocksPerPart> blocks;
+        Totals end; // of the objects up to the part's end
+    };
+    enum class State { Going, LaidOutOtherwise, Refused };
+
+    Sink sink;
+    unsigned refSize = 0;
+
+    std::mutex mutex;
+    std::condition_variable published;
+    // Under `mutex`:
+    std::vector<Part> parts;
+    bool ending = false;   // no more parts will come
+    bool stopping = false; // hand over nothing more
+
+    // The thread's own until it is joined:
+    size_t sent = 0; // parts handed over
+    State state = State::Going;
+    Spool objects;
+    // Each object's offset, in three bytes while they fit (a list below
+    // 16 MiB, whose table holds them so), then in four: the width of the
+    // table is known only from the whole list's size, and they are handed
+    // over as they are when it is theirs.
+    std::unique_ptr<char[]> offsets;
+    size_t offsetsCapacity = 0; // in objects, of four bytes
+    unsigned offsetWidth = 3;
+
+    std::thread thread;
+};
+
+BinaryPlistWriter::BinaryPlistWriter() = default;
+
+BinaryPlistWriter::~BinaryPlistWriter()
+{
+    stopStreaming();
+}
+
+bool BinaryPlistWriter::startStreaming(const Sink &sink)
+{
+    if (m_stream || !m_objects.empty() || m_foretoldObjects < 4 * PartObjects)
+        return false;
+    auto stream = std::make_unique<Stream>();
+    stream->sink = sink;
+    stream->refSize = tableBytesFor(m_foretoldObjects - 1);
+    stream->parts.reserve(m_foretoldObjects / PartObjects + 2);
+    stream->offsetsCapacity = m_foretoldObjects + m_foretoldObjects / 8;
+    stream->offsets = std::make_unique_for_overwrite<char[]>(stream->offsetsCapacity * 4);
+    try {
+        stream->thread = std::thread([this, s = stream.get()] { streamParts(*s); });
+    } catch (const std::system_error &) {
+        return false;
+    }
+    m_stream = std::move(stream);
+    return true;
+}
+
+void BinaryPlistWriter::publishPart()
+{
+    // The encodings of the scalars are read eight bytes at a time (see
+    // writeObjects): the last ones of the part would be read together with
+    // bytes written after they are handed over.  Skipped, those bytes are
+    // never written.
+    m_bytes.take(CopiedTogether);
+    Stream &stream = *m_stream;
+    Stream::Part part{{}, Totals{m_scalarBytes, m_headerBytes, m_containerRefs}};
+    const size_t firstBlock = (m_objects.size() - PartObjects) / BlockList<Object>::BlockValues;
+    for (size_t i = 0; i < Stream::BlocksPerPart; ++i)
+        part.blocks[i] = m_objects.block(firstBlock + i);
+    {
+        const std::lock_guard<std::mutex> lock(stream.mutex);
+        stream.parts.push_back(part);
+    }
+    stream.published.notify_one();
+}
+
+void BinaryPlistWriter::streamParts(Stream &stream) const
+{
+    std::unique_lock<std::mutex> lock(stream.mutex);
+    Totals start{0, 0, 0};
+    for (;;) {
+        stream.published.wait(
+            lock, [&] { return stream.stopping || stream.ending || stream.parts.size() > stream.sent; });
+        if (stream.stopping || stream.parts.size() == stream.sent)
+            return;
+        const Stream::Part part = stream.parts[stream.sent];
+        lock.unlock();
+        const size_t first = stream.sent * PartObjects;
+        const auto offset = [&](const Totals &totals) {
+            return 8 + totals.scalarBytes + totals.headerBytes + totals.containerRefs * stream.refSize;
+        };
+        // Past the count the width foretold holds, or past what offsets
+        // of four bytes hold, the list is laid out otherwise: nothing more
+        // is handed over.
+        const uint64_t end = offset(part.end);
+        if (tableBytesFor(first + PartObjects - 1) > stream.refSize ||
+            end > std::numeric_limits<uint32_t>::max()) {
+            stream.state = Stream::State::LaidOutOtherwise;
+            return;
+        }
+        if (!streamObjects(stream, part.blocks.data(), first, first + PartObjects, offset(start), end)) {
+            stream.state = Stream::State::Refused;
+            return;
+        }
+        start = part.end;
+        lock.lock();
+        ++stream.sent;
+    }
+}
+
+bool BinaryPlistWriter::streamObjects(Stream &stream, const Object *const *blocks, size_t first, size_t last,
+                                      uint64_t begin, uint64_t end) const
+{
+    if (last > stream.offsetsCapacity) {
+        const size_t capacity = std::max(last, 2 * stream.offsetsCapacity);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity * 4);
+        std::memcpy(grown.get(), stream.offsets.get(), first * stream.offsetWidth);
+        stream.offsets = std::move(grown);
+        stream.offsetsCapacity = capacity;
+    }
+    if (stream.offsetWidth == 3 && end > 0xffffff) {
+        // Widened in place from the last, which moves furthest.
+        char *const offsets = stream.offsets.get();
+        for (size_t n = first; n-- > 0;) {
+            const char *from = offsets + 3 * n;
+            const uint64_t value =
+                uint64_t(uint8_t(from[0])) << 16 | uint64_t(uint8_t(from[1])) << 8 | uint8_t(from[2]);
+            char *to = offsets + 4 * n;
+            put(to, value, 4);
+        }
+        stream.offsetWidth = 4;
+    }
+    Spool &spool = stream.objects;
+    const size_t header = first == 0 ? 8 : 0;
+    const size_t size = size_t(end - begin);
+    // Handed over as soon as written: the spool is empty here.
+    if (!spool.makeRoom(stream.sink, header + size, SpooledBytes))
+        return false;
+    spool.at = begin - header;
+    std::memcpy(spool.bytes.get(), "bplist00", header);
+    char *const p = spool.bytes.get() + header;
+    [[maybe_unused]] char *const written = writePart(begin, p, spool.bytes.get() + spool.capacity,
+                                                     stream.offsets.get() + first * stream.offsetWidth,
+                                                     blocks, first, last, stream.refSize, stream.offsetWidth);
+    Q_ASSERT(written == p + size);
+    spool.used = header + size;
+    return spool.send(stream.sink);
+}
+
+BinaryPlistWriter::Streamed BinaryPlistWriter::finishStreaming(Ref top)
+{
+    Q_ASSERT(m_stream);
+    Stream &stream = *m_stream;
+    const Layout layout = this->layout();
+    if (layout.refSize != stream.refSize) {
+        stopStreaming();
+        return Streamed::LaidOutOtherwise;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(stream.mutex);
+        stream.ending = true;
+    }
+    stream.published.notify_one();
+    stream.thread.join();
+    const auto ended = [&](Streamed streamed) {
+        m_stream.reset();
+        return streamed;
+    };
+    if (stream.state == Stream::State::LaidOutOtherwise)
+        return ended(Streamed::LaidOutOtherwise);
+    if (stream.state == Stream::State::Refused)
+        return ended(Streamed::Refused);
+    // The objects after the last part handed over, the offsets, and the
+    // trailer, from this thread.
+    const size_t first = stream.sent * PartObjects;
+    if (first < layout.count) {
+        const std::vector<const Object *> blocks = objectBlocks();
+        if (layout.tableOffset > std::numeric_limits<uint32_t>::max())
+            return ended(Streamed::LaidOutOtherwise);
+        if (!streamObjects(stream, blocks.data() + first / BlockList<Object>::BlockValues, first,
+                           layout.count, objectOffset(layout, first), layout.tableOffset))
+            return ended(Streamed::Refused);
+    }
+    // The offsets were kept in the table's width: a list whose offsets
+    // take eight bytes went no further than its first part past 4 GiB.
+    if (layout.offsetSize != stream.offsetWidth)
+        return ended(Streamed::LaidOutOtherwise);
+    if (!stream.sink(layout.tableOffset, stream.offsets.get(), layout.count * layout.offsetSize))
+        return ended(Streamed::Refused);
+    char trailer[TrailerBytes];
+    writeTrailer(trailer, layout, top);
+    if (!stream.sink(layout.tableOffset + layout.count * layout.offsetSize, trailer, TrailerBytes))
+        return ended(Streamed::Refused);
+    return ended(Streamed::Whole);
+}
+
+void BinaryPlistWriter::stopStreaming()
+{
+    if (!m_stream)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_stream->mutex);
+        m_stream->stopping = true;
+    }
+    m_stream->published.notify_one();
+    m_stream->thread.join();
+    m_stream.reset();
 }
 
 } // namespace scrivane

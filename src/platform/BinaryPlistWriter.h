@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,12 @@ namespace scrivane {
 class BinaryPlistWriter {
 public:
     using Ref = uint64_t;
+
+    BinaryPlistWriter();
+    // Stops a stream still going (see startStreaming).
+    ~BinaryPlistWriter();
+    BinaryPlistWriter(const BinaryPlistWriter &) = delete;
+    BinaryPlistWriter &operator=(const BinaryPlistWriter &) = delete;
 
     Ref string(const QString &text);
     // The same, or NoText (nothing added) for text holding a NUL character,
@@ -104,6 +111,33 @@ public:
     // The bytes of the list finish() writes.
     uint64_t finishedSize() const;
 
+    // The list handed to `sink` while it is being added to, so that the
+    // disk need not wait for the whole: before the first object is added,
+    // a thread of the writer's own is started that hands over each stretch
+    // of objects once objects after it are being added, laid out for the
+    // number of objects given to reserve() (which sets the width of
+    // references).  The offsets of the table wait in memory, their width
+    // being known only at the end.  False, nothing started, when no thread
+    // can be had, objects were added already, or the list foretold is too
+    // small to gain from it (below four stretches, where finish() too
+    // writes it in one part).  Objects are added as before, from one thread.
+    bool startStreaming(const Sink &sink);
+    bool streaming() const { return m_stream != nullptr; }
+    enum class Streamed {
+        Whole,            // every byte of the list handed over once, as finish() writes it
+        LaidOutOtherwise, // what was handed over is not the list: write it anew (finish(top, sink))
+        Refused,          // a call of the sink answered false; nothing was handed over after it
+    };
+    // With `top` as the top object, the rest of the list handed over, from
+    // this thread; the stream is over whatever the answer.  A list whose
+    // width of references turned out other than foretold is found at once,
+    // and so is one that passed that width's count of objects on the way
+    // (nothing more was handed over from then on).
+    Streamed finishStreaming(Ref top);
+    // Ends a stream without finishing it, once its thread has stopped:
+    // nothing more is handed over.  Nothing to do without a stream.
+    void stopStreaming();
+
     // What a reader's check of the list (BinaryPlistReader::open) finds of
     // an object, worked out as the objects are added: the values it unfolds
     // into, a shared object counted at each use, and the height of its tree
@@ -171,17 +205,21 @@ private:
     [[gnu::always_inline]] inline Ref integerRef(qint64 value);
     [[gnu::always_inline]] inline Ref realRef(double value);
     [[gnu::always_inline]] inline Ref singleRef(float value);
-    // The objects [first, last) as finish() writes them from `p` up to
-    // `end` (where what comes next begins), their offsets from `start`
-    // into `table` (nothing past the last one written); references and
-    // offsets of RefSize and OffsetSize bytes (0: of `refSize` and
-    // `offsetSize`).  Parts written so are independent of each other.
+    // The `count` objects at `objects` as finish() writes them from `p`
+    // up to `end` (where what comes next begins), their offsets from `at`
+    // into `table` (nothing past the last one written when they end a
+    // part); references and offsets of RefSize and OffsetSize bytes (0: of
+    // `refSize` and `offsetSize`).  Parts written so are independent of
+    // each other.
     template <unsigned RefSize, unsigned OffsetSize>
-    char *writeObjects(uint64_t at, char *p, char *end, char *table, size_t first, size_t last,
-                       unsigned refSize, unsigned offsetSize) const;
-    // The same for any widths.
-    char *writePart(uint64_t at, char *p, char *end, char *table, size_t first, size_t last, unsigned refSize,
-                    unsigned offsetSize) const;
+    static char *writeObjects(uint64_t at, char *p, char *end, char *table, const Object *objects,
+                              size_t count, bool endsPart, unsigned refSize, unsigned offsetSize);
+    // The same for any widths, the objects [first, last) read from
+    // `blocks`, blocks of m_objects from the one that holds `first` on:
+    // a stream's thread reads the blocks it was handed, never the list's
+    // own directory, which may move as objects are added.
+    static char *writePart(uint64_t at, char *p, char *end, char *table, const Object *const *blocks,
+                           size_t first, size_t last, unsigned refSize, unsigned offsetSize);
     // How finish() lays out the list: the widths of references and
     // offsets, where the table starts, and the first object of the part
     // written beside the first (`count` when written in one part).
@@ -200,8 +238,10 @@ private:
     // The objects [first, last) and their offsets handed to `sink`, the
     // list's first eight bytes with them when `first` is 0.
     static constexpr size_t SpooledBytes = size_t(256) << 10;
-    bool sendPart(const Sink &sink, const Layout &layout, size_t first, size_t last,
-                  const std::atomic<bool> &stopped) const;
+    bool sendPart(const Sink &sink, const Layout &layout, const Object *const *blocks, size_t first,
+                  size_t last, const std::atomic<bool> &stopped) const;
+    // The addresses of the blocks of m_objects, for writePart().
+    std::vector<const Object *> objectBlocks() const;
     // Called for every object: kept where it is inlined.
     void pushObject(const void *data, uint64_t size, uint8_t marker)
     {
@@ -313,7 +353,23 @@ private:
     [[gnu::noinline]] void startPart()
     {
         m_partStarts.push_back(Totals{m_scalarBytes, m_headerBytes, m_containerRefs});
+        if (m_stream && m_objects.size() != 0)
+            publishPart();
     }
+    // Hands the stretch of objects just completed to the stream's thread.
+    void publishPart();
+    struct Stream;
+    // The stream's thread: hands over each stretch published.
+    void streamParts(Stream &stream) const;
+    // The objects [first, last) in `blocks` (see writePart), from `begin`
+    // to `end` of the list, handed over as the stream lays them out, their
+    // offsets kept in its table; false once the sink refused them.
+    bool streamObjects(Stream &stream, const Object *const *blocks, size_t first, size_t last, uint64_t begin,
+                       uint64_t end) const;
+    std::unique_ptr<Stream> m_stream;
+    // The objects reserve() was told of, for which a stream lays out the
+    // list.
+    size_t m_foretoldObjects = 0;
     static bool bit(const GrowingArray<uint64_t> &bits, Ref ref)
     {
         return (ref >> 6) < bits.size() && (bits[size_t(ref >> 6)] >> (ref & 63)) & 1;

@@ -14,6 +14,11 @@ template <class T> class BlockList {
     static constexpr size_t Mask = (size_t(1) << Shift) - 1;
 
 public:
+    // Block n holds values [n * BlockValues, (n + 1) * BlockValues): the
+    // addresses of full blocks can be handed to a reader on another thread,
+    // which must not read the list's own directory while values are added.
+    static constexpr size_t BlockValues = Mask + 1;
+    const T *block(size_t n) const { return m_blocks[n].get(); }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     T &operator[](size_t i) { return m_blocks[i >> Shift][i & Mask]; }

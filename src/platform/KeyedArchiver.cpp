@@ -142,6 +142,9 @@ KeyedArchiver::KeyedArchiver() : m_writer(std::make_unique<BinaryPlistWriter>())
 
 KeyedArchiver::~KeyedArchiver()
 {
+    // The stream's thread reads the list, which outlives what follows,
+    // but need not go on writing a file no one will keep.
+    m_writer->stopStreaming();
     // The objects and texts kept alive are released some way behind their
     // counts being asked into the cache: most were last met long ago, and
     // each release would otherwise wait for its own.
@@ -235,15 +238,32 @@ bool KeyedArchiver::prepare(const PropertyList &root, QString *error)
 
 QByteArray KeyedArchiver::finish()
 {
-    Q_ASSERT(m_prepared);
+    Q_ASSERT(m_prepared && !m_writer->streaming());
     m_written = m_writer->finish(m_top);
     return m_written;
 }
 
 bool KeyedArchiver::finish(const BinaryPlistWriter::Sink &sink) const
 {
-    Q_ASSERT(m_prepared);
+    Q_ASSERT(m_prepared && !m_writer->streaming());
     return m_writer->finish(m_top, sink);
+}
+
+bool KeyedArchiver::startStreaming(const BinaryPlistWriter::Sink &sink)
+{
+    Q_ASSERT(!m_prepared);
+    return m_writer->startStreaming(sink);
+}
+
+KeyedArchiver::Streamed KeyedArchiver::finishStreaming()
+{
+    Q_ASSERT(m_prepared);
+    return m_writer->finishStreaming(m_top);
+}
+
+void KeyedArchiver::stopStreaming()
+{
+    m_writer->stopStreaming();
 }
 
 bool KeyedArchiver::withinLimitsByCount(const PropertyListLimits &limits) const

@@ -73,6 +73,23 @@ public:
     bool prepare(const PropertyList &root, QString *error = nullptr);
     QByteArray finish();
     bool finish(const BinaryPlistWriter::Sink &sink) const;
+    // Before prepare(): the archive's bytes handed to `sink` while
+    // prepare() writes them, from a thread of the writer's own, laid out
+    // as the sizes given to reserve() foretell (see
+    // BinaryPlistWriter::startStreaming).  False, nothing started, when no
+    // thread can be had or the archive foretold is too small to gain.
+    bool startStreaming(const BinaryPlistWriter::Sink &sink);
+    using Streamed = BinaryPlistWriter::Streamed;
+    // After prepare() answered true, with a stream started: the rest of
+    // the bytes handed over.  Whole: every byte handed over once, the
+    // bytes finish() writes.  LaidOutOtherwise: what was handed over is
+    // not the archive; finish(sink) writes it anew.  Refused: a call of
+    // the sink answered false.  The stream is over whatever the answer.
+    Streamed finishStreaming();
+    // Ends a stream without finishing it (prepare() failed, or the archive
+    // is not to be written), once its thread has stopped.  finish() and
+    // finish(sink) are for an archiver without a stream going.
+    void stopStreaming();
     // True when the archiver's count alone shows the archive prepared
     // within `limits` (see checkLimits), before any of its bytes are
     // written; false when only the reader's check of the bytes can tell.

@@ -108,6 +108,187 @@ TEST(BinaryPlistWriter, AListHandedOverAsItIsWrittenIsTheListMadeWhole)
     }
 }
 
+// What a sink was handed, call by call, from whichever thread; it answers
+// false from call `refusing` on (-1: never).
+struct Recorded {
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, std::string>> calls;
+    int refusing = -1;
+    BinaryPlistWriter::Sink sink()
+    {
+        return [this](uint64_t offset, const char *bytes, size_t size) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            calls.emplace_back(offset, std::string(bytes, size));
+            return refusing < 0 || int(calls.size()) <= refusing;
+        };
+    }
+    size_t callCount()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return calls.size();
+    }
+    // Every byte handed over is `whole`'s at its place, none twice; all of
+    // `whole` was handed over when `complete`.
+    void expectPartOf(const QByteArray &whole, bool complete)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::vector<int> times(size_t(whole.size()), 0);
+        for (const auto &[offset, bytes] : calls) {
+            ASSERT_LE(offset + bytes.size(), size_t(whole.size()));
+            EXPECT_TRUE(std::string_view(whole.constData() + offset, bytes.size()) == bytes)
+                << "at " << offset;
+            for (size_t i = 0; i < bytes.size(); ++i)
+                ++times[size_t(offset) + i];
+        }
+        EXPECT_EQ(std::count_if(times.begin(), times.end(), [](int t) { return t > 1; }), 0);
+        if (complete) {
+            EXPECT_EQ(std::count(times.begin(), times.end(), 1), qsizetype(times.size()));
+        }
+    }
+};
+
+// A list of `objects` objects, the last the array of all the others (as an
+// archive's list of objects is), with `dataBytes` of data amid them (after
+// text `dataAt`, or a third of them).
+struct StreamedList {
+    int objects;
+    qsizetype dataBytes = 0;
+    int dataAt = -1;
+    Ref add(BinaryPlistWriter &writer, int upTo = -1) const
+    {
+        std::vector<Ref> refs;
+        const int texts = objects - 1 - (dataBytes > 0 ? 1 : 0);
+        for (int i = 0; i < texts && (upTo < 0 || i < upTo); ++i) {
+            refs.push_back(writer.string(QString::number(i)));
+            if (dataBytes > 0 && i == (dataAt < 0 ? texts / 3 : dataAt))
+                refs.push_back(writer.data(QByteArray(dataBytes, 'd')));
+        }
+        return upTo < 0 ? writer.array(refs) : 0;
+    }
+};
+
+BinaryPlistWriter::Sizes foretelling(size_t objects)
+{
+    BinaryPlistWriter::Sizes sizes;
+    sizes.objects = objects;
+    return sizes;
+}
+
+// A list handed over while it is being added to is the list finish() makes,
+// each byte handed over once, wherever its end falls among the stretches
+// handed over together, whatever the size of its objects, as long as the
+// count of objects foretold gives the width of references the list ends
+// with.  One that ends with another width is found at finishing, and the
+// list is then written whole again.
+TEST(BinaryPlistWriter, AListHandedOverWhileItIsAddedToIsTheListFinishWrites)
+{
+    constexpr int stretch = 1 << 14;
+    using Streamed = BinaryPlistWriter::Streamed;
+    struct Case {
+        const char *name;
+        StreamedList list;
+        size_t foretold;
+        Streamed expected;
+    };
+    const Case cases[] = {
+        {"ending just below a stretch's end", {5 * stretch - 1}, 5 * stretch, Streamed::Whole},
+        {"ending at a stretch's end", {5 * stretch}, 5 * stretch, Streamed::Whole},
+        {"ending just past a stretch's end", {5 * stretch + 1}, 5 * stretch, Streamed::Whole},
+        {"another count of the same width", {5 * stretch + 1}, 200000, Streamed::Whole},
+        {"a stretch holding one large object",
+         {5 * stretch, qsizetype(3) << 20},
+         5 * stretch,
+         Streamed::Whole},
+        // Offsets past 16 MiB take four bytes.
+        {"past 16 MiB while streamed", {5 * stretch, qsizetype(17) << 20}, 5 * stretch, Streamed::Whole},
+        {"past 16 MiB in the last objects",
+         {5 * stretch, qsizetype(17) << 20, 5 * stretch - 10},
+         5 * stretch,
+         Streamed::Whole},
+        {"references narrower than foretold", {40000}, 5 * stretch, Streamed::LaidOutOtherwise},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        BinaryPlistWriter writer;
+        writer.reserve(foretelling(row.foretold));
+        Recorded recorded;
+        ASSERT_TRUE(writer.startStreaming(recorded.sink()));
+        const Ref top = row.list.add(writer);
+        EXPECT_EQ(writer.finishStreaming(top), row.expected);
+        EXPECT_FALSE(writer.streaming());
+        const QByteArray whole = writer.finish(top);
+        if (row.expected == Streamed::Whole) {
+            recorded.expectPartOf(whole, true);
+            continue;
+        }
+        Recorded again;
+        ASSERT_TRUE(writer.finish(top, again.sink()));
+        again.expectPartOf(whole, true);
+    }
+}
+
+// A stream hands over nothing once its sink refused a call, stopped or
+// not, and nothing once it is stopped or its writer is gone; what it handed
+// over until then is the list's.  Too small a list foretold starts none.
+TEST(BinaryPlistWriter, AStreamHandsOverNothingOnceRefusedOrStopped)
+{
+    const StreamedList list{5 << 14};
+    const size_t foretold = size_t(list.objects);
+    BinaryPlistWriter plain;
+    const QByteArray whole = plain.finish(list.add(plain));
+
+    size_t calls = 0;
+    {
+        BinaryPlistWriter writer;
+        writer.reserve(foretelling(foretold));
+        Recorded recorded;
+        ASSERT_TRUE(writer.startStreaming(recorded.sink()));
+        ASSERT_EQ(writer.finishStreaming(list.add(writer)), BinaryPlistWriter::Streamed::Whole);
+        calls = recorded.callCount();
+    }
+    ASSERT_GT(calls, 3u);
+    for (const size_t refused : {size_t(0), calls / 2, calls - 1}) {
+        SCOPED_TRACE(testing::Message() << "refusing call " << refused);
+        BinaryPlistWriter writer;
+        writer.reserve(foretelling(foretold));
+        Recorded recorded;
+        recorded.refusing = int(refused);
+        ASSERT_TRUE(writer.startStreaming(recorded.sink()));
+        EXPECT_EQ(writer.finishStreaming(list.add(writer)), BinaryPlistWriter::Streamed::Refused);
+        EXPECT_EQ(recorded.callCount(), refused + 1);
+        recorded.expectPartOf(whole, false);
+    }
+
+    enum class End { Stopped, WriterGone };
+    for (const End end : {End::Stopped, End::WriterGone}) {
+        SCOPED_TRACE(end == End::Stopped ? "stopped half-way" : "writer gone half-way");
+        Recorded recorded;
+        {
+            BinaryPlistWriter writer;
+            writer.reserve(foretelling(foretold));
+            ASSERT_TRUE(writer.startStreaming(recorded.sink()));
+            list.add(writer, list.objects / 2);
+            if (end == End::Stopped) {
+                writer.stopStreaming();
+                EXPECT_FALSE(writer.streaming());
+                const size_t stopped = recorded.callCount();
+                const Ref top = list.add(writer);
+                EXPECT_EQ(recorded.callCount(), stopped);
+                Recorded again;
+                ASSERT_TRUE(writer.finish(top, again.sink()));
+                again.expectPartOf(writer.finish(top), true);
+            }
+        }
+        recorded.expectPartOf(whole, false);
+    }
+
+    BinaryPlistWriter small;
+    small.reserve(foretelling(4 * (1 << 14) - 1));
+    Recorded unused;
+    EXPECT_FALSE(small.startStreaming(unused.sink()));
+    EXPECT_FALSE(small.streaming());
+}
+
 // Equal containers are one object, however many containers before them
 // hold the same newest object, whatever their kind; any other container is
 // an object of its own.

@@ -18,9 +18,12 @@
 
 #include "HandBuiltPlist.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -962,6 +965,50 @@ TEST_F(KeyedArchive, RoomAskedForAheadNeverChangesTheBytes)
         const auto read = KeyedUnarchiver::unarchive(*expected, &error);
         ASSERT_TRUE(read) << error.toStdString();
         EXPECT_EQ(*read, root) << count;
+    }
+}
+
+// An archive handed over while it is written, laid out for the sizes of an
+// earlier archive of a like tree (as a document saves over its last save),
+// is the archive finish() writes, each byte handed over once.
+TEST_F(KeyedArchive, AnArchiveHandedOverWhileItIsWrittenIsTheArchiveWrittenWhole)
+{
+    const auto tree = [](int count) {
+        PropertyList::Array values;
+        for (int i = 0; i < count; ++i) {
+            values.push_back(PropertyList(QStringLiteral("text %1").arg(i)));
+            values.push_back(PropertyList(i + 0.25));
+        }
+        return PropertyList(PropertyList::Dictionary{{"Values", PropertyList(values)}});
+    };
+    const PropertyList root = tree(40000);
+    KeyedArchiver plain;
+    const auto expected = plain.archive(root);
+    ASSERT_TRUE(expected);
+    KeyedArchiver earlier;
+    ASSERT_TRUE(earlier.archive(tree(36000)));
+    for (const auto &[name, sizes] :
+         {std::pair{"the same tree", plain.sizes()}, std::pair{"a smaller tree", earlier.sizes()}}) {
+        SCOPED_TRACE(name);
+        std::mutex mutex;
+        QByteArray handed(expected->size(), '\0');
+        std::vector<int> times(size_t(expected->size()), 0);
+        const auto sink = [&](uint64_t offset, const char *bytes, size_t size) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (offset + size > uint64_t(handed.size()))
+                return false;
+            std::memcpy(handed.data() + offset, bytes, size);
+            for (size_t i = 0; i < size; ++i)
+                ++times[size_t(offset) + i];
+            return true;
+        };
+        KeyedArchiver streamed;
+        streamed.reserve(sizes);
+        ASSERT_TRUE(streamed.startStreaming(sink));
+        ASSERT_TRUE(streamed.prepare(root));
+        ASSERT_EQ(streamed.finishStreaming(), KeyedArchiver::Streamed::Whole);
+        EXPECT_EQ(handed, *expected);
+        EXPECT_EQ(std::count(times.begin(), times.end(), 1), qsizetype(times.size()));
     }
 }
 
