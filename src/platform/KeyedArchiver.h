@@ -139,7 +139,10 @@ private:
             size_t index = 0;
             bool shared = false; // the table shares its storage (else a literal)
         };
-        RefTable table;
+        // Positions in `texts` by a hash of their characters cut to 32 bits
+        // (the text confirms a candidate): in slots of half the size, more
+        // of the table stays in the cache.
+        BasicRefTable<uint32_t, uint32_t> table;
         std::vector<std::pair<QString, Value>> texts;
         // By a multiplicative hash of the address: literals lie close
         // together, and their low address bits alone often fall on the
