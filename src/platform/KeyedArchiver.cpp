@@ -1115,14 +1115,18 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         hash = RefTable::combine(hash, n.isInteger ? uint64_t(n.integer)
                                                    : uint64_t(std::bit_cast<quint32>(n.real)) << 1 | 1);
     }
-    const auto same = [](const ArchivedNumber &a, const ArchivedNumber &b) {
-        return a.key == b.key && a.isInteger == b.isInteger && a.integer == b.integer &&
-               std::bit_cast<quint32>(a.real) == std::bit_cast<quint32>(b.real);
+    const auto same = [&](const NumberObject &known) {
+        if (known.hash != hash || known.type != type || known.count != count)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (known.keys[i] != numbers[i].key || bool((known.integers >> i) & 1) != numbers[i].isInteger ||
+                known.values[i] != numberBits(numbers[i]))
+                return false;
+        return true;
     };
     {
         const NumberObject &known = m_numberObjects[numberSlot(hash)];
-        if (known.hash == hash && known.type == type && known.count == count &&
-            std::equal(numbers, numbers + count, known.numbers.begin(), same))
+        if (same(known))
             return known.index;
     }
     // Written from its numbers once its keys and class description are in
@@ -1189,9 +1193,15 @@ void KeyedArchiver::rememberNumbers(uint64_t hash, const char *type, const Archi
     NumberObject &remembered = m_numberObjects[numberSlot(hash)];
     remembered.hash = hash;
     remembered.type = type;
-    remembered.count = count;
+    remembered.count = quint8(count);
     remembered.index = index;
-    std::copy(numbers, numbers + count, remembered.numbers.begin());
+    quint8 integers = 0;
+    for (size_t i = 0; i < count; ++i) {
+        remembered.keys[i] = numbers[i].key;
+        remembered.values[i] = numberBits(numbers[i]);
+        integers |= quint8(numbers[i].isInteger ? 1u << i : 0u);
+    }
+    remembered.integers = integers;
 }
 
 KeyedArchiver::Ref KeyedArchiver::numberKey(const QString &key)

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <bit>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -376,13 +377,25 @@ private:
     // over stay in their slots.  One no longer remembered is still stored
     // once: equal numbers make the same object of the list, which
     // keepOnce answers with the number it was first written as.
-    struct NumberObject {
+    // Two cache lines, the first telling most look-ups apart: the numbers
+    // are kept by what is written of them alone (the table is written for
+    // nearly every object, and a copy of whole ArchivedNumbers took twice
+    // the room).
+    struct alignas(64) NumberObject {
         uint64_t hash = 0;
         const char *type = nullptr; // typeid(...).name() of the object's type; null: none
-        size_t count = 0;
-        std::array<ArchivedNumber, 6> numbers;
         quint64 index = 0;
+        quint8 count = 0;
+        quint8 integers = 0; // bit i: number i is an integer
+        std::array<const QString *, 6> keys{};
+        std::array<uint64_t, 6> values{}; // see numberBits
     };
+    static_assert(sizeof(NumberObject) == 128);
+    // What is written of a number: an integer, or a real's bits.
+    static uint64_t numberBits(const ArchivedNumber &number)
+    {
+        return number.isInteger ? uint64_t(number.integer) : uint64_t(std::bit_cast<quint32>(number.real));
+    }
     static constexpr unsigned NumberSlotBits = 8;
     std::vector<NumberObject> m_numberObjects; // made on first use
     // Where the numbers of an object and the keys of its entries are put
