@@ -124,6 +124,13 @@ void KeyedArchiver::TextTable<Value>::insert(Text &&text, uint64_t hash, Value v
         remember(text, texts.size() - 1);
 }
 
+template <class Value>
+void KeyedArchiver::TextTable<Value>::insertHeld(QString &&text, uint64_t hash, Value value)
+{
+    table.insert(hash, texts.size());
+    texts.emplace_back(std::move(text), value);
+}
+
 template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QString &text, size_t index)
 {
     // Storage the table does not share could be freed, and its address
@@ -414,7 +421,12 @@ quint64 KeyedArchiver::encodeString(QString &&string)
     return encodeStringAs(std::move(string));
 }
 
-template <class Text> quint64 KeyedArchiver::encodeStringAs(Text &&string)
+quint64 KeyedArchiver::encodeHeldString(QString &&string)
+{
+    return encodeStringAs(std::move(string), true);
+}
+
+template <class Text> quint64 KeyedArchiver::encodeStringAs(Text &&string, bool held)
 {
     uint64_t hash = 0;
     if (const quint64 *known = m_strings.find(string, hash))
@@ -429,6 +441,12 @@ template <class Text> quint64 KeyedArchiver::encodeStringAs(Text &&string)
                         {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}}, index, Extent());
     } else {
         index = store(text);
+    }
+    if constexpr (std::is_same_v<Text, QString>) {
+        if (held) {
+            m_strings.insertHeld(std::move(string), hash, index);
+            return index;
+        }
     }
     m_strings.insert(std::forward<Text>(string), hash, index);
     return index;
@@ -759,6 +777,12 @@ public:
         entry.text = value;
         entry.kind = StoredEntry::Kind::String;
     }
+    void putHeldText(const QString &key, const QString &value) override
+    {
+        StoredEntry &entry = next(key);
+        entry.text = QString::fromRawData(value.constData(), value.size());
+        entry.kind = StoredEntry::Kind::HeldString;
+    }
     void putObject(const QString &key, const std::shared_ptr<Archivable> &object) override
     {
         StoredEntry &entry = next(key);
@@ -1044,6 +1068,9 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
             break;
         case StoredEntry::Kind::String:
             element = m_error.isEmpty() ? encodeString(std::move(entry.text)) : 0;
+            break;
+        case StoredEntry::Kind::HeldString:
+            element = m_error.isEmpty() ? encodeHeldString(std::move(entry.text)) : 0;
             break;
         case StoredEntry::Kind::Object:
             element = m_error.isEmpty() && entry.object ? encodeArchivable(std::move(entry.object)) : 0;

@@ -161,12 +161,29 @@ private:
         // `hash` is set when the text was not among the recent ones.
         const Value *find(const QString &text, uint64_t &hash);
         template <class Text> void insert(Text &&text, uint64_t hash, Value value);
+        // The same for a text that refers to characters it does not own,
+        // which live until the archive is done: kept as it is, and never
+        // among the recent ones (its storage is not the table's to share).
+        void insertHeld(QString &&text, uint64_t hash, Value value);
         void remember(const QString &text, size_t index);
     };
 
     // A value handed over by an object (StoredValues).
     struct StoredEntry {
-        enum class Kind : quint8 { Value, Integer, Real, Boolean, String, Object, Held, Color, Transform };
+        // HeldString: `text` refers to the characters of a text held by an
+        // object kept until the archive is done (StoredValues::putHeldString).
+        enum class Kind : quint8 {
+            Value,
+            Integer,
+            Real,
+            Boolean,
+            String,
+            HeldString,
+            Object,
+            Held,
+            Color,
+            Transform
+        };
         QString key;
         PropertyList value;
         QString text;
@@ -273,7 +290,9 @@ private:
     quint64 encodeString(const QString &string);
     // The same, the table taking over `string` when it keeps a copy.
     quint64 encodeString(QString &&string);
-    template <class Text> quint64 encodeStringAs(Text &&string);
+    // The same for a text of StoredEntry::Kind::HeldString.
+    quint64 encodeHeldString(QString &&string);
+    template <class Text> quint64 encodeStringAs(Text &&string, bool held = false);
     // Counts a reference of an object to archive number `child` (0: null).
     // (This and the other functions marked to be inlined run for nearly
     // every object of an archive, and do about as much as a call costs.)
