@@ -134,8 +134,8 @@ PropertyList TDGraphic::toYAML() const
 
 void TDGraphic::storeValues(StoredValues &d) const
 {
-    d.putString(QStringLiteral("Name"), m_name);
-    // The graphic holds its styles for as long as it is written.
+    // The graphic holds its name and styles for as long as it is written.
+    d.putHeldString(QStringLiteral("Name"), m_name);
     d.putHeldObject(QStringLiteral("Fill"), m_fillStyle);
     d.putHeldObject(QStringLiteral("Stroke"), m_strokeStyle);
     if (m_hasShadow) {

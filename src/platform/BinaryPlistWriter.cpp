@@ -597,10 +597,32 @@ BinaryPlistWriter::Ref BinaryPlistWriter::keyedDictionary(std::pair<Ref, Ref> ke
                                                           const Ref *values, size_t count,
                                                           std::pair<Ref, Ref> classRef)
 {
+    // The values are counted as they are copied (as sharedContainer counts
+    // them), and the list of them is counted from that, equal lists being
+    // counted alike: the dictionary's count need not look it up.
     Ref *stored = m_refs.take(count);
-    for (size_t i = 0; i < count; ++i)
-        stored[i] = values[i];
-    const Ref objects = sharedContainer(0xA0, stored, count);
+    Ref newest = 0;
+    uint64_t unfolded = 1;
+    uint32_t height = 0;
+    size_t scalars = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Ref value = values[i];
+        stored[i] = value;
+        newest = std::max(newest, value);
+        if (!isContainer(value)) {
+            ++scalars;
+            continue;
+        }
+        const Counts &child = counts(value);
+        unfolded = saturatingAdd(unfolded, child.unfolded);
+        height = std::max(height, child.height);
+    }
+    if (scalars != 0) {
+        unfolded = saturatingAdd(unfolded, scalars);
+        height = std::max(height, 1u);
+    }
+    const Ref objects = placeContainer(0xA0, stored, count, Counted{newest, unfolded, height, true});
+    const Counts objectCounts{unfolded, height + 1};
     Ref *refs = m_refs.take(6);
     refs[0] = keys.first;
     refs[1] = objectsKey;
@@ -608,7 +630,24 @@ BinaryPlistWriter::Ref BinaryPlistWriter::keyedDictionary(std::pair<Ref, Ref> ke
     refs[3] = keys.second;
     refs[4] = objects;
     refs[5] = classRef.second;
-    return sharedContainer(0xD0, refs, 6);
+    // The other two values as sharedContainer counts them.
+    uint64_t all = saturatingAdd(1 + 3, objectCounts.unfolded);
+    uint32_t tallest = objectCounts.height;
+    for (const Ref value : {keys.second, classRef.second}) {
+        if (isContainer(value)) {
+            const Counts &child = counts(value);
+            all = saturatingAdd(all, child.unfolded);
+            tallest = std::max(tallest, child.height);
+        } else {
+            all = saturatingAdd(all, 1);
+            tallest = std::max(tallest, 1u);
+        }
+    }
+    const bool soundKeys = bit(m_soundKeyBits, keys.first) && bit(m_soundKeyBits, objectsKey) &&
+                           bit(m_soundKeyBits, classRef.first);
+    const Ref newestOfAll =
+        std::max({keys.first, objectsKey, classRef.first, keys.second, objects, classRef.second});
+    return placeContainer(0xD0, refs, 6, Counted{newestOfAll, all, tallest, soundKeys});
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::numberDictionary(const Ref *keys, const ArchivedNumber *numbers,

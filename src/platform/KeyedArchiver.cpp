@@ -124,6 +124,13 @@ void KeyedArchiver::TextTable<Value>::insert(Text &&text, uint64_t hash, Value v
         remember(text, texts.size() - 1);
 }
 
+template <class Value>
+void KeyedArchiver::TextTable<Value>::insertHeld(QString &&text, uint64_t hash, Value value)
+{
+    table.insert(hash, texts.size());
+    texts.emplace_back(std::move(text), value);
+}
+
 template <class Value> void KeyedArchiver::TextTable<Value>::remember(const QString &text, size_t index)
 {
     // Storage the table does not share could be freed, and its address
@@ -434,7 +441,12 @@ quint64 KeyedArchiver::encodeString(QString &&string)
     return encodeStringAs(std::move(string));
 }
 
-template <class Text> quint64 KeyedArchiver::encodeStringAs(Text &&string)
+quint64 KeyedArchiver::encodeHeldString(QString &&string)
+{
+    return encodeStringAs(std::move(string), true);
+}
+
+template <class Text> quint64 KeyedArchiver::encodeStringAs(Text &&string, bool held)
 {
     uint64_t hash = 0;
     if (const quint64 *known = m_strings.find(string, hash))
@@ -449,6 +461,12 @@ template <class Text> quint64 KeyedArchiver::encodeStringAs(Text &&string)
                         {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}}, index, Extent());
     } else {
         index = store(text);
+    }
+    if constexpr (std::is_same_v<Text, QString>) {
+        if (held) {
+            m_strings.insertHeld(std::move(string), hash, index);
+            return index;
+        }
     }
     m_strings.insert(std::forward<Text>(string), hash, index);
     return index;
@@ -779,6 +797,12 @@ public:
         entry.text = value;
         entry.kind = StoredEntry::Kind::String;
     }
+    void putHeldText(const QString &key, const QString &value) override
+    {
+        StoredEntry &entry = next(key);
+        entry.text = QString::fromRawData(value.constData(), value.size());
+        entry.kind = StoredEntry::Kind::HeldString;
+    }
     void putObject(const QString &key, const std::shared_ptr<Archivable> &object) override
     {
         StoredEntry &entry = next(key);
@@ -1065,6 +1089,9 @@ quint64 KeyedArchiver::encodeStoredDictionary(size_t first, size_t count, bool o
         case StoredEntry::Kind::String:
             element = m_error.isEmpty() ? encodeString(std::move(entry.text)) : 0;
             break;
+        case StoredEntry::Kind::HeldString:
+            element = m_error.isEmpty() ? encodeHeldString(std::move(entry.text)) : 0;
+            break;
         case StoredEntry::Kind::Object:
             element = m_error.isEmpty() && entry.object ? encodeArchivable(std::move(entry.object)) : 0;
             break;
@@ -1135,14 +1162,18 @@ quint64 KeyedArchiver::encodeNumbers(const Archivable &object, const ArchivedNum
         hash = RefTable::combine(hash, n.isInteger ? uint64_t(n.integer)
                                                    : uint64_t(std::bit_cast<quint32>(n.real)) << 1 | 1);
     }
-    const auto same = [](const ArchivedNumber &a, const ArchivedNumber &b) {
-        return a.key == b.key && a.isInteger == b.isInteger && a.integer == b.integer &&
-               std::bit_cast<quint32>(a.real) == std::bit_cast<quint32>(b.real);
+    const auto same = [&](const NumberObject &known) {
+        if (known.hash != hash || known.type != type || known.count != count)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (known.keys[i] != numbers[i].key || bool((known.integers >> i) & 1) != numbers[i].isInteger ||
+                known.values[i] != numberBits(numbers[i]))
+                return false;
+        return true;
     };
     {
         const NumberObject &known = m_numberObjects[numberSlot(hash)];
-        if (known.hash == hash && known.type == type && known.count == count &&
-            std::equal(numbers, numbers + count, known.numbers.begin(), same))
+        if (same(known))
             return known.index;
     }
     // Written from its numbers once its keys and class description are in
@@ -1209,9 +1240,15 @@ void KeyedArchiver::rememberNumbers(uint64_t hash, const char *type, const Archi
     NumberObject &remembered = m_numberObjects[numberSlot(hash)];
     remembered.hash = hash;
     remembered.type = type;
-    remembered.count = count;
+    remembered.count = quint8(count);
     remembered.index = index;
-    std::copy(numbers, numbers + count, remembered.numbers.begin());
+    quint8 integers = 0;
+    for (size_t i = 0; i < count; ++i) {
+        remembered.keys[i] = numbers[i].key;
+        remembered.values[i] = numberBits(numbers[i]);
+        integers |= quint8(numbers[i].isInteger ? 1u << i : 0u);
+    }
+    remembered.integers = integers;
 }
 
 KeyedArchiver::Ref KeyedArchiver::numberKey(const QString &key)

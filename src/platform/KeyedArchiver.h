@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <bit>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -156,7 +157,10 @@ private:
             size_t index = 0;
             bool shared = false; // the table shares its storage (else a literal)
         };
-        RefTable table;
+        // Positions in `texts` by a hash of their characters cut to 32 bits
+        // (the text confirms a candidate): in slots of half the size, more
+        // of the table stays in the cache.
+        BasicRefTable<uint32_t, uint32_t> table;
         std::vector<std::pair<QString, Value>> texts;
         // By a multiplicative hash of the address: literals lie close
         // together, and their low address bits alone often fall on the
@@ -174,12 +178,29 @@ private:
         // `hash` is set when the text was not among the recent ones.
         const Value *find(const QString &text, uint64_t &hash);
         template <class Text> void insert(Text &&text, uint64_t hash, Value value);
+        // The same for a text that refers to characters it does not own,
+        // which live until the archive is done: kept as it is, and never
+        // among the recent ones (its storage is not the table's to share).
+        void insertHeld(QString &&text, uint64_t hash, Value value);
         void remember(const QString &text, size_t index);
     };
 
     // A value handed over by an object (StoredValues).
     struct StoredEntry {
-        enum class Kind : quint8 { Value, Integer, Real, Boolean, String, Object, Held, Color, Transform };
+        // HeldString: `text` refers to the characters of a text held by an
+        // object kept until the archive is done (StoredValues::putHeldString).
+        enum class Kind : quint8 {
+            Value,
+            Integer,
+            Real,
+            Boolean,
+            String,
+            HeldString,
+            Object,
+            Held,
+            Color,
+            Transform
+        };
         QString key;
         PropertyList value;
         QString text;
@@ -286,7 +307,9 @@ private:
     quint64 encodeString(const QString &string);
     // The same, the table taking over `string` when it keeps a copy.
     quint64 encodeString(QString &&string);
-    template <class Text> quint64 encodeStringAs(Text &&string);
+    // The same for a text of StoredEntry::Kind::HeldString.
+    quint64 encodeHeldString(QString &&string);
+    template <class Text> quint64 encodeStringAs(Text &&string, bool held = false);
     // Counts a reference of an object to archive number `child` (0: null).
     // (This and the other functions marked to be inlined run for nearly
     // every object of an archive, and do about as much as a call costs.)
@@ -390,13 +413,25 @@ private:
     // over stay in their slots.  One no longer remembered is still stored
     // once: equal numbers make the same object of the list, which
     // keepOnce answers with the number it was first written as.
-    struct NumberObject {
+    // Two cache lines, the first telling most look-ups apart: the numbers
+    // are kept by what is written of them alone (the table is written for
+    // nearly every object, and a copy of whole ArchivedNumbers took twice
+    // the room).
+    struct alignas(64) NumberObject {
         uint64_t hash = 0;
         const char *type = nullptr; // typeid(...).name() of the object's type; null: none
-        size_t count = 0;
-        std::array<ArchivedNumber, 6> numbers;
         quint64 index = 0;
+        quint8 count = 0;
+        quint8 integers = 0; // bit i: number i is an integer
+        std::array<const QString *, 6> keys{};
+        std::array<uint64_t, 6> values{}; // see numberBits
     };
+    static_assert(sizeof(NumberObject) == 128);
+    // What is written of a number: an integer, or a real's bits.
+    static uint64_t numberBits(const ArchivedNumber &number)
+    {
+        return number.isInteger ? uint64_t(number.integer) : uint64_t(std::bit_cast<quint32>(number.real));
+    }
     static constexpr unsigned NumberSlotBits = 8;
     std::vector<NumberObject> m_numberObjects; // made on first use
     // Where the numbers of an object and the keys of its entries are put

@@ -43,6 +43,18 @@ public:
         else
             putObject(key, object);
     }
+    // The same for a text that the one handing over its values holds, and
+    // keeps as it is, while they are written (its name): such an archive
+    // refers to its characters without a reference of its own, whose count
+    // (mostly not in the cache) would be raised here and lowered when the
+    // archive is done.
+    void putHeldString(const QString &key, const QString &value)
+    {
+        if (m_holderKept)
+            putHeldText(key, value);
+        else
+            putString(key, value);
+    }
     virtual void putColor(const QString &key, const Color &color) = 0;
     virtual void putTransform(const QString &key, const AffineTransform &transform) = 0;
     // A value that readers take when the key is absent (`isDefault`): a
@@ -80,6 +92,7 @@ protected:
     {
     }
     virtual void putHeld(const QString &, const Archivable *) {}
+    virtual void putHeldText(const QString &, const QString &) {}
 
 private:
     const bool m_leavesDefaultsOut;

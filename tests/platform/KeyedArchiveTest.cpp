@@ -1436,6 +1436,64 @@ TEST_F(KeyedArchive, ObjectsHeldByTheOneHandingThemOverAreWrittenAsTheirValues)
 }
 
 namespace {
+// Hands over a text it holds (as a graphic its name), between other
+// values: an archive refers to its characters instead of keeping a copy.
+class HandsOverHeldText : public Archivable {
+public:
+    HandsOverHeldText(bool asDictionary, QString text, QString other)
+        : m_asDictionary(asDictionary), m_text(std::move(text)), m_other(std::move(other))
+    {
+    }
+    QString archiveClassName() const override { return QStringLiteral("TestHandsOverHeldText"); }
+    void encode(KeyedArchiver &archiver) const override
+    {
+        const auto store = [this](StoredValues &values) {
+            values.putInteger(QStringLiteral("Before"), 1);
+            values.putHeldString(QStringLiteral("Text"), m_text);
+            values.putString(QStringLiteral("Other"), m_other);
+        };
+        handOver(archiver, m_asDictionary, store);
+    }
+
+private:
+    bool m_asDictionary;
+    QString m_text;
+    QString m_other;
+};
+} // namespace
+
+TEST_F(KeyedArchive, TextsHeldByTheOneHandingThemOverAreWrittenAsTheirValues)
+{
+    struct Row {
+        const char *name;
+        // Each object's held text and other text.
+        std::vector<std::pair<QString, QString>> texts;
+    };
+    const QString shared = QStringLiteral("Shared %1").arg(1);
+    const Row rows[] = {
+        {"each its own", {{"Rect 1", "a"}, {"Rect 2", "b"}, {"Rect 3", "c"}}},
+        {"one storage held by several", {{shared, "a"}, {shared, "b"}, {shared, "c"}}},
+        {"equal texts in their own storage", {{"Same", "a"}, {QString("Sa") + "me", "b"}}},
+        {"a held text met before and after as another value", {{"x", "Same"}, {"Same", "y"}, {"z", "Same"}}},
+        {"a held text equal to a key", {{"Text", "Other"}, {"Before", "Text"}}},
+        {"empty and null", {{QString(""), "a"}, {QString(), "b"}}},
+        {"with a NUL character",
+         {{QString("a") + QChar(0) + "b", "c"}, {QString("a") + QChar(0) + "b", "d"}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto tree = [&](bool asDictionary) {
+            PropertyList::Array objects;
+            for (const auto &[text, other] : row.texts)
+                objects.push_back(
+                    PropertyList(std::make_shared<HandsOverHeldText>(asDictionary, text, other)));
+            return PropertyList(std::move(objects));
+        };
+        EXPECT_EQ(archive(tree(false)), archive(tree(true)));
+    }
+}
+
+namespace {
 // Hands over one colour and one placing of a table of them, and every
 // third time one more key: the archive meets each colour, placing and set
 // of keys both for the first time and again.
