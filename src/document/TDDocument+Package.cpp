@@ -669,24 +669,49 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     std::optional<KeyedArchiver> archiving(std::in_place);
     KeyedArchiver &archiver = *archiving;
     reserveForGraphics(archiver, graphics);
-    // Archived all but its bytes, which go straight to the file below, as
-    // they are written, once the archiver's count shows that they open
-    // again.  Where only the reader's check of the bytes can tell, they are
-    // made whole here and judged so.
-    if (!prepareDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics())))
-        return fail(QStringLiteral("The drawing could not be archived."));
-    rememberSizes(archiver, graphics);
+    // Archived all but its bytes, which go straight to the file, as they
+    // are written, once the archiver's count shows that they open again.
+    // Where only the reader's check of the bytes can tell, they are made
+    // whole and judged so.
+    enum class Archived { Yes, Failed, Refused };
     std::optional<QByteArray> data;
-    if (!archiver.withinLimitsByCount(PropertyListLimits())) {
+    QString refusal;
+    const auto prepared = [&] {
+        if (!prepareDrawing(archiver, drawDocumentDictionaryForGraphics(this->graphics())))
+            return false;
+        rememberSizes(archiver, graphics);
+        return true;
+    };
+    const auto judged = [&] {
         data = archiver.finish();
-        if (!archiver.checkLimits(*data, PropertyListLimits(), &error))
-            return fail(
-                QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot "
-                               "be opened again (%1). The previous copy was left as it was.")
-                    .arg(error));
+        return archiver.checkLimits(*data, PropertyListLimits(), &refusal) ? Archived::Yes
+                                                                           : Archived::Refused;
+    };
+    const auto failToArchive = [&](Archived archived, const std::function<bool(const QString &)> &failWith) {
+        if (archived == Archived::Failed)
+            return failWith(QStringLiteral("The drawing could not be archived."));
+        return failWith(
+            QStringLiteral("The drawing cannot be saved: it would be written in a form that cannot "
+                           "be opened again (%1). The previous copy was left as it was.")
+                .arg(refusal));
+    };
+    // A large drawing's bytes go to the disk while it is archived, so that
+    // the disk's part of the save is done alongside the archive's, not
+    // after it: its package's folder is made first.  Anything else touches
+    // the disk only once it is archived.
+    const bool streamed = archiver.streamForetold();
+    if (!streamed) {
+        if (!prepared())
+            return failToArchive(Archived::Failed, fail);
+        if (!archiver.withinLimitsByCount(PropertyListLimits()) && judged() == Archived::Refused)
+            return failToArchive(Archived::Refused, fail);
     }
-    // Not before: the removal of a previous copy runs alongside the archiving.
-    finishRemovingPreviousCopies(target);
+    // Not before: the removal of a previous copy runs alongside the
+    // archiving.  (A drawing archived as it is written waits for it once
+    // written: the removal touches nothing of the new package, and is over
+    // before anything is put in place.)
+    if (!streamed)
+        finishRemovingPreviousCopies(target);
     if (!fs.isDirectory(parent))
         return fail(QStringLiteral("The folder “%1” does not exist.").arg(parent));
     const EntryKind existing = fs.kind(target);
@@ -760,12 +785,55 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // memory is freed.  The files written after it are flushed together
     // once it is, so that one more flush commits the journal for all.
     const QString dataFile = temporaryDir.filePath(DataEntry);
-    const bool dataWritten =
-        data ? fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error)
-             : fs.writeFileInParts(
-                   dataFile,
-                   [&](const TDPackageFileSystem::PartWriter &write) { return archiver.finish(write); },
-                   fileMode, Flush::Soon, &error);
+    const auto writeFinished = [&] {
+        return data
+                   ? fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error)
+                   : fs.writeFileInParts(
+                         dataFile,
+                         [&](const TDPackageFileSystem::PartWriter &write) { return archiver.finish(write); },
+                         fileMode, Flush::Soon, &error);
+    };
+    bool dataWritten = false;
+    if (streamed) {
+        bool failed = false;
+        bool toJudge = false;
+        bool startOver = false;
+        dataWritten = fs.writeFileInParts(
+            dataFile,
+            [&](const TDPackageFileSystem::PartWriter &write) {
+                const bool streaming = archiver.startStreaming(write);
+                failed = !prepared();
+                toJudge = !failed && !archiver.withinLimitsByCount(PropertyListLimits());
+                if (failed || toJudge) {
+                    archiver.stopStreaming();
+                    return false;
+                }
+                if (!streaming)
+                    return archiver.finish(write);
+                switch (archiver.finishStreaming()) {
+                case KeyedArchiver::Streamed::Whole:
+                    return true;
+                case KeyedArchiver::Streamed::LaidOutOtherwise:
+                    startOver = true;
+                    return false;
+                case KeyedArchiver::Streamed::Refused:
+                    break;
+                }
+                return false;
+            },
+            fileMode, Flush::Soon, &error);
+        if (failed)
+            return failToArchive(Archived::Failed, abandon);
+        // Judged by the reader's check of the bytes made whole.
+        if (toJudge && judged() == Archived::Refused)
+            return failToArchive(Archived::Refused, abandon);
+        // What went to the file is not the list: it is written anew.
+        if (toJudge || startOver)
+            dataWritten = fs.removeRecursively(dataFile, &error) && writeFinished();
+        finishRemovingPreviousCopies(target);
+    } else {
+        dataWritten = writeFinished();
+    }
     if (!dataWritten)
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
     archiving.reset();

@@ -1056,7 +1056,7 @@ BinaryPlistWriter::~BinaryPlistWriter()
 
 bool BinaryPlistWriter::startStreaming(const Sink &sink)
 {
-    if (m_stream || !m_objects.empty() || m_foretoldObjects < 4 * PartObjects)
+    if (m_stream || !m_objects.empty() || !streamForetold())
         return false;
     auto stream = std::make_unique<Stream>();
     stream->sink = sink;

@@ -122,6 +122,9 @@ public:
     // small to gain from it (below four stretches, where finish() too
     // writes it in one part).  Objects are added as before, from one thread.
     bool startStreaming(const Sink &sink);
+    // Whether the list foretold is large enough for startStreaming() to
+    // start a stream (it may still find no thread to spare).
+    bool streamForetold() const { return m_foretoldObjects >= 4 * PartObjects; }
     bool streaming() const { return m_stream != nullptr; }
     enum class Streamed {
         Whole,            // every byte of the list handed over once, as finish() writes it

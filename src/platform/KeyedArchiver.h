@@ -80,6 +80,9 @@ public:
     // BinaryPlistWriter::startStreaming).  False, nothing started, when no
     // thread can be had or the archive foretold is too small to gain.
     bool startStreaming(const BinaryPlistWriter::Sink &sink);
+    // Whether the sizes given to reserve() foretell an archive large
+    // enough for startStreaming() to start a stream.
+    bool streamForetold() const { return m_writer->streamForetold(); }
     using Streamed = BinaryPlistWriter::Streamed;
     // After prepare() answered true, with a stream started: the rest of
     // the bytes handed over.  Whole: every byte handed over once, the

@@ -331,6 +331,22 @@ std::shared_ptr<TestShape> PackageFixture::add(TDDocument &doc, const QString &n
     return shape;
 }
 
+void PackageFixture::addMany(TDDocument &doc, int count, bool distinct)
+{
+    for (int i = 0; i < count; ++i) {
+        auto shape = add(doc, QStringLiteral("shape %1").arg(i), Rect(i % 97, i / 97, 5 + i % 7, 3));
+        if (!distinct)
+            continue;
+        shape->strokeStyle()->setStyle(TDStrokeLine);
+        shape->strokeStyle()->setStrokeWidth(1 + float(i) / 1024);
+        shape->fillStyle()->setColor(Color::calibratedRGB(float(i) / float(count), 0.5f, 0.25f));
+        shape->setHasShadow(true);
+        shape->setShadowRadius(2 + float(i) / 1024);
+        shape->setShadowDistance(3 + float(i) / 2048);
+        shape->setAlphaValue(0.5f + float(i) / float(4 * count));
+    }
+}
+
 std::shared_ptr<TestShape> PackageFixture::addImageShape(TDDocument &doc, const QByteArray &png)
 {
     auto shape = add(doc, "picture", Rect(0, 0, 8, 8));

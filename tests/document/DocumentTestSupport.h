@@ -188,6 +188,13 @@ struct PackageFixture : ::testing::Test {
 
     std::shared_ptr<TestShape> add(TDDocument &doc, const QString &name, const Rect &rect = Rect(10, 10, 20, 20));
     std::shared_ptr<TestShape> addImageShape(TDDocument &doc, const QByteArray &png);
+    // Graphics enough for a drawing's list to go to its file while it is
+    // archived, each with a place and name of its own; with `distinct`,
+    // also a line, a shadow and a colour of their own, which add more
+    // objects to the list than the graphics alone (about 27 per graphic,
+    // against 9).
+    void addMany(TDDocument &doc, int count, bool distinct);
+    static constexpr int LargeCount = 3000;
 
     QString folder;
     TDDocument document;

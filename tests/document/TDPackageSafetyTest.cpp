@@ -229,18 +229,24 @@ TEST_F(PackageFixture, ASaveThatCouldNotBeOpenedAgainFailsAndLeavesThePreviousPa
         {"more values than the reader takes", doublingArrays(25), "unfolds into more than"},
         {"nested deeper than the reader goes", deep, "nests deeper than"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TDDocument doc;
-        add(doc, "saved");
-        const QString path = freshFolder() + "/limits.scrivane";
-        ASSERT_TRUE(doc.saveDocumentAs(path, Type));
-        doc.setInfoValue("keywords", c.keywords);
-        EXPECT_FALSE(doc.saveDocument());
-        EXPECT_TRUE(doc.lastError().contains("cannot be opened again")) << doc.lastError().toStdString();
-        EXPECT_TRUE(doc.lastError().contains(c.reason)) << doc.lastError().toStdString();
-        EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  saved"}));
-        EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
+    // A large drawing goes to its file while it is archived: what went
+    // there is dropped with the rest.
+    for (const int more : {0, LargeCount}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << more << " more graphics");
+            TDDocument doc;
+            add(doc, "saved");
+            addMany(doc, more, true);
+            const QString path = freshFolder() + "/limits.scrivane";
+            ASSERT_TRUE(doc.saveDocumentAs(path, Type));
+            const QStringList saved = contentsOfPackage(path);
+            doc.setInfoValue("keywords", c.keywords);
+            EXPECT_FALSE(doc.saveDocument());
+            EXPECT_TRUE(doc.lastError().contains("cannot be opened again")) << doc.lastError().toStdString();
+            EXPECT_TRUE(doc.lastError().contains(c.reason)) << doc.lastError().toStdString();
+            EXPECT_EQ(contentsOfPackage(path), saved);
+            EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
+        }
     }
 }
 

@@ -278,6 +278,87 @@ TEST_F(PackageFixture, APartOfTheDrawingThatCannotBeWrittenFailsTheSaveAndKeepsT
     }
 }
 
+namespace {
+// The widths of the references and offsets a list's trailer gives.
+std::pair<int, int> widthsOf(const QByteArray &list)
+{
+    return {int(list.at(list.size() - 26)), int(list.at(list.size() - 25))};
+}
+} // namespace
+
+// A large drawing goes to its file while it is archived, laid out as the
+// previous save foretells: the file is the drawing's list all the same,
+// and where the foretelling was wrong, it is written anew.
+TEST_F(PackageFixture, ALargeDrawingWrittenWhileItIsArchivedIsItsWholeList)
+{
+    // References of 3 bytes from 65,536 objects on.
+    TDDocument larger;
+    addMany(larger, LargeCount, true);
+    ASSERT_TRUE(larger.saveDocumentAs(freshFolder() + "/larger.scrivane", Type))
+        << larger.lastError().toStdString();
+    ASSERT_EQ(widthsOf(readFile(larger.fileName() + "/data")).second, 3);
+
+    // Each save foretells the next, in this order.
+    const struct {
+        const char *name;
+        bool more;
+    } cases[] = {
+        {"foretold as laid out", true},
+        // After a drawing of as many graphics with more to each: its size
+        // foretells references of 3 bytes, where 2 do.
+        {"foretold otherwise", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDDocument doc;
+        addMany(doc, LargeCount, c.more);
+        const QString path = freshFolder() + "/large.scrivane";
+        ASSERT_TRUE(doc.saveDocumentAs(path, Type)) << doc.lastError().toStdString();
+        const QByteArray data = readFile(path + "/data");
+        EXPECT_EQ(widthsOf(data).second, c.more ? 3 : 2);
+        EXPECT_TRUE(data == archive(doc.drawDocumentDictionaryForGraphics(doc.graphics())));
+        TDDocument opened;
+        ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+        EXPECT_EQ(contents(opened), contents(doc));
+        EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
+    }
+}
+
+// A part of a large drawing's list that cannot be written while the
+// drawing is archived fails the save as any part does.
+TEST_F(PackageFixture, APartOfALargeDrawingThatCannotBeWrittenWhileItIsArchivedFailsTheSave)
+{
+    TDDocument doc;
+    addMany(doc, LargeCount, true);
+    const QString path = freshFolder() + "/large.scrivane";
+    ASSERT_TRUE(doc.saveDocumentAs(path, Type)) << doc.lastError().toStdString();
+    const QStringList before = contentsOfPackage(path);
+    add(doc, "new");
+    int failures = 0;
+    for (int part = 0;; ++part) {
+        SCOPED_TRACE(testing::Message() << "failing part " << part);
+        FailingFileSystem fs;
+        fs.failPartAt = part;
+        bool saved = false;
+        {
+            FileSystemScope scope(&fs);
+            saved = doc.saveDocument();
+        }
+        if (fs.failedOperation.isEmpty()) {
+            ASSERT_TRUE(saved) << doc.lastError().toStdString();
+            EXPECT_EQ(contentsOfPackage(path).size(), before.size() + 1);
+            EXPECT_GE(failures, 3);
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(doc.lastError().startsWith("The drawing could not be written"))
+            << doc.lastError().toStdString();
+        EXPECT_EQ(contentsOfPackage(path), before);
+        EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
+    }
+}
+
 // The save swapped packages with two renames, and a crash between them
 // left nothing at the path.  Now it swaps them in one step where the file
 // system can, and opening a path that an interrupted save left empty puts
