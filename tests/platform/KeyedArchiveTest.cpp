@@ -928,21 +928,26 @@ TEST_F(KeyedArchive, SharedArraysAreWrittenOnceAndReadBackShared)
     EXPECT_EQ(again->size(), data->size());
 }
 
+namespace {
+// A dictionary of `count` texts and as many numbers, each its own value.
+PropertyList numberedTree(int count)
+{
+    PropertyList::Array values;
+    for (int i = 0; i < count; ++i) {
+        values.push_back(PropertyList(QStringLiteral("text %1").arg(i)));
+        values.push_back(PropertyList(i + 0.25));
+    }
+    return PropertyList(PropertyList::Dictionary{{"Values", PropertyList(values)}});
+}
+} // namespace
+
 // An archiver may be told ahead how much its archive will hold; the guess
 // sizes its tables only, right or wrong.  The large tree takes more than
 // 65,536 objects (references and offsets of three bytes).
 TEST_F(KeyedArchive, RoomAskedForAheadNeverChangesTheBytes)
 {
-    const auto tree = [](int count) {
-        PropertyList::Array values;
-        for (int i = 0; i < count; ++i) {
-            values.push_back(PropertyList(QStringLiteral("text %1").arg(i)));
-            values.push_back(PropertyList(i + 0.25));
-        }
-        return PropertyList(PropertyList::Dictionary{{"Values", PropertyList(values)}});
-    };
     for (const int count : {3, 40000}) {
-        const PropertyList root = tree(count);
+        const PropertyList root = numberedTree(count);
         KeyedArchiver plain;
         const auto expected = plain.archive(root);
         ASSERT_TRUE(expected) << count;
@@ -973,20 +978,12 @@ TEST_F(KeyedArchive, RoomAskedForAheadNeverChangesTheBytes)
 // is the archive finish() writes, each byte handed over once.
 TEST_F(KeyedArchive, AnArchiveHandedOverWhileItIsWrittenIsTheArchiveWrittenWhole)
 {
-    const auto tree = [](int count) {
-        PropertyList::Array values;
-        for (int i = 0; i < count; ++i) {
-            values.push_back(PropertyList(QStringLiteral("text %1").arg(i)));
-            values.push_back(PropertyList(i + 0.25));
-        }
-        return PropertyList(PropertyList::Dictionary{{"Values", PropertyList(values)}});
-    };
-    const PropertyList root = tree(40000);
+    const PropertyList root = numberedTree(40000);
     KeyedArchiver plain;
     const auto expected = plain.archive(root);
     ASSERT_TRUE(expected);
     KeyedArchiver earlier;
-    ASSERT_TRUE(earlier.archive(tree(36000)));
+    ASSERT_TRUE(earlier.archive(numberedTree(36000)));
     for (const auto &[name, sizes] :
          {std::pair{"the same tree", plain.sizes()}, std::pair{"a smaller tree", earlier.sizes()}}) {
         SCOPED_TRACE(name);
