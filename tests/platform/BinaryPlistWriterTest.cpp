@@ -1,5 +1,7 @@
 #include "platform/BinaryPlistWriter.h"
 
+#include "ArchiveTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,24 +83,11 @@ TEST(BinaryPlistWriter, AListHandedOverAsItIsWrittenIsTheListMadeWhole)
         const QByteArray whole = writer.finish(top);
         ASSERT_EQ(quint64(whole.size()), writer.finishedSize());
 
-        std::mutex mutex;
-        QByteArray handed(whole.size(), '\0');
-        std::vector<int> times(size_t(whole.size()), 0);
-        int calls = 0;
-        const auto sink = [&](uint64_t offset, const char *bytes, size_t size) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            ++calls;
-            if (offset + size > uint64_t(handed.size()))
-                return false;
-            std::memcpy(handed.data() + offset, bytes, size);
-            for (size_t i = 0; i < size; ++i)
-                ++times[size_t(offset) + i];
-            return true;
-        };
-        ASSERT_TRUE(writer.finish(top, sink));
-        EXPECT_EQ(handed, whole);
-        EXPECT_EQ(std::count(times.begin(), times.end(), 1), qsizetype(times.size()));
+        test::Recorded recorded;
+        ASSERT_TRUE(writer.finish(top, recorded.sink()));
+        recorded.expectPartOf(whole, true);
 
+        const int calls = int(recorded.callCount());
         for (const int refused : {0, calls / 2, calls - 1}) {
             SCOPED_TRACE(testing::Message() << "refusing call " << refused);
             std::atomic<int> call = 0;
@@ -107,45 +96,6 @@ TEST(BinaryPlistWriter, AListHandedOverAsItIsWrittenIsTheListMadeWhole)
         }
     }
 }
-
-// What a sink was handed, call by call, from whichever thread; it answers
-// false from call `refusing` on (-1: never).
-struct Recorded {
-    std::mutex mutex;
-    std::vector<std::pair<uint64_t, std::string>> calls;
-    int refusing = -1;
-    BinaryPlistWriter::Sink sink()
-    {
-        return [this](uint64_t offset, const char *bytes, size_t size) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            calls.emplace_back(offset, std::string(bytes, size));
-            return refusing < 0 || int(calls.size()) <= refusing;
-        };
-    }
-    size_t callCount()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return calls.size();
-    }
-    // Every byte handed over is `whole`'s at its place, none twice; all of
-    // `whole` was handed over when `complete`.
-    void expectPartOf(const QByteArray &whole, bool complete)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        std::vector<int> times(size_t(whole.size()), 0);
-        for (const auto &[offset, bytes] : calls) {
-            ASSERT_LE(offset + bytes.size(), size_t(whole.size()));
-            EXPECT_TRUE(std::string_view(whole.constData() + offset, bytes.size()) == bytes)
-                << "at " << offset;
-            for (size_t i = 0; i < bytes.size(); ++i)
-                ++times[size_t(offset) + i];
-        }
-        EXPECT_EQ(std::count_if(times.begin(), times.end(), [](int t) { return t > 1; }), 0);
-        if (complete) {
-            EXPECT_EQ(std::count(times.begin(), times.end(), 1), qsizetype(times.size()));
-        }
-    }
-};
 
 // A list of `objects` objects, the last the array of all the others (as an
 // archive's list of objects is), with `dataBytes` of data amid them (after
@@ -211,7 +161,7 @@ TEST(BinaryPlistWriter, AListHandedOverWhileItIsAddedToIsTheListFinishWrites)
         SCOPED_TRACE(row.name);
         BinaryPlistWriter writer;
         writer.reserve(foretelling(row.foretold));
-        Recorded recorded;
+        test::Recorded recorded;
         ASSERT_TRUE(writer.startStreaming(recorded.sink()));
         const Ref top = row.list.add(writer);
         EXPECT_EQ(writer.finishStreaming(top), row.expected);
@@ -221,7 +171,7 @@ TEST(BinaryPlistWriter, AListHandedOverWhileItIsAddedToIsTheListFinishWrites)
             recorded.expectPartOf(whole, true);
             continue;
         }
-        Recorded again;
+        test::Recorded again;
         ASSERT_TRUE(writer.finish(top, again.sink()));
         again.expectPartOf(whole, true);
     }
@@ -241,7 +191,7 @@ TEST(BinaryPlistWriter, AStreamHandsOverNothingOnceRefusedOrStopped)
     {
         BinaryPlistWriter writer;
         writer.reserve(foretelling(foretold));
-        Recorded recorded;
+        test::Recorded recorded;
         ASSERT_TRUE(writer.startStreaming(recorded.sink()));
         ASSERT_EQ(writer.finishStreaming(list.add(writer)), BinaryPlistWriter::Streamed::Whole);
         calls = recorded.callCount();
@@ -251,7 +201,7 @@ TEST(BinaryPlistWriter, AStreamHandsOverNothingOnceRefusedOrStopped)
         SCOPED_TRACE(testing::Message() << "refusing call " << refused);
         BinaryPlistWriter writer;
         writer.reserve(foretelling(foretold));
-        Recorded recorded;
+        test::Recorded recorded;
         recorded.refusing = int(refused);
         ASSERT_TRUE(writer.startStreaming(recorded.sink()));
         EXPECT_EQ(writer.finishStreaming(list.add(writer)), BinaryPlistWriter::Streamed::Refused);
@@ -262,7 +212,7 @@ TEST(BinaryPlistWriter, AStreamHandsOverNothingOnceRefusedOrStopped)
     enum class End { Stopped, WriterGone };
     for (const End end : {End::Stopped, End::WriterGone}) {
         SCOPED_TRACE(end == End::Stopped ? "stopped half-way" : "writer gone half-way");
-        Recorded recorded;
+        test::Recorded recorded;
         {
             BinaryPlistWriter writer;
             writer.reserve(foretelling(foretold));
@@ -274,7 +224,7 @@ TEST(BinaryPlistWriter, AStreamHandsOverNothingOnceRefusedOrStopped)
                 const size_t stopped = recorded.callCount();
                 const Ref top = list.add(writer);
                 EXPECT_EQ(recorded.callCount(), stopped);
-                Recorded again;
+                test::Recorded again;
                 ASSERT_TRUE(writer.finish(top, again.sink()));
                 again.expectPartOf(writer.finish(top), true);
             }
@@ -284,7 +234,7 @@ TEST(BinaryPlistWriter, AStreamHandsOverNothingOnceRefusedOrStopped)
 
     BinaryPlistWriter small;
     small.reserve(foretelling(4 * (1 << 14) - 1));
-    Recorded unused;
+    test::Recorded unused;
     EXPECT_FALSE(small.startStreaming(unused.sink()));
     EXPECT_FALSE(small.streaming());
 }

@@ -987,25 +987,13 @@ TEST_F(KeyedArchive, AnArchiveHandedOverWhileItIsWrittenIsTheArchiveWrittenWhole
     for (const auto &[name, sizes] :
          {std::pair{"the same tree", plain.sizes()}, std::pair{"a smaller tree", earlier.sizes()}}) {
         SCOPED_TRACE(name);
-        std::mutex mutex;
-        QByteArray handed(expected->size(), '\0');
-        std::vector<int> times(size_t(expected->size()), 0);
-        const auto sink = [&](uint64_t offset, const char *bytes, size_t size) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (offset + size > uint64_t(handed.size()))
-                return false;
-            std::memcpy(handed.data() + offset, bytes, size);
-            for (size_t i = 0; i < size; ++i)
-                ++times[size_t(offset) + i];
-            return true;
-        };
+        test::Recorded recorded;
         KeyedArchiver streamed;
         streamed.reserve(sizes);
-        ASSERT_TRUE(streamed.startStreaming(sink));
+        ASSERT_TRUE(streamed.startStreaming(recorded.sink()));
         ASSERT_TRUE(streamed.prepare(root));
         ASSERT_EQ(streamed.finishStreaming(), KeyedArchiver::Streamed::Whole);
-        EXPECT_EQ(handed, *expected);
-        EXPECT_EQ(std::count(times.begin(), times.end(), 1), qsizetype(times.size()));
+        recorded.expectPartOf(*expected, true);
     }
 }
 
