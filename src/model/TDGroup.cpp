@@ -13,6 +13,7 @@
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Prefetch.h"
 #include "platform/StoredValues.h"
 
 #include <QDebug>
@@ -351,16 +352,6 @@ void TDGroup::didChange()
 // --- Drawing ------------------------------------------------------------------------------------------
 
 namespace {
-// Asks for the cache lines of `size` bytes from `start`.  Inlined where
-// it is used: the compiler counts a call to a function that only asks as
-// one that does nothing, and drops it.
-[[gnu::always_inline]] inline void prefetch(const void *start, size_t size)
-{
-    const auto *bytes = static_cast<const char *>(start);
-    for (size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-
 // The children drawn one after the other are far apart in memory, and a
 // drawing of many small graphics waited on memory for every one of them
 // (their objects, then their styles) about as long as cairo took to paint
@@ -370,11 +361,11 @@ namespace {
 [[gnu::always_inline]] inline void prefetchAhead(const TDGraphicArray &children, size_t next, size_t nearer)
 {
     if (next < children.size())
-        prefetch(children[next].get(), sizeof(TDGraphic));
+        prefetchBytes(children[next].get(), sizeof(TDGraphic));
     if (nearer < children.size()) {
         const TDGraphic &graphic = *children[nearer];
-        prefetch(graphic.fillStyle().get(), sizeof(TDFillStyle));
-        prefetch(graphic.strokeStyle().get(), sizeof(TDStrokeStyle));
+        prefetchBytes(graphic.fillStyle().get(), sizeof(TDFillStyle));
+        prefetchBytes(graphic.strokeStyle().get(), sizeof(TDStrokeStyle));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Prefetch.h"
 #include "platform/PropertyList.h"
 
 #include <QString>
@@ -46,11 +47,9 @@ public:
 // Asks the cache for the `size` bytes of `object` and for its counts, which
 // an object made by std::make_shared keeps just before it: a writer takes a
 // reference to each object it archives.
-inline void prefetchArchivable(const void *object, size_t size)
+[[gnu::always_inline]] inline void prefetchArchivable(const void *object, size_t size)
 {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(object);
-    for (uintptr_t line = (start - sizeof(long)) & ~uintptr_t(63); line < start + size; line += 64)
-        __builtin_prefetch(reinterpret_cast<const void *>(line));
+    prefetchBytes(static_cast<const char *>(object) - sizeof(long), size + sizeof(long));
 }
 
 // A value of an object whose archive holds numbers alone (colours,
