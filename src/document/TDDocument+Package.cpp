@@ -8,6 +8,7 @@
 #include "model/TDApplicationServices.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGraphicPrefetch.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
@@ -542,7 +543,10 @@ constexpr int MaximumKeptDepth = 32;
 bool drawsAlongsideArchive(const TDGraphicArray &graphics, size_t &count)
 {
     count += graphics.size();
-    for (const TDGraphicPtr &graphic : graphics) {
+    for (size_t i = 0; i < graphics.size(); ++i) {
+        // The walk waits on memory for every graphic, as drawing does.
+        prefetchGraphicsAhead(graphics, i + GraphicsAhead, i + StylesAhead);
+        const TDGraphicPtr &graphic = graphics[i];
         const GraphicKind kind = graphicKind(*graphic);
         if (!graphic->filterArray().empty() || graphic->usesFilters())
             return false;
@@ -558,7 +562,10 @@ bool drawsAlongsideArchive(const TDGraphicArray &graphics, size_t &count)
         const int stroke = graphic->strokeStyle()->style();
         if ((fill != TDFillNone && fill != TDFillColor) || (stroke != TDStrokeNone && stroke != TDStrokeLine))
             return false;
-        graphic->cachedBezierPath();
+        // Looked at without taking a reference: counting one up and down
+        // again touches the path's memory for nothing.
+        if (!graphic->hasCachedBezierPath())
+            graphic->cachedBezierPath();
         graphic->drawingBounds();
     }
     return true;

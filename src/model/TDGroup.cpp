@@ -7,13 +7,13 @@
 #include "model/TDDrawProtocol.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGraphicIndex.h"
+#include "model/TDGraphicPrefetch.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDStrokeStyle.h"
 #include "model/TDUndoManager.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Prefetch.h"
 #include "platform/StoredValues.h"
 
 #include <QDebug>
@@ -351,36 +351,13 @@ void TDGroup::didChange()
 
 // --- Drawing ------------------------------------------------------------------------------------------
 
-namespace {
-// The children drawn one after the other are far apart in memory, and a
-// drawing of many small graphics waited on memory for every one of them
-// (their objects, then their styles) about as long as cairo took to paint
-// it.  What the next few will read is asked for while this one is drawn,
-// each in time for the step after: the graphic a few places ahead, then,
-// once it is at hand, its styles.
-[[gnu::always_inline]] inline void prefetchAhead(const TDGraphicArray &children, size_t next, size_t nearer)
-{
-    if (next < children.size())
-        prefetchBytes(children[next].get(), sizeof(TDGraphic));
-    if (nearer < children.size()) {
-        const TDGraphic &graphic = *children[nearer];
-        prefetchBytes(graphic.fillStyle().get(), sizeof(TDFillStyle));
-        prefetchBytes(graphic.strokeStyle().get(), sizeof(TDStrokeStyle));
-    }
-}
-
-// How far ahead the graphic, then its styles, are asked for.
-constexpr size_t GraphicsAhead = 4;
-constexpr size_t StylesAhead = 2;
-} // namespace
-
 void TDGraphicIndex::drawChildren(const TDGroup &group, std::span<const int> positions, TDDrawProtocol *view,
                                   GraphicsContext &context)
 {
     const TDGraphicArray &children = group.graphics();
     const auto at = [&](size_t n) { return n < positions.size() ? size_t(positions[n]) : children.size(); };
     for (size_t n = 0; n < positions.size(); ++n) {
-        prefetchAhead(children, at(n + GraphicsAhead), at(n + StylesAhead));
+        prefetchGraphicsAhead(children, at(n + GraphicsAhead), at(n + StylesAhead));
         const int i = positions[n];
         if (i >= 0 && size_t(i) < children.size())
             children[size_t(i)]->drawInView(view, context);
@@ -398,7 +375,7 @@ void TDGroup::drawChildren(TDDrawProtocol *view, GraphicsContext &context, size_
             index = canvas->graphicIndex();
     if (!index) {
         for (size_t i = 0; i < count; ++i) {
-            prefetchAhead(m_graphics, i + GraphicsAhead, i + StylesAhead);
+            prefetchGraphicsAhead(m_graphics, i + GraphicsAhead, i + StylesAhead);
             m_graphics[i]->drawInView(view, context);
         }
         return;
