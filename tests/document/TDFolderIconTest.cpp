@@ -109,3 +109,23 @@ TEST(TDFolderIcon, APictureLibpngRefusesIsReportedNotWritten)
     EXPECT_TRUE(TDFolderIcon::encoded(QImage(), &error).isEmpty());
     EXPECT_EQ(error, QStringLiteral("there is no picture to show"));
 }
+
+// Every icon starts from one blank sheet drawn once: neither a drawing
+// painted on an icon nor a caller's change to its icon reaches the next.
+TEST_F(PackageFixture, EachIconStartsFromAnUntouchedSheet)
+{
+    const QImage blank = TDDocument().thumbnailIcon();
+    ASSERT_EQ(blank.size(), QSize(128, 128));
+    EXPECT_EQ(pixel(blank, 0, 0).alpha(), 0);
+    EXPECT_EQ(pixel(blank, 60, 30), QColor(255, 255, 255));
+
+    add(document, "wide", Rect(0, 0, 200, 100));
+    const QImage drawn = document.thumbnailIcon();
+    EXPECT_TRUE(near(pixel(drawn, 65, 80), QColor(255, 0, 0)));
+    // Above the drawing's area the icon is the sheet.
+    EXPECT_TRUE(drawn.copy(0, 0, 128, 40) == blank.copy(0, 0, 128, 40));
+
+    QImage changed = TDDocument().thumbnailIcon();
+    changed.fill(Qt::blue);
+    EXPECT_TRUE(TDDocument().thumbnailIcon() == blank);
+}
