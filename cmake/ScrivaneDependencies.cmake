@@ -2,7 +2,9 @@
 find_package(PkgConfig REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test DBus Network)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo>=1.16 cairo-pdf cairo-ps cairo-svg cairo-png cairo-ft fontconfig)
-# Thumbnails are written as PNG at a faster setting than cairo's writer.
+# Thumbnails and the package's picture are written as PNG at faster
+# settings than cairo's or Qt's writers offer: neither lets the caller
+# choose the row filter, and both try every filter on every row.
 pkg_check_modules(PNG16 REQUIRED IMPORTED_TARGET libpng16>=1.6)
 find_package(OpenSSL 3.0 REQUIRED)
 # Only its headers are compiled against: the library is loaded when a

@@ -1294,34 +1294,44 @@ TDDocument::PackagePicture TDDocument::packagePicture(const TDGraphicArray &all,
 
 QImage TDDocument::iconOfGraphics(const TDGraphicArray &all, const Rect &bounds)
 {
-    QImage icon(128, 128, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
+    // The document picture, a sheet with a folded corner, is the same under
+    // every drawing: drawn once, each icon starts from it.  Icons are drawn
+    // on more than one thread (a save draws its own beside the archive):
+    // the first to come draws the sheet while any other waits, and each
+    // icon's painter detaches its copy from the sheet.
+    static const QImage blankSheet = [] {
+        QImage sheet(128, 128, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::transparent);
+        QPainter painter(&sheet);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.moveTo(18.5, 6.5);
+        outline.lineTo(92.5, 6.5);
+        outline.lineTo(110.5, 24.5);
+        outline.lineTo(110.5, 121.5);
+        outline.lineTo(18.5, 121.5);
+        outline.closeSubpath();
+        painter.fillPath(outline, Qt::white);
+        painter.setPen(QPen(QColor(120, 120, 120), 1));
+        painter.drawPath(outline);
+        painter.drawPolyline(QPolygonF({QPointF(92.5, 6.5), QPointF(92.5, 24.5), QPointF(110.5, 24.5)}));
+        return sheet;
+    }();
+
+    QImage icon = blankSheet;
+    if (bounds.isEmpty())
+        return icon;
+    // The drawing fits the 76 × 69 area of the sheet whichever side is
+    // longer.
+    const float scale = std::min(76.0f / bounds.width(), 69.0f / bounds.height());
+    const QImage thumbnail = imageForGraphics(all, scale, false, bounds);
+    if (thumbnail.isNull())
+        return icon;
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The document picture: a sheet with a folded corner.
-    QPainterPath sheet;
-    sheet.moveTo(18.5, 6.5);
-    sheet.lineTo(92.5, 6.5);
-    sheet.lineTo(110.5, 24.5);
-    sheet.lineTo(110.5, 121.5);
-    sheet.lineTo(18.5, 121.5);
-    sheet.closeSubpath();
-    painter.fillPath(sheet, Qt::white);
-    painter.setPen(QPen(QColor(120, 120, 120), 1));
-    painter.drawPath(sheet);
-    painter.drawPolyline(QPolygonF({QPointF(92.5, 6.5), QPointF(92.5, 24.5), QPointF(110.5, 24.5)}));
-
-    if (!bounds.isEmpty()) {
-        // The drawing fits the 76 × 69 area of the sheet whichever side is
-        // longer.
-        const float scale = std::min(76.0f / bounds.width(), 69.0f / bounds.height());
-        const QImage thumbnail = imageForGraphics(all, scale, false, bounds);
-        if (!thumbnail.isNull()) {
-            const double x = 27 + (76 - thumbnail.width()) / 2.0;
-            const double yFromBottom = 13 + (69 - thumbnail.height()) / 2.0;
-            painter.drawImage(QPointF(x, 128 - yFromBottom - thumbnail.height()), thumbnail);
-        }
-    }
+    const double x = 27 + (76 - thumbnail.width()) / 2.0;
+    const double yFromBottom = 13 + (69 - thumbnail.height()) / 2.0;
+    painter.drawImage(QPointF(x, 128 - yFromBottom - thumbnail.height()), thumbnail);
     painter.end();
     return icon;
 }

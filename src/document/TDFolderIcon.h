@@ -29,9 +29,10 @@ public:
     // The ".directory" text naming the picture beside it.
     static QByteArray directoryEntry();
 
-    // The picture as it is written: PNG, lightly compressed; empty (with a
-    // message) when there is none or it cannot be encoded.  Needs no file
-    // system: a save encodes it on the thread that draws it.
+    // The picture as it is written: PNG of 8-bit RGBA, unpremultiplied as
+    // Qt converts it, lightly compressed; empty (with a message) when there
+    // is none or it cannot be encoded.  Needs no file system: a save
+    // encodes it on the thread that draws it.
     static QByteArray encoded(const QImage &icon, QString *error);
 
     // Writes the picture, encoded already (see encoded), and the entry
