@@ -418,6 +418,10 @@ private:
         cairo_matrix_t ctm{1, 0, 0, 1, 0, 0};
     };
     bool isPathInCairo(const PathBase &path) const;
+    // Whether a paint into `cr` may write the raster's pixels itself
+    // (see paintPlainRectDirectly): the context's own cairo over pixels,
+    // with a clip of whole pixels.
+    bool paintsDirectly(cairo_t *cr) const;
     // Fills the path just built in `cr` with its source; on the context's
     // own cairo the path is kept and remembered for a line over the fill.
     void fillKeepingPath(cairo_t *cr, const PathBase &path);
@@ -523,6 +527,13 @@ private:
     // level saves cairo's state inside the group, and that save must be
     // undone before the group is popped (cairo refuses to pop over it).
     std::vector<bool> m_layerSavedBeforeGroup;
+    // What is known of cairo's own note that the current target is still
+    // clear (as cairo makes a surface, or clears it whole): cairo paints
+    // the first thing over a clear surface as a copy, which rounds
+    // otherwise, and pixels written outside cairo must follow it.
+    enum class TargetClear { No, Yes, Unknown };
+    TargetClear m_targetClear = TargetClear::Unknown;
+    std::vector<TargetClear> m_layerTargetClear;
     // For each open layer: the cairo context it goes back to when it was
     // begun by beginOwnLayer, null for cairo's group.
     std::vector<cairo_t *> m_layerParents;
