@@ -11,6 +11,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <tuple>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -535,7 +536,7 @@ bool GraphicsContext::paintsDirectly(cairo_t *cr) const
 {
     // Only into this context's own raster, under a clip of whole pixels.
     return cr == m_cr && m_kind == SurfaceKind::Raster && state().clipIsPixelBox &&
-           m_targetClear != TargetClear::Unknown;
+           m_targetClear != TargetClear::Unknown && cairo_get_group_target(cr) == m_targetClearOf;
 }
 
 bool GraphicsContext::isPathInCairo(const PathBase &path) const
@@ -1144,9 +1145,7 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
     m_pathInCairo.path = nullptr;
     save();
     m_layerDepths.push_back(stateDepth());
-    // Either way the layer is a new surface, clear.
-    m_layerTargetClear.push_back(m_targetClear);
-    m_targetClear = TargetClear::Yes;
+    m_layerTargetClear.emplace_back(m_targetClear, m_targetClearOf);
     State &s = state();
     s.alpha = 1;
     s.blend = BlendMode::Normal;
@@ -1161,6 +1160,7 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
     const std::optional<Rect> within = bounded ? bounds : std::nullopt;
     if (m_kind == SurfaceKind::Raster && state().clipIsPixelBox && canDraw() && beginOwnLayer(within)) {
         m_layerSavedBeforeGroup.push_back(false);
+        layerBegun();
         return;
     }
     m_layerParents.push_back(nullptr);
@@ -1168,6 +1168,14 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
         clipToPixelsAround(*within);
     m_layerSavedBeforeGroup.push_back(state().cairoSaved);
     cairo_push_group(m_cr);
+    layerBegun();
+}
+
+void GraphicsContext::layerBegun()
+{
+    // Either way the layer is a surface cairo has just made, clear.
+    m_targetClear = TargetClear::Yes;
+    m_targetClearOf = cairo_get_group_target(m_cr);
 }
 
 bool GraphicsContext::beginOwnLayer(const std::optional<Rect> &bounds)
@@ -1334,7 +1342,7 @@ bool GraphicsContext::endTransparencyLayer()
     }
     m_layerParents.pop_back();
     m_layerDepths.pop_back();
-    m_targetClear = m_layerTargetClear.back();
+    std::tie(m_targetClear, m_targetClearOf) = m_layerTargetClear.back();
     m_layerTargetClear.pop_back();
     popState();
 

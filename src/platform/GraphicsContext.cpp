@@ -183,6 +183,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::forImage(QImage &image, bool f
     context->m_ownsSurface = true;
     // cairo takes pixels it did not make as drawn on.
     context->m_targetClear = TargetClear::No;
+    context->m_targetClearOf = surface;
     cairo_surface_destroy(surface);
     return context;
 }

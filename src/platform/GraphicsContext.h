@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -422,6 +423,8 @@ private:
     // (see paintPlainRectDirectly): the context's own cairo over pixels,
     // with a clip of whole pixels.
     bool paintsDirectly(cairo_t *cr) const;
+    // Notes the new layer's surface as clear.
+    void layerBegun();
     // Fills the path just built in `cr` with its source; on the context's
     // own cairo the path is kept and remembered for a line over the fill.
     void fillKeepingPath(cairo_t *cr, const PathBase &path);
@@ -531,9 +534,12 @@ private:
     // clear (as cairo makes a surface, or clears it whole): cairo paints
     // the first thing over a clear surface as a copy, which rounds
     // otherwise, and pixels written outside cairo must follow it.
+    // It holds for the surface named beside it: a group pushed on cairo by
+    // someone else is not known.
     enum class TargetClear { No, Yes, Unknown };
     TargetClear m_targetClear = TargetClear::Unknown;
-    std::vector<TargetClear> m_layerTargetClear;
+    cairo_surface_t *m_targetClearOf = nullptr;
+    std::vector<std::pair<TargetClear, cairo_surface_t *>> m_layerTargetClear;
     // For each open layer: the cairo context it goes back to when it was
     // begun by beginOwnLayer, null for cairo's group.
     std::vector<cairo_t *> m_layerParents;
