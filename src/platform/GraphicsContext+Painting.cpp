@@ -1,12 +1,17 @@
 #include "platform/GraphicsContext.h"
 
 #include "platform/CairoLine.h"
+#include "platform/PixelBoxes.h"
 #include "platform/RasterBlur.h"
 #include "platform/ShadowMask.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <optional>
+#include <span>
+#include <tuple>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -117,6 +122,151 @@ struct FillThenLine {
         cairo_stroke(cr);
     }
 };
+
+// A rectangle's path: a move, three lines along the axes and a close.  The
+// first and third points are opposite corners, in user space.
+struct PlainRect {
+    double x1, y1, x2, y2;
+};
+
+std::optional<PlainRect> plainRectOf(const Point &a, const Point &b, const Point &c, const Point &d)
+{
+    if ((a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x) ||
+        (a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y))
+        return PlainRect{a.x, a.y, c.x, c.y};
+    return std::nullopt;
+}
+
+std::optional<PlainRect> plainRectOf(std::span<const PathBase::Element> e)
+{
+    if (e.size() != 5 || e[0].type != PathElementType::MoveTo || e[1].type != PathElementType::LineTo ||
+        e[2].type != PathElementType::LineTo || e[3].type != PathElementType::LineTo ||
+        e[4].type != PathElementType::ClosePath)
+        return std::nullopt;
+    return plainRectOf(e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]);
+}
+
+std::optional<PlainRect> plainRectOf(std::span<const cairo_path_data_t> d)
+{
+    if (d.size() != 9 || d[0].header.type != CAIRO_PATH_MOVE_TO || d[2].header.type != CAIRO_PATH_LINE_TO ||
+        d[4].header.type != CAIRO_PATH_LINE_TO || d[6].header.type != CAIRO_PATH_LINE_TO ||
+        d[8].header.type != CAIRO_PATH_CLOSE_PATH)
+        return std::nullopt;
+    const auto point = [&d](int i) { return d[i].point; };
+    const auto [ax, ay] = point(1);
+    const auto [bx, by] = point(3);
+    const auto [cx, cy] = point(5);
+    const auto [dx, dy] = point(7);
+    if ((ay == by && bx == cx && cy == dy && dx == ax) || (ax == bx && by == cy && cx == dx && dy == ay))
+        return PlainRect{ax, ay, cx, cy};
+    return std::nullopt;
+}
+
+// Pixels past which cairo's own compositing, whose cost hardly grows with
+// the area, is cheaper than painting each pixel here.
+constexpr std::int64_t MaxDirectPixels = 1024;
+
+// Paints a plain rectangle's fill and line straight into the pixels of the
+// image cairo draws on, where they are the same as cairo's to the byte:
+// cairo fills the rectangle as one box and, with mitred corners, strokes it
+// as the box grown by half the line less the box shrunk by it (each side
+// rounded to its fixed point), and draws no line at all whose pen its
+// tolerance reduces to a point.  Anything else, or near either rule's edge,
+// is left to cairo (false).  `clip` is the pixel box the clip leaves, in
+// cairo's identity space.
+bool paintPlainRectDirectly(cairo_t *cr, const std::array<double, 4> &clip, bool targetClear,
+                            const PlainRect &rect, const FillThenLine &paint, double alpha)
+{
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_get_antialias(cr) != CAIRO_ANTIALIAS_DEFAULT)
+        return false;
+    if (paint.join != LineJoinStyle::Miter || miterLimitOf(paint.miterLimit) < std::numbers::sqrt2 ||
+        !paint.dash.empty() || !(paint.width > 0) || !std::isfinite(paint.width))
+        return false;
+    cairo_surface_t *target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0)
+        return false;
+
+    // A matrix that keeps areas (within 1/256) cairo strokes by other
+    // rules.
+    const double det = m.xx * m.yy;
+    if (std::abs(det * det - 1) * 256 < 1 + 1e-6)
+        return false;
+    // Whether cairo draws the line: not when the tolerance is at least four
+    // times the largest radius the matrix makes of half the line.
+    const double half = paint.width / 2;
+    const double radius = half * std::max(std::abs(m.xx), std::abs(m.yy));
+    const double tolerance = cairo_get_tolerance(cr);
+    if (std::abs(tolerance - 4 * radius) <= 1e-6 * tolerance)
+        return false;
+    const bool line = tolerance < 4 * radius;
+
+    // The points as cairo stores them: in device space, then to fixed
+    // point.
+    double ax = rect.x1, ay = rect.y1, cx = rect.x2, cy = rect.y2;
+    cairo_matrix_transform_point(&m, &ax, &ay);
+    cairo_matrix_transform_point(&m, &cx, &cy);
+    ax += offsetX;
+    ay += offsetY;
+    cx += offsetX;
+    cy += offsetY;
+    const double limit = 1 << 20;
+    if (!(std::abs(ax) < limit && std::abs(ay) < limit && std::abs(cx) < limit && std::abs(cy) < limit))
+        return false;
+    const std::int32_t fx1 = cairoFixedFrom(ax), fy1 = cairoFixedFrom(ay);
+    const std::int32_t fx2 = cairoFixedFrom(cx), fy2 = cairoFixedFrom(cy);
+    const FixedBox fill{std::min(fx1, fx2), std::min(fy1, fy2), std::max(fx1, fx2), std::max(fy1, fy2)};
+    if (!(fill.x1 < fill.x2 && fill.y1 < fill.y2))
+        return false;
+    FixedBox outer = fill, inner = fill;
+    if (line) {
+        if (!(std::abs(m.xx) * half < limit && std::abs(m.yy) * half < limit))
+            return false;
+        const std::int32_t hx = cairoFixedFrom(std::abs(m.xx) * half);
+        const std::int32_t hy = cairoFixedFrom(std::abs(m.yy) * half);
+        outer = {fill.x1 - hx, fill.y1 - hy, fill.x2 + hx, fill.y2 + hy};
+        inner = {fill.x1 + hx, fill.y1 + hy, fill.x2 - hx, fill.y2 - hy};
+        // A line as wide as the rectangle strokes otherwise.
+        if (!(inner.x1 < inner.x2 && inner.y1 < inner.y2))
+            return false;
+    }
+    // Every pixel touched lies inside the clip's box and the image.
+    const std::int64_t px1 = outer.x1 >> 8, py1 = outer.y1 >> 8;
+    const std::int64_t px2 = (std::int64_t(outer.x2) + 255) >> 8, py2 = (std::int64_t(outer.y2) + 255) >> 8;
+    if ((px2 - px1) * (py2 - py1) > MaxDirectPixels)
+        return false;
+    if (px1 < std::max(0.0, clip[0] + offsetX) || py1 < std::max(0.0, clip[1] + offsetY) ||
+        px2 > std::min(double(cairo_image_surface_get_width(target)), clip[2] + offsetX) ||
+        py2 > std::min(double(cairo_image_surface_get_height(target)), clip[3] + offsetY))
+        return false;
+
+    const auto pixelOf = [alpha](const std::array<double, 4> &rgba) {
+        return cairoSolidPixel(rgba[0], rgba[1], rgba[2], rgba[3] * alpha);
+    };
+    // cairo skips a clear colour and leaves a clear target as it was: the
+    // line would then be the first thing painted over it.
+    const std::uint32_t fillPixel = pixelOf(paint.fill);
+    if (targetClear && fillPixel >> 24 == 0)
+        return false;
+
+    cairo_surface_flush(target);
+    unsigned char *data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    paintBoxOver(data, stride, fill, nullptr, fillPixel, targetClear);
+    if (line)
+        paintBoxOver(data, stride, outer, &inner, pixelOf(paint.stroke));
+    cairo_surface_mark_dirty_rectangle(target, int(px1), int(py1), int(px2 - px1), int(py2 - py1));
+    return true;
+}
 
 // Routines outside this program that use 256-bit vector registers may
 // return with the upper halves of those registers still marked in use (Qt's
@@ -239,8 +389,11 @@ bool GraphicsContext::perform(const Operation &operation)
     m_pathInCairo.path = nullptr;
     if (alpha <= 0 && !operation.copy)
         return true; // nothing would show
-    if (s.shadow && s.shadow->color.alpha() > 0 && alpha > 0)
+    if (s.shadow && s.shadow->color.alpha() > 0 && alpha > 0) {
         drawShadow(operation, operation.copy ? CAIRO_OPERATOR_OVER : op, alpha);
+        if (m_targetClear == TargetClear::Yes)
+            m_targetClear = TargetClear::Unknown;
+    }
     // No cairo save around the paint (it would copy the clip for every
     // operation): a paint leaves cairo's matrix and clip as it found them,
     // sets the source, fill rule and line it uses, and the operator goes
@@ -248,6 +401,10 @@ bool GraphicsContext::perform(const Operation &operation)
     if (op != CAIRO_OPERATOR_OVER)
         cairo_set_operator(m_cr, op);
     operation.paint(m_cr, alpha);
+    // What cairo drew may or may not have marked a clear target drawn on;
+    // a copy may mark it clear.
+    if (m_targetClear == TargetClear::Yes || operation.copy)
+        m_targetClear = TargetClear::Unknown;
     if (op != CAIRO_OPERATOR_OVER)
         cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
     // A group or an image is not kept alive by the source it was drawn
@@ -374,6 +531,13 @@ void GraphicsContext::drawShadow(const Operation &operation, cairo_operator_t ca
 }
 
 // --- Paths ---------------------------------------------------------------------------------
+
+bool GraphicsContext::paintsDirectly(cairo_t *cr) const
+{
+    // Only into this context's own raster, under a clip of whole pixels.
+    return cr == m_cr && m_kind == SurfaceKind::Raster && state().clipIsPixelBox &&
+           m_targetClear != TargetClear::Unknown && cairo_get_group_target(cr) == m_targetClearOf;
+}
 
 bool GraphicsContext::isPathInCairo(const PathBase &path) const
 {
@@ -582,14 +746,26 @@ bool GraphicsContext::fillAndStrokeWith(const PathBase &path, const scrivane::Co
     struct FillAndStroke {
         const PathBase &path;
         FillThenLine fillThenLine;
+        std::optional<PlainRect> plain;
+        GraphicsContext &context;
     };
     // The same cairo calls as a fill followed by a stroke that finds the
     // fill's path still there, under the same operator: the same pixels.
     const FillAndStroke paint{path,
                               {path.windingRule(), rgbaOf(fill), rgbaOf(stroke), drawnLineWidth(style),
-                               style.cap, style.join, style.miterLimit, style.dash, style.dashPhase}};
+                               style.cap, style.join, style.miterLimit, style.dash, style.dashPhase},
+                              plainRectOf(path.elements()),
+                              *this};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
+        if (paint.plain && paint.context.paintsDirectly(cr) &&
+            paintPlainRectDirectly(cr, paint.context.clipExtentsInBase(),
+                                   paint.context.m_targetClear == TargetClear::Yes, *paint.plain,
+                                   paint.fillThenLine, alpha)) {
+            // cairo_surface_mark_dirty took the target as drawn on.
+            paint.context.m_targetClear = TargetClear::No;
+            return;
+        }
         cairo_new_path(cr);
         paint.path.addToCairo(cr);
         paint.fillThenLine.draw(cr, alpha);
@@ -660,14 +836,33 @@ bool GraphicsContext::fillAndStrokePrepared(std::span<const cairo_path_data_t> p
     struct Paint {
         std::span<const cairo_path_data_t> path;
         FillThenLine fillThenLine;
+        std::optional<PlainRect> plain;
+        GraphicsContext &context;
     };
     const double width = prepared.width > 0 && std::isfinite(prepared.width) ? double(prepared.width)
                                                                              : hairlineWidth();
     const Paint paint{pathData,
-                      {prepared.windingRule, prepared.fill, prepared.stroke, width, prepared.cap, prepared.join,
-                       prepared.miterLimit, {}, 0}};
+                      {prepared.windingRule,
+                       prepared.fill,
+                       prepared.stroke,
+                       width,
+                       prepared.cap,
+                       prepared.join,
+                       prepared.miterLimit,
+                       {},
+                       0},
+                      plainRectOf(pathData),
+                      *this};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
+        if (paint.plain && paint.context.paintsDirectly(cr) &&
+            paintPlainRectDirectly(cr, paint.context.clipExtentsInBase(),
+                                   paint.context.m_targetClear == TargetClear::Yes, *paint.plain,
+                                   paint.fillThenLine, alpha)) {
+            // cairo_surface_mark_dirty took the target as drawn on.
+            paint.context.m_targetClear = TargetClear::No;
+            return;
+        }
         cairo_new_path(cr);
         // The elements go in through the calls addToCairo makes.
         const cairo_path_t path{CAIRO_STATUS_SUCCESS, const_cast<cairo_path_data_t *>(paint.path.data()),
@@ -950,6 +1145,7 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
     m_pathInCairo.path = nullptr;
     save();
     m_layerDepths.push_back(stateDepth());
+    m_layerTargetClear.emplace_back(m_targetClear, m_targetClearOf);
     State &s = state();
     s.alpha = 1;
     s.blend = BlendMode::Normal;
@@ -964,6 +1160,7 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
     const std::optional<Rect> within = bounded ? bounds : std::nullopt;
     if (m_kind == SurfaceKind::Raster && state().clipIsPixelBox && canDraw() && beginOwnLayer(within)) {
         m_layerSavedBeforeGroup.push_back(false);
+        layerBegun();
         return;
     }
     m_layerParents.push_back(nullptr);
@@ -971,6 +1168,14 @@ void GraphicsContext::beginLayer(const std::optional<Rect> &bounds)
         clipToPixelsAround(*within);
     m_layerSavedBeforeGroup.push_back(state().cairoSaved);
     cairo_push_group(m_cr);
+    layerBegun();
+}
+
+void GraphicsContext::layerBegun()
+{
+    // Either way the layer is a surface cairo has just made, clear.
+    m_targetClear = TargetClear::Yes;
+    m_targetClearOf = cairo_get_group_target(m_cr);
 }
 
 bool GraphicsContext::beginOwnLayer(const std::optional<Rect> &bounds)
@@ -1137,6 +1342,8 @@ bool GraphicsContext::endTransparencyLayer()
     }
     m_layerParents.pop_back();
     m_layerDepths.pop_back();
+    std::tie(m_targetClear, m_targetClearOf) = m_layerTargetClear.back();
+    m_layerTargetClear.pop_back();
     popState();
 
     // The layer is one painting operation under the alpha, blend mode and

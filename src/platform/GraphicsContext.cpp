@@ -181,6 +181,9 @@ std::unique_ptr<GraphicsContext> GraphicsContext::forImage(QImage &image, bool f
     std::unique_ptr<GraphicsContext> context(
         new GraphicsContext(surface, SurfaceKind::Raster, flipped, nullptr));
     context->m_ownsSurface = true;
+    // cairo takes pixels it did not make as drawn on.
+    context->m_targetClear = TargetClear::No;
+    context->m_targetClearOf = surface;
     cairo_surface_destroy(surface);
     return context;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -418,6 +419,12 @@ private:
         cairo_matrix_t ctm{1, 0, 0, 1, 0, 0};
     };
     bool isPathInCairo(const PathBase &path) const;
+    // Whether a paint into `cr` may write the raster's pixels itself
+    // (see paintPlainRectDirectly): the context's own cairo over pixels,
+    // with a clip of whole pixels.
+    bool paintsDirectly(cairo_t *cr) const;
+    // Notes the new layer's surface as clear.
+    void layerBegun();
     // Fills the path just built in `cr` with its source; on the context's
     // own cairo the path is kept and remembered for a line over the fill.
     void fillKeepingPath(cairo_t *cr, const PathBase &path);
@@ -523,6 +530,16 @@ private:
     // level saves cairo's state inside the group, and that save must be
     // undone before the group is popped (cairo refuses to pop over it).
     std::vector<bool> m_layerSavedBeforeGroup;
+    // What is known of cairo's own note that the current target is still
+    // clear (as cairo makes a surface, or clears it whole): cairo paints
+    // the first thing over a clear surface as a copy, which rounds
+    // otherwise, and pixels written outside cairo must follow it.
+    // It holds for the surface named beside it: a group pushed on cairo by
+    // someone else is not known.
+    enum class TargetClear { No, Yes, Unknown };
+    TargetClear m_targetClear = TargetClear::Unknown;
+    cairo_surface_t *m_targetClearOf = nullptr;
+    std::vector<std::pair<TargetClear, cairo_surface_t *>> m_layerTargetClear;
     // For each open layer: the cairo context it goes back to when it was
     // begun by beginOwnLayer, null for cairo's group.
     std::vector<cairo_t *> m_layerParents;
