@@ -800,6 +800,16 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
                          [&](const TDPackageFileSystem::PartWriter &write) { return archiver.finish(write); },
                          fileMode, Flush::Soon, &error);
     };
+    // A picture drawn while the drawing was archived goes in before the
+    // drawing's file is closed, its bytes already on their way to the disk
+    // (Flush::Later starts them): the drawing's flush, started as the file
+    // closes, then commits the file system's journal for the picture's
+    // files too, instead of one more commit waited for after it.
+    const auto pictureIfDrawn = [&] {
+        if (!pictureWritten && pictureAtHand())
+            writePicture();
+        return true;
+    };
     bool dataWritten = false;
     if (streamed) {
         bool failed = false;
@@ -816,10 +826,10 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
                     return false;
                 }
                 if (!streaming)
-                    return archiver.finish(write);
+                    return archiver.finish(write) && pictureIfDrawn();
                 switch (archiver.finishStreaming()) {
                 case KeyedArchiver::Streamed::Whole:
-                    return true;
+                    return pictureIfDrawn();
                 case KeyedArchiver::Streamed::LaidOutOtherwise:
                     startOver = true;
                     return false;

@@ -320,6 +320,10 @@ TEST_F(PackageFixture, ALargeDrawingWrittenWhileItIsArchivedIsItsWholeList)
         TDDocument opened;
         ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
         EXPECT_EQ(contents(opened), contents(doc));
+        // Its picture goes in with it, whether drawn before the drawing's
+        // file was closed or after.
+        EXPECT_FALSE(QImage(path + "/" + TDFolderIcon::ImageName).isNull());
+        EXPECT_TRUE(QFile::exists(path + "/" + TDFolderIcon::DirectoryEntryName));
         EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
     }
 }
