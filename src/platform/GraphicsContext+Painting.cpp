@@ -539,6 +539,18 @@ bool GraphicsContext::paintsDirectly(cairo_t *cr) const
            m_targetClear != TargetClear::Unknown && cairo_get_group_target(cr) == m_targetClearOf;
 }
 
+template <class Plain, class Line>
+bool GraphicsContext::paintedDirectly(cairo_t *cr, const std::optional<Plain> &plain, const Line &line,
+                                      double alpha)
+{
+    if (!plain || !paintsDirectly(cr) ||
+        !paintPlainRectDirectly(cr, clipExtentsInBase(), m_targetClear == TargetClear::Yes, *plain, line, alpha))
+        return false;
+    // cairo_surface_mark_dirty took the target as drawn on.
+    m_targetClear = TargetClear::No;
+    return true;
+}
+
 bool GraphicsContext::isPathInCairo(const PathBase &path) const
 {
     if (m_pathInCairo.path != &path || m_pathInCairo.stamp != path.stamp())
@@ -758,14 +770,8 @@ bool GraphicsContext::fillAndStrokeWith(const PathBase &path, const scrivane::Co
                               *this};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
-        if (paint.plain && paint.context.paintsDirectly(cr) &&
-            paintPlainRectDirectly(cr, paint.context.clipExtentsInBase(),
-                                   paint.context.m_targetClear == TargetClear::Yes, *paint.plain,
-                                   paint.fillThenLine, alpha)) {
-            // cairo_surface_mark_dirty took the target as drawn on.
-            paint.context.m_targetClear = TargetClear::No;
+        if (paint.context.paintedDirectly(cr, paint.plain, paint.fillThenLine, alpha))
             return;
-        }
         cairo_new_path(cr);
         paint.path.addToCairo(cr);
         paint.fillThenLine.draw(cr, alpha);
@@ -855,14 +861,8 @@ bool GraphicsContext::fillAndStrokePrepared(std::span<const cairo_path_data_t> p
                       *this};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
-        if (paint.plain && paint.context.paintsDirectly(cr) &&
-            paintPlainRectDirectly(cr, paint.context.clipExtentsInBase(),
-                                   paint.context.m_targetClear == TargetClear::Yes, *paint.plain,
-                                   paint.fillThenLine, alpha)) {
-            // cairo_surface_mark_dirty took the target as drawn on.
-            paint.context.m_targetClear = TargetClear::No;
+        if (paint.context.paintedDirectly(cr, paint.plain, paint.fillThenLine, alpha))
             return;
-        }
         cairo_new_path(cr);
         // The elements go in through the calls addToCairo makes.
         const cairo_path_t path{CAIRO_STATUS_SUCCESS, const_cast<cairo_path_data_t *>(paint.path.data()),
