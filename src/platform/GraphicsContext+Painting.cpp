@@ -152,14 +152,8 @@ std::optional<PlainRect> plainRectOf(std::span<const cairo_path_data_t> d)
         d[4].header.type != CAIRO_PATH_LINE_TO || d[6].header.type != CAIRO_PATH_LINE_TO ||
         d[8].header.type != CAIRO_PATH_CLOSE_PATH)
         return std::nullopt;
-    const auto point = [&d](int i) { return d[i].point; };
-    const auto [ax, ay] = point(1);
-    const auto [bx, by] = point(3);
-    const auto [cx, cy] = point(5);
-    const auto [dx, dy] = point(7);
-    if ((ay == by && bx == cx && cy == dy && dx == ax) || (ax == bx && by == cy && cx == dx && dy == ay))
-        return PlainRect{ax, ay, cx, cy};
-    return std::nullopt;
+    const auto point = [&d](int i) { return Point(d[i].point.x, d[i].point.y); };
+    return plainRectOf(point(1), point(3), point(5), point(7));
 }
 
 // Pixels past which cairo's own compositing, whose cost hardly grows with
@@ -539,11 +533,14 @@ bool GraphicsContext::paintsDirectly(cairo_t *cr) const
            m_targetClear != TargetClear::Unknown && cairo_get_group_target(cr) == m_targetClearOf;
 }
 
-template <class Plain, class Line>
-bool GraphicsContext::paintedDirectly(cairo_t *cr, const std::optional<Plain> &plain, const Line &line,
-                                      double alpha)
+template <class Path, class Line>
+bool GraphicsContext::paintedDirectly(cairo_t *cr, const Path &path, const Line &line, double alpha)
 {
-    if (!plain || !paintsDirectly(cr) ||
+    // The path is looked at only where its pixels could be painted here.
+    if (!paintsDirectly(cr))
+        return false;
+    const std::optional<PlainRect> plain = plainRectOf(path);
+    if (!plain ||
         !paintPlainRectDirectly(cr, clipExtentsInBase(), m_targetClear == TargetClear::Yes, *plain, line, alpha))
         return false;
     // cairo_surface_mark_dirty took the target as drawn on.
@@ -758,7 +755,6 @@ bool GraphicsContext::fillAndStrokeWith(const PathBase &path, const scrivane::Co
     struct FillAndStroke {
         const PathBase &path;
         FillThenLine fillThenLine;
-        std::optional<PlainRect> plain;
         GraphicsContext &context;
     };
     // The same cairo calls as a fill followed by a stroke that finds the
@@ -766,11 +762,10 @@ bool GraphicsContext::fillAndStrokeWith(const PathBase &path, const scrivane::Co
     const FillAndStroke paint{path,
                               {path.windingRule(), rgbaOf(fill), rgbaOf(stroke), drawnLineWidth(style),
                                style.cap, style.join, style.miterLimit, style.dash, style.dashPhase},
-                              plainRectOf(path.elements()),
                               *this};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
-        if (paint.context.paintedDirectly(cr, paint.plain, paint.fillThenLine, alpha))
+        if (paint.context.paintedDirectly(cr, paint.path.elements(), paint.fillThenLine, alpha))
             return;
         cairo_new_path(cr);
         paint.path.addToCairo(cr);
@@ -842,7 +837,6 @@ bool GraphicsContext::fillAndStrokePrepared(std::span<const cairo_path_data_t> p
     struct Paint {
         std::span<const cairo_path_data_t> path;
         FillThenLine fillThenLine;
-        std::optional<PlainRect> plain;
         GraphicsContext &context;
     };
     const double width = prepared.width > 0 && std::isfinite(prepared.width) ? double(prepared.width)
@@ -857,11 +851,10 @@ bool GraphicsContext::fillAndStrokePrepared(std::span<const cairo_path_data_t> p
                        prepared.miterLimit,
                        {},
                        0},
-                      plainRectOf(pathData),
                       *this};
     Operation operation;
     operation.paint = [&paint](cairo_t *cr, double alpha) {
-        if (paint.context.paintedDirectly(cr, paint.plain, paint.fillThenLine, alpha))
+        if (paint.context.paintedDirectly(cr, paint.path, paint.fillThenLine, alpha))
             return;
         cairo_new_path(cr);
         // The elements go in through the calls addToCairo makes.

@@ -423,10 +423,11 @@ private:
     // (see paintPlainRectDirectly): the context's own cairo over pixels,
     // with a clip of whole pixels.
     bool paintsDirectly(cairo_t *cr) const;
-    // Paints a plain rectangle's fill and `line` straight into the pixels
-    // where paintsDirectly and the rectangle allow (false: left to cairo).
-    template <class Plain, class Line>
-    bool paintedDirectly(cairo_t *cr, const std::optional<Plain> &plain, const Line &line, double alpha);
+    // Paints the fill and `line` of `path`, where it is a plain rectangle,
+    // straight into the pixels where paintsDirectly and the rectangle allow
+    // (false: left to cairo).
+    template <class Path, class Line>
+    bool paintedDirectly(cairo_t *cr, const Path &path, const Line &line, double alpha);
     // Notes the new layer's surface as clear.
     void layerBegun();
     // Fills the path just built in `cr` with its source; on the context's

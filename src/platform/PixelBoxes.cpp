@@ -68,14 +68,6 @@ void paintBoxOver(unsigned char *data, int stride, const FixedBox &box, const Fi
     // is blended with the rounding of cairo's own span code, a translucent
     // one goes over as pixman puts it.
     const bool opaque = pixel >> 24 == 0xff || clear;
-    const auto blend = [opaque, pixel](std::uint32_t &d, std::uint32_t m) {
-        if (opaque) {
-            d = m == 255 ? pixel : addPixel(mulPixel<0x7f>(pixel, m), mulPixel<0x7f>(d, 255 - m));
-        } else {
-            const std::uint32_t s = m == 255 ? pixel : mulPixel<0x80>(pixel, m);
-            d = addPixel(s, mulPixel<0x80>(d, 255 - (s >> 24)));
-        }
-    };
     // Pixels [from, to) of a row, all of coverage m.
     const auto run = [opaque, pixel](std::uint32_t *row, std::int32_t from, std::int32_t to,
                                      std::uint32_t m) {
@@ -107,8 +99,7 @@ void paintBoxOver(unsigned char *data, int stride, const FixedBox &box, const Fi
             std::int32_t area = overlap(box.x1, box.x2, px) * cover;
             if (holeCover)
                 area -= overlap(hole->x1, hole->x2, px) * holeCover;
-            if (const std::int32_t m = std::min(255, area >> 8); m > 0)
-                blend(row[px], static_cast<std::uint32_t>(m));
+            run(row, px, px + 1, static_cast<std::uint32_t>(std::min(255, area >> 8)));
         };
         // Where the row is all alike (the box's whole columns outside the
         // hole, or the hole's whole columns), whole runs; pixel by pixel
