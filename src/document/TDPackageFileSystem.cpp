@@ -1,5 +1,7 @@
 #include "document/TDPackageFileSystem.h"
 
+#include "platform/FileFlusher.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -14,8 +16,8 @@
 
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -153,23 +155,11 @@ public:
         m_flushes.clear();
     }
 
-    // Flushes `fd` on a thread of its own and closes it.  False, with `fd`
-    // left to the caller, when there is no thread to spare.
-    bool start(const QString &path, int fd)
+    // The flush of `path` under way, answered by syncFile.
+    void add(const QString &path, std::future<int> done)
     {
-        std::future<int> done;
-        try {
-            done = std::async(std::launch::async, [fd] {
-                const int code = ::fsync(fd) == 0 ? 0 : errno;
-                ::close(fd);
-                return code;
-            });
-        } catch (const std::system_error &) {
-            return false;
-        }
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_flushes.emplace_back(path, std::move(done));
-        return true;
     }
 
     // How the flush started for `path` went (an errno, 0 when it
@@ -274,15 +264,26 @@ bool TDPackageFileSystem::writeFileInParts(const QString &path,
     // The first failure's reason, whichever thread wrote the part.
     std::atomic<int> failure = 0;
     const int descriptor = fd.get();
-    const PartWriter write = [descriptor, &failure](uint64_t offset, const char *bytes, size_t size) {
+    // A file flushed soon is flushed a stretch at a time while it is
+    // written: its last flush then waits for the last stretch alone.
+    std::unique_ptr<FileFlusher> flusher;
+    if (flush == Flush::Soon) {
+        const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0 && !(flusher = FileFlusher::start(copy)))
+            ::close(copy);
+    }
+    const PartWriter write = [descriptor, &failure, flushing = flusher.get()](uint64_t offset, const char *bytes,
+                                                                             size_t size) {
         if (!writeAll(descriptor, bytes, size, off_t(offset))) {
             int expected = 0;
             failure.compare_exchange_strong(expected, errno == 0 ? EIO : errno);
             return false;
         }
-        // Handed to the disk as it comes: the flush then waits for little
-        // more than the last part.
+        // Handed to the disk as it comes, so that the flush finds it on
+        // its way.
         ::sync_file_range(descriptor, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+        if (flushing)
+            flushing->written(size);
         return true;
     };
     if (!fill(write)) {
@@ -291,7 +292,9 @@ bool TDPackageFileSystem::writeFileInParts(const QString &path,
             error, code != 0 ? QStringLiteral("Cannot write “%1”: %2").arg(path, systemError(code))
                              : QStringLiteral("Cannot write “%1”: its contents could not be made").arg(path));
     }
-    if (!finishWriting(fd.get(), path, flush, error))
+    if (flusher)
+        m_pendingFlushes->add(path, flusher->finish());
+    else if (!finishWriting(fd.get(), path, flush, error))
         return false;
     if (!fd.close())
         return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
@@ -307,7 +310,11 @@ bool TDPackageFileSystem::finishWriting(int fd, const QString &path, Flush flush
         // this one is checked here as for any file.  Without a descriptor
         // or a thread to spare, syncFile flushes the file itself.
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy >= 0 && !m_pendingFlushes->start(path, copy))
+        if (copy < 0)
+            return true;
+        if (std::unique_ptr<FileFlusher> flusher = FileFlusher::start(copy))
+            m_pendingFlushes->add(path, flusher->finish());
+        else
             ::close(copy);
     }
     return true;

@@ -42,10 +42,12 @@ public:
     // syncFile answers for it.  A save writes its small files with Later
     // and syncs them once all are written, where flushing each as it is
     // written would commit the file system's journal once per file.  A
-    // file written with Soon starts on its
-    // flush on a thread of its own as soon as it is written, and syncFile
-    // waits for that flush: the flush of a large file, most of which is the
-    // disk's own, then overlaps whatever the save does until it syncs.
+    // file written with Soon starts on its flush on a thread of its own as
+    // soon as it is written, and syncFile waits for that flush: the flush
+    // of a large file, most of which is the disk's own, then overlaps
+    // whatever the save does until it syncs.  One written in parts with
+    // Soon is flushed a stretch at a time while its parts come, on that
+    // same thread (see FileFlusher).
     enum class Flush { Now, Soon, Later };
     // Writes a new file with `mode`, flushed to the disk as `flush` says.
     virtual bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
