@@ -23,6 +23,7 @@
 #include "platform/Numbers.h"
 #include "platform/PackageDictionary.h"
 #include "platform/WorkBudget.h"
+#include "platform/WorkerThreads.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -37,7 +38,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <future>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -221,10 +221,8 @@ public:
                     qWarning().noquote()
                         << QStringLiteral("The previous copy could not be removed: %1").arg(error);
             };
-        std::future<void> done;
-        try {
-            done = std::async(std::launch::async, remove);
-        } catch (const std::system_error &) {
+        Job<void> done = Job<void>::start(remove);
+        if (!done.valid()) {
             // No thread to spare: removed now.
             remove();
             return;
@@ -245,7 +243,7 @@ private:
     struct Removal {
         const TDDocument *owner;
         QString target;
-        std::future<void> done;
+        Job<void> done;
     };
 
     template <typename Matches> void finish(const Matches &matches)
@@ -607,11 +605,11 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
         originalFile.isEmpty() ? std::nullopt : packageTarget(fileSystem(), originalFile, nullptr);
     const bool inPlace = operation == SaveOperation::Save && original == target;
     // The package's picture is drawn while the drawing is archived when its
-    // drawing only reads the model (see drawsAlongsideArchive); the future's
+    // drawing only reads the model (see drawsAlongsideArchive); the job's
     // end waits for it on every path out of here.
     const TDGraphicArray all = graphics();
     const Rect bounds = drawingBoundsForGraphics(all);
-    std::shared_future<PackagePicture> drawing;
+    Job<PackagePicture> drawing;
     size_t count = 0;
     const bool plain = drawsAlongsideArchive(all, count);
     if (!plain)
@@ -619,14 +617,9 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
     // A plain drawing fills in colours only: no image of the store is in
     // use, and another walk over every graphic to find none is saved.
     const QStringList images = plain ? QStringList() : getAllImages();
-    if (plain) {
-        try {
-            drawing =
-                std::async(std::launch::async, [all, bounds] { return packagePicture(all, bounds); }).share();
-        } catch (const std::system_error &) {
-            // No thread to spare: drawn below, in turn.
-        }
-    }
+    // Without a thread to spare, drawn below, in turn.
+    if (plain)
+        drawing = Job<PackagePicture>::start([all, bounds] { return packagePicture(all, bounds); });
     PackagePicture picture;
     bool drawn = false;
     const auto pictureNow = [&]() -> const PackagePicture & {

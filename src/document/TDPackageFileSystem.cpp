@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -150,13 +149,13 @@ class TDPackageFileSystem::PendingFlushes {
 public:
     ~PendingFlushes()
     {
-        // Each future waits for its flush as it goes.
+        // Each job waits for its flush as it goes.
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_flushes.clear();
     }
 
     // The flush of `path` under way, answered by syncFile.
-    void add(const QString &path, std::future<int> done)
+    void add(const QString &path, Job<int> done)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_flushes.emplace_back(path, std::move(done));
@@ -166,7 +165,7 @@ public:
     // succeeded), once it has; nothing when none was started.
     std::optional<int> finish(const QString &path)
     {
-        std::future<int> done;
+        Job<int> done;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             const auto found = std::find_if(m_flushes.begin(), m_flushes.end(),
@@ -184,7 +183,7 @@ public:
     // are over: a save that gives up removes its files unsynced.
     void forget(const QString &path)
     {
-        std::vector<std::pair<QString, std::future<int>>> forgotten;
+        std::vector<std::pair<QString, Job<int>>> forgotten;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             const QString inside = path + QLatin1Char('/');
@@ -199,7 +198,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::vector<std::pair<QString, std::future<int>>> m_flushes;
+    std::vector<std::pair<QString, Job<int>>> m_flushes;
 };
 
 TDPackageFileSystem::TDPackageFileSystem() : m_pendingFlushes(std::make_unique<PendingFlushes>()) {}

@@ -1,5 +1,7 @@
 #include "BinaryPlistWriter.h"
 
+#include "platform/WorkerThreads.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -11,8 +13,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace scrivane {
 
@@ -868,24 +868,21 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
     // A large list is written in two parts side by side, the second from
     // where the totals of the objects before it put it.
     size_t split = layout.split;
-    std::thread second;
     if (split != count) {
         const uint64_t at = objectOffset(layout, split);
         char *const from = start + at;
         char *secondEnd = nullptr;
-        try {
-            second = std::thread([=, this, &secondEnd] {
-                secondEnd = writePart(at, from, objectsEnd, table + split * offsetSize,
-                                      blocks.data() + split / BlockList<Object>::BlockValues, split, count,
-                                      refSize, offsetSize);
-            });
-        } catch (const std::system_error &) {
+        Job<void> second = Job<void>::start([=, this, &secondEnd] {
+            secondEnd = writePart(at, from, objectsEnd, table + split * offsetSize,
+                                  blocks.data() + split / BlockList<Object>::BlockValues, split, count, refSize,
+                                  offsetSize);
+        });
+        if (!second.valid())
             split = count; // no thread to spare: written in one part
-        }
         if (split != count) {
             [[maybe_unused]] char *const firstEnd =
                 writePart(8, start + 8, from, table, blocks.data(), 0, split, refSize, offsetSize);
-            second.join();
+            second.wait();
             Q_ASSERT(firstEnd == from && secondEnd == objectsEnd);
         }
     }
@@ -979,25 +976,22 @@ bool BinaryPlistWriter::finish(Ref top, const Sink &sink) const
     const std::vector<const Object *> blocks = objectBlocks();
     std::atomic<bool> stopped = false;
     size_t split = layout.split;
-    std::thread second;
+    Job<void> second;
     bool secondSent = true;
     if (split != layout.count) {
-        try {
-            second = std::thread([&] {
-                secondSent = sendPart(sink, layout, blocks.data() + split / BlockList<Object>::BlockValues,
-                                      split, layout.count, stopped);
-                if (!secondSent)
-                    stopped = true;
-            });
-        } catch (const std::system_error &) {
+        second = Job<void>::start([&] {
+            secondSent = sendPart(sink, layout, blocks.data() + split / BlockList<Object>::BlockValues, split,
+                                  layout.count, stopped);
+            if (!secondSent)
+                stopped = true;
+        });
+        if (!second.valid())
             split = layout.count; // no thread to spare: written in one part
-        }
     }
     bool sent = sendPart(sink, layout, blocks.data(), 0, split, stopped);
     if (!sent)
         stopped = true;
-    if (second.joinable())
-        second.join();
+    second.wait();
     if (!sent || !secondSent)
         return false;
     char trailer[TrailerBytes];
@@ -1044,7 +1038,7 @@ struct BinaryPlistWriter::Stream {
     size_t offsetsCapacity = 0; // in objects, of four bytes
     unsigned offsetWidth = 3;
 
-    std::thread thread;
+    Job<void> thread;
 };
 
 BinaryPlistWriter::BinaryPlistWriter() = default;
@@ -1064,11 +1058,9 @@ bool BinaryPlistWriter::startStreaming(const Sink &sink)
     stream->parts.reserve(m_foretoldObjects / PartObjects + 2);
     stream->offsetsCapacity = m_foretoldObjects + m_foretoldObjects / 8;
     stream->offsets = std::make_unique_for_overwrite<char[]>(stream->offsetsCapacity * 4);
-    try {
-        stream->thread = std::thread([this, s = stream.get()] { streamParts(*s); });
-    } catch (const std::system_error &) {
+    stream->thread = Job<void>::start([this, s = stream.get()] { streamParts(*s); });
+    if (!stream->thread.valid())
         return false;
-    }
     m_stream = std::move(stream);
     return true;
 }
@@ -1179,7 +1171,7 @@ BinaryPlistWriter::Streamed BinaryPlistWriter::finishStreaming(Ref top)
         stream.ending = true;
     }
     stream.published.notify_one();
-    stream.thread.join();
+    stream.thread.wait();
     const auto ended = [&](Streamed streamed) {
         m_stream.reset();
         return streamed;
@@ -1221,7 +1213,7 @@ void BinaryPlistWriter::stopStreaming()
         m_stream->stopping = true;
     }
     m_stream->published.notify_one();
-    m_stream->thread.join();
+    m_stream->thread.wait();
     m_stream.reset();
 }
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <unistd.h>
 
 namespace scrivane {
@@ -64,16 +63,13 @@ FileFlusher::Calls FileFlusher::systemCalls()
 std::unique_ptr<FileFlusher> FileFlusher::start(int fd, Calls calls)
 {
     auto state = std::make_shared<State>(fd, std::move(calls));
-    std::future<int> done;
-    try {
-        done = std::async(std::launch::async, [state] { return state->run(); });
-    } catch (const std::system_error &) {
+    Job<int> done = Job<int>::start([state] { return state->run(); });
+    if (!done.valid())
         return nullptr;
-    }
     return std::unique_ptr<FileFlusher>(new FileFlusher(std::move(state), std::move(done)));
 }
 
-FileFlusher::FileFlusher(std::shared_ptr<State> state, std::future<int> done)
+FileFlusher::FileFlusher(std::shared_ptr<State> state, Job<int> done)
     : m_state(std::move(state)), m_done(std::move(done))
 {
 }
@@ -94,7 +90,7 @@ void FileFlusher::written(uint64_t bytes)
         m_state->changed.notify_one();
 }
 
-std::future<int> FileFlusher::finish()
+Job<int> FileFlusher::finish()
 {
     end(true);
     return std::move(m_done);

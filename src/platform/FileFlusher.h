@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/WorkerThreads.h"
+
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 
 namespace scrivane {
@@ -14,8 +15,8 @@ namespace scrivane {
 // it was handed over: flushing each stretch as it is written leaves the
 // last flush the last stretch to wait for, not the whole file.
 //
-// The early flushes only save time: the file is on the disk once the
-// future of finish() answers 0, and a flush of a stretch that failed makes
+// The early flushes only save time: the file is on the disk once the job
+// finish() answers says 0, and a flush of a stretch that failed makes
 // that answer fail too (a later flush of the same file need not report the
 // failure again).
 class FileFlusher {
@@ -44,16 +45,16 @@ public:
     // `bytes` more of the file written; from any thread.
     void written(uint64_t bytes);
     // The file complete: all of it flushed, then its descriptor closed.
-    // The future answers 0, or the errno of the first flush that failed.
-    std::future<int> finish();
+    // The job answers 0, or the errno of the first flush that failed.
+    Job<int> finish();
 
 private:
     struct State;
-    FileFlusher(std::shared_ptr<State> state, std::future<int> done);
+    FileFlusher(std::shared_ptr<State> state, Job<int> done);
     void end(bool complete);
 
     std::shared_ptr<State> m_state;
-    std::future<int> m_done;
+    Job<int> m_done;
 };
 
 } // namespace scrivane

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,7 +106,7 @@ TEST(FileFlusher, FlushesEachStretchThenTheWholeAndAnswersTheFirstFailure)
         }
         if (c.rest != 0)
             flusher->written(c.rest);
-        std::future<int> done = flusher->finish();
+        Job<int> done = flusher->finish();
         flusher.reset();
         EXPECT_EQ(done.get(), c.answer);
         EXPECT_EQ(recorder.made(), c.calls);
