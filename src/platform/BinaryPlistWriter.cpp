@@ -1172,7 +1172,11 @@ BinaryPlistWriter::Streamed BinaryPlistWriter::finishStreaming(Ref top)
     }
     stream.published.notify_one();
     stream.thread.wait();
+    // The offsets of the objects handed over go to the table from another
+    // thread while the rest of the objects are written from this one.
+    Job<bool> sentOffsets;
     const auto ended = [&](Streamed streamed) {
+        sentOffsets.wait();
         m_stream.reset();
         return streamed;
     };
@@ -1181,8 +1185,18 @@ BinaryPlistWriter::Streamed BinaryPlistWriter::finishStreaming(Ref top)
     if (stream.state == Stream::State::Refused)
         return ended(Streamed::Refused);
     // The objects after the last part handed over, the offsets, and the
-    // trailer, from this thread.
+    // trailer.
     const size_t first = stream.sent * PartObjects;
+    // Those offsets are final once they are in the table's width, and stay
+    // where they are unless the rest needs more room than was foretold.
+    size_t offsetsSent = 0;
+    if (first > 0 && first < layout.count && layout.count <= stream.offsetsCapacity &&
+        stream.offsetWidth == layout.offsetSize && layout.tableOffset <= std::numeric_limits<uint32_t>::max()) {
+        sentOffsets = Job<bool>::start(
+            [&] { return stream.sink(layout.tableOffset, stream.offsets.get(), first * layout.offsetSize); });
+        if (sentOffsets.valid())
+            offsetsSent = first;
+    }
     if (first < layout.count) {
         const std::vector<const Object *> blocks = objectBlocks();
         if (layout.tableOffset > std::numeric_limits<uint32_t>::max())
@@ -1195,7 +1209,11 @@ BinaryPlistWriter::Streamed BinaryPlistWriter::finishStreaming(Ref top)
     // take eight bytes went no further than its first part past 4 GiB.
     if (layout.offsetSize != stream.offsetWidth)
         return ended(Streamed::LaidOutOtherwise);
-    if (!stream.sink(layout.tableOffset, stream.offsets.get(), layout.count * layout.offsetSize))
+    if (sentOffsets.valid() && !sentOffsets.get())
+        return ended(Streamed::Refused);
+    const size_t sentBytes = offsetsSent * layout.offsetSize;
+    if (!stream.sink(layout.tableOffset + sentBytes, stream.offsets.get() + sentBytes,
+                     layout.count * layout.offsetSize - sentBytes))
         return ended(Streamed::Refused);
     char trailer[TrailerBytes];
     writeTrailer(trailer, layout, top);

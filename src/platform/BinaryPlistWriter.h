@@ -130,9 +130,12 @@ public:
         Whole,            // every byte of the list handed over once, as finish() writes it
         LaidOutOtherwise, // what was handed over is not the list: write it anew (finish(top, sink))
         Refused,          // a call of the sink answered false; nothing was handed over after it
+                          // but by a call made beside it
     };
     // With `top` as the top object, the rest of the list handed over, from
-    // this thread; the stream is over whatever the answer.  A list whose
+    // this thread and, for the table's offsets of the objects handed over
+    // already, from a thread beside it while the last objects are written;
+    // the stream is over whatever the answer.  A list whose
     // width of references turned out other than foretold is found at once,
     // and so is one that passed that width's count of objects on the way
     // (nothing more was handed over from then on).

@@ -177,9 +177,10 @@ TEST(BinaryPlistWriter, AListHandedOverWhileItIsAddedToIsTheListFinishWrites)
     }
 }
 
-// A stream hands over nothing once its sink refused a call, stopped or
-// not, and nothing once it is stopped or its writer is gone; what it handed
-// over until then is the list's.  Too small a list foretold starts none.
+// A stream hands over nothing once its sink refused a call (but what a
+// call made beside it hands over), and nothing once it is stopped or its
+// writer is gone; what it handed over until then is the list's.  Too small
+// a list foretold starts none.
 TEST(BinaryPlistWriter, AStreamHandsOverNothingOnceRefusedOrStopped)
 {
     const StreamedList list{5 << 14};
@@ -205,7 +206,10 @@ TEST(BinaryPlistWriter, AStreamHandsOverNothingOnceRefusedOrStopped)
         recorded.refusing = int(refused);
         ASSERT_TRUE(writer.startStreaming(recorded.sink()));
         EXPECT_EQ(writer.finishStreaming(list.add(writer)), BinaryPlistWriter::Streamed::Refused);
-        EXPECT_EQ(recorded.callCount(), refused + 1);
+        // The offsets of the objects handed over go to the table beside the
+        // last objects: the call made beside a refused one may still come.
+        EXPECT_GE(recorded.callCount(), refused + 1);
+        EXPECT_LE(recorded.callCount(), refused + 2);
         recorded.expectPartOf(whole, false);
     }
 
