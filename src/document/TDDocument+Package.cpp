@@ -40,7 +40,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
-#include <system_error>
 #include <typeinfo>
 
 namespace scrivane {
