@@ -224,6 +224,20 @@ int createFile(const QString &path, int mode)
     return ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                   mode_t(mode & 0666));
 }
+
+// A flusher of the file open at `fd`, through a descriptor of its own, so
+// that closing `fd` is checked by its writer as for any file; nothing
+// without a descriptor or a thread to spare.
+std::unique_ptr<FileFlusher> flusherFor(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    std::unique_ptr<FileFlusher> flusher = FileFlusher::start(copy);
+    if (!flusher)
+        ::close(copy);
+    return flusher;
+}
 } // namespace
 
 bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
@@ -265,12 +279,7 @@ bool TDPackageFileSystem::writeFileInParts(const QString &path,
     const int descriptor = fd.get();
     // A file flushed soon is flushed a stretch at a time while it is
     // written: its last flush then waits for the last stretch alone.
-    std::unique_ptr<FileFlusher> flusher;
-    if (flush == Flush::Soon) {
-        const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-        if (copy >= 0 && !(flusher = FileFlusher::start(copy)))
-            ::close(copy);
-    }
+    std::unique_ptr<FileFlusher> flusher = flush == Flush::Soon ? flusherFor(descriptor) : nullptr;
     const PartWriter write = [descriptor, &failure, flushing = flusher.get()](uint64_t offset, const char *bytes,
                                                                              size_t size) {
         if (!writeAll(descriptor, bytes, size, off_t(offset))) {
@@ -291,30 +300,24 @@ bool TDPackageFileSystem::writeFileInParts(const QString &path,
             error, code != 0 ? QStringLiteral("Cannot write “%1”: %2").arg(path, systemError(code))
                              : QStringLiteral("Cannot write “%1”: its contents could not be made").arg(path));
     }
-    if (flusher)
-        m_pendingFlushes->add(path, flusher->finish());
-    else if (!finishWriting(fd.get(), path, flush, error))
+    if (!finishWriting(fd.get(), path, flush, error, std::move(flusher)))
         return false;
     if (!fd.close())
         return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
     return true;
 }
 
-bool TDPackageFileSystem::finishWriting(int fd, const QString &path, Flush flush, QString *error)
+bool TDPackageFileSystem::finishWriting(int fd, const QString &path, Flush flush, QString *error,
+                                        std::unique_ptr<FileFlusher> flusher)
 {
     if (flush == Flush::Now && ::fsync(fd) != 0)
         return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
     if (flush == Flush::Soon) {
-        // The flush goes through a descriptor of its own, so that closing
-        // this one is checked here as for any file.  Without a descriptor
-        // or a thread to spare, syncFile flushes the file itself.
-        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0)
-            return true;
-        if (std::unique_ptr<FileFlusher> flusher = FileFlusher::start(copy))
+        // Without a flusher, syncFile flushes the file itself.
+        if (!flusher)
+            flusher = flusherFor(fd);
+        if (flusher)
             m_pendingFlushes->add(path, flusher->finish());
-        else
-            ::close(copy);
     }
     return true;
 }

@@ -11,6 +11,8 @@
 
 namespace scrivane {
 
+class FileFlusher;
+
 // The file operations a package save is made of, behind one interface so
 // that tests can make any of them fail (or stop, as a crash would).  Each
 // answers false with a message in `error` when it fails.
@@ -103,8 +105,10 @@ public:
 
 private:
     // What writeFile and writeFileInParts do once the bytes are written:
-    // the flush `flush` asks for, done or started.
-    bool finishWriting(int fd, const QString &path, Flush flush, QString *error);
+    // the flush `flush` asks for, done or started (by `flusher`, when one
+    // was flushing the file already).
+    bool finishWriting(int fd, const QString &path, Flush flush, QString *error,
+                       std::unique_ptr<FileFlusher> flusher = nullptr);
     // The flushes of files written with Flush::Soon that no syncFile has
     // waited for yet.
     class PendingFlushes;

@@ -76,10 +76,9 @@ FileFlusher::FileFlusher(std::shared_ptr<State> state, Job<int> done)
 
 FileFlusher::~FileFlusher()
 {
-    if (!m_done.valid())
-        return;
-    end(false);
-    m_done.wait();
+    // The job's end then waits for the thread.
+    if (m_done.valid())
+        end(false);
 }
 
 void FileFlusher::written(uint64_t bytes)
