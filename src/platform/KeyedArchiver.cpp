@@ -448,20 +448,33 @@ quint64 KeyedArchiver::encodeHeldString(QString &&string)
 
 template <class Text> quint64 KeyedArchiver::encodeStringAs(Text &&string, bool held)
 {
+    // The writer answers the same object of the list for equal texts, and
+    // storeShared the same archive number for it: a text met once (most
+    // held ones, the names of graphics) is looked for once, there, instead
+    // of in the table of texts too.  The table finds, without hashing, the
+    // texts met again in the same storage (literals, texts made once).
     uint64_t hash = 0;
-    if (const quint64 *known = m_strings.find(string, hash))
-        return *known;
-    quint64 index = 0;
-    const Ref text = m_writer->stringWithoutNul(string);
-    if (text == BinaryPlistWriter::NoText) {
-        // libplist keeps strings as C strings: text with NUL characters
-        // travels as UTF-8 data inside a string object instead.
-        index = reserve();
-        encodeContainer(QStringLiteral("NSString"),
-                        {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}}, index, Extent());
-    } else {
-        index = store(text);
+    if (!held) {
+        if (const quint64 *known = m_strings.find(string, hash))
+            return *known;
     }
+    const Ref text = m_writer->stringWithoutNul(string);
+    if (text != BinaryPlistWriter::NoText) {
+        const quint64 index = storeShared(text);
+        if (!held)
+            m_strings.insert(std::forward<Text>(string), hash, index);
+        return index;
+    }
+    // libplist keeps strings as C strings: text with NUL characters
+    // travels as UTF-8 data inside a string object instead, one for equal
+    // texts, found in the table alone.
+    if (held) {
+        if (const quint64 *known = m_strings.find(string, hash))
+            return *known;
+    }
+    const quint64 index = reserve();
+    encodeContainer(QStringLiteral("NSString"), {{key(QStringLiteral("NS.bytes")), m_writer->data(string.toUtf8())}},
+                    index, Extent());
     if constexpr (std::is_same_v<Text, QString>) {
         if (held) {
             m_strings.insertHeld(std::move(string), hash, index);
