@@ -418,7 +418,6 @@ KeyedArchiver::Sizes plainShapeSizes()
     sizes.list.singles = 10;
     sizes.list.uids = 12;
     sizes.objects = 12;
-    sizes.strings = 1;
     sizes.archived = 3;
     return sizes;
 }
