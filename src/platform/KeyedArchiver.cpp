@@ -113,8 +113,7 @@ void KeyedArchiver::TextTable<Value>::insert(Text &&text, uint64_t hash, Value v
 {
     table.insert(hash, texts.size());
     // A literal's characters are not the table's to keep: it keeps a copy.
-    // Other texts are remembered once met again (most, the names of
-    // graphics, never are).
+    // Other texts are remembered once met again.
     const bool literal = !text.data_ptr().isMutable();
     if (literal)
         texts.emplace_back(QString(text.constData(), text.size()), value);

@@ -182,8 +182,10 @@ private:
         const Value *find(const QString &text, uint64_t &hash);
         template <class Text> void insert(Text &&text, uint64_t hash, Value value);
         // The same for a text that refers to characters it does not own,
-        // which live until the archive is done: kept as it is, and never
-        // among the recent ones (its storage is not the table's to share).
+        // which live until the archive is done (a held text with NUL
+        // characters: other held texts never enter the table): kept as it
+        // is, and never among the recent ones (its storage is not the
+        // table's to share).
         void insertHeld(QString &&text, uint64_t hash, Value value);
         void remember(const QString &text, size_t index);
     };
@@ -310,7 +312,8 @@ private:
     quint64 encodeString(const QString &string);
     // The same, the table taking over `string` when it keeps a copy.
     quint64 encodeString(QString &&string);
-    // The same for a text of StoredEntry::Kind::HeldString.
+    // The same for a text of StoredEntry::Kind::HeldString, found by the
+    // writer alone unless it holds NUL characters.
     quint64 encodeHeldString(QString &&string);
     template <class Text> quint64 encodeStringAs(Text &&string, bool held = false);
     // Counts a reference of an object to archive number `child` (0: null).
