@@ -25,8 +25,11 @@ void ignoreWarning(png_structp, png_const_charp) {}
 // cairo's own PNG writer tries every row filter at zlib's default level:
 // for a thumbnail, whose process lives a few milliseconds, that is a
 // tenth of its time.  Flat colours and straight edges compress about as
-// well with the Sub filter at the fastest level.  Opaque images are
-// written without alpha, as cairo does; the others unpremultiplied.
+// well with the Sub filter at the fastest level, and with a small window
+// and hash table: zlib's usual ones are a quarter of a megabyte, whose
+// first use costs such a process more than what they would save.  Opaque
+// images are written without alpha, as cairo does; the others
+// unpremultiplied.
 bool writePng(cairo_surface_t *surface, QByteArray *out)
 {
     const int width = cairo_image_surface_get_width(surface);
@@ -59,6 +62,8 @@ bool writePng(cairo_surface_t *surface, QByteArray *out)
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_compression_level(png, 1);
+    png_set_compression_window_bits(png, 12);
+    png_set_compression_mem_level(png, 2);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         const auto *row = reinterpret_cast<const uint32_t *>(pixels + size_t(y) * size_t(stride));

@@ -123,6 +123,39 @@ TEST(Thumbnailer, TakesFileURIsAsFileManagersPassThem)
     EXPECT_EQ(QImage(output, "PNG").size(), QSize(32, 16));
 }
 
+TEST(Thumbnailer, ReplacesTheOutputWholeReadableByAllAndLeavesNothingBeside)
+{
+    const QString drawing = save(*cornerDocument(false));
+    QDir folder(outputPath(QStringLiteral("replaced")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const QString output = folder.filePath(QStringLiteral("thumbnail.png"));
+    QFile old(output);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("an older thumbnail") > 0);
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    const HostRun run = thumbnailer({QStringLiteral("-s"), QStringLiteral("32"), drawing, output});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(output, "PNG").size(), QSize(32, 16));
+    // Owner, group and others, the bits a mode holds.
+    const QFileDevice::Permissions mode = QFile::permissions(output) & QFileDevice::Permissions(0x7077);
+    EXPECT_EQ(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("thumbnail.png")});
+
+    // An output that is a folder cannot be replaced: the file written
+    // beside it goes again.
+    const QString taken = folder.filePath(QStringLiteral("taken.png"));
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("taken.png")));
+    const HostRun refused = thumbnailer({drawing, taken});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.errors.startsWith(QStringLiteral("scrivane-thumbnailer: cannot write")))
+        << refused.errors.toStdString();
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("taken.png"), QStringLiteral("thumbnail.png")}));
+}
+
 TEST(Thumbnailer, LoadsNoPdfRendererForADrawingWithoutPdfPictures)
 {
     // Start-up is most of a thumbnail's time; the run-time loader reports

@@ -18,7 +18,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,7 +25,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace scrivane;
 
@@ -70,6 +73,57 @@ QString inputUrl(const QString &input)
     if (input.startsWith(QLatin1String("file:")))
         return QUrl(input).toString(QUrl::FullyEncoded);
     return QUrl::fromLocalFile(QFileInfo(input).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+// Whole or not at all, through a sibling renamed over the output; not
+// flushed to the disk first: a thumbnail is a cache that a lost one only
+// makes again, and the flush would cost more than the drawing.  Written
+// with the system's calls: Qt's temporary files would fault in more of
+// Qt's code than this process otherwise runs.
+bool writeWhole(const QByteArray &path, const QByteArray &bytes, QString *error)
+{
+    QByteArray temporary = path + QByteArrayLiteral(".XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    int failure = 0;
+    for (qsizetype at = 0; at < bytes.size() && failure == 0;) {
+        const ssize_t written = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (written >= 0)
+            at += written;
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    // Readable by all, as the thumbnails of a desktop's cache are.
+    if (failure == 0 && ::fchmod(fd, 0644) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && std::rename(temporary.constData(), path.constData()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.constData());
+        *error = QString::fromLocal8Bit(std::strerror(failure));
+        return false;
+    }
+    return true;
+}
+
+// The run's last step once the thumbnail is written.  Unloading the
+// plug-in and freeing what it drew only fault in code and data the run
+// never needed, a few milliseconds of a process that lives a few dozen:
+// the process ends at once, its output flushed.  Sanitizer builds return
+// normally, so that their checks at exit still see the whole run.
+int finished()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 0;
+#else
+    std::fflush(nullptr);
+    std::_Exit(0);
+#endif
 }
 
 } // namespace
@@ -148,16 +202,8 @@ int main(int argc, char **argv)
     const QByteArray png = request.pngData();
     if (png.isEmpty())
         return fail(QStringLiteral("the image could not be encoded as PNG"));
-    // Whole or not at all, through a sibling renamed over the output; not
-    // flushed to the disk first: a thumbnail is a cache that a lost one
-    // only makes again, and the flush would cost more than the drawing.
-    QTemporaryFile file(output + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(png) != png.size() || !file.flush())
-        return fail(QStringLiteral("cannot write “%1”: %2").arg(output, file.errorString()));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(output).constData()) != 0)
-        return fail(QStringLiteral("cannot write “%1”: %2").arg(output, QString::fromLocal8Bit(std::strerror(errno))));
-    file.setAutoRemove(false);
-    return 0;
+    QString writeError;
+    if (!writeWhole(QFile::encodeName(output), png, &writeError))
+        return fail(QStringLiteral("cannot write “%1”: %2").arg(output, writeError));
+    return finished();
 }
