@@ -210,13 +210,14 @@ TDPdfFont::UnicodeMap TDPdfFont::readUnicodeMap(const QByteArray &cmap)
                     break;
                 const auto first = low.kind == Kind::Hex ? codeOf(low.text) : std::nullopt;
                 const auto last = high.kind == Kind::Hex ? codeOf(high.text) : std::nullopt;
-                const bool usable = first && last && *first <= *last && *last - *first < MaximumRange;
+                const uint32_t from = first.value_or(0), to = last.value_or(0);
+                const bool usable = first && last && from <= to && to - from < MaximumRange;
                 if (destination.kind == Kind::OpenArray) {
-                    uint32_t code = first.value_or(0);
+                    uint32_t code = from;
                     for (auto item = tokens.next(); item.kind != Kind::End && item.kind != Kind::CloseArray;
                          item = tokens.next()) {
                         const auto units = item.kind == Kind::Hex ? unitsOf(item.text) : std::nullopt;
-                        if (usable && units && code <= *last && !full())
+                        if (usable && units && code <= to && !full())
                             map[code] = textOf(*units);
                         ++code;
                     }
@@ -227,10 +228,10 @@ TDPdfFont::UnicodeMap TDPdfFont::readUnicodeMap(const QByteArray &cmap)
                     continue;
                 // Each code after the first adds one to the last unit.
                 const char16_t base = units->back();
-                for (uint32_t code = *first; !full(); ++code) {
-                    units->back() = char16_t(base + (code - *first));
+                for (uint32_t code = from; !full(); ++code) {
+                    units->back() = char16_t(base + (code - from));
                     map[code] = textOf(*units);
-                    if (code == *last)
+                    if (code == to)
                         break;
                 }
             }
