@@ -1,5 +1,22 @@
 # Every third-party library Scrivane builds against, found once here.
 find_package(PkgConfig REQUIRED)
+
+# scrivane_soname(<variable> <stem> <files...>)
+# The name the run-time loader knows the library <stem> by ("libgif.so.7"),
+# from the one of <files> that is it: for the libraries Scrivane compiles
+# against but loads only when first needed (see LoadedLibrary).
+function(scrivane_soname variable stem)
+  foreach(library IN LISTS ARGN)
+    get_filename_component(file "${library}" REALPATH)
+    get_filename_component(file "${file}" NAME)
+    string(REGEX MATCH "^${stem}\\.so\\.[0-9]+" soname "${file}")
+    if(soname)
+      set(${variable} "${soname}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "Cannot tell the run-time name of ${stem} from ${ARGN}")
+endfunction()
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test DBus Network)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo>=1.16 cairo-pdf cairo-ps cairo-svg cairo-png cairo-ft fontconfig)
 # Thumbnails and the package's picture are written as PNG at faster
@@ -10,44 +27,31 @@ find_package(OpenSSL 3.0 REQUIRED)
 # Only its headers are compiled against: the library is loaded when a
 # digest first needs it (see DataHash), by the name its run-time loader
 # knows it by.
-get_filename_component(crypto_library_file "${OPENSSL_CRYPTO_LIBRARY}" REALPATH)
-get_filename_component(crypto_library_file "${crypto_library_file}" NAME)
-string(REGEX MATCH "^libcrypto\\.so\\.[0-9]+" SCRIVANE_CRYPTO_SONAME "${crypto_library_file}")
-if(NOT SCRIVANE_CRYPTO_SONAME)
-  message(FATAL_ERROR "Cannot tell the run-time name of libcrypto from ${OPENSSL_CRYPTO_LIBRARY}")
-endif()
+scrivane_soname(SCRIVANE_CRYPTO_SONAME libcrypto "${OPENSSL_CRYPTO_LIBRARY}")
 find_package(qpdf 11 CONFIG REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2>=2.14)
+# Loaded the first time a colour profile is used (see LcmsLibrary).
+scrivane_soname(SCRIVANE_LCMS2_SONAME liblcms2 "${LCMS2_LINK_LIBRARIES}")
 # PDF and EPS pictures in image fills are drawn by poppler.
 pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib>=22)
 # Loaded when the first such picture is drawn (see TDPdfPicture), by the
 # name its run-time loader knows it by.
-foreach(poppler_library IN LISTS POPPLER_LINK_LIBRARIES)
-  if(poppler_library MATCHES "libpoppler-glib\\.so")
-    get_filename_component(poppler_library_file "${poppler_library}" REALPATH)
-    get_filename_component(poppler_library_file "${poppler_library_file}" NAME)
-    string(REGEX MATCH "^libpoppler-glib\\.so\\.[0-9]+" SCRIVANE_POPPLER_GLIB_SONAME "${poppler_library_file}")
-  endif()
-endforeach()
-if(NOT SCRIVANE_POPPLER_GLIB_SONAME)
-  message(FATAL_ERROR "Cannot tell the run-time name of libpoppler-glib from ${POPPLER_LINK_LIBRARIES}")
-endif()
+scrivane_soname(SCRIVANE_POPPLER_GLIB_SONAME libpoppler-glib "${POPPLER_LINK_LIBRARIES}")
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0>=2.2)
 find_package(yaml-cpp REQUIRED)
 if(NOT TARGET yaml-cpp::yaml-cpp)
   add_library(yaml-cpp::yaml-cpp ALIAS yaml-cpp)
 endif()
 find_package(GIF 5 REQUIRED)
+# Only GIF export uses it: loaded when the first GIF is written.
+scrivane_soname(SCRIVANE_GIF_SONAME libgif "${GIF_LIBRARIES}")
 find_package(pugixml 1.13 CONFIG REQUIRED)
 find_package(Threads REQUIRED)
 # Hyphenation patterns for text in shapes (libhyphen ships no pkg-config file).
 find_path(HYPHEN_INCLUDE_DIR hyphen.h REQUIRED)
 find_library(HYPHEN_LIBRARY hyphen REQUIRED)
-if(NOT TARGET Hyphen::Hyphen)
-  add_library(Hyphen::Hyphen UNKNOWN IMPORTED)
-  set_target_properties(Hyphen::Hyphen PROPERTIES IMPORTED_LOCATION "${HYPHEN_LIBRARY}"
-    INTERFACE_INCLUDE_DIRECTORIES "${HYPHEN_INCLUDE_DIR}")
-endif()
+# Loaded the first time a text is hyphenated.
+scrivane_soname(SCRIVANE_HYPHEN_SONAME libhyphen "${HYPHEN_LIBRARY}")
 
 if(SCRIVANE_TESTS)
   find_package(GTest 1.12 CONFIG REQUIRED)

@@ -1,5 +1,6 @@
 #include "document/TDImageExport.h"
 
+#include "platform/LoadedLibrary.h"
 #include "platform/Profile.h"
 
 #include <QBuffer>
@@ -59,6 +60,43 @@ QHash<QString, QImage> &imageCache()
     static QHash<QString, QImage> cache;
     return cache;
 }
+
+// giflib, loaded the first time a GIF is written: only that export uses it.
+struct Gif {
+    decltype(&EGifOpen) open = nullptr;
+    decltype(&EGifSetGifVersion) setVersion = nullptr;
+    decltype(&EGifPutScreenDesc) putScreenDesc = nullptr;
+    decltype(&EGifGCBToExtension) controlToExtension = nullptr;
+    decltype(&EGifPutExtension) putExtension = nullptr;
+    decltype(&EGifPutImageDesc) putImageDesc = nullptr;
+    decltype(&EGifPutLine) putLine = nullptr;
+    decltype(&EGifCloseFile) close = nullptr;
+    decltype(&GifMakeMapObject) makeMap = nullptr;
+    decltype(&GifFreeMapObject) freeMap = nullptr;
+
+    // Null, once warned about, where the library cannot be had.
+    static const Gif *shared()
+    {
+        static const Gif *const loaded = []() -> const Gif * {
+            static Gif functions;
+            LoadedLibrary library(SCRIVANE_GIF_LIBRARY);
+            if (library.resolve(functions.open, "EGifOpen") &&
+                library.resolve(functions.setVersion, "EGifSetGifVersion") &&
+                library.resolve(functions.putScreenDesc, "EGifPutScreenDesc") &&
+                library.resolve(functions.controlToExtension, "EGifGCBToExtension") &&
+                library.resolve(functions.putExtension, "EGifPutExtension") &&
+                library.resolve(functions.putImageDesc, "EGifPutImageDesc") &&
+                library.resolve(functions.putLine, "EGifPutLine") &&
+                library.resolve(functions.close, "EGifCloseFile") &&
+                library.resolve(functions.makeMap, "GifMakeMapObject") &&
+                library.resolve(functions.freeMap, "GifFreeMapObject"))
+                return &functions;
+            qWarning().noquote() << QStringLiteral("GIF images cannot be written: %1").arg(library.failure());
+            return nullptr;
+        }();
+        return loaded;
+    }
+};
 
 int writeToByteArray(GifFileType *gif, const GifByteType *bytes, int length)
 {
@@ -148,7 +186,8 @@ QByteArray TDImageExport::dataType(const QImage &image, Type type, double factor
 
 QByteArray TDImageExport::encodeGIF(const QImage &source)
 {
-    if (source.isNull())
+    const Gif *lib = Gif::shared();
+    if (source.isNull() || !lib)
         return QByteArray();
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     const int width = image.width();
@@ -210,15 +249,15 @@ QByteArray TDImageExport::encodeGIF(const QImage &source)
 
     QByteArray out;
     int status = 0;
-    GifFileType *gif = EGifOpen(&out, writeToByteArray, &status);
+    GifFileType *gif = lib->open(&out, writeToByteArray, &status);
     if (!gif)
         return QByteArray();
     bool ok = true;
-    ColorMapObject *map = GifMakeMapObject(int(palette.size()), palette.data());
+    ColorMapObject *map = lib->makeMap(int(palette.size()), palette.data());
     ok = map != nullptr;
     if (ok) {
-        EGifSetGifVersion(gif, true);
-        ok = EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK;
+        lib->setVersion(gif, true);
+        ok = lib->putScreenDesc(gif, width, height, bits, 0, map) == GIF_OK;
     }
     if (ok && transparent) {
         GraphicsControlBlock control{};
@@ -227,11 +266,11 @@ QByteArray TDImageExport::encodeGIF(const QImage &source)
         control.DelayTime = 0;
         control.TransparentColor = transparentIndex;
         GifByteType extension[4];
-        const size_t length = EGifGCBToExtension(&control, extension);
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
+        const size_t length = lib->controlToExtension(&control, extension);
+        ok = lib->putExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
     }
     if (ok)
-        ok = EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+        ok = lib->putImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
     std::vector<GifPixelType> line(static_cast<size_t>(width));
     for (int y = 0; ok && y < height; ++y) {
         const uchar *indexes = indexed.constScanLine(y);
@@ -239,11 +278,11 @@ QByteArray TDImageExport::encodeGIF(const QImage &source)
         for (int x = 0; x < width; ++x)
             line[size_t(x)] =
                 transparent && qAlpha(in[x]) < 128 ? GifPixelType(transparentIndex) : indexes[x];
-        ok = EGifPutLine(gif, line.data(), width) == GIF_OK;
+        ok = lib->putLine(gif, line.data(), width) == GIF_OK;
     }
     if (map)
-        GifFreeMapObject(map);
-    if (EGifCloseFile(gif, &status) != GIF_OK)
+        lib->freeMap(map);
+    if (lib->close(gif, &status) != GIF_OK)
         ok = false;
     return ok ? out : QByteArray();
 }

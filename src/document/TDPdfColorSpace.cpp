@@ -1,8 +1,6 @@
 #include "document/TDPdfColorSpace.h"
 
-#include "platform/Profile.h"
-
-#include <lcms2.h>
+#include "platform/LcmsLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +35,7 @@ struct TDPdfColorSpace::Profile {
     ~Profile()
     {
         if (transform)
-            cmsDeleteTransform(transform);
+            LcmsLibrary::shared()->deleteTransform(transform);
     }
 };
 
@@ -56,11 +54,12 @@ TDPdfColorSpace TDPdfColorSpace::iccBased(const QByteArray &data, int components
         return fallback;
     // A profile from a stranger's PDF: lcms2 reports what it cannot read
     // through our handler.
-    scrivane::Profile::installErrorHandler();
-    cmsHPROFILE input = cmsOpenProfileFromMem(data.constData(), cmsUInt32Number(data.size()));
+    const LcmsLibrary *cms = LcmsLibrary::shared();
+    cmsHPROFILE input =
+        cms ? cms->openProfileFromMem(data.constData(), cmsUInt32Number(data.size())) : nullptr;
     if (!input)
         return fallback;
-    const cmsColorSpaceSignature signature = cmsGetColorSpace(input);
+    const cmsColorSpaceSignature signature = cms->getColorSpace(input);
     cmsUInt32Number format = 0;
     float scale = 1;
     if (components == 1 && signature == cmsSigGrayData) {
@@ -72,17 +71,17 @@ TDPdfColorSpace TDPdfColorSpace::iccBased(const QByteArray &data, int components
         scale = 100;
     }
     if (format == 0) {
-        cmsCloseProfile(input);
+        cms->closeProfile(input);
         return fallback;
     }
-    cmsHPROFILE output = cmsCreate_sRGBProfile();
+    cmsHPROFILE output = cms->createSRGBProfile();
     auto profile = std::make_shared<Profile>();
     profile->transform =
-        output ? cmsCreateTransform(input, format, output, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0) : nullptr;
+        output ? cms->createTransform(input, format, output, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0) : nullptr;
     profile->inputScale = scale;
-    cmsCloseProfile(input);
+    cms->closeProfile(input);
     if (output)
-        cmsCloseProfile(output);
+        cms->closeProfile(output);
     if (!profile->transform)
         return fallback;
     TDPdfColorSpace space(Family::ICCBased, components);
@@ -107,7 +106,7 @@ Color TDPdfColorSpace::color(std::span<const double> components, float alpha) co
         for (int i = 0; i < m_components && i < 4; ++i)
             in[size_t(i)] = c[size_t(i)] * m_profile->inputScale;
         std::array<float, 3> rgb{};
-        cmsDoTransform(m_profile->transform, in.data(), rgb.data(), 1);
+        LcmsLibrary::shared()->doTransform(m_profile->transform, in.data(), rgb.data(), 1);
         return Color::calibratedRGB(rgb[0], rgb[1], rgb[2], alpha);
     }
     case Family::Tint:
@@ -156,7 +155,8 @@ void TDPdfColorSpace::toRGB(const float *samples, uint8_t *rgb, size_t pixels) c
             for (float &v : in)
                 v *= m_profile->inputScale;
         std::vector<float> out(3 * pixels);
-        cmsDoTransform(m_profile->transform, in.data(), out.data(), cmsUInt32Number(pixels));
+        LcmsLibrary::shared()->doTransform(m_profile->transform, in.data(), out.data(),
+                                           cmsUInt32Number(pixels));
         for (size_t i = 0; i < 3 * pixels; ++i)
             rgb[i] = byteOf(out[i]);
         return;

@@ -1,11 +1,11 @@
 #include "DataHash.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <openssl/evp.h>
 
 #include <QCryptographicHash>
 #include <QDebug>
-
-#include <dlfcn.h>
 
 namespace scrivane {
 
@@ -20,16 +20,9 @@ struct Crypto {
 
     Crypto()
     {
-        void *library = dlopen(SCRIVANE_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char *reason = dlerror();
-            qWarning("DataHash: OpenSSL cannot be loaded (%s)", reason ? reason : "");
-            return;
-        }
-        digest = reinterpret_cast<decltype(digest)>(dlsym(library, "EVP_Digest"));
-        ripemd160 = reinterpret_cast<decltype(ripemd160)>(dlsym(library, "EVP_ripemd160"));
-        if (!digest || !ripemd160) {
-            qWarning("DataHash: the OpenSSL library lacks a function it needs");
+        LoadedLibrary library(SCRIVANE_CRYPTO_LIBRARY);
+        if (!library.resolve(digest, "EVP_Digest") || !library.resolve(ripemd160, "EVP_ripemd160")) {
+            qWarning().noquote() << QStringLiteral("DataHash: %1").arg(library.failure());
             digest = nullptr;
             ripemd160 = nullptr;
         }

@@ -1,7 +1,10 @@
 #include "platform/Hyphenator.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <hyphen.h>
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -36,19 +39,46 @@ QString findDictionary(const QStringList &names)
     return QString();
 }
 
+// libhyphen, loaded the first time a text is hyphenated: most drawings
+// have none, and most processes that read drawings draw no text.
+struct Hyphen {
+    decltype(&hnj_hyphen_load) load = nullptr;
+    decltype(&hnj_hyphen_free) free = nullptr;
+    decltype(&hnj_hyphen_hyphenate3) hyphenate3 = nullptr;
+
+    // Null, once warned about, where the library cannot be had: texts are
+    // then not hyphenated.
+    static const Hyphen *shared()
+    {
+        static const Hyphen *const loaded = []() -> const Hyphen * {
+            static Hyphen functions;
+            LoadedLibrary library(SCRIVANE_HYPHEN_LIBRARY);
+            if (library.resolve(functions.load, "hnj_hyphen_load") &&
+                library.resolve(functions.free, "hnj_hyphen_free") &&
+                library.resolve(functions.hyphenate3, "hnj_hyphen_hyphenate3"))
+                return &functions;
+            qWarning().noquote() << QStringLiteral("Texts are not hyphenated: %1").arg(library.failure());
+            return nullptr;
+        }();
+        return loaded;
+    }
+};
+
 } // namespace
 
 Hyphenator::~Hyphenator()
 {
+    // A dictionary was loaded by the library.
     if (m_dictionary)
-        hnj_hyphen_free(m_dictionary);
+        Hyphen::shared()->free(m_dictionary);
 }
 
 std::unique_ptr<Hyphenator> Hyphenator::load(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    const Hyphen *hyphen = Hyphen::shared();
+    if (!hyphen || !QFileInfo(path).isFile())
         return nullptr;
-    HyphenDict *dictionary = hnj_hyphen_load(QFile::encodeName(path).constData());
+    HyphenDict *dictionary = hyphen->load(QFile::encodeName(path).constData());
     if (!dictionary)
         return nullptr;
     return std::unique_ptr<Hyphenator>(new Hyphenator(dictionary));
@@ -114,9 +144,9 @@ std::vector<int> Hyphenator::breaks(QStringView word) const
     char **rep = nullptr;
     int *pos = nullptr;
     int *cut = nullptr;
-    const int failed = hnj_hyphen_hyphenate3(m_dictionary, bytes.constData(), int(bytes.size()), hyphens.data(),
-                                             nullptr, &rep, &pos, &cut, MinimumBefore, MinimumAfter,
-                                             MinimumBefore, MinimumAfter);
+    const int failed = Hyphen::shared()->hyphenate3(m_dictionary, bytes.constData(), int(bytes.size()),
+                                                    hyphens.data(), nullptr, &rep, &pos, &cut, MinimumBefore,
+                                                    MinimumAfter, MinimumBefore, MinimumAfter);
     if (!failed) {
         for (qsizetype byte = 0; byte < bytes.size(); ++byte) {
             if (!(hyphens[size_t(byte)] & 1) || (rep && rep[byte]))

@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include "platform/LcmsLibrary.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -9,10 +10,7 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
-#include <lcms2.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -20,12 +18,10 @@ namespace scrivane {
 
 namespace {
 
-std::atomic<int> g_errors{0};
-
-void logError(cmsContext, cmsUInt32Number code, const char *text)
+// The library, for an object it made.
+const LcmsLibrary &lcms()
 {
-    ++g_errors;
-    qWarning("lcms2 error %u: %s", unsigned(code), text ? text : "");
+    return *LcmsLibrary::shared();
 }
 
 // A profile file is small; anything much larger is not read.
@@ -36,9 +32,10 @@ QByteArray savedBytes(cmsHPROFILE profile)
 {
     QByteArray bytes;
     cmsUInt32Number size = 0;
-    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0 && size <= maximumProfileBytes) {
+    if (profile && lcms().saveProfileToMem(profile, nullptr, &size) && size > 0 &&
+        size <= maximumProfileBytes) {
         bytes.resize(qsizetype(size));
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+        if (!lcms().saveProfileToMem(profile, bytes.data(), &size))
             bytes.clear();
     }
     return bytes;
@@ -48,6 +45,9 @@ QByteArray savedBytes(cmsHPROFILE profile)
 // data, one tone curve of gamma 1.0.
 QByteArray makeLinearRGB()
 {
+    const LcmsLibrary *cms = LcmsLibrary::shared();
+    if (!cms)
+        return {};
     const auto xyY = [](double X, double Y, double Z) {
         const double sum = X + Y + Z;
         return cmsCIExyY{X / sum, Y / sum, Y};
@@ -55,22 +55,22 @@ QByteArray makeLinearRGB()
     const cmsCIExyY white = xyY(0.9505, 1.0, 1.0891);
     const cmsCIExyYTRIPLE primaries{xyY(0.4543, 0.2426, 0.0148), xyY(0.3533, 0.6744, 0.0904),
                                     xyY(0.1566, 0.0834, 0.7195)};
-    cmsToneCurve *linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve *linear = cms->buildGamma(nullptr, 1.0);
     if (!linear)
         return {};
     cmsToneCurve *curves[3] = {linear, linear, linear};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(linear);
+    cmsHPROFILE profile = cms->createRGBProfile(&white, &primaries, curves);
+    cms->freeToneCurve(linear);
     if (!profile)
         return {};
-    cmsSetProfileVersion(profile, 2.2);
-    if (cmsMLU *description = cmsMLUalloc(nullptr, 1)) {
-        cmsMLUsetASCII(description, "en", "US", "Linear RGB Profile");
-        cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
-        cmsMLUfree(description);
+    cms->setProfileVersion(profile, 2.2);
+    if (cmsMLU *description = cms->mluAlloc(nullptr, 1)) {
+        cms->mluSetASCII(description, "en", "US", "Linear RGB Profile");
+        cms->writeTag(profile, cmsSigProfileDescriptionTag, description);
+        cms->mluFree(description);
     }
     QByteArray bytes = savedBytes(profile);
-    cmsCloseProfile(profile);
+    cms->closeProfile(profile);
     return bytes;
 }
 
@@ -79,24 +79,25 @@ cmsHPROFILE openFile(const QString &path)
     // Read by us, so that no path is too long and a special file is never
     // opened by lcms2.
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maximumProfileBytes || info.size() < 128)
+    const LcmsLibrary *cms = LcmsLibrary::shared();
+    if (!cms || !info.isFile() || info.size() > maximumProfileBytes || info.size() < 128)
         return nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray bytes = file.read(maximumProfileBytes);
-    return cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    return cms->openProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
 }
 
 QString descriptionOf(cmsHPROFILE profile)
 {
     if (!profile)
         return {};
-    const cmsUInt32Number needed = cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", nullptr, 0);
+    const cmsUInt32Number needed = lcms().getProfileInfo(profile, cmsInfoDescription, "en", "US", nullptr, 0);
     if (needed == 0 || needed > 1 << 20)
         return {};
     std::vector<wchar_t> text(needed / sizeof(wchar_t) + 1, 0);
-    cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", text.data(), needed);
+    lcms().getProfileInfo(profile, cmsInfoDescription, "en", "US", text.data(), needed);
     return QString::fromWCharArray(text.data()).trimmed();
 }
 
@@ -112,31 +113,25 @@ QString Profile::cutName(const QString &name)
     return name.left(end);
 }
 
-Profile::Profile()
-{
-    installErrorHandler();
-}
+Profile::Profile() = default;
 
 Profile::~Profile()
 {
     if (m_proof)
-        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(m_proof));
+        lcms().deleteTransform(static_cast<cmsHTRANSFORM>(m_proof));
     if (m_ref)
-        cmsCloseProfile(static_cast<cmsHPROFILE>(m_ref));
+        lcms().closeProfile(static_cast<cmsHPROFILE>(m_ref));
 }
 
 void Profile::installErrorHandler()
 {
-    static const bool installed = [] {
-        cmsSetLogErrorHandler(logError);
-        return true;
-    }();
-    (void)installed;
+    // Installed as the library is loaded.
+    LcmsLibrary::shared();
 }
 
 int Profile::errorCount()
 {
-    return g_errors.load();
+    return LcmsLibrary::errorCount();
 }
 
 QStringList Profile::profileFolders()
@@ -155,8 +150,9 @@ std::vector<ProfilePtr> Profile::arrayOfAllProfiles(const QStringList &folders)
     std::vector<ProfilePtr> profiles;
     for (const QString &folder : folders) {
         QStringList paths;
-        QDirIterator it(folder, {QStringLiteral("*.icc"), QStringLiteral("*.icm"), QStringLiteral("*.ICC"),
-                                 QStringLiteral("*.ICM")},
+        QDirIterator it(folder,
+                        {QStringLiteral("*.icc"), QStringLiteral("*.icm"), QStringLiteral("*.ICC"),
+                         QStringLiteral("*.ICM")},
                         QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
         while (it.hasNext())
             paths.append(it.next());
@@ -212,15 +208,16 @@ ProfilePtr Profile::profileWithGenericRGB()
     // Made once: lcms2 stamps a new profile with the second it was made, and
     // the same drawing exported twice should carry the same bytes.
     static const QByteArray data = [] {
-        cmsHPROFILE made = cmsCreate_sRGBProfile();
+        const LcmsLibrary *cms = LcmsLibrary::shared();
+        cmsHPROFILE made = cms ? cms->createSRGBProfile() : nullptr;
         QByteArray bytes = savedBytes(made);
         if (made)
-            cmsCloseProfile(made);
+            cms->closeProfile(made);
         return bytes;
     }();
     if (data.isEmpty())
         return nullptr;
-    ProfilePtr profile = fromOpened(cmsOpenProfileFromMem(data.constData(), cmsUInt32Number(data.size())),
+    ProfilePtr profile = fromOpened(lcms().openProfileFromMem(data.constData(), cmsUInt32Number(data.size())),
                                     LocationType::BuiltIn, {}, {});
     if (profile)
         profile->m_name = QStringLiteral("Generic RGB Profile");
@@ -241,14 +238,14 @@ ProfilePtr Profile::profileWithLinearRGB()
 
 ProfilePtr Profile::profileWithData(const QByteArray &data)
 {
-    installErrorHandler();
-    if (data.isEmpty() || data.size() > maximumProfileBytes)
+    const LcmsLibrary *cms = LcmsLibrary::shared();
+    if (!cms || data.isEmpty() || data.size() > maximumProfileBytes)
         return nullptr;
     // lcms2 reads tags lazily from the memory it was given: the profile
     // keeps the bytes.
     QByteArray kept = data;
     kept.detach();
-    cmsHPROFILE handle = cmsOpenProfileFromMem(kept.constData(), cmsUInt32Number(kept.size()));
+    cmsHPROFILE handle = cms->openProfileFromMem(kept.constData(), cmsUInt32Number(kept.size()));
     return fromOpened(handle, LocationType::Buffer, {}, std::move(kept));
 }
 
@@ -274,8 +271,8 @@ void Profile::readHeader()
     auto *handle = static_cast<cmsHPROFILE>(m_ref);
     if (!handle)
         return;
-    m_class = uint32_t(cmsGetDeviceClass(handle));
-    m_space = uint32_t(cmsGetColorSpace(handle));
+    m_class = uint32_t(lcms().getDeviceClass(handle));
+    m_space = uint32_t(lcms().getColorSpace(handle));
 }
 
 void *Profile::ref() const
@@ -317,7 +314,7 @@ void *Profile::proofTransform() const
     m_proofTried = true;
     if (!m_ref || (m_space != rgbSpace && m_space != graySpace && m_space != cmykSpace))
         return nullptr;
-    cmsHPROFILE screen = cmsCreate_sRGBProfile();
+    cmsHPROFILE screen = lcms().createSRGBProfile();
     if (!screen)
         return nullptr;
     // The screen's pixels through the device's gamut and back, as the
@@ -325,10 +322,11 @@ void *Profile::proofTransform() const
     // white.  A coarse table is plenty for a preview and is made several
     // times faster.  The pixels are changed in place, so their alpha stays
     // where it is without a pass that copies it.
-    m_proof = cmsCreateProofingTransform(screen, TYPE_BGRA_8, screen, TYPE_BGRA_8, static_cast<cmsHPROFILE>(m_ref),
-                                         INTENT_RELATIVE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_SOFTPROOFING | cmsFLAGS_LOWRESPRECALC);
-    cmsCloseProfile(screen);
+    m_proof = lcms().createProofingTransform(screen, TYPE_BGRA_8, screen, TYPE_BGRA_8,
+                                             static_cast<cmsHPROFILE>(m_ref), INTENT_RELATIVE_COLORIMETRIC,
+                                             INTENT_RELATIVE_COLORIMETRIC,
+                                             cmsFLAGS_SOFTPROOFING | cmsFLAGS_LOWRESPRECALC);
+    lcms().closeProfile(screen);
     return m_proof;
 }
 
@@ -385,7 +383,7 @@ bool Profile::softProof(QImage &image, const QRect &area) const
             }
         }
         if (misses) {
-            cmsDoTransform(transform, missing.data(), missing.data(), cmsUInt32Number(misses));
+            lcms().doTransform(transform, missing.data(), missing.data(), cmsUInt32Number(misses));
             for (size_t m = 0; m < misses; ++m) {
                 const size_t k = size_t(missingRun[m]);
                 const size_t i = slot(colours[k]);
@@ -411,11 +409,10 @@ QByteArray Profile::dataForSoftproofTextureWithGridSize(unsigned n) const
     const size_t entries = size_t(n) * n * n;
     QByteArray data(qsizetype(entries * 4 * sizeof(float)), '\0');
     auto *out = reinterpret_cast<float *>(data.data());
-    cmsHTRANSFORM round =
-        cmsCreateProofingTransform(static_cast<cmsHPROFILE>(linear->m_ref), TYPE_RGB_FLT,
-                                   static_cast<cmsHPROFILE>(linear->m_ref), TYPE_RGB_FLT,
-                                   static_cast<cmsHPROFILE>(m_ref), INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC,
-                                   cmsFLAGS_SOFTPROOFING | cmsFLAGS_HIGHRESPRECALC);
+    cmsHTRANSFORM round = lcms().createProofingTransform(
+        static_cast<cmsHPROFILE>(linear->m_ref), TYPE_RGB_FLT, static_cast<cmsHPROFILE>(linear->m_ref),
+        TYPE_RGB_FLT, static_cast<cmsHPROFILE>(m_ref), INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC,
+        cmsFLAGS_SOFTPROOFING | cmsFLAGS_HIGHRESPRECALC);
     if (!round)
         return data;
     std::vector<float> line(size_t(n) * 3);
@@ -426,7 +423,7 @@ QByteArray Profile::dataForSoftproofTextureWithGridSize(unsigned n) const
                 line[r * 3 + 1] = float(g) / float(n - 1);
                 line[r * 3 + 2] = float(b) / float(n - 1);
             }
-            cmsDoTransform(round, line.data(), line.data(), n);
+            lcms().doTransform(round, line.data(), line.data(), n);
             float *row = out + (size_t(b) * n * n + size_t(g) * n) * 4;
             for (unsigned r = 0; r < n; ++r) {
                 for (unsigned c = 0; c < 3; ++c)
@@ -434,7 +431,7 @@ QByteArray Profile::dataForSoftproofTextureWithGridSize(unsigned n) const
                 row[r * 4 + 3] = 1.0f;
             }
         }
-    cmsDeleteTransform(round);
+    lcms().deleteTransform(round);
     return data;
 }
 

@@ -156,19 +156,20 @@ TEST(Thumbnailer, ReplacesTheOutputWholeReadableByAllAndLeavesNothingBeside)
               (QStringList{QStringLiteral("taken.png"), QStringLiteral("thumbnail.png")}));
 }
 
-TEST(Thumbnailer, LoadsNoPdfRendererForADrawingWithoutPdfPictures)
+TEST(Thumbnailer, LoadsNoLibraryAPlainDrawingDoesNotUse)
 {
     // Start-up is most of a thumbnail's time; the run-time loader reports
-    // every library it maps.
+    // every library it maps.  A drawing of filled shapes needs no PDF
+    // reader, no hyphenation, no colour profile, no GIF writer, no digest.
     const QString output = outputPath(QStringLiteral("plain.png"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     const HostRun run = thumbnailer({save(*cornerDocument(false)), output}, environment);
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     ASSERT_TRUE(run.errors.contains(QLatin1String("ScrivanePreview.so"))) << "the loader reported nothing";
-    EXPECT_FALSE(run.errors.contains(QLatin1String("libpoppler")));
-    EXPECT_FALSE(run.errors.contains(QLatin1String("libqpdf")));
-    EXPECT_FALSE(run.errors.contains(QLatin1String("ScrivanePdfPictures.so")));
+    for (const char *library : {"libpoppler", "libqpdf", "ScrivanePdfPictures.so", "libhyphen", "libgif",
+                                "liblcms2", "libcrypto"})
+        EXPECT_FALSE(run.errors.contains(QLatin1String(library))) << library;
 }
 
 TEST(Thumbnailer, DrawsPdfPicturesWithTheReaderItLoadsForThem)

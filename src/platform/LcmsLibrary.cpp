@@ -1,0 +1,64 @@
+#include "platform/LcmsLibrary.h"
+
+#include "platform/LoadedLibrary.h"
+
+#include <QDebug>
+
+#include <atomic>
+
+namespace scrivane {
+
+namespace {
+
+std::atomic<int> g_errors{0};
+
+void logError(cmsContext, cmsUInt32Number code, const char *text)
+{
+    ++g_errors;
+    qWarning("lcms2 error %u: %s", unsigned(code), text ? text : "");
+}
+
+} // namespace
+
+const LcmsLibrary *LcmsLibrary::shared()
+{
+    static const LcmsLibrary *const loaded = []() -> const LcmsLibrary * {
+        static LcmsLibrary functions;
+        LoadedLibrary library(SCRIVANE_LCMS2_LIBRARY);
+        decltype(&cmsSetLogErrorHandler) setLogErrorHandler = nullptr;
+        LcmsLibrary &f = functions;
+        if (library.resolve(f.buildGamma, "cmsBuildGamma") &&
+            library.resolve(f.closeProfile, "cmsCloseProfile") &&
+            library.resolve(f.createProofingTransform, "cmsCreateProofingTransform") &&
+            library.resolve(f.createRGBProfile, "cmsCreateRGBProfile") &&
+            library.resolve(f.createTransform, "cmsCreateTransform") &&
+            library.resolve(f.createSRGBProfile, "cmsCreate_sRGBProfile") &&
+            library.resolve(f.deleteTransform, "cmsDeleteTransform") &&
+            library.resolve(f.doTransform, "cmsDoTransform") &&
+            library.resolve(f.freeToneCurve, "cmsFreeToneCurve") &&
+            library.resolve(f.getColorSpace, "cmsGetColorSpace") &&
+            library.resolve(f.getDeviceClass, "cmsGetDeviceClass") &&
+            library.resolve(f.getProfileInfo, "cmsGetProfileInfo") &&
+            library.resolve(f.mluAlloc, "cmsMLUalloc") && library.resolve(f.mluFree, "cmsMLUfree") &&
+            library.resolve(f.mluSetASCII, "cmsMLUsetASCII") &&
+            library.resolve(f.openProfileFromMem, "cmsOpenProfileFromMem") &&
+            library.resolve(f.saveProfileToMem, "cmsSaveProfileToMem") &&
+            library.resolve(f.setProfileVersion, "cmsSetProfileVersion") &&
+            library.resolve(f.writeTag, "cmsWriteTag") &&
+            library.resolve(setLogErrorHandler, "cmsSetLogErrorHandler")) {
+            // A corrupt profile is reported, not printed by the library.
+            setLogErrorHandler(logError);
+            return &functions;
+        }
+        qWarning().noquote() << QStringLiteral("Colour profiles cannot be used: %1").arg(library.failure());
+        return nullptr;
+    }();
+    return loaded;
+}
+
+int LcmsLibrary::errorCount()
+{
+    return g_errors.load();
+}
+
+} // namespace scrivane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace scrivane {
+
+// A shared library loaded the first time something needs it instead of
+// with every process that links Scrivane's code: a short-lived process
+// (the thumbnailer above all, where start-up is most of the run) then maps
+// and binds only what its drawing uses.  Once loaded, a library stays so
+// for the rest of the process.
+class LoadedLibrary {
+public:
+    // `soname` as the run-time loader knows it, e.g. "libhyphen.so.0".
+    explicit LoadedLibrary(const char *soname);
+
+    bool isLoaded() const { return m_handle != nullptr; }
+    // Why the library, or the last function asked for, could not be had.
+    const QString &failure() const { return m_failure; }
+
+    // Sets `function` to the library's function `name`; false, with
+    // failure() saying why, when the library was not loaded or lacks it.
+    template <class Function> bool resolve(Function *&function, const char *name)
+    {
+        function = reinterpret_cast<Function *>(symbol(name));
+        return function != nullptr;
+    }
+
+private:
+    void *symbol(const char *name);
+
+    const char *m_soname;
+    void *m_handle = nullptr;
+    QString m_failure;
+};
+
+} // namespace scrivane
