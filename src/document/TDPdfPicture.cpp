@@ -1,9 +1,10 @@
 #include "document/TDPdfPicture.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <poppler.h>
 
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include <cmath>
 
@@ -31,29 +32,17 @@ struct Poppler {
 
     Poppler()
     {
-        // Never unloaded: glib's type system does not survive it.
-        void *library = dlopen(SCRIVANE_POPPLER_GLIB_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!library) {
-            const char *reason = dlerror();
-            failure = QStringLiteral("poppler cannot be loaded (%1).").arg(QString::fromLocal8Bit(reason ? reason : ""));
-            return;
-        }
-        const bool found = resolve(library, "g_bytes_new", &bytesNew) && resolve(library, "g_bytes_unref", &bytesUnref)
-            && resolve(library, "g_error_free", &errorFree) && resolve(library, "g_object_unref", &objectUnref)
-            && resolve(library, "poppler_document_new_from_bytes", &documentNewFromBytes)
-            && resolve(library, "poppler_document_get_n_pages", &documentGetNPages)
-            && resolve(library, "poppler_document_get_page", &documentGetPage)
-            && resolve(library, "poppler_page_get_size", &pageGetSize)
-            && resolve(library, "poppler_page_render_for_printing", &pageRenderForPrinting);
+        LoadedLibrary library(SCRIVANE_POPPLER_GLIB_LIBRARY);
+        const bool found =
+            library.resolve(bytesNew, "g_bytes_new") && library.resolve(bytesUnref, "g_bytes_unref") &&
+            library.resolve(errorFree, "g_error_free") && library.resolve(objectUnref, "g_object_unref") &&
+            library.resolve(documentNewFromBytes, "poppler_document_new_from_bytes") &&
+            library.resolve(documentGetNPages, "poppler_document_get_n_pages") &&
+            library.resolve(documentGetPage, "poppler_document_get_page") &&
+            library.resolve(pageGetSize, "poppler_page_get_size") &&
+            library.resolve(pageRenderForPrinting, "poppler_page_render_for_printing");
         if (!found)
-            failure = QStringLiteral("the poppler library lacks a function it needs.");
-    }
-
-    template <typename Function>
-    static bool resolve(void *library, const char *name, Function *function)
-    {
-        *function = reinterpret_cast<Function>(dlsym(library, name));
-        return *function != nullptr;
+            failure = library.failure() + QLatin1Char('.');
     }
 
     static const Poppler &shared()
@@ -93,7 +82,8 @@ std::shared_ptr<cairo_surface_t> TDPdfPicture::firstPage(const QByteArray &pdf, 
             poppler.errorFree(failure);
         return fail(why);
     }
-    PopplerPage *page = poppler.documentGetNPages(document) > 0 ? poppler.documentGetPage(document, 0) : nullptr;
+    PopplerPage *page =
+        poppler.documentGetNPages(document) > 0 ? poppler.documentGetPage(document, 0) : nullptr;
     std::shared_ptr<cairo_surface_t> picture;
     if (!page) {
         why = QStringLiteral("it has no page.");

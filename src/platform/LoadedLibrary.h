@@ -8,7 +8,8 @@ namespace scrivane {
 // with every process that links Scrivane's code: a short-lived process
 // (the thumbnailer above all, where start-up is most of the run) then maps
 // and binds only what its drawing uses.  Once loaded, a library stays so
-// for the rest of the process.
+// for the rest of the process, whatever becomes of this object: some
+// (glib's type system, through poppler) do not survive being unloaded.
 class LoadedLibrary {
 public:
     // `soname` as the run-time loader knows it, e.g. "libhyphen.so.0".
