@@ -167,8 +167,8 @@ TEST(Thumbnailer, LoadsNoLibraryAPlainDrawingDoesNotUse)
     const HostRun run = thumbnailer({save(*cornerDocument(false)), output}, environment);
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     ASSERT_TRUE(run.errors.contains(QLatin1String("ScrivanePreview.so"))) << "the loader reported nothing";
-    for (const char *library : {"libpoppler", "libqpdf", "ScrivanePdfPictures.so", "libhyphen", "libgif",
-                                "liblcms2", "libcrypto"})
+    for (const char *library :
+         {"libpoppler", "libqpdf", "ScrivanePdfPictures.so", "libhyphen", "libgif", "liblcms2", "libcrypto"})
         EXPECT_FALSE(run.errors.contains(QLatin1String(library))) << library;
 }
 
