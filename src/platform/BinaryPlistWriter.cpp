@@ -872,7 +872,7 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
         const uint64_t at = objectOffset(layout, split);
         char *const from = start + at;
         char *secondEnd = nullptr;
-        Job<void> second = Job<void>::start([=, this, &secondEnd] {
+        Job<void> second = Job<void>::start([=, &secondEnd] {
             secondEnd = writePart(at, from, objectsEnd, table + split * offsetSize,
                                   blocks.data() + split / BlockList<Object>::BlockValues, split, count, refSize,
                                   offsetSize);
