@@ -74,27 +74,22 @@ struct Gif {
     decltype(&GifMakeMapObject) makeMap = nullptr;
     decltype(&GifFreeMapObject) freeMap = nullptr;
 
-    // Null, once warned about, where the library cannot be had.
+    // Null where the library cannot be had.
     static const Gif *shared()
     {
-        static const Gif *const loaded = []() -> const Gif * {
-            static Gif functions;
-            LoadedLibrary library(SCRIVANE_GIF_LIBRARY);
-            if (library.resolve(functions.open, "EGifOpen") &&
-                library.resolve(functions.setVersion, "EGifSetGifVersion") &&
-                library.resolve(functions.putScreenDesc, "EGifPutScreenDesc") &&
-                library.resolve(functions.controlToExtension, "EGifGCBToExtension") &&
-                library.resolve(functions.putExtension, "EGifPutExtension") &&
-                library.resolve(functions.putImageDesc, "EGifPutImageDesc") &&
-                library.resolve(functions.putLine, "EGifPutLine") &&
-                library.resolve(functions.close, "EGifCloseFile") &&
-                library.resolve(functions.makeMap, "GifMakeMapObject") &&
-                library.resolve(functions.freeMap, "GifFreeMapObject"))
-                return &functions;
-            qWarning().noquote() << QStringLiteral("GIF images cannot be written: %1").arg(library.failure());
-            return nullptr;
-        }();
-        return loaded;
+        return LoadedLibrary::functions<Gif>(
+            SCRIVANE_GIF_LIBRARY, "GIF images cannot be written", [](LoadedLibrary &library, Gif &f) {
+                return library.resolve(f.open, "EGifOpen") &&
+                       library.resolve(f.setVersion, "EGifSetGifVersion") &&
+                       library.resolve(f.putScreenDesc, "EGifPutScreenDesc") &&
+                       library.resolve(f.controlToExtension, "EGifGCBToExtension") &&
+                       library.resolve(f.putExtension, "EGifPutExtension") &&
+                       library.resolve(f.putImageDesc, "EGifPutImageDesc") &&
+                       library.resolve(f.putLine, "EGifPutLine") &&
+                       library.resolve(f.close, "EGifCloseFile") &&
+                       library.resolve(f.makeMap, "GifMakeMapObject") &&
+                       library.resolve(f.freeMap, "GifFreeMapObject");
+            });
     }
 };
 

@@ -18,20 +18,15 @@ struct Crypto {
     decltype(&EVP_Digest) digest = nullptr;
     decltype(&EVP_ripemd160) ripemd160 = nullptr;
 
-    Crypto()
+    // Null where the library cannot be had.
+    static const Crypto *shared()
     {
-        LoadedLibrary library(SCRIVANE_CRYPTO_LIBRARY);
-        if (!library.resolve(digest, "EVP_Digest") || !library.resolve(ripemd160, "EVP_ripemd160")) {
-            qWarning().noquote() << QStringLiteral("DataHash: %1").arg(library.failure());
-            digest = nullptr;
-            ripemd160 = nullptr;
-        }
-    }
-
-    static const Crypto &shared()
-    {
-        static const Crypto crypto;
-        return crypto;
+        return LoadedLibrary::functions<Crypto>(SCRIVANE_CRYPTO_LIBRARY,
+                                                "DataHash: RIPEMD-160 digests cannot be made",
+                                                [](LoadedLibrary &library, Crypto &f) {
+                                                    return library.resolve(f.digest, "EVP_Digest") &&
+                                                           library.resolve(f.ripemd160, "EVP_ripemd160");
+                                                });
     }
 };
 
@@ -49,13 +44,13 @@ QByteArray DataHash::sha1Digest(const QByteArray &data)
 
 QByteArray DataHash::ripemd160Digest(const QByteArray &data)
 {
-    const Crypto &crypto = Crypto::shared();
-    if (!crypto.digest)
+    const Crypto *crypto = Crypto::shared();
+    if (!crypto)
         return {};
     unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    const EVP_MD *type = crypto.ripemd160();
-    if (!type || crypto.digest(data.constData(), size_t(data.size()), bytes, &length, type, nullptr) != 1) {
+    const EVP_MD *type = crypto->ripemd160();
+    if (!type || crypto->digest(data.constData(), size_t(data.size()), bytes, &length, type, nullptr) != 1) {
         qWarning("DataHash: OpenSSL could not compute a digest");
         return {};
     }

@@ -4,7 +4,6 @@
 
 #include <hyphen.h>
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -46,21 +45,15 @@ struct Hyphen {
     decltype(&hnj_hyphen_free) free = nullptr;
     decltype(&hnj_hyphen_hyphenate3) hyphenate3 = nullptr;
 
-    // Null, once warned about, where the library cannot be had: texts are
-    // then not hyphenated.
+    // Null where the library cannot be had: texts are then not hyphenated.
     static const Hyphen *shared()
     {
-        static const Hyphen *const loaded = []() -> const Hyphen * {
-            static Hyphen functions;
-            LoadedLibrary library(SCRIVANE_HYPHEN_LIBRARY);
-            if (library.resolve(functions.load, "hnj_hyphen_load") &&
-                library.resolve(functions.free, "hnj_hyphen_free") &&
-                library.resolve(functions.hyphenate3, "hnj_hyphen_hyphenate3"))
-                return &functions;
-            qWarning().noquote() << QStringLiteral("Texts are not hyphenated: %1").arg(library.failure());
-            return nullptr;
-        }();
-        return loaded;
+        return LoadedLibrary::functions<Hyphen>(
+            SCRIVANE_HYPHEN_LIBRARY, "Texts are not hyphenated", [](LoadedLibrary &library, Hyphen &f) {
+                return library.resolve(f.load, "hnj_hyphen_load") &&
+                       library.resolve(f.free, "hnj_hyphen_free") &&
+                       library.resolve(f.hyphenate3, "hnj_hyphen_hyphenate3");
+            });
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/LoadedLibrary.h"
 
-#include <QDebug>
+#include <QtGlobal>
 
 #include <atomic>
 
@@ -22,38 +22,33 @@ void logError(cmsContext, cmsUInt32Number code, const char *text)
 
 const LcmsLibrary *LcmsLibrary::shared()
 {
-    static const LcmsLibrary *const loaded = []() -> const LcmsLibrary * {
-        static LcmsLibrary functions;
-        LoadedLibrary library(SCRIVANE_LCMS2_LIBRARY);
-        decltype(&cmsSetLogErrorHandler) setLogErrorHandler = nullptr;
-        LcmsLibrary &f = functions;
-        if (library.resolve(f.buildGamma, "cmsBuildGamma") &&
-            library.resolve(f.closeProfile, "cmsCloseProfile") &&
-            library.resolve(f.createProofingTransform, "cmsCreateProofingTransform") &&
-            library.resolve(f.createRGBProfile, "cmsCreateRGBProfile") &&
-            library.resolve(f.createTransform, "cmsCreateTransform") &&
-            library.resolve(f.createSRGBProfile, "cmsCreate_sRGBProfile") &&
-            library.resolve(f.deleteTransform, "cmsDeleteTransform") &&
-            library.resolve(f.doTransform, "cmsDoTransform") &&
-            library.resolve(f.freeToneCurve, "cmsFreeToneCurve") &&
-            library.resolve(f.getColorSpace, "cmsGetColorSpace") &&
-            library.resolve(f.getDeviceClass, "cmsGetDeviceClass") &&
-            library.resolve(f.getProfileInfo, "cmsGetProfileInfo") &&
-            library.resolve(f.mluAlloc, "cmsMLUalloc") && library.resolve(f.mluFree, "cmsMLUfree") &&
-            library.resolve(f.mluSetASCII, "cmsMLUsetASCII") &&
-            library.resolve(f.openProfileFromMem, "cmsOpenProfileFromMem") &&
-            library.resolve(f.saveProfileToMem, "cmsSaveProfileToMem") &&
-            library.resolve(f.setProfileVersion, "cmsSetProfileVersion") &&
-            library.resolve(f.writeTag, "cmsWriteTag") &&
-            library.resolve(setLogErrorHandler, "cmsSetLogErrorHandler")) {
+    return LoadedLibrary::functions<LcmsLibrary>(
+        SCRIVANE_LCMS2_LIBRARY, "Colour profiles cannot be used", [](LoadedLibrary &library, LcmsLibrary &f) {
+            decltype(&cmsSetLogErrorHandler) setLogErrorHandler = nullptr;
+            if (!(library.resolve(f.buildGamma, "cmsBuildGamma") &&
+                  library.resolve(f.closeProfile, "cmsCloseProfile") &&
+                  library.resolve(f.createProofingTransform, "cmsCreateProofingTransform") &&
+                  library.resolve(f.createRGBProfile, "cmsCreateRGBProfile") &&
+                  library.resolve(f.createTransform, "cmsCreateTransform") &&
+                  library.resolve(f.createSRGBProfile, "cmsCreate_sRGBProfile") &&
+                  library.resolve(f.deleteTransform, "cmsDeleteTransform") &&
+                  library.resolve(f.doTransform, "cmsDoTransform") &&
+                  library.resolve(f.freeToneCurve, "cmsFreeToneCurve") &&
+                  library.resolve(f.getColorSpace, "cmsGetColorSpace") &&
+                  library.resolve(f.getDeviceClass, "cmsGetDeviceClass") &&
+                  library.resolve(f.getProfileInfo, "cmsGetProfileInfo") &&
+                  library.resolve(f.mluAlloc, "cmsMLUalloc") && library.resolve(f.mluFree, "cmsMLUfree") &&
+                  library.resolve(f.mluSetASCII, "cmsMLUsetASCII") &&
+                  library.resolve(f.openProfileFromMem, "cmsOpenProfileFromMem") &&
+                  library.resolve(f.saveProfileToMem, "cmsSaveProfileToMem") &&
+                  library.resolve(f.setProfileVersion, "cmsSetProfileVersion") &&
+                  library.resolve(f.writeTag, "cmsWriteTag") &&
+                  library.resolve(setLogErrorHandler, "cmsSetLogErrorHandler")))
+                return false;
             // A corrupt profile is reported, not printed by the library.
             setLogErrorHandler(logError);
-            return &functions;
-        }
-        qWarning().noquote() << QStringLiteral("Colour profiles cannot be used: %1").arg(library.failure());
-        return nullptr;
-    }();
-    return loaded;
+            return true;
+        });
 }
 
 int LcmsLibrary::errorCount()

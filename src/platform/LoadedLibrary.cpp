@@ -1,5 +1,7 @@
 #include "platform/LoadedLibrary.h"
 
+#include <QDebug>
+
 #include <dlfcn.h>
 
 namespace scrivane {
@@ -25,6 +27,11 @@ void *LoadedLibrary::symbol(const char *name)
     if (!found)
         m_failure = QStringLiteral("%1 lacks %2").arg(QLatin1String(m_soname), QLatin1String(name));
     return found;
+}
+
+void LoadedLibrary::warn(const char *unavailable) const
+{
+    qWarning().noquote() << QStringLiteral("%1: %2").arg(QLatin1String(unavailable), m_failure);
 }
 
 } // namespace scrivane

@@ -27,8 +27,29 @@ public:
         return function != nullptr;
     }
 
+    // A `Table` of the library's functions, made the first time it is
+    // asked for and kept for the process: `fill(library, table)` resolves
+    // them and answers whether all were found.  Null where they were not,
+    // `unavailable` and the reason then said once on the log.  One table
+    // is kept per `Table` and `Fill` type: each library's table has a type
+    // and a lambda of its own.
+    template <class Table, class Fill>
+    static const Table *functions(const char *soname, const char *unavailable, const Fill &fill)
+    {
+        static const Table *const loaded = [&]() -> const Table * {
+            static Table table;
+            LoadedLibrary library(soname);
+            if (fill(library, table))
+                return &table;
+            library.warn(unavailable);
+            return nullptr;
+        }();
+        return loaded;
+    }
+
 private:
     void *symbol(const char *name);
+    void warn(const char *unavailable) const;
 
     const char *m_soname;
     void *m_handle = nullptr;

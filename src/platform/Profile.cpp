@@ -123,12 +123,6 @@ Profile::~Profile()
         lcms().closeProfile(static_cast<cmsHPROFILE>(m_ref));
 }
 
-void Profile::installErrorHandler()
-{
-    // Installed as the library is loaded.
-    LcmsLibrary::shared();
-}
-
 int Profile::errorCount()
 {
     return LcmsLibrary::errorCount();
@@ -146,7 +140,6 @@ QStringList Profile::profileFolders()
 
 std::vector<ProfilePtr> Profile::arrayOfAllProfiles(const QStringList &folders)
 {
-    installErrorHandler();
     std::vector<ProfilePtr> profiles;
     for (const QString &folder : folders) {
         QStringList paths;
@@ -204,7 +197,6 @@ ProfilePtr Profile::fromOpened(void *handle, LocationType type, QString path, QB
 
 ProfilePtr Profile::profileWithGenericRGB()
 {
-    installErrorHandler();
     // Made once: lcms2 stamps a new profile with the second it was made, and
     // the same drawing exported twice should carry the same bytes.
     static const QByteArray data = [] {
@@ -226,7 +218,6 @@ ProfilePtr Profile::profileWithGenericRGB()
 
 QByteArray Profile::linearRGBData()
 {
-    installErrorHandler();
     static const QByteArray data = makeLinearRGB();
     return data;
 }
@@ -260,7 +251,6 @@ ProfilePtr Profile::profileWithIterateData(const QString &path)
 
 ProfilePtr Profile::profileWithPath(const QString &path)
 {
-    installErrorHandler();
     if (path.isEmpty())
         return std::make_shared<Profile>();
     return fromOpened(openFile(path), LocationType::Path, path, {});

@@ -31,8 +31,9 @@ constexpr uint32_t iccSignature(const char (&s)[5])
 // reproduce them (the soft proof).
 //
 // Everything colour-managed in the program goes through lcms2 with the
-// error handler of `installErrorHandler`: a corrupt profile is reported on
-// the log and refused (a null profile, no transform), never fatal.
+// error handler LcmsLibrary installs as it loads the library: a corrupt
+// profile is reported on the log and refused (a null profile, no
+// transform), never fatal.
 class Profile {
 public:
     static constexpr uint32_t displayClass = iccSignature("mntr");
@@ -53,8 +54,6 @@ public:
     Profile(const Profile &) = delete;
     Profile &operator=(const Profile &) = delete;
 
-    // The lcms2 error handler (installed once; any call below installs it).
-    static void installErrorHandler();
     // How many lcms2 errors the handler has seen in this process.
     static int errorCount();
 
