@@ -3,15 +3,25 @@ find_package(PkgConfig REQUIRED)
 
 # scrivane_soname(<variable> <stem> <files...>)
 # The name the run-time loader knows the library <stem> by ("libgif.so.7"),
-# from the one of <files> that is it: for the libraries Scrivane compiles
-# against but loads only when first needed (see LoadedLibrary).
+# read from the one of <files> that is it: for the libraries Scrivane
+# compiles against but loads only when first needed (see LoadedLibrary).
+# The name is the library's own record, since its numbering is not always
+# the file's ("libyaml-cpp.so.0.7" for libyaml-cpp.so.0.7.0, "libgif.so.7"
+# for libgif.so.7.2.0).
 function(scrivane_soname variable stem)
+  if(NOT CMAKE_READELF)
+    message(FATAL_ERROR "readelf (binutils) is needed to tell the run-time name of ${stem}")
+  endif()
   foreach(library IN LISTS ARGN)
     get_filename_component(file "${library}" REALPATH)
-    get_filename_component(file "${file}" NAME)
-    string(REGEX MATCH "^${stem}\\.so\\.[0-9]+" soname "${file}")
-    if(soname)
-      set(${variable} "${soname}" PARENT_SCOPE)
+    get_filename_component(name "${file}" NAME)
+    if(NOT name MATCHES "^${stem}\\.so")
+      continue()
+    endif()
+    execute_process(COMMAND "${CMAKE_READELF}" --dynamic "${file}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+    string(REGEX MATCH "soname: \\[([^]]+)\\]" soname "${dynamic}")
+    if(NOT failed AND CMAKE_MATCH_1)
+      set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
       return()
     endif()
   endforeach()
@@ -37,11 +47,17 @@ pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib>=22)
 # Loaded when the first such picture is drawn (see TDPdfPicture), by the
 # name its run-time loader knows it by.
 scrivane_soname(SCRIVANE_POPPLER_GLIB_SONAME libpoppler-glib "${POPPLER_LINK_LIBRARIES}")
+# Both are loaded the first time a property list in XML or a YAML text is
+# read or written (see PlistBridge, PropertyList+Yaml.cpp): the packages
+# Scrivane writes need neither.
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0>=2.2)
+scrivane_soname(SCRIVANE_PLIST_SONAME libplist-2.0 "${PLIST_LINK_LIBRARIES}")
 find_package(yaml-cpp REQUIRED)
 if(NOT TARGET yaml-cpp::yaml-cpp)
   add_library(yaml-cpp::yaml-cpp ALIAS yaml-cpp)
 endif()
+find_library(YAML_CPP_LIBRARY yaml-cpp REQUIRED)
+scrivane_soname(SCRIVANE_YAML_CPP_SONAME libyaml-cpp "${YAML_CPP_LIBRARY}")
 find_package(GIF 5 REQUIRED)
 # Only GIF export uses it: loaded when the first GIF is written.
 scrivane_soname(SCRIVANE_GIF_SONAME libgif "${GIF_LIBRARIES}")

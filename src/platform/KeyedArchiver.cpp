@@ -8,8 +8,6 @@
 
 #include <QDebug>
 
-#include <plist/plist.h>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -193,10 +191,10 @@ std::optional<QByteArray> KeyedArchiver::archivedData(const PropertyList &root, 
     std::optional<QByteArray> bytes = archiver.archive(root, error);
     if (!bytes || format == PropertyList::Format::Binary)
         return bytes;
-    plist_t node = nullptr;
-    plist_from_bin(bytes->constData(), uint32_t(bytes->size()), &node);
-    const PlistBridge::Node parsed(node);
-    QByteArray xml = parsed ? PlistBridge::toXml(parsed.get()) : QByteArray();
+    const PlistBridge::Node parsed = PlistBridge::parseWritten(*bytes, error);
+    if (!parsed)
+        return std::nullopt;
+    QByteArray xml = PlistBridge::toXml(parsed.get());
     if (xml.isEmpty()) {
         if (error)
             *error = QStringLiteral("the archive could not be written");

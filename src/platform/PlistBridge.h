@@ -29,6 +29,10 @@ public:
     // The parsed list, or null with a message in `error`.
     static Node parse(const QByteArray &data, const PropertyListLimits &limits, QString *error);
 
+    // A binary list this program has just written, parsed without the
+    // checks; null, with a message in `error`, when libplist is missing.
+    static Node parseWritten(const QByteArray &binary, QString *error);
+
     // The checks alone; true when libplist may be handed the data.
     static bool checkBinary(const QByteArray &data, const PropertyListLimits &limits, QString *error);
     static bool checkXml(const QByteArray &data, const PropertyListLimits &limits, QString *error);

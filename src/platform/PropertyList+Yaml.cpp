@@ -1,12 +1,16 @@
 #include "PropertyList.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/mark.h>
+#include <yaml-cpp/parser.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -314,6 +318,51 @@ private:
     bool m_failed = false;
 };
 
+// yaml-cpp, loaded the first time a YAML text is read: only old packages
+// hold one, and loading its C++ symbols costs a short-lived process about
+// a millisecond.  Its parser is a class, so the three members used are
+// looked up by their C++ ABI names and called with the object first, which
+// is how that ABI passes it.
+struct YamlCpp {
+    void (*construct)(YAML::Parser *, std::istream &) = nullptr;
+    void (*destroy)(YAML::Parser *) = nullptr;
+    bool (*handleNextDocument)(YAML::Parser *, YAML::EventHandler &) = nullptr;
+};
+
+const YamlCpp *yamlCpp()
+{
+    return LoadedLibrary::functions<YamlCpp>(
+        SCRIVANE_YAML_CPP_LIBRARY, "YAML texts cannot be read", [](LoadedLibrary &library, YamlCpp &f) {
+            return library.resolve(f.construct, "_ZN4YAML6ParserC1ERSi") &&
+                   library.resolve(f.destroy, "_ZN4YAML6ParserD1Ev") &&
+                   library.resolve(f.handleNextDocument,
+                                   "_ZN4YAML6Parser18HandleNextDocumentERNS_12EventHandlerE");
+        });
+}
+
+// A YAML::Parser made and destroyed through those functions.
+class LoadedParser {
+public:
+    LoadedParser(const YamlCpp &functions, std::istream &input) : m_functions(functions)
+    {
+        m_functions.construct(parser(), input);
+    }
+    ~LoadedParser() { m_functions.destroy(parser()); }
+    LoadedParser(const LoadedParser &) = delete;
+    LoadedParser &operator=(const LoadedParser &) = delete;
+
+    bool handleNextDocument(YAML::EventHandler &handler)
+    {
+        return m_functions.handleNextDocument(parser(), handler);
+    }
+
+private:
+    YAML::Parser *parser() { return reinterpret_cast<YAML::Parser *>(m_storage); }
+
+    const YamlCpp &m_functions;
+    alignas(YAML::Parser) unsigned char m_storage[sizeof(YAML::Parser)];
+};
+
 } // namespace
 
 std::optional<PropertyList> PropertyList::fromYaml(const QByteArray &utf8, QString *error)
@@ -329,14 +378,20 @@ std::optional<PropertyList> PropertyList::fromYaml(const QByteArray &utf8, const
             *error = QStringLiteral("the YAML text is larger than %1 bytes").arg(limits.maxInputSize);
         return std::nullopt;
     }
+    const YamlCpp *functions = yamlCpp();
+    if (!functions) {
+        if (error)
+            *error = QStringLiteral("YAML text cannot be read: yaml-cpp cannot be loaded");
+        return std::nullopt;
+    }
     // Only the first document of the text is read.
     const std::string text = utf8.toStdString();
     std::istringstream stream(text);
     YamlBuilder builder(limits, error);
     try {
-        YAML::Parser parser(stream);
-        parser.HandleNextDocument(builder);
-    } catch (const YAML::Exception &exception) {
+        LoadedParser parser(*functions, stream);
+        parser.handleNextDocument(builder);
+    } catch (const std::runtime_error &exception) { // YAML::Exception's base: its type is the library's
         if (builder.failed())
             return std::nullopt;
         if (error)

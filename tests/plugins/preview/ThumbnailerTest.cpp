@@ -160,15 +160,16 @@ TEST(Thumbnailer, LoadsNoLibraryAPlainDrawingDoesNotUse)
 {
     // Start-up is most of a thumbnail's time; the run-time loader reports
     // every library it maps.  A drawing of filled shapes needs no PDF
-    // reader, no hyphenation, no colour profile, no GIF writer, no digest.
+    // reader, no hyphenation, no colour profile, no GIF writer, no digest,
+    // no XML property lists, no YAML.
     const QString output = outputPath(QStringLiteral("plain.png"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     const HostRun run = thumbnailer({save(*cornerDocument(false)), output}, environment);
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     ASSERT_TRUE(run.errors.contains(QLatin1String("ScrivanePreview.so"))) << "the loader reported nothing";
-    for (const char *library :
-         {"libpoppler", "libqpdf", "ScrivanePdfPictures.so", "libhyphen", "libgif", "liblcms2", "libcrypto"})
+    for (const char *library : {"libpoppler", "libqpdf", "ScrivanePdfPictures.so", "libhyphen", "libgif",
+                                "liblcms2", "libcrypto", "libplist", "libyaml-cpp"})
         EXPECT_FALSE(run.errors.contains(QLatin1String(library))) << library;
 }
 
