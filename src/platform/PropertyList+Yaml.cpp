@@ -388,10 +388,12 @@ std::optional<PropertyList> PropertyList::fromYaml(const QByteArray &utf8, const
     const std::string text = utf8.toStdString();
     std::istringstream stream(text);
     YamlBuilder builder(limits, error);
+    // The parser's errors are caught as their base: YAML::Exception's own
+    // type information lies in the library, which is not linked.
     try {
         LoadedParser parser(*functions, stream);
         parser.handleNextDocument(builder);
-    } catch (const std::runtime_error &exception) { // YAML::Exception's base: its type is the library's
+    } catch (const std::runtime_error &exception) {
         if (builder.failed())
             return std::nullopt;
         if (error)
