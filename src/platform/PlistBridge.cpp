@@ -30,78 +30,79 @@ bool fail(QString *error, const QString &message)
 // or a node is made: the packages' binary archives are read and written by
 // Scrivane's own code, and most processes never need it.
 struct Plist {
-    decltype(&plist_array_append_item) array_append_item = nullptr;
-    decltype(&plist_array_get_size) array_get_size = nullptr;
-    decltype(&plist_array_new_iter) array_new_iter = nullptr;
-    decltype(&plist_array_next_item) array_next_item = nullptr;
-    decltype(&plist_dict_get_size) dict_get_size = nullptr;
-    decltype(&plist_dict_new_iter) dict_new_iter = nullptr;
-    decltype(&plist_dict_next_item) dict_next_item = nullptr;
-    decltype(&plist_dict_set_item) dict_set_item = nullptr;
+    decltype(&plist_array_append_item) arrayAppendItem = nullptr;
+    decltype(&plist_array_get_size) arrayGetSize = nullptr;
+    decltype(&plist_array_new_iter) arrayNewIter = nullptr;
+    decltype(&plist_array_next_item) arrayNextItem = nullptr;
+    decltype(&plist_dict_get_size) dictGetSize = nullptr;
+    decltype(&plist_dict_new_iter) dictNewIter = nullptr;
+    decltype(&plist_dict_next_item) dictNextItem = nullptr;
+    decltype(&plist_dict_set_item) dictSetItem = nullptr;
     decltype(&plist_free) free = nullptr;
-    decltype(&plist_from_bin) from_bin = nullptr;
-    decltype(&plist_from_xml) from_xml = nullptr;
-    decltype(&plist_get_bool_val) get_bool_val = nullptr;
-    decltype(&plist_get_data_ptr) get_data_ptr = nullptr;
-    decltype(&plist_get_date_val) get_date_val = nullptr;
-    decltype(&plist_get_node_type) get_node_type = nullptr;
-    decltype(&plist_get_real_val) get_real_val = nullptr;
-    decltype(&plist_get_string_ptr) get_string_ptr = nullptr;
-    decltype(&plist_get_uid_val) get_uid_val = nullptr;
-    decltype(&plist_get_uint_val) get_uint_val = nullptr;
-    decltype(&plist_new_array) new_array = nullptr;
-    decltype(&plist_new_bool) new_bool = nullptr;
-    decltype(&plist_new_data) new_data = nullptr;
-    decltype(&plist_new_date) new_date = nullptr;
-    decltype(&plist_new_dict) new_dict = nullptr;
-    decltype(&plist_new_real) new_real = nullptr;
-    decltype(&plist_new_string) new_string = nullptr;
-    decltype(&plist_new_uint) new_uint = nullptr;
-    decltype(&plist_to_xml) to_xml = nullptr;
-    decltype(&plist_to_xml_free) to_xml_free = nullptr;
-};
+    decltype(&plist_from_bin) fromBin = nullptr;
+    decltype(&plist_from_xml) fromXml = nullptr;
+    decltype(&plist_get_bool_val) getBoolVal = nullptr;
+    decltype(&plist_get_data_ptr) getDataPtr = nullptr;
+    decltype(&plist_get_date_val) getDateVal = nullptr;
+    decltype(&plist_get_node_type) getNodeType = nullptr;
+    decltype(&plist_get_real_val) getRealVal = nullptr;
+    decltype(&plist_get_string_ptr) getStringPtr = nullptr;
+    decltype(&plist_get_uid_val) getUidVal = nullptr;
+    decltype(&plist_get_uint_val) getUintVal = nullptr;
+    decltype(&plist_new_array) newArray = nullptr;
+    decltype(&plist_new_bool) newBool = nullptr;
+    decltype(&plist_new_data) newData = nullptr;
+    decltype(&plist_new_date) newDate = nullptr;
+    decltype(&plist_new_dict) newDict = nullptr;
+    decltype(&plist_new_real) newReal = nullptr;
+    decltype(&plist_new_string) newString = nullptr;
+    decltype(&plist_new_uint) newUint = nullptr;
+    decltype(&plist_to_xml) toXml = nullptr;
+    decltype(&plist_to_xml_free) toXmlFree = nullptr;
 
-// Null when the library cannot be had.
-const Plist *plistLibrary()
-{
-    return LoadedLibrary::functions<Plist>(
-        SCRIVANE_PLIST_LIBRARY, "Property lists other than archives cannot be read or written",
-        [](LoadedLibrary &library, Plist &f) {
-            return library.resolve(f.array_append_item, "plist_array_append_item") &&
-                   library.resolve(f.array_get_size, "plist_array_get_size") &&
-                   library.resolve(f.array_new_iter, "plist_array_new_iter") &&
-                   library.resolve(f.array_next_item, "plist_array_next_item") &&
-                   library.resolve(f.dict_get_size, "plist_dict_get_size") &&
-                   library.resolve(f.dict_new_iter, "plist_dict_new_iter") &&
-                   library.resolve(f.dict_next_item, "plist_dict_next_item") &&
-                   library.resolve(f.dict_set_item, "plist_dict_set_item") &&
-                   library.resolve(f.free, "plist_free") && library.resolve(f.from_bin, "plist_from_bin") &&
-                   library.resolve(f.from_xml, "plist_from_xml") &&
-                   library.resolve(f.get_bool_val, "plist_get_bool_val") &&
-                   library.resolve(f.get_data_ptr, "plist_get_data_ptr") &&
-                   library.resolve(f.get_date_val, "plist_get_date_val") &&
-                   library.resolve(f.get_node_type, "plist_get_node_type") &&
-                   library.resolve(f.get_real_val, "plist_get_real_val") &&
-                   library.resolve(f.get_string_ptr, "plist_get_string_ptr") &&
-                   library.resolve(f.get_uid_val, "plist_get_uid_val") &&
-                   library.resolve(f.get_uint_val, "plist_get_uint_val") &&
-                   library.resolve(f.new_array, "plist_new_array") &&
-                   library.resolve(f.new_bool, "plist_new_bool") &&
-                   library.resolve(f.new_data, "plist_new_data") &&
-                   library.resolve(f.new_date, "plist_new_date") &&
-                   library.resolve(f.new_dict, "plist_new_dict") &&
-                   library.resolve(f.new_real, "plist_new_real") &&
-                   library.resolve(f.new_string, "plist_new_string") &&
-                   library.resolve(f.new_uint, "plist_new_uint") &&
-                   library.resolve(f.to_xml, "plist_to_xml") &&
-                   library.resolve(f.to_xml_free, "plist_to_xml_free");
-        });
-}
+    // Null when the library cannot be had.
+    static const Plist *shared()
+    {
+        return LoadedLibrary::functions<Plist>(
+            SCRIVANE_PLIST_LIBRARY, "Property lists other than archives cannot be read or written",
+            [](LoadedLibrary &library, Plist &f) {
+                return library.resolve(f.arrayAppendItem, "plist_array_append_item") &&
+                       library.resolve(f.arrayGetSize, "plist_array_get_size") &&
+                       library.resolve(f.arrayNewIter, "plist_array_new_iter") &&
+                       library.resolve(f.arrayNextItem, "plist_array_next_item") &&
+                       library.resolve(f.dictGetSize, "plist_dict_get_size") &&
+                       library.resolve(f.dictNewIter, "plist_dict_new_iter") &&
+                       library.resolve(f.dictNextItem, "plist_dict_next_item") &&
+                       library.resolve(f.dictSetItem, "plist_dict_set_item") &&
+                       library.resolve(f.free, "plist_free") &&
+                       library.resolve(f.fromBin, "plist_from_bin") &&
+                       library.resolve(f.fromXml, "plist_from_xml") &&
+                       library.resolve(f.getBoolVal, "plist_get_bool_val") &&
+                       library.resolve(f.getDataPtr, "plist_get_data_ptr") &&
+                       library.resolve(f.getDateVal, "plist_get_date_val") &&
+                       library.resolve(f.getNodeType, "plist_get_node_type") &&
+                       library.resolve(f.getRealVal, "plist_get_real_val") &&
+                       library.resolve(f.getStringPtr, "plist_get_string_ptr") &&
+                       library.resolve(f.getUidVal, "plist_get_uid_val") &&
+                       library.resolve(f.getUintVal, "plist_get_uint_val") &&
+                       library.resolve(f.newArray, "plist_new_array") &&
+                       library.resolve(f.newBool, "plist_new_bool") &&
+                       library.resolve(f.newData, "plist_new_data") &&
+                       library.resolve(f.newDate, "plist_new_date") &&
+                       library.resolve(f.newDict, "plist_new_dict") &&
+                       library.resolve(f.newReal, "plist_new_real") &&
+                       library.resolve(f.newString, "plist_new_string") &&
+                       library.resolve(f.newUint, "plist_new_uint") &&
+                       library.resolve(f.toXml, "plist_to_xml") &&
+                       library.resolve(f.toXmlFree, "plist_to_xml_free");
+            });
+    }
+};
 
 // For code handed a node: the library made it, so it is loaded.
 const Plist &plist()
 {
-    return *plistLibrary();
+    return *Plist::shared();
 }
 
 bool unavailable(QString *error)
@@ -113,47 +114,47 @@ bool unavailable(QString *error)
 // check before parsing.
 bool writeNode(plist_t node, BinaryPlistWriter &writer, BinaryPlistWriter::Ref &ref)
 {
-    switch (plist().get_node_type(node)) {
+    switch (plist().getNodeType(node)) {
     case PLIST_BOOLEAN: {
         uint8_t b = 0;
-        plist().get_bool_val(node, &b);
+        plist().getBoolVal(node, &b);
         ref = writer.boolean(b != 0);
         return true;
     }
     case PLIST_UINT: {
         uint64_t u = 0;
-        plist().get_uint_val(node, &u);
+        plist().getUintVal(node, &u);
         ref = writer.integer(static_cast<qint64>(u));
         return true;
     }
     case PLIST_REAL: {
         double d = 0;
-        plist().get_real_val(node, &d);
+        plist().getRealVal(node, &d);
         ref = writer.real(d);
         return true;
     }
     case PLIST_STRING:
     case PLIST_KEY: {
         uint64_t length = 0;
-        const char *text = plist().get_string_ptr(node, &length);
+        const char *text = plist().getStringPtr(node, &length);
         ref = writer.utf8String(std::string_view(text ? text : "", text ? size_t(length) : 0));
         return true;
     }
     case PLIST_DATA: {
         uint64_t length = 0;
-        const char *bytes = plist().get_data_ptr(node, &length);
+        const char *bytes = plist().getDataPtr(node, &length);
         ref = writer.data(QByteArray(bytes, bytes ? qsizetype(length) : 0));
         return true;
     }
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
-        plist().get_date_val(node, &sec, &usec);
+        plist().getDateVal(node, &sec, &usec);
         ref = writer.date(double(sec) + double(usec) / 1e6);
         return true;
     }
     case PLIST_UID: {
         uint64_t value = 0;
-        plist().get_uid_val(node, &value);
+        plist().getUidVal(node, &value);
         ref = writer.uid(value);
         return true;
     }
@@ -241,10 +242,10 @@ QByteArray PlistBridge::toBinary(void *node)
 
 PlistBridge::Node PlistBridge::parseWritten(const QByteArray &binary, QString *error)
 {
-    if (!plistLibrary())
+    if (!Plist::shared())
         return unavailable(error), Node();
     plist_t root = nullptr;
-    plist().from_bin(binary.constData(), uint32_t(binary.size()), &root);
+    plist().fromBin(binary.constData(), uint32_t(binary.size()), &root);
     if (!root)
         fail(error, QStringLiteral("the archive could not be written"));
     return Node(root);
@@ -257,17 +258,17 @@ PlistBridge::Node PlistBridge::parse(const QByteArray &data, const PropertyListL
     const qsizetype largest = std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max());
     if (data.size() > largest)
         return fail(error, QStringLiteral("the property list is larger than %1 bytes").arg(largest)), Node();
-    if (!plistLibrary())
+    if (!Plist::shared())
         return unavailable(error), Node();
     plist_t root = nullptr;
     if (isBinary(data)) {
         if (!checkBinary(data, limits, error))
             return Node();
-        plist().from_bin(data.constData(), uint32_t(data.size()), &root);
+        plist().fromBin(data.constData(), uint32_t(data.size()), &root);
     } else {
         if (!checkXml(data, limits, error))
             return Node();
-        plist().from_xml(data.constData(), uint32_t(data.size()), &root);
+        plist().fromXml(data.constData(), uint32_t(data.size()), &root);
     }
     if (!root)
         fail(error, isBinary(data) ? QStringLiteral("the data is not a valid binary property list")
@@ -298,14 +299,14 @@ std::vector<void *> PlistBridge::arrayItems(void *array)
 {
     std::vector<void *> items;
     const plist_t node = static_cast<plist_t>(array);
-    if (plist().get_node_type(node) != PLIST_ARRAY)
+    if (plist().getNodeType(node) != PLIST_ARRAY)
         return items;
-    items.reserve(plist().array_get_size(node));
+    items.reserve(plist().arrayGetSize(node));
     plist_array_iter it = nullptr;
-    plist().array_new_iter(node, &it);
+    plist().arrayNewIter(node, &it);
     for (;;) {
         plist_t item = nullptr;
-        plist().array_next_item(node, it, &item);
+        plist().arrayNextItem(node, it, &item);
         if (!item)
             break;
         items.push_back(item);
@@ -318,15 +319,15 @@ std::vector<std::pair<QString, void *>> PlistBridge::dictionaryItems(void *dicti
 {
     std::vector<std::pair<QString, void *>> items;
     const plist_t node = static_cast<plist_t>(dictionary);
-    if (plist().get_node_type(node) != PLIST_DICT)
+    if (plist().getNodeType(node) != PLIST_DICT)
         return items;
-    items.reserve(plist().dict_get_size(node));
+    items.reserve(plist().dictGetSize(node));
     plist_dict_iter it = nullptr;
-    plist().dict_new_iter(node, &it);
+    plist().dictNewIter(node, &it);
     for (;;) {
         char *key = nullptr;
         plist_t item = nullptr;
-        plist().dict_next_item(node, it, &key, &item);
+        plist().dictNextItem(node, it, &key, &item);
         if (!item) {
             free(key);
             break;
@@ -342,50 +343,50 @@ QByteArray PlistBridge::toXml(void *node)
 {
     char *bytes = nullptr;
     uint32_t length = 0;
-    plist().to_xml(static_cast<plist_t>(node), &bytes, &length);
+    plist().toXml(static_cast<plist_t>(node), &bytes, &length);
     QByteArray result(bytes, bytes ? qsizetype(length) : 0);
-    plist().to_xml_free(bytes);
+    plist().toXmlFree(bytes);
     return result;
 }
 
 bool PlistBridge::toValue(void *n, PropertyList &value)
 {
     const plist_t node = static_cast<plist_t>(n);
-    switch (plist().get_node_type(node)) {
+    switch (plist().getNodeType(node)) {
     case PLIST_BOOLEAN: {
         uint8_t b = 0;
-        plist().get_bool_val(node, &b);
+        plist().getBoolVal(node, &b);
         value = PropertyList(b != 0);
         return true;
     }
     case PLIST_UINT: {
         uint64_t u = 0;
-        plist().get_uint_val(node, &u);
+        plist().getUintVal(node, &u);
         value = PropertyList(static_cast<qint64>(u)); // libplist keeps negatives as two's complement
         return true;
     }
     case PLIST_REAL: {
         double d = 0;
-        plist().get_real_val(node, &d);
+        plist().getRealVal(node, &d);
         value = PropertyList(d);
         return true;
     }
     case PLIST_STRING:
     case PLIST_KEY: {
         uint64_t length = 0;
-        const char *text = plist().get_string_ptr(node, &length);
+        const char *text = plist().getStringPtr(node, &length);
         value = PropertyList(QString::fromUtf8(text, text ? qsizetype(length) : 0));
         return true;
     }
     case PLIST_DATA: {
         uint64_t length = 0;
-        const char *bytes = plist().get_data_ptr(node, &length);
+        const char *bytes = plist().getDataPtr(node, &length);
         value = PropertyList(QByteArray(bytes, bytes ? qsizetype(length) : 0));
         return true;
     }
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
-        plist().get_date_val(node, &sec, &usec);
+        plist().getDateVal(node, &sec, &usec);
         value = PropertyList(dateFromReference(double(sec) + double(usec) / 1e6));
         return true;
     }
@@ -396,7 +397,7 @@ bool PlistBridge::toValue(void *n, PropertyList &value)
 
 void *PlistBridge::newScalar(const PropertyList &value, QString *error)
 {
-    if (!plistLibrary())
+    if (!Plist::shared())
         return unavailable(error), nullptr;
     using Kind = PropertyList::Kind;
     switch (value.kind()) {
@@ -406,17 +407,17 @@ void *PlistBridge::newScalar(const PropertyList &value, QString *error)
             fail(error, QStringLiteral("a property list cannot hold text with NUL characters"));
             return nullptr;
         }
-        return plist().new_string(text.toUtf8().constData());
+        return plist().newString(text.toUtf8().constData());
     }
     case Kind::Integer:
-        return plist().new_uint(static_cast<uint64_t>(value.toInteger()));
+        return plist().newUint(static_cast<uint64_t>(value.toInteger()));
     case Kind::Real:
-        return plist().new_real(value.toReal());
+        return plist().newReal(value.toReal());
     case Kind::Boolean:
-        return plist().new_bool(value.toBool() ? 1 : 0);
+        return plist().newBool(value.toBool() ? 1 : 0);
     case Kind::Data: {
         const QByteArray data = value.toData();
-        return plist().new_data(data.constData(), uint64_t(data.size()));
+        return plist().newData(data.constData(), uint64_t(data.size()));
     }
     case Kind::Date: {
         const QDateTime date = value.toDate();
@@ -431,7 +432,7 @@ void *PlistBridge::newScalar(const PropertyList &value, QString *error)
                  QStringLiteral("a property list cannot hold the date %1").arg(date.toString(Qt::ISODate)));
             return nullptr;
         }
-        return plist().new_date(int32_t(sec), int32_t((ms - sec * 1000) * 1000));
+        return plist().newDate(int32_t(sec), int32_t((ms - sec * 1000) * 1000));
     }
     case Kind::Null:
         fail(error, QStringLiteral("a property list cannot hold a null value"));
@@ -445,7 +446,7 @@ void *PlistBridge::newScalar(const PropertyList &value, QString *error)
 std::optional<PropertyList> PlistBridge::toPropertyList(void *n, QString *error)
 {
     const plist_t node = static_cast<plist_t>(n);
-    switch (plist().get_node_type(node)) {
+    switch (plist().getNodeType(node)) {
     case PLIST_ARRAY: {
         PropertyList::Array array;
         const std::vector<void *> items = arrayItems(node);
@@ -484,20 +485,20 @@ std::optional<PropertyList> PlistBridge::toPropertyList(void *n, QString *error)
 
 PlistBridge::Node PlistBridge::fromPropertyList(const PropertyList &value, QString *error)
 {
-    if (!plistLibrary())
+    if (!Plist::shared())
         return unavailable(error), Node();
     if (value.isArray()) {
-        Node array(plist().new_array());
+        Node array(plist().newArray());
         for (const PropertyList &element : value.toArray()) {
             Node item = fromPropertyList(element, error);
             if (!item)
                 return Node();
-            plist().array_append_item(array.get(), item.release());
+            plist().arrayAppendItem(array.get(), item.release());
         }
         return array;
     }
     if (value.isDictionary()) {
-        Node dictionary(plist().new_dict());
+        Node dictionary(plist().newDict());
         for (const auto &[key, element] : value.toDictionary()) {
             if (key.contains(QChar(0)))
                 return fail(error, QStringLiteral("a property list cannot hold keys with NUL characters")),
@@ -505,7 +506,7 @@ PlistBridge::Node PlistBridge::fromPropertyList(const PropertyList &value, QStri
             Node item = fromPropertyList(element, error);
             if (!item)
                 return Node();
-            plist().dict_set_item(dictionary.get(), key.toUtf8().constData(), item.release());
+            plist().dictSetItem(dictionary.get(), key.toUtf8().constData(), item.release());
         }
         return dictionary;
     }
