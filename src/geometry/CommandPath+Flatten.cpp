@@ -149,8 +149,10 @@ void splitLine(PointSink &sink, EnginePoint from, EnginePoint to, float step, in
     if (l / step > kMaxLinePieces)
         step = l / kMaxLinePieces;
     for (int k = 1;; ++k) {
+        // A piece shorter than a thousandth of the step would only repeat
+        // the end point, rounded.
         const float d = step * float(k);
-        if (!(d < l))
+        if (!(d < l - 0.001f * step))
             break;
         const float u = d / l;
         sink.add({from.x + (to.x - from.x) * u, from.y + (to.y - from.y) * u}, command, u);
@@ -244,15 +246,15 @@ void CommandPath::convertToPolylineBack(float tolerance, ArcSampling arcs)
 
 void CommandPath::convertToPolyline(float tolerance)
 {
-    convertWithLimit(tolerance, true);
+    convertWithLimit(tolerance, positive(tolerance) ? 4.0f * tolerance : -1.0f);
 }
 
 void CommandPath::convertToPolylineNoSplit(float tolerance)
 {
-    convertWithLimit(tolerance, false);
+    convertWithLimit(tolerance, -1.0f);
 }
 
-void CommandPath::convertWithLimit(float tolerance, bool splitLines)
+void CommandPath::convertWithLimit(float tolerance, float lineStep)
 {
     cancelBezier();
     closeSubpath(0);
@@ -261,7 +263,7 @@ void CommandPath::convertWithLimit(float tolerance, bool splitLines)
     if (mCommands.empty())
         return;
     PointSink sink{*this};
-    const float limit = splitLines && positive(tolerance) ? 4.0f * tolerance : -1.0f;
+    const float limit = positive(lineStep) ? lineStep : -1.0f;
     EnginePoint start = mCommands[0].point();
     int added = addPoint(start.x, start.y, 1.0f, -1, 0.0f, true);
     mCommands[0].associatedPoint = added >= 0 ? added : 0;
@@ -270,8 +272,11 @@ void CommandPath::convertWithLimit(float tolerance, bool splitLines)
         if (std::fabs(p.x - current.x) > 0.00001f || std::fabs(p.y - current.y) > 0.00001f)
             current = p;
     };
+    // A point equal to the last one is not stored again, and the last one
+    // is then where the command ends: not necessarily where the command
+    // before it ended, since a split line can end on its last piece.
     auto associate = [&](int i, int point) {
-        mCommands[std::size_t(i)].associatedPoint = point >= 0 ? point : mCommands[std::size_t(i - 1)].associatedPoint;
+        mCommands[std::size_t(i)].associatedPoint = point >= 0 ? point : pointCount() - 1;
     };
     const int n = commandCount();
     for (int i = 1; i < n; ++i) {

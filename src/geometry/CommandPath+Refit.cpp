@@ -66,6 +66,82 @@ bool solveControls(const std::vector<Point2> &p, const std::vector<double> &u, P
     return true;
 }
 
+double squaredDistanceToSegment(Point2 q, Point2 a, Point2 b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    const double u = l2 > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    const double ex = q.x - (a.x + u * dx), ey = q.y - (a.y + u * dy);
+    return ex * ex + ey * ey;
+}
+
+// Whether the cubic and the polyline through p lie within `limit` of each
+// other both ways.  The least squares only bounds the distances at the
+// points, at their parameters: between them the curve may bulge from the
+// polyline, and the polyline's corners stand off the curve.  Piece i of the
+// curve (between the parameters of points i and i + 1) is compared with the
+// segments near segment i only, which can only overstate a distance.
+bool withinBothWays(const std::vector<Point2> &p, const std::vector<double> &u, const Point2 c[4],
+                    double limit)
+{
+    // Pieces i, i - 1, i + 1, i - 2, i + 2: the nearest is most often the
+    // first.
+    constexpr int kNear[] = {0, -1, 1, -2, 2};
+    const int n = int(p.size());
+    const double limit2 = limit * limit;
+    // The curve sampled so finely that its chords stand off it by a small
+    // part of the limit; samples of piece i are firstSample[i] up to
+    // firstSample[i + 1], both included.
+    std::vector<Point2> q;
+    std::vector<int> firstSample(std::size_t(n), 0);
+    q.reserve(std::size_t(4 * n));
+    for (int i = 0; i + 1 < n; ++i) {
+        firstSample[std::size_t(i)] = int(q.size());
+        const Point2 a = bezierAt(c, u[std::size_t(i)]), b = bezierAt(c, u[std::size_t(i) + 1]);
+        const double ex = p[std::size_t(i) + 1].x - p[std::size_t(i)].x,
+                     ey = p[std::size_t(i) + 1].y - p[std::size_t(i)].y;
+        const double span =
+            std::sqrt(std::max((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y), ex * ex + ey * ey));
+        const int m = std::clamp(int(std::ceil(2 * span / limit)), 2, 64);
+        q.push_back(a);
+        for (int k = 1; k < m; ++k)
+            q.push_back(bezierAt(c, u[std::size_t(i)] + (u[std::size_t(i) + 1] - u[std::size_t(i)]) * k / m));
+    }
+    firstSample[std::size_t(n) - 1] = int(q.size());
+    q.push_back(c[3]);
+    for (int i = 0; i + 1 < n; ++i) {
+        // Curve to polyline.
+        for (int s = firstSample[std::size_t(i)]; s <= firstSample[std::size_t(i) + 1]; ++s) {
+            bool near = false;
+            for (int k = 0; k < 5 && !near; ++k) {
+                const int j = i + kNear[k];
+                near = j >= 0 && j + 1 < n &&
+                       squaredDistanceToSegment(q[std::size_t(s)], p[std::size_t(j)],
+                                                p[std::size_t(j) + 1]) <= limit2;
+            }
+            if (!near)
+                return false;
+        }
+        // Polyline to curve: points along the segment as densely as the
+        // curve's samples.
+        const int m = firstSample[std::size_t(i) + 1] - firstSample[std::size_t(i)];
+        const Point2 a = p[std::size_t(i)], b = p[std::size_t(i) + 1];
+        for (int k = 0; k <= m; ++k) {
+            const Point2 x = {a.x + (b.x - a.x) * k / m, a.y + (b.y - a.y) * k / m};
+            bool near = false;
+            for (int r = 0; r < 5 && !near; ++r) {
+                const int j = i + kNear[r];
+                if (j < 0 || j + 1 >= n)
+                    continue;
+                for (int s = firstSample[std::size_t(j)]; s < firstSample[std::size_t(j) + 1] && !near; ++s)
+                    near = squaredDistanceToSegment(x, q[std::size_t(s)], q[std::size_t(s) + 1]) <= limit2;
+            }
+            if (!near)
+                return false;
+        }
+    }
+    return true;
+}
+
 CommandPath::CubicFit fitOf(const Point2 c[4])
 {
     return {{float(c[3].x), float(c[3].y)},
@@ -97,6 +173,11 @@ float nearestParameterStep(EnginePoint point, const EnginePoint cubic[4], float 
 
 bool CommandPath::fitCubicToPoints(int first, int last, float threshold, CubicFit &fit) const
 {
+    return fitRun(first, last, threshold, true, fit);
+}
+
+bool CommandPath::fitRun(int first, int last, float threshold, bool bothWays, CubicFit &fit) const
+{
     if (first < 0 || last >= pointCount() || last - first < 1 || !usableThreshold(threshold))
         return false;
     const int n = last - first + 1;
@@ -104,6 +185,9 @@ bool CommandPath::fitCubicToPoints(int first, int last, float threshold, CubicFi
     for (int i = 0; i < n; ++i)
         p[std::size_t(i)] = {mPoints[std::size_t(first + i)].x, mPoints[std::size_t(first + i)].y};
     const double limit = double(threshold) * threshold;
+    // What the polyline may be off its curves is kept out of the bound
+    // (coalesce flattens curves to within 1/32 of the threshold).
+    const double bound = threshold * (1.0 - 1.0 / 32);
     if (n == 2) {
         // The straight cubic: both tangents along the chord.
         const float cx = float(p[1].x - p[0].x), cy = float(p[1].y - p[0].y);
@@ -128,7 +212,7 @@ bool CommandPath::fitCubicToPoints(int first, int last, float threshold, CubicFi
                              {p[0].x + (p[1].x - p[0].x) / 3, p[0].y + (p[1].y - p[0].y) / 3},
                              {p[2].x - (p[2].x - p[1].x) / 3, p[2].y - (p[2].y - p[1].y) / 3},
                              p[2]};
-        if (!(limit > fitError(p, u, c)))
+        if (!(limit > fitError(p, u, c)) || (bothWays && !withinBothWays(p, u, c, bound)))
             return false;
         fit = fitOf(c);
         return true;
@@ -139,7 +223,9 @@ bool CommandPath::fitCubicToPoints(int first, int last, float threshold, CubicFi
     const double e1 = fitError(p, u, c);
     if (!(limit > e1))
         return false;
-    fit = fitOf(c);
+    std::vector<double> firstParameters;
+    if (bothWays)
+        firstParameters = u;
     // One Newton pass on the parameters, each kept between its neighbours,
     // then the least squares again.
     EnginePoint control[4];
@@ -150,15 +236,36 @@ bool CommandPath::fitCubicToPoints(int first, int last, float threshold, CubicFi
                                                    float(u[std::size_t(i)]));
         u[std::size_t(i)] = std::clamp(double(stepped), u[std::size_t(i) - 1], u[std::size_t(i) + 1]);
     }
+    // The first curve stands when the second cannot be solved; a second
+    // that strays further fails the fit.  Either must keep to the bound
+    // both ways when asked.
     Point2 d[4];
-    if (!solveControls(p, u, d))
+    if (!solveControls(p, u, d)) {
+        if (bothWays && !withinBothWays(p, firstParameters, c, bound))
+            return false;
+        fit = fitOf(c);
         return true;
-    const double e2 = fitError(p, u, d);
-    if (!(e2 < e1 + 1e-5))
+    }
+    if (!(fitError(p, u, d) < e1 + 1e-5))
         return false;
+    if (bothWays && !withinBothWays(p, u, d, bound)) {
+        if (!withinBothWays(p, firstParameters, c, bound))
+            return false;
+        fit = fitOf(c);
+        return true;
+    }
     fit = fitOf(d);
     return true;
 }
+
+namespace {
+
+bool drawing(const PathCommand &c)
+{
+    return c.type() == kPathLineTo || c.type() == kPathCubicTo || c.type() == kPathArcTo;
+}
+
+} // namespace
 
 void CommandPath::coalesce(float threshold)
 {
@@ -168,25 +275,21 @@ void CommandPath::coalesce(float threshold)
         return;
     setWeighted(false);
     setBackData(false);
-    convertToPolyline(threshold);
-    const int n = commandCount();
+    // Curves flattened to within 1/32 of the threshold, lines cut every
+    // four thresholds.
+    convertWithLimit(threshold / 8, 4 * threshold);
+    // The commands are rewritten in place: a run never writes more
+    // commands than it reads.
+    std::vector<PathCommand> &source = mCommands;
+    const int n = int(source.size());
     int write = 0;
-    std::optional<PathCommand> pending;
-    int runStart = mCommands[0].associatedPoint;
-    int lastTaken = runStart;
-    int previous = runStart;
-    auto writePending = [&] {
-        if (pending)
-            mCommands[std::size_t(write++)] = *pending;
-        pending.reset();
-    };
-    auto fitted = [&](int end, float t, const PathCommand &last) -> std::optional<PathCommand> {
-        CubicFit fit;
-        if (runStart < 0 || end < 0 || !fitCubicToPoints(runStart, end, t, fit))
-            return std::nullopt;
+    auto put = [&](const PathCommand &c) { source[std::size_t(write++)] = c; };
+    // The polyline point where the next run starts.
+    int from = source[0].associatedPoint;
+    auto cubicOf = [](const CubicFit &fit, int associatedPoint) {
         PathCommand c;
         c.kind = kPathCubicTo;
-        c.associatedPoint = last.associatedPoint;
+        c.associatedPoint = associatedPoint;
         c.x = fit.end.x;
         c.y = fit.end.y;
         c.startTangentX = fit.startTangent.x;
@@ -195,67 +298,77 @@ void CommandPath::coalesce(float threshold)
         c.endTangentY = fit.endTangent.y;
         return c;
     };
-    for (int i = 0; i < n; ++i) {
-        const PathCommand c = mCommands[std::size_t(i)];
-        switch (c.type()) {
-        case kPathMoveTo:
-            writePending();
-            mCommands[std::size_t(write++)] = c;
-            runStart = lastTaken = c.associatedPoint;
-            break;
-        case kPathLineTo:
-        case kPathCubicTo:
-        case kPathArcTo:
-            if (pending) {
-                if (auto grown = fitted(c.associatedPoint, threshold, c)) {
-                    pending = grown;
-                } else {
-                    writePending();
-                    pending = c;
-                    runStart = lastTaken;
-                }
-            } else {
-                runStart = previous;
-                pending = c;
+    for (int i = 0; i < n;) {
+        const PathCommand c = source[std::size_t(i)];
+        if (!drawing(c)) {
+            switch (c.type()) {
+            case kPathMoveTo:
+            case kPathClose:
+                put(c);
+                break;
+            case kPathBezierTo: {
+                int count = std::max(0, c.count);
+                while (count > 0 &&
+                       (i + count >= n || source[std::size_t(i + count)].type() != kPathIntermediatePoint))
+                    --count;
+                for (int k = 0; k <= count; ++k)
+                    put(source[std::size_t(i + k)]);
+                i += count;
+                break;
             }
-            lastTaken = c.associatedPoint;
-            break;
-        case kPathForcedPoint: {
-            // A corner the path keeps unless one cubic runs across it well
-            // within the threshold.
-            const int at = c.associatedPoint >= 0 ? c.associatedPoint : previous;
-            if (pending && !fitted(at, 0.1f * threshold, c)) {
-                writePending();
-                runStart = lastTaken = at;
+            default:
+                break;
             }
-            break;
+            if (c.associatedPoint >= 0)
+                from = c.associatedPoint;
+            ++i;
+            continue;
         }
-        case kPathClose:
-            if (pending) {
-                if (auto grown = fitted(c.associatedPoint, threshold, c))
-                    pending = grown;
+        // A run grows greedily, command by command, while one cubic fits
+        // its points by least squares; a corner is taken in only when the
+        // cubic runs across it well within the threshold, and a close ends
+        // the run.
+        int last = i;
+        for (int j = i + 1; j < n; ++j) {
+            const PathCommand &d = source[std::size_t(j)];
+            const bool corner = d.type() == kPathForcedPoint;
+            if (!drawing(d) && !corner && d.type() != kPathClose)
+                break;
+            CubicFit fit;
+            if (d.associatedPoint < 0 ||
+                !fitRun(from, d.associatedPoint, corner ? 0.1f * threshold : threshold, false, fit))
+                break;
+            last = j;
+            if (d.type() == kPathClose)
+                break;
+        }
+        // The least squares only weighs the points: the run's cubic must
+        // also keep within the threshold of its polyline both ways, else
+        // the run gives back commands until one does.
+        for (;; --last) {
+            while (last > i && !drawing(source[std::size_t(last)]) &&
+                   source[std::size_t(last)].type() != kPathClose)
+                --last;
+            CubicFit fit;
+            if (last == i) {
+                put(c);
+                break;
             }
-            writePending();
-            mCommands[std::size_t(write++)] = c;
-            runStart = lastTaken = c.associatedPoint;
-            break;
-        case kPathBezierTo: {
-            writePending();
-            int count = std::max(0, c.count);
-            while (count > 0 && (i + count >= n || mCommands[std::size_t(i + count)].type() != kPathIntermediatePoint))
-                --count;
-            for (int k = 0; k <= count; ++k)
-                mCommands[std::size_t(write++)] = mCommands[std::size_t(i + k)];
-            i += count;
-            runStart = lastTaken = c.associatedPoint;
-            break;
+            const int to = source[std::size_t(last)].associatedPoint;
+            if (fitRun(from, to, threshold, true, fit)) {
+                put(cubicOf(fit, to));
+                break;
+            }
         }
-        default: break;
-        }
-        if (c.associatedPoint >= 0)
-            previous = c.associatedPoint;
+        // A close that the cubic took in still closes; a corner that it did
+        // not cross, or a close that it did not take in, comes next.
+        const PathCommand taken = source[std::size_t(last)];
+        if (taken.type() == kPathClose)
+            put(taken);
+        if (taken.associatedPoint >= 0)
+            from = taken.associatedPoint;
+        i = last + 1;
     }
-    writePending();
     mCommands.resize(std::size_t(write));
     mPendingMoveTo = -1;
 }

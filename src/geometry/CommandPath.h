@@ -247,7 +247,12 @@ private:
     int appendMoveTo(float x, float y, bool weighted, float w);
     int appendSimple(PathCommand c);
     void dropPendingBezier();
-    void convertWithLimit(float tolerance, bool splitLines);
+    // Curves flattened at `tolerance`; lines, and curve pieces, cut into
+    // pieces of at most `lineStep` when it is positive.
+    void convertWithLimit(float tolerance, float lineStep);
+    // The fit of fitCubicToPoints; with `bothWays` clear only the least
+    // squares is weighed, not how far curve and polyline stand apart.
+    bool fitRun(int first, int last, float threshold, bool bothWays, CubicFit &fit) const;
     int locateBezier(int command, int &bezier, int &spanCount) const;
 
     std::uint32_t mFlags = 0;

@@ -13,7 +13,8 @@
 
 namespace scrivane::test {
 
-using Contour = std::vector<std::pair<float, float>>;
+using Point = std::pair<float, float>;
+using Contour = std::vector<Point>;
 
 // Closed contours as a command path.
 inline CommandPath pathOf(const std::vector<Contour> &contours)

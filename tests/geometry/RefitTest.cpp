@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
 namespace scrivane {
@@ -167,6 +168,143 @@ TEST(Refit, FitFollowsRandomWalksWithinTheThreshold)
         for (const auto &pt : fitLines[0])
             worst = std::max(worst, test::distanceToPolylines(walkLines, pt.first, pt.second));
         EXPECT_LE(worst, 1.5 * threshold) << round;
+    }
+}
+
+// A freehand-like walk: `points` points a step of 2 apart, each turning
+// from the last by a normal random angle of standard deviation `turn`.
+CommandPath turningWalk(int points, float turn, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> angleStep(0.0f, turn);
+    CommandPath p;
+    float x = 0, y = 0, angle = 0;
+    p.moveTo(x, y);
+    for (int i = 1; i < points; ++i) {
+        angle += angleStep(rng);
+        x += 2 * std::cos(angle);
+        y += 2 * std::sin(angle);
+        p.lineTo(x, y);
+    }
+    return p;
+}
+
+// The polylines with points inserted so that none is more than `step` from
+// the next: distances to them are measured along the lines, not only at
+// their corners.
+std::vector<test::Contour> densified(const std::vector<test::Contour> &lines, float step)
+{
+    std::vector<test::Contour> out;
+    for (const test::Contour &c : lines) {
+        test::Contour &d = out.emplace_back();
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            d.push_back(c[i]);
+            if (i + 1 == c.size())
+                break;
+            const float dx = c[i + 1].first - c[i].first, dy = c[i + 1].second - c[i].second;
+            const int n = int(std::ceil(std::hypot(dx, dy) / step));
+            for (int k = 1; k < n; ++k)
+                d.push_back({c[i].first + dx * float(k) / float(n), c[i].second + dy * float(k) / float(n)});
+        }
+    }
+    return out;
+}
+
+double distanceToSegment(test::Point p, test::Point a, test::Point b)
+{
+    const double dx = b.first - a.first, dy = b.second - a.second, l2 = dx * dx + dy * dy;
+    const double u =
+        l2 > 0 ? std::clamp(((p.first - a.first) * dx + (p.second - a.second) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.first - (a.first + u * dx), p.second - (a.second + u * dy));
+}
+
+// The largest distance from a point of `from` to the lines of `to`, where
+// it is at most `reach`; a point farther than that from every line counts
+// as twice `reach`.  The lines are looked up in a grid of cells `reach`
+// wide.
+double farthestWithin(const std::vector<test::Contour> &from, const std::vector<test::Contour> &to,
+                      double reach)
+{
+    auto cellOf = [reach](double v) { return long(std::floor(v / reach)); };
+    std::map<std::pair<long, long>, std::vector<std::pair<test::Point, test::Point>>> grid;
+    for (const test::Contour &c : to)
+        for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+            const auto &a = c[i], &b = c[i + 1];
+            for (long x = cellOf(std::min(a.first, b.first)); x <= cellOf(std::max(a.first, b.first)); ++x)
+                for (long y = cellOf(std::min(a.second, b.second)); y <= cellOf(std::max(a.second, b.second));
+                     ++y)
+                    grid[{x, y}].push_back({a, b});
+        }
+    double worst = 0;
+    for (const test::Contour &c : from)
+        for (const auto &pt : c) {
+            double best = 2 * reach;
+            const long cx = cellOf(pt.first), cy = cellOf(pt.second);
+            for (long x = cx - 1; x <= cx + 1; ++x)
+                for (long y = cy - 1; y <= cy + 1; ++y) {
+                    const auto found = grid.find({x, y});
+                    if (found == grid.end())
+                        continue;
+                    for (const auto &[a, b] : found->second)
+                        best = std::min(best, distanceToSegment(pt, a, b));
+                }
+            worst = std::max(worst, best);
+        }
+    return worst;
+}
+
+struct RefitCase {
+    const char *name;
+    CommandPath input;
+};
+
+// Every refit lies within its threshold of its input both ways, and starts
+// and ends where the input does: at small thresholds too, where the
+// flattening cuts every line into several points.
+TEST(Refit, ResultAndInputStayWithinTheThresholdBothWays)
+{
+    std::vector<RefitCase> cases;
+    cases.push_back({"smooth walk", turningWalk(200, 0.3f, 7)});
+    cases.push_back({"jagged walk", turningWalk(200, 1.2f, 8)});
+    // The walk that the refit benchmark starts with, cut short: its last
+    // lines were dropped, and single points skipped.
+    for (const int points : {3, 4, 7, 20, 21, 22, 23, 30})
+        cases.push_back({"short open walk", turningWalk(points, 0.3f, 1005)});
+    CommandPath closed = turningWalk(60, 0.3f, 9);
+    closed.close();
+    cases.push_back({"closed walk", closed});
+    CommandPath curves;
+    curves.moveTo(0, 0);
+    curves.cubicTo(40, 10, 60, 80, 30, -70);
+    curves.cubicTo(70, 0, 10, -20, 20, 40);
+    curves.lineTo(90, 5);
+    curves.cubicTo(100, 30, 0, 60, 0, 60);
+    cases.push_back({"curves and lines", curves});
+
+    for (const RefitCase &c : cases) {
+        for (const float threshold : {0.05f, 0.1f, 0.25f, 0.5f, 1.0f, 3.0f, 5.0f}) {
+            // Points a twentieth of the threshold apart miss no distance by
+            // more than a fortieth of it.
+            const auto input = polylinesOf(c.input, 0.0005f);
+            const auto inputPoints = densified(input, threshold / 20);
+            CommandPath fitted = c.input;
+            ASSERT_TRUE(refitCommandPath(fitted, threshold));
+            SCOPED_TRACE(testing::Message()
+                         << c.name << " of " << c.input.commandCount() << " commands at " << threshold);
+            const auto result = polylinesOf(fitted, 0.0005f);
+            ASSERT_EQ(result.size(), input.size());
+            EXPECT_LE(farthestWithin(densified(result, threshold / 20), input, threshold), threshold);
+            EXPECT_LE(farthestWithin(inputPoints, result, threshold), threshold);
+            EXPECT_EQ(fitted.command(0).x, c.input.command(0).x);
+            EXPECT_EQ(fitted.command(0).y, c.input.command(0).y);
+            const PathCommand &last = fitted.command(fitted.commandCount() - 1);
+            const PathCommand &inputLast = c.input.command(c.input.commandCount() - 1);
+            EXPECT_EQ(last.type() == kPathClose, inputLast.type() == kPathClose);
+            if (last.type() != kPathClose) {
+                EXPECT_EQ(last.x, inputLast.x);
+                EXPECT_EQ(last.y, inputLast.y);
+            }
+        }
     }
 }
 
