@@ -92,6 +92,30 @@ float nearestOnStretch(const Jet &jet, EnginePoint p, float estimate, float lo, 
     return float(t);
 }
 
+// How far a rebuilt piece may stand off its source: what the pipelines'
+// flattening (at tolerance 1) leaves, a quarter of a point, and a step of
+// the grid the sweep rounds to.
+constexpr double kRebuiltAccuracy = 0.25 + 1.0 / 32;
+
+// Whether the cubic from `from` to `to` with Hermite tangents a and z
+// follows the source (its jet) between parameters s0 and s1 within the
+// accuracy: compared point by point at matching parameters, which can only
+// overstate the distance between the two.
+template <typename Jet>
+bool followsSource(const Jet &jet, float s0, float s1, EnginePoint from, EnginePoint a, EnginePoint to,
+                   EnginePoint z)
+{
+    constexpr int kSamples = 16;
+    for (int k = 1; k < kSamples; ++k) {
+        const double s = double(k) / kSamples;
+        const CurveJet piece = hermiteJet(from, a, to, z, s);
+        const CurveJet original = jet(s0 + s * (double(s1) - s0));
+        if (!(std::hypot(piece.x - original.x, piece.y - original.y) <= kRebuiltAccuracy))
+            return false;
+    }
+    return true;
+}
+
 bool lessYX(float ay, float ax, float by, float bx)
 {
     if (lessTotal(ay, by))
@@ -580,10 +604,27 @@ int PolyGraph::rebuildCubic(int e, CommandPath &destination, const CommandPath &
     const GraphPoint &from = mPoints[std::size_t(mEdges[std::size_t(e)].start)], &to = mPoints[std::size_t(end)];
     const float t0 = nearestOnStretch(jet, {from.x, from.y}, b.tStart, b.rangeStart, b.rangeEnd);
     const float t1 = nearestOnStretch(jet, {to.x, to.y}, tEnd, l.rangeStart, l.rangeEnd);
-    const float scale = t1 - t0;
-    const EnginePoint d0 = cubicTangentAt(t0, p0, c.startTangent(), c.point(), c.endTangent());
-    const EnginePoint d1 = cubicTangentAt(t1, p0, c.startTangent(), c.point(), c.endTangent());
-    destination.cubicTo(to.x, to.y, d0.x * scale, d0.y * scale, d1.x * scale, d1.y * scale);
+    // The run's ends lie on the flattened curve, off the curve itself:
+    // where the curve turns sharply between them, the piece with the
+    // curve's own tangents swings wide of it.  Such a run keeps the edges it
+    // was flattened to.  The parameters found by the nearest points are
+    // tried first, then those the flattening gave.
+    for (const auto &[s0, s1] : {std::pair{t0, t1}, std::pair{b.tStart, tEnd}}) {
+        const float scale = s1 - s0;
+        const EnginePoint d0 = cubicTangentAt(s0, p0, c.startTangent(), c.point(), c.endTangent());
+        const EnginePoint d1 = cubicTangentAt(s1, p0, c.startTangent(), c.point(), c.endTangent());
+        const EnginePoint a = {d0.x * scale, d0.y * scale}, z = {d1.x * scale, d1.y * scale};
+        if (followsSource(jet, s0, s1, {from.x, from.y}, a, {to.x, to.y}, z)) {
+            destination.cubicTo(to.x, to.y, a.x, a.y, z.x, z.y);
+            return following;
+        }
+    }
+    for (int k = e;; k = next[std::size_t(k)]) {
+        const GraphPoint &p = mPoints[std::size_t(mEdges[std::size_t(k)].end)];
+        appendLine(destination, p.x, p.y);
+        if (k == last)
+            break;
+    }
     return following;
 }
 

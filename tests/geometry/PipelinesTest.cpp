@@ -177,42 +177,67 @@ double worstRebuiltDistance(const CommandPath &result, const std::vector<const C
     return worst;
 }
 
-TEST(Pipelines, RebuiltCurvesStayOnTheirSourcesForTheReproducer)
+// A closed contour of one cubic given by its control points.
+void addCubicContour(CommandPath &path, EnginePoint p0, EnginePoint c1, EnginePoint c2, EnginePoint p1)
 {
-    CommandPath a, b;
-    a.moveTo(13.653f, 30.7457f);
+    path.moveTo(p0.x, p0.y);
+    path.cubicTo(p1.x, p1.y, 3 * (c1.x - p0.x), 3 * (c1.y - p0.y), 3 * (p1.x - c2.x), 3 * (p1.y - c2.y));
+    path.close();
+}
+
+struct RebuiltCase {
+    const char *name;
+    CommandPath a;
+    int ruleA;
+    CommandPath b;
+    int ruleB;
+};
+
+// Results found from outside: a rebuilt piece strayed from its source.
+TEST(Pipelines, RebuiltCurvesStayOnTheirSourcesForTheReproducers)
+{
+    std::vector<RebuiltCase> cases;
     {
-        const EnginePoint p0{13.653f, 30.7457f}, c1{47.3521f, 93.6275f}, c2{270.265f, 229.443f},
-            p1{-53.4179f, 68.6235f};
-        a.cubicTo(p1.x, p1.y, 3 * (c1.x - p0.x), 3 * (c1.y - p0.y), 3 * (p1.x - c2.x), 3 * (p1.y - c2.y));
+        RebuiltCase &c =
+            cases.emplace_back(RebuiltCase{"two crossing loops", {}, engine::kNonZero, {}, engine::kEvenOdd});
+        addCubicContour(c.a, {13.653f, 30.7457f}, {47.3521f, 93.6275f}, {270.265f, 229.443f},
+                        {-53.4179f, 68.6235f});
+        addCubicContour(c.b, {29.9104f, 2.85846f}, {11.2813f, 83.4172f}, {-18.1958f, 296.282f},
+                        {264.5f, 157.024f});
     }
-    a.close();
-    b.moveTo(29.9104f, 2.85846f);
     {
-        const EnginePoint p0{29.9104f, 2.85846f}, c1{11.2813f, 83.4172f}, c2{-18.1958f, 296.282f},
-            p1{264.5f, 157.024f};
-        b.cubicTo(p1.x, p1.y, 3 * (c1.x - p0.x), 3 * (c1.y - p0.y), 3 * (p1.x - c2.x), 3 * (p1.y - c2.y));
+        // A sharp turn between two points of the flattening: the piece with
+        // the curve's own tangents swung 0.72 wide of it.
+        RebuiltCase &c = cases.emplace_back(
+            RebuiltCase{"sharp turn of one operand", {}, engine::kEvenOdd, {}, engine::kNonZero});
+        c.b.moveTo(1.73022f, 67.7986f);
+        c.b.cubicTo(80, 40, 34.1256f, 285.08f, -266.509f, -31.4621f);
+        c.b.close();
+        c.b.moveTo(69.87f, 88.7323f);
+        c.b.cubicTo(80, 80, -55.0298f, -261.377f, -106.019f, -299.95f);
+        c.b.close();
     }
-    b.close();
-    CommandPath fa = a, fb = b;
-    fa.convertToPolylineBack(1.0f);
-    fb.convertToPolylineBack(1.0f);
-    PolyGraph ga, gb, out;
-    fa.fill(&ga, 0, false, true, false);
-    fb.fill(&gb, 1, false, true, false);
-    ASSERT_EQ(out.booleanOfSources(ga, engine::kNonZero, gb, engine::kEvenOdd, engine::kUnion), engine::kOk);
-    const CommandPath *sources[] = {&fa, &fb};
-    CommandPath result;
-    out.toCommandPath(result, 2, sources);
-    ASSERT_GT(countOf(result, kPathCubicTo), 0);
-    EXPECT_LE(worstRebuiltDistance(result, {&a, &b}), 0.25 + 0.03);
+    for (const RebuiltCase &c : cases) {
+        CommandPath fa = c.a, fb = c.b;
+        fa.convertToPolylineBack(1.0f);
+        fb.convertToPolylineBack(1.0f);
+        PolyGraph ga, gb, out;
+        fa.fill(&ga, 0, false, true, false);
+        fb.fill(&gb, 1, false, true, false);
+        ASSERT_EQ(out.booleanOfSources(ga, c.ruleA, gb, c.ruleB, engine::kUnion), engine::kOk) << c.name;
+        const CommandPath *sources[] = {&fa, &fb};
+        CommandPath result;
+        out.toCommandPath(result, 2, sources);
+        EXPECT_GT(countOf(result, kPathCubicTo), 0) << c.name;
+        EXPECT_LE(worstRebuiltDistance(result, {&c.a, &c.b}), 0.25 + 1.0 / 32) << c.name;
+    }
 }
 
 TEST(Pipelines, RebuiltCurvesStayOnTheirSources)
 {
     std::mt19937 rng(4242);
     std::uniform_real_distribution<float> coord(-60.0f, 300.0f);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 120; ++round) {
         std::vector<CommandPath> operands(2);
         for (CommandPath &p : operands) {
             const int pieces = 1 + int(rng() % 3);
@@ -225,7 +250,7 @@ TEST(Pipelines, RebuiltCurvesStayOnTheirSources)
         const int op = int(rng() % 4);
         CommandPath result;
         ASSERT_EQ(booleanOf(operands, op, result), engine::kOk) << round;
-        EXPECT_LE(worstRebuiltDistance(result, {&operands[0], &operands[1]}), 0.25 + 0.03)
+        EXPECT_LE(worstRebuiltDistance(result, {&operands[0], &operands[1]}), 0.25 + 1.0 / 32)
             << "round " << round << " op " << op;
     }
 }
