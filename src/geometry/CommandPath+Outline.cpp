@@ -428,11 +428,23 @@ void OutlineBuilder::offsetCurve(int command, PieceKind kind, const OffsetPiece 
     // Where the piece bends tighter than the offset, its chords are offset
     // instead: the inner side then turns back through each corner, and
     // the round outer joins follow the curve.
+    //
+    // The join with the pieces before and after is taken between the
+    // curve's own normals at its ends, not its chords': where the path is
+    // smooth it then adds nothing, and a corner gets the join its true
+    // directions call for.  Round joins, parts of the circles about the
+    // ends that the stroke covers anyway, lead from those normals to the
+    // chords'.
     if (folds(kind, piece, std::fabs(mW))) {
         std::vector<EnginePoint> &points = mChords;
         flattenPiece(kind, piece, points);
+        startOrJoin(normalOf(s0.tangent), mJoin);
+        mPreviousNormal = normalOf(s0.tangent);
         for (std::size_t i = 1; i < points.size(); ++i)
-            offsetLine(points[i], command, i == 1 ? mJoin : engine::kJoinRound);
+            offsetLine(points[i], command, engine::kJoinRound);
+        CommandPath::addJoin(mDestination, piece.end, mPreviousNormal, normalOf(s1.tangent), mW,
+                             engine::kJoinRound, mLimit);
+        finishPiece(piece.end, s1.tangent);
         return;
     }
     startOrJoin(normalOf(s0.tangent), mJoin);

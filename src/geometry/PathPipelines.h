@@ -27,7 +27,11 @@ int booleanOfCommandPaths(std::span<const CommandPath *const> paths, int operati
 // The filled outline of the stroke of the path at the full line `width`,
 // with the engine's join and cap codes.  A width that is not a positive
 // number gives kBadOperands.  A path that draws nothing gives an empty
-// result and kOk.
+// result and kOk.  Away from miter and square corners the outline lies
+// half the width from the path, to within the offset curves' fit (at most
+// a quarter point, less for thin strokes), the flattening's quarter point
+// and a step of the grid.  Where a wide stroke's curves bend tighter than
+// half its width, the offsets of their chords stand in for theirs.
 int outlineOfCommandPath(const CommandPath &source, float width, int join, int cap, float miterLimit,
                          CommandPath &result);
 

@@ -251,7 +251,8 @@ TEST(Outline, BoundaryLiesHalfTheWidthFromTheSource)
         }
         if (round % 4 == 3)
             source.close();
-        const float width = round % 3 == 0 ? 1.0f : (round % 3 == 1 ? 6.0f : 30.0f);
+        const float widths[] = {1.0f, 6.0f, 30.0f, 50.0f};
+        const float width = widths[round % 4];
         CommandPath out;
         ASSERT_EQ(outlineOfCommandPath(source, width, engine::kJoinRound, engine::kCapRound, 10, out), engine::kOk)
             << round;
@@ -266,6 +267,44 @@ TEST(Outline, BoundaryLiesHalfTheWidthFromTheSource)
             for (const auto &pt : poly)
                 worst = std::max(worst, std::fabs(test::distanceToPolylines(sourceLines, pt.first, pt.second) - w));
         EXPECT_LE(worst, allowed) << "round " << round << " width " << width;
+    }
+}
+
+// A circle of four cubics stroked far wider than it is: where the cubics
+// meet the circle is smooth, so whatever the join, the outline there is
+// the circle half the width out, within the flattening and the grid.  The
+// curves bend tighter than half the width and are offset by their chords;
+// a miter between the chords of two cubics stood half a point out.
+TEST(Outline, WideStrokesOfASmoothCircleKeepHalfTheWidthWhereItsCubicsMeet)
+{
+    const struct {
+        const char *name;
+        int join;
+    } joins[] = {{"miter", engine::kJoinMiter}, {"bevel", engine::kJoinBevel}, {"round", engine::kJoinRound}};
+    for (const auto &j : joins) {
+        for (const float radius : {3.0f, 10.0f, 30.0f}) {
+            for (const float width : {12.0f, 50.0f}) {
+                CommandPath circle;
+                const float k = radius * 0.5523f * 3;
+                circle.moveTo(radius, 0);
+                circle.cubicTo(0, radius, 0, k, -k, 0);
+                circle.cubicTo(-radius, 0, -k, 0, 0, -k);
+                circle.cubicTo(0, -radius, 0, -k, k, 0);
+                circle.cubicTo(radius, 0, k, 0, 0, k);
+                circle.close();
+                CommandPath out;
+                ASSERT_EQ(outlineOfCommandPath(circle, width, j.join, engine::kCapButt, 10, out),
+                          engine::kOk);
+                const auto source = polylinesOf(circle, 0.0005f);
+                double worst = 0;
+                for (const auto &poly : polylinesOf(out, 0.01f))
+                    for (const auto &pt : poly)
+                        worst =
+                            std::max(worst, std::fabs(test::distanceToPolylines(source, pt.first, pt.second) -
+                                                      width / 2));
+                EXPECT_LE(worst, 0.25 + 1.0 / 32) << j.name << " radius " << radius << " width " << width;
+            }
+        }
     }
 }
 
