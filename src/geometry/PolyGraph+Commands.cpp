@@ -188,9 +188,11 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     }
     destination.reset();
     destination.setWeighted(false);
-    // Room for a line and a junction mark per edge, so that long results
-    // are not copied while they grow.
-    engine::reserveFor(destination.mCommands, 2 * std::size_t(edgeCount()) + 16);
+    // Room for a line and a junction mark per edge and a move and a close
+    // per contour (a contour has at least two edges), so that long results
+    // are not copied while they grow: an exclusive or of crossing polygons
+    // is mostly small contours between junctions.
+    engine::reserveFor(destination.mCommands, 3 * std::size_t(edgeCount()) + 16);
     const DirectionSource directions = pointsOnGrid() ? DirectionSource::OnGrid : DirectionSource::SnappedPoints;
     makeEdgeData(false);
 
@@ -394,9 +396,11 @@ void PolyGraph::toCommandPathPlain(CommandPath &destination)
 {
     destination.reset();
     destination.setWeighted(false);
-    // Room for a line and a junction mark per edge, so that long results
-    // are not copied while they grow.
-    engine::reserveFor(destination.mCommands, 2 * std::size_t(edgeCount()) + 16);
+    // Room for a line and a junction mark per edge and a move and a close
+    // per contour (a contour has at least two edges), so that long results
+    // are not copied while they grow: an exclusive or of crossing polygons
+    // is mostly small contours between junctions.
+    engine::reserveFor(destination.mCommands, 3 * std::size_t(edgeCount()) + 16);
     // The angular order by the directions between the rounded end points;
     // on a graph whose points lie on the grid already (every sweep result)
     // the stored directions are those differences, exactly.
