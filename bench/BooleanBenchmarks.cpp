@@ -12,6 +12,8 @@
 //  - GEOS: the same flattening, building the operand geometries (each
 //    contour made valid, contours combined by the operand's fill rule), the
 //    overlay, and the result's area.
+// Every class of input is measured under each of the four operations
+// (argument "op": union, intersection, difference, exclusive or).
 
 #include "BenchSupport.h"
 
@@ -51,7 +53,7 @@ const bool kSteadyAllocator = [] {
     return true;
 }();
 
-enum ShapeClass { kRandomPolygons, kStars, kCheckerboard, kCircles, kCurves };
+enum ShapeClass { kRandomPolygons, kStars, kCheckerboard, kCircles, kCurves, kLattice };
 
 struct Input {
     CommandPath a, b;
@@ -78,9 +80,10 @@ std::vector<std::pair<float, float>> star(int spikes, float cx, float cy, float 
     return pts;
 }
 
-Input makeInput(ShapeClass shape, int n)
+Input makeInput(ShapeClass shape, int operation, int n)
 {
     Input in;
+    in.operation = operation;
     std::mt19937 rng(20240611u + unsigned(n));
     std::uniform_real_distribution<float> u(0.0f, 1000.0f);
     switch (shape) {
@@ -91,13 +94,11 @@ Input makeInput(ShapeClass shape, int n)
                 pts.push_back({u(rng), u(rng)});
             addPolygon(*p, pts);
         }
-        in.operation = engine::kIntersection;
         break;
     }
     case kStars:
         addPolygon(in.a, star(n, 500, 500, 480, 120, 0.0f));
         addPolygon(in.b, star(n, 500, 500, 480, 120, float(std::numbers::pi / n * 0.5 + 0.01)));
-        in.operation = engine::kIntersection;
         break;
     case kCheckerboard: {
         const float side = 1000.0f / float(n);
@@ -107,7 +108,6 @@ Input makeInput(ShapeClass shape, int n)
                 addPolygon((i + j) % 2 ? in.b : in.a, {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}});
             }
         }
-        in.operation = engine::kUnion;
         break;
     }
     case kCircles: {
@@ -121,7 +121,6 @@ Input makeInput(ShapeClass shape, int n)
             }
             addPolygon(i % 2 ? in.b : in.a, pts);
         }
-        in.operation = engine::kUnion;
         in.fillRule = engine::kNonZero;
         break;
     }
@@ -146,7 +145,30 @@ Input makeInput(ShapeClass shape, int n)
             }
             p.close();
         }
-        in.operation = engine::kIntersection;
+        break;
+    }
+    case kLattice: {
+        // Degenerate input: two random n-gons whose vertices lie on a
+        // lattice of 21 × 21 integer points, so that their edges overlap
+        // and meet in shared vertices; the first one again in the second
+        // operand, a contour on top of a contour; and rows of unit squares,
+        // each square of one operand sharing an edge with one of the other.
+        std::uniform_int_distribution<int> lattice(0, 20);
+        std::vector<std::pair<float, float>> first;
+        for (CommandPath *p : {&in.a, &in.b}) {
+            std::vector<std::pair<float, float>> pts;
+            for (int i = 0; i < n; ++i)
+                pts.push_back({float(lattice(rng)), float(lattice(rng))});
+            addPolygon(*p, pts);
+            if (first.empty())
+                first = pts;
+        }
+        addPolygon(in.b, first);
+        for (int i = 0; i < n / 4; ++i) {
+            const float x = float(i % 20), y = float(22 + 2 * (i / 20));
+            addPolygon(in.a, {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}});
+            addPolygon(in.b, {{x, y + 1}, {x + 1, y + 1}, {x + 1, y + 2}, {x, y + 2}});
+        }
         break;
     }
     }
@@ -232,7 +254,7 @@ std::vector<std::vector<std::pair<float, float>>> fromGrid(const Paths &solution
 
 int sizeFor(ShapeClass shape, int full)
 {
-    const int smoke[] = {12, 8, 4, 6, 10};
+    const int smoke[] = {12, 8, 4, 6, 10, 12};
     return int(size(full, smoke[shape]));
 }
 
@@ -240,7 +262,7 @@ int sizeFor(ShapeClass shape, int full)
 void BM_Boolean(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, sizeFor(shape, int(state.range(1))));
+    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
     auto once = [&in] {
         CommandPath a = in.a, b = in.b, result;
         PolyGraph ga, gb, out;
@@ -262,7 +284,7 @@ void BM_Boolean(benchmark::State &state)
 void BM_BooleanStepwise(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, sizeFor(shape, int(state.range(1))));
+    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
     auto once = [&in] {
         CommandPath a = in.a, b = in.b, result;
         PolyGraph work, ga, gb, out;
@@ -284,7 +306,7 @@ void BM_BooleanStepwise(benchmark::State &state)
 void BM_ClipperBoolean(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, sizeFor(shape, int(state.range(1))));
+    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
     const ClipperLib::PolyFillType fill =
         in.fillRule == engine::kNonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     const ClipperLib::ClipType type = in.operation == engine::kIntersection ? ClipperLib::ctIntersection
@@ -317,7 +339,7 @@ void BM_ClipperBoolean(benchmark::State &state)
 void BM_Clipper2Boolean(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, sizeFor(shape, int(state.range(1))));
+    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
     const Clipper2Lib::FillRule fill =
         in.fillRule == engine::kNonZero ? Clipper2Lib::FillRule::NonZero : Clipper2Lib::FillRule::EvenOdd;
     const Clipper2Lib::ClipType type = in.operation == engine::kIntersection ? Clipper2Lib::ClipType::Intersection
@@ -353,7 +375,7 @@ void BM_Clipper2Boolean(benchmark::State &state)
 void BM_GeosBoolean(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, sizeFor(shape, int(state.range(1))));
+    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
     GEOSContextHandle_t h = GEOS_init_r();
     auto once = [&in, h] {
         GEOSGeometry *operands[2] = {nullptr, nullptr};
@@ -395,8 +417,11 @@ void BM_GeosBoolean(benchmark::State &state)
         }
         double area = 0;
         if (operands[0] && operands[1]) {
-            GEOSGeometry *r = in.operation == engine::kIntersection ? GEOSIntersection_r(h, operands[0], operands[1])
-                                                                     : GEOSUnion_r(h, operands[0], operands[1]);
+            GEOSGeometry *r =
+                in.operation == engine::kIntersection  ? GEOSIntersection_r(h, operands[0], operands[1])
+                : in.operation == engine::kDifference  ? GEOSDifference_r(h, operands[0], operands[1])
+                : in.operation == engine::kExclusiveOr ? GEOSSymDifference_r(h, operands[0], operands[1])
+                                                       : GEOSUnion_r(h, operands[0], operands[1]);
             if (r) {
                 GEOSArea_r(h, r, &area);
                 GEOSGeom_destroy_r(h, r);
@@ -418,19 +443,23 @@ void BM_GeosBoolean(benchmark::State &state)
 // sizes, which every peer runs too, so that the ratios stand at each.
 void sizes(benchmark::internal::Benchmark *b, bool small)
 {
-    b->ArgNames({"class", "n"});
-    const auto add = [b, small](ShapeClass shape, std::initializer_list<int> all, std::initializer_list<int> large) {
-        for (int n : all)
-            b->Args({shape, n});
-        if (!small)
-            for (int n : large)
-                b->Args({shape, n});
+    b->ArgNames({"class", "op", "n"});
+    const auto add = [b, small](ShapeClass shape, std::initializer_list<int> all,
+                                std::initializer_list<int> large) {
+        for (int op = engine::kUnion; op <= engine::kExclusiveOr; ++op) {
+            for (int n : all)
+                b->Args({shape, op, n});
+            if (!small)
+                for (int n : large)
+                    b->Args({shape, op, n});
+        }
     };
     add(kRandomPolygons, {100, 150}, {1000});
     add(kStars, {100, 1000}, {});
     add(kCheckerboard, {16, 32}, {64});
     add(kCircles, {100, 1000}, {});
     add(kCurves, {500}, {1000, 4000});
+    add(kLattice, {100}, {1000});
     b->Unit(benchmark::kMillisecond);
 }
 

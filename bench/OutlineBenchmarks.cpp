@@ -7,6 +7,9 @@
 //  - BM_ClipperOffset: Clipper 1's offset of the polyline (round joins and
 //    ends, arcs within the same quarter point, the overlaps merged), and
 //    the conversion of its result back to float polylines;
+//  - BM_Clipper2Offset: Clipper2's InflatePaths of the polyline, with the
+//    same joins, ends, arc accuracy and grid as Clipper 1's, and the same
+//    conversion back;
 //  - BM_GeosBuffer: GEOS's buffer of the line string with round joins and
 //    caps, its quarter circles in as many pieces as keep within a quarter
 //    point, and the result's area.
@@ -30,9 +33,13 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
+#ifdef SCRIVANE_HAVE_CLIPPER2
+#include <clipper2/clipper.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -117,6 +124,32 @@ void BM_ClipperOffset(benchmark::State &state)
     }
 }
 
+#ifdef SCRIVANE_HAVE_CLIPPER2
+void BM_Clipper2Offset(benchmark::State &state)
+{
+    const CommandPath source = wanderingPath(cubicsFor(state));
+    const float width = widthOf(state);
+    for (auto _ : state) {
+        Clipper2Lib::Paths64 paths(1);
+        for (const auto &pt : flattened(source))
+            paths.front().emplace_back(std::int64_t(std::llround(double(pt.first) * 32)),
+                                       std::int64_t(std::llround(double(pt.second) * 32)));
+        // Arcs within a quarter point, in grid units.
+        const Clipper2Lib::Paths64 solution =
+            Clipper2Lib::InflatePaths(paths, double(width) / 2 * 32, Clipper2Lib::JoinType::Round,
+                                      Clipper2Lib::EndType::Round, 2.0, 0.25 * 32);
+        std::vector<std::vector<std::pair<float, float>>> out;
+        for (const auto &p : solution) {
+            auto &line = out.emplace_back();
+            line.reserve(p.size());
+            for (const auto &pt : p)
+                line.push_back({float(double(pt.x) / 32), float(double(pt.y) / 32)});
+        }
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+#endif
+
 void BM_GeosBuffer(benchmark::State &state)
 {
     const float width = widthOf(state);
@@ -163,6 +196,9 @@ void outlineArgs(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_Outline)->Apply(outlineArgs);
 BENCHMARK(BM_ClipperOffset)->Apply(outlineArgs);
+#ifdef SCRIVANE_HAVE_CLIPPER2
+BENCHMARK(BM_Clipper2Offset)->Apply(outlineArgs);
+#endif
 BENCHMARK(BM_GeosBuffer)->Apply(outlineArgs);
 
 // A freehand-like walk of short lines that turn a little at every point.
