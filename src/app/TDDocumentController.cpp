@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <set>
 
 namespace scrivane {
 
@@ -152,7 +153,18 @@ TDDocumentWindow *TDDocumentController::addWindow(std::unique_ptr<TDDocument> do
 
 TDDocument *TDDocumentController::newDocument()
 {
-    return addWindow(std::make_unique<TDDocument>())->document();
+    // Numbered as the desktop's other programs number them: the lowest
+    // number no open untitled window has.
+    auto document = std::make_unique<TDDocument>();
+    std::set<int> taken;
+    for (const TDDocument *open : documents())
+        if (open->fileName().isEmpty())
+            taken.insert(open->untitledNumber());
+    int number = 1;
+    while (taken.count(number))
+        ++number;
+    document->setUntitledNumber(number);
+    return addWindow(std::move(document))->document();
 }
 
 TDDocument *TDDocumentController::openLinkedDocument(const std::shared_ptr<Link> &link)
