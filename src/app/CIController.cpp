@@ -118,9 +118,7 @@ void CIController::addCategory(const QString &category)
 {
     QMenu *submenu = m_addMenu->addMenu(EffectRegistry::categoryDisplayName(category));
     submenu->setObjectName(category);
-    QFont font = submenu->font();
-    font.setPointSize(12);
-    submenu->menuAction()->setFont(font);
+    // The items keep the menu font of the desktop, as every other menu.
     addArray(EffectRegistry::shared().filterNames(category), submenu);
 }
 
@@ -131,9 +129,6 @@ void CIController::addArray(const QStringList &filterNames, QMenu *menu)
         if (!filter || !validFilter(*filter))
             continue;
         QAction *item = menu->addAction(filter->classAttributes().displayName);
-        QFont font = item->font();
-        font.setPointSize(12);
-        item->setFont(font);
         item->setData(name);
         item->setObjectName(name);
         connect(item, &QAction::triggered, this, [this, name] { add(name); });
@@ -356,7 +351,7 @@ bool CIController::update(FilterView *from)
         return true;
     }
     m_inspector->applySelector([&filters](TDGraphic &graphic) { graphic.setFilterArrayUndoable(filters); },
-                               QStringLiteral("Set filter data"));
+                               QStringLiteral("Change Effects"));
     return true;
 }
 

@@ -192,6 +192,11 @@ void TDAppDelegate::launch(const QStringList &documentPaths)
             controller->newDocument();
     }
     applicationDidFinishLaunching();
+    // The palettes are out now: new windows keep clear of them.
+    if (TDDocumentController *controller = TDDocumentController::shared())
+        for (TDDocumentWindow *window : controller->windows())
+            if (window->isPlacedAsNew())
+                window->placeNewWindow();
 }
 
 void TDAppDelegate::applicationDidFinishLaunching()

@@ -6,6 +6,7 @@
 #include "app/TDDocumentWindow.h"
 #include "app/TDExportPane.h"
 #include "app/TDInspectorController.h"
+#include "app/TDSnapPanel.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "platform/UserDefaults.h"
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <set>
 
 namespace scrivane {
 
@@ -151,7 +153,18 @@ TDDocumentWindow *TDDocumentController::addWindow(std::unique_ptr<TDDocument> do
 
 TDDocument *TDDocumentController::newDocument()
 {
-    return addWindow(std::make_unique<TDDocument>())->document();
+    // Numbered as the desktop's other programs number them: the lowest
+    // number no open untitled window has.
+    auto document = std::make_unique<TDDocument>();
+    std::set<int> taken;
+    for (const TDDocument *open : documents())
+        if (open->fileName().isEmpty())
+            taken.insert(open->untitledNumber());
+    int number = 1;
+    while (taken.count(number))
+        ++number;
+    document->setUntitledNumber(number);
+    return addWindow(std::move(document))->document();
 }
 
 TDDocument *TDDocumentController::openLinkedDocument(const std::shared_ptr<Link> &link)
@@ -422,6 +435,10 @@ void TDDocumentController::windowDidClose(TDDocumentWindow *window)
     std::erase_if(m_windows, [window](const QPointer<TDDocumentWindow> &w) { return w.isNull() || w == window; });
     if (m_lastActive == window)
         m_lastActive = nullptr;
+    if (TDSnapPanel::ownerWindow() == window) {
+        const auto others = windows();
+        followFrontWindow(m_lastActive ? m_lastActive.data() : others.empty() ? nullptr : others.back());
+    }
     // The inspector lets go of the canvas before the window goes.
     if (TDInspectorController *inspector = TDInspectorController::shared();
         inspector && inspector->inspectingView() == window->graphicView())
@@ -433,8 +450,17 @@ void TDDocumentController::windowDidClose(TDDocumentWindow *window)
 void TDDocumentController::windowDidBecomeActive(TDDocumentWindow *window)
 {
     m_lastActive = window;
+    followFrontWindow(window);
     if (TDInspectorController *inspector = TDInspectorController::shared())
         inspector->setMainWindow(window);
+}
+
+void TDDocumentController::followFrontWindow(TDDocumentWindow *front)
+{
+    // The palettes stand above it, and the menu keys act on it from them.
+    TDSnapPanel::setOwnerWindow(front);
+    for (TDDocumentWindow *each : windows())
+        each->setServesEveryWindow(each == front);
 }
 
 // --- Recent documents ---------------------------------------------------------------------------

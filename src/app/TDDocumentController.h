@@ -135,6 +135,8 @@ Q_SIGNALS:
     void documentsChanged();
 
 private:
+    // The window the palettes serve and whose menu keys they take.
+    void followFrontWindow(TDDocumentWindow *front);
     // `copy` is where the document autosaves (a new place when null).
     TDDocumentWindow *addWindow(std::unique_ptr<TDDocument> document,
                                 std::unique_ptr<TDAutosavedCopy> copy = nullptr);

@@ -1,9 +1,11 @@
-// The Window menu: the panels' palettes, each item tagged with its panel;
-// an item shows a hidden palette and closes a shown one.
+// The Window menu: the panels' palettes, each item tagged with its panel
+// and checked while its palette is shown; an item shows a hidden palette,
+// brings a covered one to the front and closes one in view.
 
 #include "app/TDAppDelegate.h"
 #include "app/TDDocumentWindow.h"
 #include "app/TDInspectorController.h"
+#include "app/TDSnapPanel.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -40,7 +42,21 @@ void TDDocumentWindow::buildPanelMenu()
                                             inspector->showInspector(int(panel));
                                     });
         action->setData(int(item.panel));
+        action->setCheckable(true);
     }
+    const auto showState = [menu] {
+        const TDInspectorController *inspector = TDInspectorController::shared();
+        for (QAction *action : menu->actions()) {
+            const TDSnapPanel *palette =
+                inspector ? inspector->palette(TDInspectorController::Panel(action->data().toInt()))
+                          : nullptr;
+            action->setChecked(palette && palette->isVisible());
+        }
+    };
+    connect(menu, &QMenu::aboutToShow, menu, showState);
+    // After a choice too: the item shows what became of its palette.
+    for (QAction *action : menu->actions())
+        connect(action, &QAction::triggered, menu, showState);
 }
 
 } // namespace scrivane

@@ -24,6 +24,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -37,6 +39,9 @@ const QString WindowZoomKey = QStringLiteral("window zoom");
 // Room for the scroller and the window's frame beside the page.
 constexpr int ScrollerAllowance = 17;
 constexpr int TitleAllowance = 27;
+// Palettes that leave a zoomed window less than this are not kept clear of.
+constexpr int MinimumZoomWidth = 400;
+constexpr int MinimumZoomHeight = 300;
 
 std::optional<Rect> rectFrom(const PropertyList &value)
 {
@@ -168,30 +173,81 @@ void TDDocumentWindow::restoreWindowState()
         m_graphicView->scrollRectToVisible(*visibleRect);
         return;
     }
-    // A new window: big enough for the page where the screen allows.
-    cascade();
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const Size page = m_document->documentSize();
-    QRect frame = geometry();
-    const int wantedWidth = int(page.width) + ScrollerAllowance;
-    if (available.right() > frame.right() && wantedWidth > frame.width())
-        frame.setWidth(std::min(wantedWidth, available.right() - frame.x()));
-    const int wantedHeight = int(page.height) + ScrollerAllowance + TitleAllowance + m_toolbar->sizeHint().height();
-    if (wantedHeight > frame.height())
-        frame.setHeight(std::min(wantedHeight, available.bottom() - frame.y()));
-    placeOnScreen(frame);
+    placeNewWindow();
     m_graphicView->scrollRectToVisible(m_document->paperBounds());
 }
 
-void TDDocumentWindow::cascade()
+void TDDocumentWindow::placeNewWindow()
+{
+    // A new window: clear of the palettes, cascaded from the last window,
+    // and big enough for the page where the room allows.
+    m_placedAsNew = true;
+    const QRect area = zoomArea();
+    const QMargins margins = frameMarginsGuess();
+    QRect frame = geometry();
+    frame.moveTopLeft(area.topLeft() + QPoint(margins.left(), margins.top()));
+    cascade(frame);
+    const QRect room = area.marginsRemoved(margins);
+    const Size page = m_document->documentSize();
+    const int wantedWidth = int(page.width) + ScrollerAllowance;
+    if (room.right() > frame.right() && wantedWidth > frame.width())
+        frame.setWidth(std::min(wantedWidth, room.right() + 1 - frame.x()));
+    const int wantedHeight = int(page.height) + ScrollerAllowance + TitleAllowance + m_toolbar->sizeHint().height();
+    if (wantedHeight > frame.height())
+        frame.setHeight(std::min(wantedHeight, room.bottom() + 1 - frame.y()));
+    placeInside(frame, area);
+}
+
+QRect TDDocumentWindow::zoomArea() const
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    // The palettes stand on the primary screen, whose room beside them the
+    // inspector knows.
+    const TDInspectorInterface *inspector = TDApplicationServices::inspector();
+    if (inspector && screen == QGuiApplication::primaryScreen()) {
+        const Rect zoom = inspector->windowZoomRect();
+        const QRect clear(int(zoom.minX()), int(zoom.minY()), int(zoom.width()), int(zoom.height()));
+        // Palettes that leave too little room are ignored rather than
+        // squeezing the window to nothing.
+        if (clear.width() >= MinimumZoomWidth && clear.height() >= MinimumZoomHeight)
+            area = area.intersected(clear);
+    }
+    return area;
+}
+
+QMargins TDDocumentWindow::frameMarginsGuess() const
+{
+    // Known once the window manager framed the window (or at once, where
+    // the platform draws no frame of its own); until then, room for a
+    // title bar.
+    const QWindow *handle = windowHandle();
+    if (!handle) {
+        const_cast<TDDocumentWindow *>(this)->create();
+        handle = windowHandle();
+    }
+    if (handle) {
+        const QMargins margins = handle->frameMargins();
+        if (!margins.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+            return margins;
+    }
+    return QMargins(0, TitleAllowance, 0, 0);
+}
+
+void TDDocumentWindow::zoomWindow()
+{
+    const QRect area = zoomArea();
+    placeInside(area.marginsRemoved(frameMarginsGuess()), area);
+}
+
+void TDDocumentWindow::cascade(QRect &frame) const
 {
     if (!m_controller)
         return;
     const auto all = m_controller->windows();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         if (*it != this && (*it)->isVisible()) {
-            move((*it)->pos() + QPoint(20, 20));
+            frame.moveTopLeft((*it)->geometry().topLeft() + QPoint(20, 20));
             return;
         }
     }
@@ -202,20 +258,30 @@ void TDDocumentWindow::placeOnScreen(QRect frame)
     const QScreen *screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect available = screen->availableGeometry();
-        frame.setWidth(std::max(200, std::min(frame.width(), available.width())));
-        frame.setHeight(std::max(150, std::min(frame.height(), available.height())));
-        if (frame.right() > available.right())
-            frame.moveRight(available.right());
-        if (frame.bottom() > available.bottom())
-            frame.moveBottom(available.bottom());
-        if (frame.left() < available.left())
-            frame.moveLeft(available.left());
-        if (frame.top() < available.top())
-            frame.moveTop(available.top());
-    }
-    setGeometry(frame);
+    placeInside(frame, screen ? screen->availableGeometry() : frame);
+}
+
+void TDDocumentWindow::placeInside(QRect frame, const QRect &area)
+{
+    // `frame` is the window's own area; the window manager's frame goes
+    // round it, and its title bar must stay inside `area` too, where the
+    // person can take hold of it.
+    const QMargins margins = frameMarginsGuess();
+    const QRect room = area.marginsRemoved(margins);
+    frame.setWidth(std::max(200, std::min(frame.width(), room.width())));
+    frame.setHeight(std::max(150, std::min(frame.height(), room.height())));
+    if (frame.right() > room.right())
+        frame.moveRight(room.right());
+    if (frame.bottom() > room.bottom())
+        frame.moveBottom(room.bottom());
+    if (frame.left() < room.left())
+        frame.moveLeft(room.left());
+    if (frame.top() < room.top())
+        frame.moveTop(room.top());
+    resize(frame.size());
+    // Placed by its frame's corner: the window manager then puts the title
+    // bar where it was asked to, not above the window's own area.
+    move(frame.topLeft() - QPoint(margins.left(), margins.top()));
 }
 
 void TDDocumentWindow::saveWindowState()
@@ -290,6 +356,13 @@ void TDDocumentWindow::updateUndoActions()
 QAction *TDDocumentWindow::action(const QString &name) const
 {
     return findChild<QAction *>(name);
+}
+
+void TDDocumentWindow::setServesEveryWindow(bool serves)
+{
+    const Qt::ShortcutContext context = serves ? Qt::ApplicationShortcut : Qt::WindowShortcut;
+    for (QAction *item : findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+        item->setShortcutContext(context);
 }
 
 QAction *TDDocumentWindow::addAction(QMenu *menu, const QString &name, const QString &title, const QKeySequence &key,
@@ -629,6 +702,20 @@ void TDDocumentWindow::closeEvent(QCloseEvent *event)
 
 void TDDocumentWindow::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        // Maximised, the window would slip under the palettes at the
+        // screen's edges: it takes the room beside them instead.
+        const QScreen *screen = this->screen();
+        if (screen && zoomArea() != screen->availableGeometry()) {
+            QPointer<TDDocumentWindow> self = this;
+            QTimer::singleShot(0, this, [self] {
+                if (!self || !(self->windowState() & Qt::WindowMaximized))
+                    return;
+                self->setWindowState(self->windowState() & ~Qt::WindowMaximized);
+                self->zoomWindow();
+            });
+        }
+    }
     if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow()) {
             if (m_controller)

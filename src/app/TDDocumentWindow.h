@@ -42,6 +42,16 @@ public:
     // state saved for this user (or a frame around the page), the guides,
     // and an empty undo stack.
     void windowControllerDidLoadNib();
+    // The area of the screen a document window may take: the screen's
+    // available area, narrowed to keep clear of the palettes at its edges.
+    QRect zoomArea() const;
+    // The window fills its zoom area (what maximising it does).
+    void zoomWindow();
+    // A window that restored no state of its own is placed as new: clear of
+    // the palettes, cascaded, sized for the page.  Placed again once the
+    // palettes of a launch are shown.
+    void placeNewWindow();
+    bool isPlacedAsNew() const { return m_placedAsNew; }
     // Writes the window state of this user into the document's preferences
     // (the next save stores it).
     void saveWindowState();
@@ -69,6 +79,10 @@ public:
     // inspector panes "showFill" ... "showGrid", "showText").  Each editing
     // command carries the tag that says what it needs selected.
     QAction *action(const QString &name) const;
+    // The menu keys of the front document window work wherever the
+    // program has the keyboard (in a palette too); those of the other
+    // windows only in their own window.
+    void setServesEveryWindow(bool serves);
     // Enables the menu items by what the canvas says of their tags.
     void validateMenus();
     QMenu *recentDocumentsMenu() const { return m_recentMenu; }
@@ -119,7 +133,11 @@ private:
     void updateUndoActions();
     void restoreWindowState();
     void placeOnScreen(QRect frame);
-    void cascade();
+    // Places the window's own area `frame`, its title bar and frame kept
+    // inside `area`.
+    void placeInside(QRect frame, const QRect &area);
+    QMargins frameMarginsGuess() const;
+    void cascade(QRect &frame) const;
 
     std::unique_ptr<TDDocument> m_document;
     TDDocumentController *m_controller;
@@ -129,6 +147,7 @@ private:
     QLabel *m_statusField = nullptr;
     QMenu *m_recentMenu = nullptr;
     bool m_closed = false;
+    bool m_placedAsNew = false;
 };
 
 } // namespace scrivane

@@ -6,8 +6,12 @@
 #include "model/TDAttributedText.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QSignalBlocker>
+
+#include <cstdlib>
+#include <limits>
 
 namespace scrivane {
 
@@ -50,8 +54,40 @@ TDFontManager::~TDFontManager()
         g_shared = nullptr;
 }
 
-void TDFontManager::setSelectedFont(const QFont &font, bool multiple)
+namespace {
+
+// The font with the name of the family's style that it is: the panel picks
+// its style by name, and a font that names none (as text runs carry them)
+// would be shown, and then set, in whatever style the family lists first.
+QFont withStyleName(QFont font)
 {
+    const QString family = font.family();
+    if (!font.styleName().isEmpty() && QFontDatabase::styles(family).contains(font.styleName()))
+        return font;
+    QString best;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style) != font.italic())
+            continue;
+        // Same weight first; among those, the plain width (its name is the
+        // shortest: "Book" before "Condensed Book").
+        const int distance =
+            std::abs(QFontDatabase::weight(family, style) - font.weight()) * 1000 + int(style.size());
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = style;
+        }
+    }
+    if (!best.isEmpty())
+        font.setStyleName(best);
+    return font;
+}
+
+} // namespace
+
+void TDFontManager::setSelectedFont(const QFont &given, bool multiple)
+{
+    const QFont font = withStyleName(given);
     m_selected = font;
     m_multiple = multiple;
     if (m_panel) {
@@ -92,8 +128,9 @@ void TDFontManager::modifyFontViaPanel()
     send();
 }
 
-void TDFontManager::panelChangedFont(const QFont &font)
+void TDFontManager::panelChangedFont(const QFont &given)
 {
+    const QFont font = withStyleName(given);
     Conversion change;
     if (font.family() != m_selected.family())
         change.family = font.family();

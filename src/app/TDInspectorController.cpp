@@ -169,7 +169,12 @@ void TDInspectorController::showInspector(int tag)
     if (!shown)
         return;
     if (shown->isVisible()) {
-        shown->closePalette();
+        // Shown but behind another window, it is brought to the front
+        // rather than closed where the person cannot see it.
+        if (shown->isCovered())
+            shown->orderFront();
+        else
+            shown->closePalette();
         return;
     }
     shown->orderFront();

@@ -598,6 +598,7 @@ bool TDLayerController::acceptDrop(const TDGraphicPtr &into, int childIndex, boo
             const auto placed = copy ? copyAllLayers(dragged, target) : moveAllLayers(dragged, target);
             dropped.assign(placed.begin(), placed.end());
         }
+        step.name(copy ? QStringLiteral("Copy") : QStringLiteral("Move"));
     }
     reload();
     selectItems(dropped);

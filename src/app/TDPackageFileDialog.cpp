@@ -2,10 +2,14 @@
 
 #include "app/TDPackageProxyModel.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
 
 namespace scrivane {
 
@@ -16,6 +20,8 @@ TDPackageFileDialog::TDPackageFileDialog(QWidget *parent, Purpose purpose, const
     // The platform's own dialog would enter packages like any folder.
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::DontConfirmOverwrite, true);
+    // "*.dxf" finds "PLAN.DXF" too.
+    setFilter(filter() & ~QDir::CaseSensitive);
     m_proxy->setShowsFiles(purpose == Purpose::Export);
     setProxyModel(m_proxy);
 
@@ -50,6 +56,29 @@ TDPackageFileDialog::TDPackageFileDialog(QWidget *parent, Purpose purpose, const
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     connect(this, &QFileDialog::directoryEntered, this, &TDPackageFileDialog::onDirectoryEntered);
+    // The dialog calls its button "Open" while a folder is highlighted, for
+    // it would enter it; a package is saved over, not entered.
+    if (purpose != Purpose::OpenDocuments) {
+        connect(this, &QFileDialog::currentChanged, this, &TDPackageFileDialog::keepAcceptTitle);
+        if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            connect(edit, &QLineEdit::textChanged, this, &TDPackageFileDialog::keepAcceptTitle);
+    }
+}
+
+QPushButton *TDPackageFileDialog::acceptButton() const
+{
+    auto *box = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    return box ? box->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open)
+               : nullptr;
+}
+
+void TDPackageFileDialog::keepAcceptTitle()
+{
+    QPushButton *button = acceptButton();
+    const QString path = selectedFiles().value(0);
+    if (!button || path.isEmpty() || !isPackage(path))
+        return;
+    button->setText(m_purpose == Purpose::Export ? QStringLiteral("Export") : QStringLiteral("&Save"));
 }
 
 bool TDPackageFileDialog::isPackage(const QString &path) const
@@ -68,10 +97,18 @@ void TDPackageFileDialog::setDocumentFileExtensions(const QStringList &extension
 
 void TDPackageFileDialog::setAllowedExtensions(const QStringList &extensions, const QString &formatName)
 {
-    m_allowed = extensions;
+    const QStringList previous = std::exchange(m_allowed, extensions);
     if (extensions.isEmpty()) {
         setNameFilter(QStringLiteral("%1 (*)").arg(formatName));
         setDefaultSuffix(QString());
+        // A folder of any name: the extension of the format chosen before
+        // goes, or the export would offer to replace that file.
+        if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+            const QString typed = edit->text();
+            const QFileInfo info(typed);
+            if (!typed.isEmpty() && previous.contains(info.suffix(), Qt::CaseInsensitive))
+                edit->setText(typed.chopped(info.suffix().size() + 1));
+        }
         return;
     }
     QStringList patterns;

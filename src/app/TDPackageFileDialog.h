@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+class QPushButton;
+
 namespace scrivane {
 
 class TDPackageProxyModel;
@@ -43,8 +45,12 @@ public:
     // when it ends in none of them).
     static QString withExtension(const QString &path, const QStringList &allowed);
 
+    // The button that ends the dialog (Save, Export or Open).
+    QPushButton *acceptButton() const;
+
 private:
     void onDirectoryEntered(const QString &directory);
+    void keepAcceptTitle();
     bool acceptPaths(const QStringList &paths);
     bool isPackage(const QString &path) const;
 

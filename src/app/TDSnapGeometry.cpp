@@ -126,6 +126,25 @@ std::vector<int> TDSnapGeometry::rollSteps(int from, int to)
     return {int(std::lround(from + step)), int(std::lround(from + 2 * step)), to};
 }
 
+std::vector<bool> TDSnapGeometry::fitChain(const std::vector<int> &openHeights,
+                                           const std::vector<bool> &rolledByPerson, int room, int keepOpen)
+{
+    const size_t count = openHeights.size();
+    std::vector<bool> rolled(count, false);
+    int height = 0;
+    for (size_t i = 0; i < count; ++i) {
+        rolled[i] = i < rolledByPerson.size() && rolledByPerson[i];
+        height += rolled[i] ? TitleHeight : openHeights[i];
+    }
+    for (size_t i = count; i-- > 0 && height > room;) {
+        if (rolled[i] || int(i) == keepOpen || openHeights[i] <= TitleHeight)
+            continue;
+        rolled[i] = true;
+        height -= openHeights[i] - TitleHeight;
+    }
+    return rolled;
+}
+
 int TDSnapGeometry::resizedHeight(int height, int dy, int minimum, int maximum)
 {
     return std::clamp(height + dy, minimum, std::max(minimum, maximum));

@@ -73,6 +73,18 @@ public:
     // exactly.  Only `to` when there is nothing to roll.
     static std::vector<int> rollSteps(int from, int to);
 
+    // Which palettes of a chain stand rolled up so that the chain fits in
+    // `room` (the height from its top edge to the bottom of the screen
+    // area).  `openHeights` are the palettes' heights rolled down, from
+    // the top of the chain down; `rolledByPerson` those the person rolled
+    // up, which stay so.  Others are rolled up from the bottom of the chain
+    // until it fits, never `keepOpen` (the one the person just opened; -1
+    // for none); once nothing more can be rolled up the chain is left as
+    // it is.  A palette rolled up only to fit comes back as soon as the
+    // chain fits with it open: the answer depends on the heights alone.
+    static std::vector<bool> fitChain(const std::vector<int> &openHeights,
+                                      const std::vector<bool> &rolledByPerson, int room, int keepOpen = -1);
+
     // The height after dragging the grip by `dy` (downwards positive) from
     // `height`, held between the limits.
     static int resizedHeight(int height, int dy, int minimum, int maximum);

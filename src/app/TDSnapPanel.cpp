@@ -1,18 +1,20 @@
 #include "app/TDSnapPanel.h"
 
-#include "app/TDDocumentController.h"
 #include "app/TDDocumentWindow.h"
 #include "app/TDResizeView.h"
 #include "app/TDSnapGeometry.h"
 #include "app/TDSnapTitleBar.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowStacking.h"
 
-#include <QAction>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWindow>
@@ -35,6 +37,8 @@ std::vector<TDSnapPanel *> &allPalettes()
 TDSnapPanel *g_active = nullptr;
 // Set while the chains are restored at launch.
 bool g_loading = false;
+// The window the palettes are kept above.
+QPointer<QWidget> g_owner;
 
 const QString LinksKey = QStringLiteral("inspector links");
 
@@ -65,21 +69,7 @@ TDSnapPanel::TDSnapPanel(const QString &name, const QString &title, QWidget *con
     setAutoFillBackground(true);
     m_titleBar = new TDSnapTitleBar(this);
     allPalettes().push_back(this);
-    // Undo and redo typed in a palette act on the front document.
-    const std::pair<QKeySequence::StandardKey, QString> edits[] = {{QKeySequence::Undo, QStringLiteral("undo")},
-                                                                   {QKeySequence::Redo, QStringLiteral("redo")}};
-    for (const auto &[key, name] : edits) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setObjectName(name);
-        connect(shortcut, &QShortcut::activated, this, [name] {
-            TDDocumentController *controller = TDDocumentController::shared();
-            TDDocument *document = controller ? controller->currentDocument() : nullptr;
-            TDDocumentWindow *window = document ? controller->windowForDocument(document) : nullptr;
-            if (QAction *action = window ? window->action(name) : nullptr)
-                action->trigger();
-        });
-    }
-
+    installKeyRules();
     setContent(content);
     const double size = UserDefaults::standard().real(key(" size"));
     int height = size > TDSnapGeometry::TitleHeight ? int(size) : 0;
@@ -95,6 +85,65 @@ TDSnapPanel::TDSnapPanel(const QString &name, const QString &title, QWidget *con
         m_titleBar->shrinkNow();
     }
     g_active = this;
+}
+
+namespace {
+
+// A text field of a palette keeps the keys it edits with, but undo and
+// redo only while it has typing of its own to take back: otherwise they
+// are the document's, as everywhere else in the palette.
+class PaletteKeyRules : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *field = qobject_cast<QLineEdit *>(watched);
+        if (!field) {
+            if (auto *spin = qobject_cast<QAbstractSpinBox *>(watched))
+                field = spin->findChild<QLineEdit *>();
+        }
+        if (!field || !qobject_cast<TDSnapPanel *>(field->window()))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo);
+        if ((undo && !field->isUndoAvailable()) || (redo && !field->isRedoAvailable())) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TDSnapPanel::installKeyRules()
+{
+    static QPointer<PaletteKeyRules> rules;
+    if (rules || !qApp)
+        return;
+    rules = new PaletteKeyRules(qApp);
+    qApp->installEventFilter(rules);
+}
+
+void TDSnapPanel::keyPressEvent(QKeyEvent *event)
+{
+    // What no control of the palette took (Return in the layers tree, an
+    // arrow beside a check box) is the front document's, as if its canvas
+    // had the keyboard.
+    auto *front = qobject_cast<TDDocumentWindow *>(g_owner.data());
+    if (front && front->graphicView()) {
+        // Taken unless the canvas (or what holds it) passes it over.
+        event->setAccepted(true);
+        QCoreApplication::sendEvent(front->graphicView(), event);
+        if (event->isAccepted())
+            return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 TDSnapPanel::~TDSnapPanel()
@@ -232,6 +281,46 @@ void TDSnapPanel::jogAll()
 {
     for (TDSnapPanel *palette : sortedTopDown())
         palette->jog();
+    fitChains();
+}
+
+void TDSnapPanel::fitChains(const TDSnapPanel *keepOpen)
+{
+    if (!canPlaceWindows())
+        return;
+    for (TDSnapPanel *top : sortedTopDown()) {
+        if (!top->isVisible() || top->m_parent)
+            continue;
+        std::vector<TDSnapPanel *> chain;
+        for (TDSnapPanel *p = top; p && chain.size() < allPalettes().size(); p = p->m_child)
+            chain.push_back(p);
+        std::vector<int> heights;
+        std::vector<bool> byPerson;
+        int keep = -1;
+        for (const TDSnapPanel *p : chain) {
+            heights.push_back(p->isRolledUp() ? p->m_oldHeight : p->height());
+            byPerson.push_back(p->isRolledUp() && !p->m_rolledToFit);
+            if (p == keepOpen)
+                keep = int(heights.size()) - 1;
+        }
+        const QRect area = top->screenArea(false);
+        const std::vector<bool> rolled =
+            TDSnapGeometry::fitChain(heights, byPerson, area.y() + area.height() - top->y(), keep);
+        for (size_t k = 0; k < chain.size(); ++k) {
+            TDSnapPanel *p = chain[k];
+            if (rolled[k] && !p->isRolledUp()) {
+                p->m_oldHeight = p->height();
+                p->setHeightKeepingTop(TDSnapGeometry::TitleHeight);
+                p->m_titleBar->setToggleState(false);
+                p->m_rolledToFit = true;
+            } else if (!rolled[k] && p->m_rolledToFit) {
+                p->setHeightKeepingTop(std::max(p->m_oldHeight, p->minimumPaletteHeight()));
+                p->m_titleBar->setToggleState(true);
+                p->m_rolledToFit = false;
+            }
+        }
+        top->snapChild();
+    }
 }
 
 // --- Showing ---------------------------------------------------------------------------------
@@ -245,10 +334,46 @@ void TDSnapPanel::showIfVisible()
 void TDSnapPanel::orderFront()
 {
     UserDefaults::standard().setBool(key(" visible"), true);
+    // Told before it is mapped, the window manager stacks it right away.
+    winId();
+    followOwner();
     show();
     raiseChain();
     if (!g_loading)
         jogAll();
+}
+
+void TDSnapPanel::setOwnerWindow(QWidget *owner)
+{
+    if (owner)
+        owner = owner->window();
+    if (owner == g_owner)
+        return;
+    g_owner = owner;
+    for (TDSnapPanel *palette : allPalettes())
+        palette->followOwner();
+    // Each chain from its top: a child stands above its parent.
+    for (TDSnapPanel *palette : sortedTopDown())
+        if (palette->isVisible() && !palette->m_parent)
+            palette->raiseChain();
+}
+
+QWidget *TDSnapPanel::ownerWindow()
+{
+    return g_owner;
+}
+
+void TDSnapPanel::followOwner()
+{
+    QWindow *handle = windowHandle();
+    if (!handle)
+        return;
+    WindowStacking::setTransientFor(handle, g_owner ? g_owner->windowHandle() : nullptr);
+}
+
+bool TDSnapPanel::isCovered() const
+{
+    return isVisible() && WindowStacking::isCovered(windowHandle()).value_or(false);
 }
 
 void TDSnapPanel::closePalette()
@@ -258,6 +383,7 @@ void TDSnapPanel::closePalette()
         m_parent->removeChildPalette();
     removeChildPalette();
     hide();
+    fitChains();
 }
 
 void TDSnapPanel::closeEvent(QCloseEvent *event)
@@ -439,6 +565,7 @@ void TDSnapPanel::shrinkNow()
 
 void TDSnapPanel::shrink()
 {
+    m_rolledToFit = false;
     if (!isRolledUp())
         m_oldHeight = height();
     animateToHeight(TDSnapGeometry::TitleHeight);
@@ -448,6 +575,7 @@ void TDSnapPanel::shrink()
 
 void TDSnapPanel::grow()
 {
+    m_rolledToFit = false;
     animateToHeight(std::max(m_oldHeight, minimumPaletteHeight()));
     m_titleBar->setToggleState(true);
     UserDefaults::standard().setBool(key(" toggle"), true);
@@ -459,6 +587,9 @@ void TDSnapPanel::toggleSize()
         grow();
     else
         shrink();
+    // The one the person opened stays open; others make room for it, or
+    // come back into the room it left.
+    fitChains(this);
 }
 
 // --- Gestures -----------------------------------------------------------------------------------
@@ -521,6 +652,7 @@ void TDSnapPanel::resizeTo(int globalY)
 void TDSnapPanel::endResize()
 {
     UserDefaults::standard().setReal(key(" size"), height());
+    fitChains(this);
 }
 
 // --- Frame in the defaults ----------------------------------------------------------------------

@@ -51,8 +51,22 @@ public:
     // Shows the palettes whose defaults say so and restores their chains
     // from "inspector links".
     static void finishLoading();
-    // Snaps every palette, from the top of the screen down.
+    // Snaps every palette, from the top of the screen down; then every
+    // chain fits on its screen.
     static void jogAll();
+    // A chain taller than the room below its top edge has palettes rolled
+    // up from its bottom (never `keepOpen`), so that palettes never stand
+    // on each other or off the screen; they roll down again once the chain
+    // has room.
+    static void fitChains(const TDSnapPanel *keepOpen = nullptr);
+    // Rolled up by fitChains, not by the person.
+    bool isRolledToFit() const { return m_rolledToFit; }
+    // The palettes stand above `owner` (the active document window; null
+    // for none), as the window manager keeps a window above the one it is
+    // transient for: above every window of the program, since the one they
+    // serve is the program's front window, and above no other program's.
+    static void setOwnerWindow(QWidget *owner);
+    static QWidget *ownerWindow();
 
     // --- Showing --------------------------------------------------------------------
     // Shows the palette when "N visible" says so.
@@ -61,6 +75,9 @@ public:
     void orderFront();
     // Stores "N visible" off; the palette leaves its chain and hides.
     void closePalette();
+    // Whether a window stacked above the palette covers part of it (false
+    // where the window system does not tell).
+    bool isCovered() const;
 
     // --- Chains ------------------------------------------------------------------------
     TDSnapPanel *parentPalette() const { return m_parent; }
@@ -113,9 +130,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString key(const char *suffix) const;
+    // Once per process: the key rules of the palettes' text fields.
+    static void installKeyRules();
     void setParentPalette(TDSnapPanel *parent);
     void layoutParts();
     // The snapping after a move; `pointer`: the move followed the pointer
@@ -123,6 +143,8 @@ private:
     void windowMoved(bool pointer, Qt::KeyboardModifiers modifiers);
     QRect screenArea(bool pointer) const;
     void raiseChain();
+    // The palette is transient for the owner window.
+    void followOwner();
     void saveFrame() const;
     void restoreFrame();
     void setHeightKeepingTop(int height);
@@ -136,6 +158,7 @@ private:
     bool m_snapping = false;
     // Set while rolling: the content keeps its size and is clipped.
     bool m_rolling = false;
+    bool m_rolledToFit = false;
     int m_oldHeight = 0;
     QPoint m_dragOffset;
     int m_resizeStartY = 0;

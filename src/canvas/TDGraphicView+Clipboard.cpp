@@ -24,8 +24,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSet>
 
 #include <cmath>
+#include <functional>
 
 namespace scrivane {
 
@@ -224,12 +226,13 @@ void TDGraphicView::paste(Pasteboard &pasteboard, const DragInfo *dragInfo, bool
                 graphic->transformWithTransformation(*transform);
             graphic->stopManipulation();
         }
+        takeNewNames(graphics, duplicating);
         layer->addGraphicsQuietly(graphics);
         invalidateGraphics(graphics);
         selectGraphics(graphics);
         if (!dragInfo)
             m_pasteCascadeNumber = cascade + 1;
-        step.name(QStringLiteral("Paste"));
+        step.name(duplicating ? QStringLiteral("Duplicate") : QStringLiteral("Paste"));
         return;
     }
 
@@ -245,6 +248,33 @@ void TDGraphicView::paste(Pasteboard &pasteboard, const DragInfo *dragInfo, bool
         makeNewImageFromContentsOfURL(urls.isEmpty() ? QUrl() : urls.first(), &pasteboard, point, anchor);
     }
     step.name(QStringLiteral("Paste"));
+}
+
+void TDGraphicView::takeNewNames(const TDGraphicArray &graphics, bool always) const
+{
+    // A copy is named as a new graphic is, when it joins the document (the
+    // name "?" asks for that), unless it is the only graphic of its name:
+    // what was cut keeps its name where it is pasted.
+    QSet<QString> names;
+    if (!always && m_document) {
+        std::function<void(const TDGraphicArray &)> collect = [&](const TDGraphicArray &list) {
+            for (const TDGraphicPtr &graphic : list) {
+                names.insert(graphic->name());
+                if (const auto group = std::dynamic_pointer_cast<TDGroup>(graphic))
+                    collect(group->graphics());
+            }
+        };
+        collect(m_document->graphics());
+    }
+    std::function<void(const TDGraphicArray &)> rename = [&](const TDGraphicArray &list) {
+        for (const TDGraphicPtr &graphic : list) {
+            if (always || names.contains(graphic->name()))
+                graphic->setName(QStringLiteral("?"));
+            if (const auto group = std::dynamic_pointer_cast<TDGroup>(graphic))
+                rename(group->graphics());
+        }
+    };
+    rename(graphics);
 }
 
 Point TDGraphicView::pasteCentre(const DragInfo *dragInfo) const

@@ -240,6 +240,8 @@ void TDGraphicView::nudge(float dx, float dy)
     if ((dx == 0 && dy == 0) || m_selectedGraphics.empty())
         return;
     const TDGraphicArray graphics = m_selectedGraphics;
+    TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
+    step.name(m_mode == EditState::EditTool ? QStringLiteral("Move Nodes") : QStringLiteral("Move"));
     for (const TDGraphicPtr &g : graphics) {
         g->willChange();
         g->startManipulation();

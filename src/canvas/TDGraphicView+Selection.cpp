@@ -74,7 +74,17 @@ void TDGraphicView::registerSelectionUndo(const QString &operation, std::functio
 
 void TDGraphicView::postSelectionChange(TDGraphic *graphic)
 {
+    // The panes, the layers panel and the status line follow every change
+    // of the selection, whatever made it.  A change of several graphics is
+    // posted for the current layer, where they are: the drawing itself did
+    // not change, so nothing that depends only on it (the isolation
+    // backdrop) goes stale.
+    if (!graphic)
+        graphic = m_selectedGraphics.empty() ? (m_document ? m_document->currentLayer() : nullptr)
+                                             : m_selectedGraphics.front().get();
     NotificationCenter::defaultCenter().post(TDGraphic::didChangeNotification, graphic);
+    if (!isTracking())
+        updateStatusText();
 }
 
 void TDGraphicView::selectGraphic(const TDGraphicPtr &graphic)
@@ -109,6 +119,7 @@ void TDGraphicView::addToSelectionGraphics(const TDGraphicArray &graphics)
     appendUnselected(m_selectedGraphics, graphics);
     invalidateSelection();
     m_pasteCascadeNumber = 0;
+    postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
 }
 
@@ -126,6 +137,7 @@ void TDGraphicView::selectGraphics(const TDGraphicArray &graphics)
     appendUnselected(m_selectedGraphics, graphics);
     invalidateSelection();
     m_pasteCascadeNumber = 0;
+    postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
 }
 
@@ -164,6 +176,7 @@ void TDGraphicView::clearSelection()
         QStringLiteral("Selection Change"));
     invalidateSelection();
     m_selectedGraphics.clear();
+    postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
 }
 
@@ -189,6 +202,7 @@ void TDGraphicView::makeFirstSelected(TDGraphic *graphic)
     m_selectedGraphics.insert(m_selectedGraphics.begin(), moved);
     invalidateGraphic(previous.get());
     invalidateGraphic(moved.get());
+    postSelectionChange(moved.get());
     Q_EMIT validationNeeded();
 }
 

@@ -785,6 +785,10 @@ private:
     DragInfo dragInfoForEvent(const QDropEvent &event) const;
     // Where a paste or drop centres what it brings: the pointer while it is
     // in the visible area, else the visible area's centre.
+    // Pasted or duplicated graphics (and what groups hold) that would
+    // share a name with a graphic of the document take new names as they
+    // join it; with `always`, every one does.
+    void takeNewNames(const TDGraphicArray &graphics, bool always) const;
     Point pasteCentre(const DragInfo *dragInfo) const;
     // The index when hit tests may ask it: there is one, the document is
     // this canvas's, and the outline view (whose clip outlines are hit

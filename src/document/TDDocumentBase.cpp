@@ -9,7 +9,8 @@ namespace scrivane {
 QString TDDocumentBase::displayName() const
 {
     if (m_fileName.isEmpty())
-        return QStringLiteral("Untitled");
+        return m_untitledNumber > 1 ? QStringLiteral("Untitled %1").arg(m_untitledNumber)
+                                    : QStringLiteral("Untitled");
     return QFileInfo(m_fileName).completeBaseName();
 }
 

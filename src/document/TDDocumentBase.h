@@ -39,8 +39,11 @@ public:
     }
     const QString &fileType() const { return m_fileType; }
     void setFileType(const QString &type) { m_fileType = type; }
-    // The file name without folder and extension, or "Untitled".
+    // The file name without folder and extension; for a document never
+    // saved, "Untitled", or "Untitled N" for the Nth one open at once.
     virtual QString displayName() const;
+    int untitledNumber() const { return m_untitledNumber; }
+    void setUntitledNumber(int number) { m_untitledNumber = number; }
 
     // Unsaved changes: edits since the last save or read, counting undos
     // back.  updateChangeCount is the one door through which the count
@@ -112,6 +115,7 @@ private:
     bool save(const QString &path, const QString &type, SaveOperation operation,
               ChangedFile changed = ChangedFile::Overwrite);
 
+    int m_untitledNumber = 1;
     QString m_fileName;
     QString m_fileType;
     QString m_autosavePath;

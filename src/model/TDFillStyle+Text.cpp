@@ -277,8 +277,9 @@ void TDFillStyle::drawTextInGraphic(TDGraphic &graphic, TDDrawProtocol *view, Gr
             context.setLineStyle(line);
             layout.draw(context, m_textDrawAt, TDTextLayout::Paint::Stroke);
         } else {
-            const bool hairline = context.surfaceKind() == SurfaceKind::Raster && !selected;
-            layout.draw(context, m_textDrawAt, hairline ? TDTextLayout::Paint::FillAndHairline : TDTextLayout::Paint::Fill);
+            // Filled only, on screen as in every export: an outline around
+            // the glyphs would make the text heavier there than in print.
+            layout.draw(context, m_textDrawAt, TDTextLayout::Paint::Fill);
         }
     }
     if (!clip)

@@ -57,9 +57,9 @@ std::string number(double value)
 
 // The font and colour attributes of a run where they differ from those of
 // `base`, the run whose attributes an enclosing element carries (all of
-// them without one).  With `hairline` the glyphs are also outlined in
-// their colour one device pixel wide, as the canvas draws text on screen.
-void addFontStyle(XmlElement &element, const TextRun &run, const TextRun *base, bool hairline, bool spacing)
+// them without one).  The glyphs are filled only, as every other output
+// draws them.
+void addFontStyle(XmlElement &element, const TextRun &run, const TextRun *base, bool spacing)
 {
     const auto differs = [&](auto of, auto normal) { return base ? of(run) != of(*base) : of(run) != normal; };
     const auto family = [](const TextRun &r) { return familyValue(r.font); };
@@ -78,20 +78,10 @@ void addFontStyle(XmlElement &element, const TextRun &run, const TextRun *base, 
         element.setAttribute("font-size", size(run));
     if (spacing && differs([](const TextRun &r) { return r.letterSpacing; }, 0.0))
         element.setNumber("letter-spacing", float(run.letterSpacing));
-    if (differs(color, std::string())) {
+    if (differs(color, std::string()))
         element.setAttribute("fill", color(run));
-        if (hairline)
-            element.setAttribute("stroke", color(run));
-    }
-    if (differs(alpha, 1.0f)) {
+    if (differs(alpha, 1.0f))
         element.setNumber("fill-opacity", alpha(run));
-        if (hairline)
-            element.setNumber("stroke-opacity", alpha(run));
-    }
-    if (hairline && !base) {
-        element.setAttribute("stroke-width", "1");
-        element.setAttribute("vector-effect", "non-scaling-stroke");
-    }
 }
 
 // Characters that show nothing and that other programs would show as
@@ -122,7 +112,7 @@ std::optional<XmlElement> TDGraphic::svgTextFill()
 
     XmlElement text("text");
     text.setAttribute("xml:space", "preserve");
-    addFontStyle(text, runs.front(), nullptr, true, true);
+    addFontStyle(text, runs.front(), nullptr, true);
     for (const TextRun &run : runs) {
         // Pieces of the run between the characters that break it; each
         // cluster (from stop i to stop i + 1) moves the walk on, empty or not.
@@ -133,7 +123,7 @@ std::optional<XmlElement> TDGraphic::svgTextFill()
                 XmlElement &span = text.appendChild(XmlElement("tspan"));
                 span.setNumber("x", run.stops[first].second + at.x);
                 span.setNumber("y", run.baseline + at.y);
-                addFontStyle(span, run, &runs.front(), true, true);
+                addFontStyle(span, run, &runs.front(), true);
                 span.setText(run.text.mid(from, to - from).toStdString());
             }
         };
@@ -203,12 +193,12 @@ std::optional<XmlElement> TDGraphic::svgTextOnPath()
         glyph.setAttribute("transform", SvgTransform::svgDescription(*maps[i]));
         glyph.setNumber("x", boxes[i].x);
         glyph.setNumber("y", boxes[i].baseline);
-        addFontStyle(glyph, *c.run, &runs.front(), false, false);
+        addFontStyle(glyph, *c.run, &runs.front(), false);
         glyph.setText(characters.toStdString());
     }
     if (group.childCount() == 0)
         return std::nullopt;
-    addFontStyle(group, runs.front(), nullptr, false, false);
+    addFontStyle(group, runs.front(), nullptr, false);
     if (!strokeTransformation().isIdentity())
         group.setAttribute("transform", SvgTransform::svgDescription(strokeTransformation()));
     return group;

@@ -569,17 +569,6 @@ void TDTextLayout::draw(GraphicsContext &context, Point origin, Paint paint) con
         }
         context.setFillColor(color);
         GlyphPainter::fill(context, run.glyphs, move);
-        if (paint == Paint::FillAndHairline) {
-            PathBase outline;
-            GlyphPainter::appendOutlines(outline, run.glyphs, move);
-            context.setStrokeColor(color);
-            LineStyle hairline;
-            hairline.width = 0;
-            context.save();
-            context.setLineStyle(hairline);
-            context.strokePath(outline, GraphicsContext::LineSource::Context);
-            context.restore();
-        }
     }
 }
 

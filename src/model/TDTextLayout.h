@@ -94,7 +94,7 @@ public:
         // The line is justified: its spaces are wider than the font's.
         bool justified = false;
     };
-    enum class Paint { Fill, FillAndHairline, Stroke };
+    enum class Paint { Fill, Stroke };
 
     TDTextLayout();
     ~TDTextLayout();

@@ -383,8 +383,10 @@ bool GraphicsContext::perform(const Operation &operation)
     m_pathInCairo.path = nullptr;
     if (alpha <= 0 && !operation.copy)
         return true; // nothing would show
+    bool shadowed = false;
     if (s.shadow && s.shadow->color.alpha() > 0 && alpha > 0) {
         drawShadow(operation, operation.copy ? CAIRO_OPERATOR_OVER : op, alpha);
+        shadowed = true;
         if (m_targetClear == TargetClear::Yes)
             m_targetClear = TargetClear::Unknown;
     }
@@ -392,9 +394,23 @@ bool GraphicsContext::perform(const Operation &operation)
     // operation): a paint leaves cairo's matrix and clip as it found them,
     // sets the source, fill rule and line it uses, and the operator goes
     // back to the one everything else expects.
-    if (op != CAIRO_OPERATOR_OVER)
+    if (shadowed && !operation.copy && op != CAIRO_OPERATOR_OVER && isVectorTarget()) {
+        // A paint that clips (an image to its place) right after the shadow
+        // would lose the blend mode in a PDF: cairo restores the graphics
+        // state to change the clip, which drops the blend mode it set for
+        // the shadow, and does not set it again for the same operator.  The
+        // paint is made apart and then painted whole, under the clip the
+        // shadow had.
+        cairo_push_group(m_cr);
+        operation.paint(m_cr, alpha);
+        cairo_pop_group_to_source(m_cr);
         cairo_set_operator(m_cr, op);
-    operation.paint(m_cr, alpha);
+        cairo_paint(m_cr);
+    } else {
+        if (op != CAIRO_OPERATOR_OVER)
+            cairo_set_operator(m_cr, op);
+        operation.paint(m_cr, alpha);
+    }
     // What cairo drew may or may not have marked a clear target drawn on;
     // a copy may mark it clear.
     if (m_targetClear == TargetClear::Yes || operation.copy)

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -138,9 +139,41 @@ QStringList Profile::profileFolders()
     return folders;
 }
 
+namespace {
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The same profile reached twice (a folder named twice, a link, or one file
+// installed under two names) is one profile.
+bool listedAlready(const std::vector<ProfilePtr> &profiles, const Profile &profile, QSet<QString> &seenPaths)
+{
+    const QString canonical = QFileInfo(profile.path()).canonicalFilePath();
+    if (!canonical.isEmpty() && seenPaths.contains(canonical))
+        return true;
+    seenPaths.insert(canonical);
+    QByteArray bytes;
+    for (const ProfilePtr &earlier : profiles) {
+        if (earlier->description() != profile.description() ||
+            QFileInfo(earlier->path()).size() != QFileInfo(profile.path()).size())
+            continue;
+        if (bytes.isNull())
+            bytes = contentsOf(profile.path());
+        if (!bytes.isEmpty() && contentsOf(earlier->path()) == bytes)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<ProfilePtr> Profile::arrayOfAllProfiles(const QStringList &folders)
 {
     std::vector<ProfilePtr> profiles;
+    QSet<QString> seenPaths;
     for (const QString &folder : folders) {
         QStringList paths;
         QDirIterator it(folder,
@@ -151,7 +184,8 @@ std::vector<ProfilePtr> Profile::arrayOfAllProfiles(const QStringList &folders)
             paths.append(it.next());
         paths.sort();
         for (const QString &path : paths)
-            if (ProfilePtr profile = profileWithIterateData(path))
+            if (ProfilePtr profile = profileWithIterateData(path);
+                profile && !listedAlready(profiles, *profile, seenPaths))
                 profiles.push_back(std::move(profile));
     }
     return profiles;

@@ -62,7 +62,8 @@ public:
     static QStringList profileFolders();
     // A profile for every readable profile file in the folders (and their
     // subfolders), in path order within each folder; unreadable files are
-    // left out.
+    // left out, and so is a profile listed already (the same file reached
+    // again, or the same bytes under another name).
     static std::vector<ProfilePtr> arrayOfAllProfiles(const QStringList &folders = profileFolders());
     // Those with the space, a description, and the display or output class.
     static std::vector<ProfilePtr> arrayOfAllProfilesWithSpace(uint32_t space,

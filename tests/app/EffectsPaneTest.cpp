@@ -192,8 +192,13 @@ TEST_F(EffectsPaneTest, TheAddMenuListsEditableFiltersByCategory)
     effects().awakeFromNib();
 
     QStringList titles;
-    for (QAction *item : effects().addMenu()->actions())
+    for (QAction *item : effects().addMenu()->actions()) {
         titles << item->text();
+        // In the font of every other menu, neither larger nor smaller.
+        EXPECT_EQ(item->font().resolveMask(), 0u) << item->text().toStdString();
+        for (QAction *filter : item->menu()->actions())
+            EXPECT_EQ(filter->font().resolveMask(), 0u) << filter->text().toStdString();
+    }
     QStringList expected;
     for (const QString &category : CIController::menuCategories())
         expected << EffectRegistry::categoryDisplayName(category);

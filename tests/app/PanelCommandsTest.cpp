@@ -9,14 +9,19 @@
 #include "app/TDInspectorController.h"
 #include "app/TDLayerController.h"
 #include "app/TDLayerModel.h"
+#include "app/TDLayerOutline.h"
+#include "app/TDLayoutPane.h"
 #include "app/TDSnapPanel.h"
 #include "app/TDTextPane.h"
+#include "canvas/TDGraphicView.h"
 #include "platform/UserDefaults.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
-#include <QShortcut>
+#include <QTest>
 
 using namespace scrivane;
 using namespace scrivane::apptest;
@@ -81,12 +86,23 @@ TEST_F(PanelCommandsTest, AWindowMenuItemShowsAHiddenPaletteAndClosesAShownOne)
     QAction *item = window->action(QStringLiteral("showLayers"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->data().toInt(), int(Panel::Layers));
+    // The item is checked while its palette is shown, whoever showed it.
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
     item->trigger();
     EXPECT_TRUE(layers->isVisible());
+    EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(UserDefaults::standard().boolean(QStringLiteral("layers visible")));
     item->trigger();
     EXPECT_FALSE(layers->isVisible());
+    EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(UserDefaults::standard().boolean(QStringLiteral("layers visible")));
+    layers->orderFront();
+    QMenu *menu = window->findChild<QMenu *>(QStringLiteral("window"));
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+    layers->closePalette();
 
     delegate->showInspectorPanelAction(int(Panel::Fill));
     EXPECT_TRUE(inspector->palette(Panel::Fill)->isVisible());
@@ -104,19 +120,72 @@ TEST_F(PanelCommandsTest, TheEffectsItemShowsTheEffectsPalette)
     EXPECT_TRUE(inspector->palette(Panel::Shadow)->isVisible());
 }
 
-TEST_F(PanelCommandsTest, UndoTypedInAPaletteActsOnTheFrontDocument)
+// The menu keys act on the front document whichever of the program's
+// windows has the keyboard; a palette's text field keeps the keys it edits
+// with, undo included while it has typing to take back.
+TEST_F(PanelCommandsTest, MenuKeysTypedInAPaletteActOnTheFrontDocument)
 {
-    addRectangle(document, Rect(10, 10, 50, 50));
-    ASSERT_EQ(graphicCount(document), 1u);
+    const auto a = addRectangle(document, Rect(10, 10, 50, 50));
+    const auto b = addRectangle(document, Rect(100, 10, 50, 50));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ASSERT_EQ(controller->currentDocument(), document);
-    auto *undo = inspector->palette(Panel::Layers)->findChild<QShortcut *>(QStringLiteral("undo"));
-    auto *redo = inspector->palette(Panel::Layers)->findChild<QShortcut *>(QStringLiteral("redo"));
-    ASSERT_TRUE(undo && redo);
-    EXPECT_EQ(undo->key(), QKeySequence(QKeySequence::Undo));
-    Q_EMIT undo->activated();
-    EXPECT_EQ(graphicCount(document), 0u);
-    Q_EMIT redo->activated();
-    EXPECT_EQ(graphicCount(document), 1u);
+    TDSnapPanel *layers = inspector->palette(Panel::Layers);
+    TDSnapPanel *layout = inspector->palette(Panel::Layout);
+    layers->orderFront();
+    layout->orderFront();
+    QWidget *tree = inspector->layerController()->outline();
+    QLineEdit *field = inspector->layoutPane()->documentWidth;
+    const auto focus = [](QWidget *widget) {
+        widget->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(widget->window()));
+        widget->setFocus();
+    };
+
+    struct Row {
+        const char *name;
+        QWidget *where;
+        QKeySequence key;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    TDGraphicView *view = window->graphicView();
+    const Row rows[] = {
+        {"Ctrl+Z in the layers tree", tree, QKeySequence(QKeySequence::Undo), [] {},
+         [&] { return graphicCount(document) == 1; }},
+        {"Ctrl+Shift+Z in the layers tree", tree, QKeySequence(QStringLiteral("Ctrl+Shift+Z")), [] {},
+         [&] { return graphicCount(document) == 2; }},
+        {"Ctrl+J in the layers tree", tree, QKeySequence(QStringLiteral("Ctrl+J")),
+         [&] {
+             view->selectGraphics({a, b});
+         },
+         [&] { return graphicCount(document) == 1; }},
+        {"Ctrl+Z in a layout field with nothing typed", field, QKeySequence(QKeySequence::Undo), [] {},
+         [&] { return graphicCount(document) == 2; }},
+        {"Return in the layers tree", tree, QKeySequence(Qt::Key_Return), [&] { view->selectGraphics({a}); },
+         [&] { return view->drawMode() == Tool::Edit; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        controller->inputEventHandled();
+        focus(row.where);
+        const QKeyCombination combination = row.key[0];
+        QTest::keyClick(row.where, combination.key(), combination.keyboardModifiers());
+        controller->inputEventHandled();
+        EXPECT_TRUE(row.done());
+    }
+
+    // Typing in the field is the field's to take back first.
+    view->selectTool(Tool::Select);
+    const size_t count = graphicCount(document);
+    focus(field);
+    const QString shown = field->text();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("123"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), shown);
+    EXPECT_EQ(graphicCount(document), count);
 }
 
 TEST_F(PanelCommandsTest, ZoomedWindowsKeepClearOfPalettesAtTheScreensEdges)
@@ -132,11 +201,41 @@ TEST_F(PanelCommandsTest, ZoomedWindowsKeepClearOfPalettesAtTheScreensEdges)
         palette->move(area.x() + 200, area.y() + 100);
     TDSnapPanel *fill = inspector->palette(Panel::Fill);
     fill->show();
-    fill->move(area.topLeft());
-    const Rect zoom = inspector->windowZoomRect();
-    EXPECT_EQ(zoom.minX(), float(area.x() + fill->frameGeometry().width() + 15));
-    EXPECT_EQ(zoom.maxX(), screen.maxX());
-    EXPECT_EQ(zoom.height(), screen.height());
+
+    struct Row {
+        const char *name;
+        QPoint paletteAt;
+    };
+    const Row rows[] = {
+        {"a palette at the left edge", area.topLeft()},
+        {"a palette at the right edge", QPoint(area.right() + 1 - fill->width(), area.y())},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        fill->move(row.paletteAt);
+        const Rect zoom = inspector->windowZoomRect();
+        const QRect clear(int(zoom.minX()), int(zoom.minY()), int(zoom.width()), int(zoom.height()));
+        EXPECT_FALSE(clear.intersects(fill->frameGeometry()));
+        EXPECT_EQ(zoom.height(), screen.height());
+        if (row.paletteAt.x() == area.x())
+            EXPECT_EQ(zoom.minX(), float(area.x() + fill->frameGeometry().width() + 15));
+        else
+            EXPECT_EQ(zoom.maxX(), float(fill->frameGeometry().x() - 15));
+
+        // A new window opens there, its title bar on the screen...
+        TDDocumentWindow *opened = controller->windowForDocument(controller->newDocument());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(clear.contains(opened->frameGeometry()))
+            << opened->frameGeometry().x() << " " << opened->frameGeometry().width();
+        EXPECT_GE(opened->frameGeometry().top(), area.top());
+        // ...and maximising it fills the room beside the palette.
+        opened->showMaximized();
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(opened->isMaximized());
+        EXPECT_EQ(opened->frameGeometry(), clear);
+        opened->close();
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -64,6 +65,24 @@ TEST_F(MachineryTest, NewDocumentGetsAWindowWithItsCanvas)
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(window->isWindowModified());
     EXPECT_TRUE(window->action(QStringLiteral("undo"))->isEnabled());
+}
+
+// New windows are numbered as the desktop's other programs number them:
+// "Untitled", "Untitled 2", ..., a number freed by a closed window taken
+// again by the next one.
+TEST_F(MachineryTest, NewWindowsAreNumbered)
+{
+    TDDocument *first = controller->newDocument();
+    TDDocument *second = controller->newDocument();
+    TDDocument *third = controller->newDocument();
+    EXPECT_EQ(first->displayName(), QStringLiteral("Untitled"));
+    EXPECT_EQ(second->displayName(), QStringLiteral("Untitled 2"));
+    EXPECT_EQ(third->displayName(), QStringLiteral("Untitled 3"));
+    EXPECT_TRUE(
+        controller->windowForDocument(second)->windowTitle().startsWith(QStringLiteral("Untitled 2")));
+    ASSERT_TRUE(controller->closeDocument(second));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->newDocument()->displayName(), QStringLiteral("Untitled 2"));
 }
 
 TEST_F(MachineryTest, SaveAsksForANameOnceThenSavesInPlace)

@@ -5,12 +5,17 @@
 
 #include "AppTestSupport.h"
 
+#include "app/TDInspectorController.h"
+#include "app/TDLayerController.h"
+#include "app/TDLayerOutline.h"
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDDocumentToolbar.h"
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDRulerView.h"
 #include "canvas/TDToolStrip.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGroup.h"
+#include "model/TDLayer.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/PropertyList.h"
 
@@ -20,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -284,6 +290,167 @@ TEST_F(WindowTest, SelectionCommandsFollowTheSelection)
     EXPECT_TRUE(window->graphicView()->selection().empty());
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Select None"));
     expectEnabled(false, "after Select None");
+}
+
+// The panes, the layers panel and the status line follow every change of
+// the selection, whichever way it was made: none of them may go on showing
+// (and, for the panes, changing) what was selected before.
+TEST_F(WindowTest, PanesLayersAndStatusLineFollowEverySelectionChange)
+{
+    TDDocument *document = controller->newDocument();
+    const auto a = filled(addRectangle(document, Rect(100, 100, 80, 60)));
+    const auto b = filled(addRectangle(document, Rect(300, 100, 80, 60)));
+    const auto c = filled(addRectangle(document, Rect(100, 300, 80, 60)));
+    TDDocumentWindow *window = openWindow(document);
+    TDGraphicView *view = window->graphicView();
+    delegate->showInspector();
+    TDInspectorController *inspector = delegate->inspector();
+    inspector->setMainWindow(window);
+    TDLayerController *layers = inspector->layerController();
+    const QString nameOfB = b->name();
+
+    struct Row {
+        const char *name;
+        TDGraphicArray before;
+        std::function<void()> change;
+        TDGraphicArray after;
+        QString status;
+    };
+    const Row rows[] = {
+        {"a click on empty canvas",
+         {a},
+         [&] { click(window, Point(500, 500)); },
+         {},
+         QStringLiteral("Click/drag")},
+        {"Select All",
+         {a},
+         [&] { window->action(QStringLiteral("selectAll"))->trigger(); },
+         {a, b, c},
+         QStringLiteral("3 rectangles selected")},
+        {"a row picked in the Layers panel",
+         {a},
+         [&] {
+             ASSERT_TRUE(layers->beginPressSelection(b, false, false));
+             layers->endPressSelection();
+         },
+         {b},
+         nameOfB + QStringLiteral(" selected")},
+        {"undo of a selection",
+         {b},
+         [&] {
+             view->selectGraphics({c});
+             controller->inputEventHandled();
+             window->action(QStringLiteral("undo"))->trigger();
+         },
+         {b},
+         nameOfB + QStringLiteral(" selected")},
+        {"Select None",
+         {a, b},
+         [&] { window->action(QStringLiteral("selectNone"))->trigger(); },
+         {},
+         QStringLiteral("Click/drag")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        view->selectGraphics(row.before);
+        controller->inputEventHandled();
+        inspector->windowDidUpdate();
+        layers->reload();
+        ASSERT_FALSE(inspector->needsUpdate());
+
+        QSignalSpy reloads(layers->outline()->model(), &QAbstractItemModel::modelReset);
+        row.change();
+        EXPECT_EQ(view->selection(), row.after);
+        // Stale now, refreshed when the event loop runs next.
+        EXPECT_TRUE(inspector->needsUpdate());
+        QTest::qWait(30);
+        EXPECT_GE(reloads.count(), 1);
+        const TDGraphicArray shown =
+            row.after.empty() ? TDGraphicArray{inspector->styleGraphicPtr()} : row.after;
+        EXPECT_EQ(inspector->selectedGraphics(), shown);
+        EXPECT_TRUE(window->statusField()->text().contains(row.status))
+            << window->statusField()->text().toStdString();
+    }
+}
+
+// Every undo step is named after what the person did.
+TEST_F(WindowTest, UndoStepsAreNamedAfterWhatWasDone)
+{
+    TDDocument *document = controller->newDocument();
+    const auto a = filled(addRectangle(document, Rect(100, 100, 80, 60)));
+    TDDocumentWindow *window = openWindow(document);
+    TDGraphicView *view = window->graphicView();
+    delegate->showInspector();
+    TDInspectorController *inspector = delegate->inspector();
+    inspector->setMainWindow(window);
+    TDLayerController *layers = inspector->layerController();
+
+    struct Row {
+        const char *name;
+        std::function<void()> act;
+        const char *undoName;
+    };
+    const Row rows[] = {
+        {"Duplicate", [&] { window->action(QStringLiteral("duplicate"))->trigger(); }, "Duplicate"},
+        {"an arrow key", [&] { QTest::keyClick(view, Qt::Key_Right); }, "Move"},
+        {"a layer dragged above another",
+         [&] {
+             layers->addLayer();
+             controller->inputEventHandled();
+             layers->reload();
+             const TDGraphicPtr bottom = document->layers().front();
+             layers->setDraggedItems({bottom});
+             ASSERT_TRUE(layers->acceptDrop(nullptr, 0, false));
+         },
+         "Move"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        view->selectGraphics({a});
+        controller->inputEventHandled();
+        row.act();
+        controller->inputEventHandled();
+        EXPECT_EQ(document->undoManager()->undoActionName(), QString::fromLatin1(row.undoName));
+    }
+}
+
+// A copy is named as a new graphic is; what was cut keeps its name where
+// it is pasted.
+TEST_F(WindowTest, CopiesTakeNewNamesAndACutGraphicKeepsItsOwn)
+{
+    TDDocument *document = controller->newDocument();
+    const auto a = filled(addRectangle(document, Rect(100, 100, 80, 60)));
+    TDDocumentWindow *window = openWindow(document);
+    TDGraphicView *view = window->graphicView();
+    const QString original = a->name();
+    const auto names = [document] {
+        QStringList all;
+        for (const TDGraphicPtr &g : document->currentLayer()->graphics())
+            all << g->name();
+        return all;
+    };
+
+    for (int copy = 0; copy < 2; ++copy) {
+        view->selectGraphics({a});
+        window->action(QStringLiteral("duplicate"))->trigger();
+        controller->inputEventHandled();
+    }
+    view->selectGraphics({a});
+    window->action(QStringLiteral("copy"))->trigger();
+    window->action(QStringLiteral("paste"))->trigger();
+    controller->inputEventHandled();
+    QStringList all = names();
+    ASSERT_EQ(all.size(), 4);
+    all.removeDuplicates();
+    EXPECT_EQ(all.size(), 4) << names().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(names().front(), original);
+
+    view->selectGraphics({a});
+    window->action(QStringLiteral("cut"))->trigger();
+    window->action(QStringLiteral("paste"))->trigger();
+    controller->inputEventHandled();
+    EXPECT_TRUE(names().contains(original)) << names().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(names().size(), 4);
 }
 
 // The active window's canvas sets the check marks of the view items, and

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,35 @@ TEST_F(PackageDialogTest, OpenChoosesAPackageAndEntersAPlainFolder)
     EXPECT_EQ(dialog.chosenPaths(), QStringList{path(QStringLiteral("Drawing.scrivane"))});
 }
 
+// A drawing is found whatever the case of its extension, as people and
+// other systems write them.
+TEST_F(PackageDialogTest, FileNameFiltersIgnoreCase)
+{
+    QDir root(folder);
+    for (const char *name : {"lower.dxf", "Upper.DXF", "Mixed.Dxf"}) {
+        QFile file(root.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0\nEOF\n");
+    }
+    TDPackageFileDialog dialog(nullptr, Purpose::OpenDocuments, TDDocumentController::packageExtensions());
+    dialog.setDocumentFileExtensions({QStringLiteral("dxf")});
+    dialog.setDirectory(folder);
+    auto *list = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    const auto shown = [list] {
+        QStringList names;
+        const QAbstractItemModel *model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+            names << model->index(row, 0, list->rootIndex()).data().toString();
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().contains(QStringLiteral("lower.dxf")); }, 5000));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Upper.DXF")))
+        << shown().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Mixed.Dxf")));
+    EXPECT_FALSE(shown().contains(QStringLiteral("note.txt")));
+}
+
 TEST_F(PackageDialogTest, EnteringAPackageChoosesItInstead)
 {
     TDPackageFileDialog dialog(nullptr, Purpose::OpenDocuments, TDDocumentController::packageExtensions());
@@ -76,6 +109,22 @@ TEST_F(PackageDialogTest, EnteringAPackageChoosesItInstead)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.chosenPaths(), QStringList{path(QStringLiteral("Old.verdane"))});
     EXPECT_EQ(QFileInfo(dialog.directory().absolutePath()), QFileInfo(folder));
+}
+
+// Saving over a package replaces it: the button says what it does, not
+// the "Open" a highlighted folder gets.
+TEST_F(PackageDialogTest, TheSaveButtonKeepsItsNameOnAPackage)
+{
+    TDPackageFileDialog dialog(nullptr, Purpose::SaveDocument, TDDocumentController::packageExtensions());
+    dialog.setDirectory(folder);
+    ASSERT_NE(dialog.acceptButton(), nullptr);
+    dialog.selectFile(path(QStringLiteral("Drawing.scrivane")));
+    EXPECT_FALSE(dialog.acceptButton()->text().contains(QStringLiteral("Open")))
+        << dialog.acceptButton()->text().toStdString();
+    dialog.selectFile(path(QStringLiteral("Plain")));
+    EXPECT_TRUE(dialog.acceptButton()->text().contains(QStringLiteral("Open")));
+    dialog.selectFile(path(QStringLiteral("Old.verdane")));
+    EXPECT_FALSE(dialog.acceptButton()->text().contains(QStringLiteral("Open")));
 }
 
 TEST_F(PackageDialogTest, SaveEndsInThePackageExtensionAndAsksBeforeReplacing)
@@ -119,4 +168,36 @@ TEST(TDPackageFileDialog, ExportNamesEndInAnExtensionOfTheFormat)
     EXPECT_EQ(TDPackageFileDialog::withExtension(QStringLiteral("/a/b.JPEG"), jpeg), QStringLiteral("/a/b.JPEG"));
     EXPECT_EQ(TDPackageFileDialog::withExtension(QStringLiteral("/a/b.png"), jpeg), QStringLiteral("/a/b.png.jpg"));
     EXPECT_EQ(TDPackageFileDialog::withExtension(QStringLiteral("/a/b"), {}), QStringLiteral("/a/b"));
+}
+
+// The name typed so far follows the format chosen, a folder of SVG
+// included, which has no extension of its own.
+TEST(TDPackageFileDialog, TheNameFollowsTheChosenFormat)
+{
+    TDPackageFileDialog dialog(nullptr, TDPackageFileDialog::Purpose::Export,
+                               TDDocumentController::packageExtensions());
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("Drawing"));
+    struct Step {
+        const char *format;
+        QStringList extensions;
+        const char *name;
+    };
+    const Step steps[] = {
+        {"PNG", {QStringLiteral("png")}, "Drawing.png"},
+        {"SVG Folder", {}, "Drawing"},
+        {"PDF", {QStringLiteral("pdf")}, "Drawing.pdf"},
+        {"SVG Folder", {}, "Drawing"},
+        {"TIFF", {QStringLiteral("tiff"), QStringLiteral("tif")}, "Drawing.tiff"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.format);
+        dialog.setAllowedExtensions(step.extensions, QString::fromLatin1(step.format));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(step.name));
+    }
+    // A name the person gave a dot of its own keeps it.
+    edit->setText(QStringLiteral("v1.2"));
+    dialog.setAllowedExtensions({}, QStringLiteral("SVG Folder"));
+    EXPECT_EQ(edit->text(), QStringLiteral("v1.2"));
 }

@@ -122,6 +122,48 @@ TEST(SnapGeometry, ChainFrameFollowsChildrenAndSurvivesABrokenRing)
     EXPECT_EQ(TDSnapGeometry::chainFrame(palettes, 2).height(), 100);
 }
 
+// A chain taller than its room rolls palettes up from its bottom, keeping
+// those the person rolled up as they are and the one just opened open.
+TEST(SnapGeometry, AChainThatDoesNotFitRollsUpFromTheBottom)
+{
+    struct Row {
+        const char *name;
+        std::vector<int> heights;
+        std::vector<bool> byPerson;
+        int room;
+        int keepOpen;
+        std::vector<bool> rolled;
+    };
+    const Row rows[] = {
+        {"fits: nothing rolls", {100, 100, 100}, {false, false, false}, 300, -1, {false, false, false}},
+        {"one too many: the last rolls",
+         {100, 100, 100},
+         {false, false, false},
+         250,
+         -1,
+         {false, false, true}},
+        {"far too tall: from the bottom up",
+         {200, 200, 200},
+         {false, false, false},
+         240,
+         -1,
+         {false, true, true}},
+        {"the person's roll counts", {100, 100, 100}, {false, true, false}, 220, -1, {false, true, false}},
+        {"the one just opened stays open",
+         {100, 100, 100},
+         {false, false, false},
+         250,
+         2,
+         {false, true, false}},
+        {"no room at all: all but the kept one", {300, 300}, {false, false}, 100, 0, {false, true}},
+        {"an empty chain", {}, {}, 10, -1, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TDSnapGeometry::fitChain(row.heights, row.byPerson, row.room, row.keepOpen), row.rolled);
+    }
+}
+
 TEST(SnapGeometry, RollingGoesInThreeStepsTheLastExact)
 {
     EXPECT_EQ(TDSnapGeometry::rollSteps(166, 16), (std::vector<int>{116, 66, 16}));

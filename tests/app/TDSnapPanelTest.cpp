@@ -130,6 +130,56 @@ TEST_F(SnapPanelTest, RollingUpLeavesTheStripMovesTheChainAndSurvivesARelaunch)
     EXPECT_TRUE(UserDefaults::standard().boolean(QStringLiteral("alpha toggle")));
 }
 
+// Palettes never stand on each other, nor off the screen: a chain taller
+// than the screen rolls palettes up from its bottom, and they roll down
+// again when the chain has room.
+TEST_F(SnapPanelTest, AChainTallerThanTheScreenRollsUpFromTheBottomAndComesBack)
+{
+    // Two fit with a third rolled up; three do not.
+    const int tall = area.height() * 2 / 5;
+    TDSnapPanel *a = make("alpha", area.topLeft() + QPoint(100, 0), tall);
+    TDSnapPanel *b = make("beta", QPoint(450, 300), tall);
+    TDSnapPanel *c = make("gamma", QPoint(650, 300), tall);
+    a->setChildPalette(b);
+    b->setChildPalette(c);
+    a->snapChild();
+    const auto expectApartAndOnScreen = [&] {
+        const std::vector<TDSnapPanel *> all = {a, b, c};
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_LE(all[i]->geometry().bottom(), area.bottom()) << all[i]->name().toStdString();
+            for (size_t j = i + 1; j < all.size(); ++j)
+                EXPECT_FALSE(all[i]->geometry().intersects(all[j]->geometry()))
+                    << all[i]->name().toStdString() << " " << all[j]->name().toStdString();
+        }
+    };
+
+    TDSnapPanel::jogAll();
+    expectApartAndOnScreen();
+    EXPECT_FALSE(a->isRolledUp());
+    EXPECT_FALSE(b->isRolledUp());
+    EXPECT_TRUE(c->isRolledToFit());
+    EXPECT_EQ(a->childPalette(), b);
+    EXPECT_EQ(b->childPalette(), c);
+    // Only the person's rolling is remembered.
+    EXPECT_TRUE(UserDefaults::standard().object(QStringLiteral("gamma toggle")).isNull());
+
+    // The person opens the last one: it stays open, another makes room.
+    c->toggleSize();
+    expectApartAndOnScreen();
+    EXPECT_FALSE(a->isRolledUp());
+    EXPECT_FALSE(c->isRolledUp());
+    EXPECT_TRUE(b->isRolledToFit());
+
+    // The person rolls the first one up: the room it leaves brings the
+    // rolled one back.
+    a->toggleSize();
+    expectApartAndOnScreen();
+    EXPECT_TRUE(a->isRolledUp());
+    EXPECT_FALSE(b->isRolledUp());
+    EXPECT_FALSE(c->isRolledUp());
+    EXPECT_EQ(b->height(), tall);
+}
+
 TEST_F(SnapPanelTest, TheGripKeepsTheHeightWithinLimitsAndStoresIt)
 {
     TDSnapPanel *a = make("alpha", QPoint(100, 50), 200);

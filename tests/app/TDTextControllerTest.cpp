@@ -13,10 +13,13 @@
 #include "model/TDAttributedText.h"
 #include "model/TDFillStyle.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -276,4 +279,62 @@ TEST_F(TextPaneTest, TheToolbarsFontsItemOpensTheFontPanel)
     EXPECT_TRUE(TDFontManager::shared().fontPanel()->isVisible());
     // Quitting would close it.
     delete TDFontManager::shared().fontPanel();
+}
+
+// Text typed into a box the text tool made with a click, all of it
+// selected, then the font panel: it opens on the text's own style (not the
+// first the family lists), and a size too large for the box as it was
+// grows the box, whose text shows in its own style.
+TEST_F(TextPaneTest, TheFontPanelOpensOnTheTextsStyleAndALargerSizeGrowsTheBox)
+{
+    TDGraphicView *view = window->graphicView();
+    window->show();
+    view->selectTool(Tool::Text);
+    const auto press = [view](QEvent::Type type, Point at, Qt::MouseButtons buttons) {
+        const QPointF local = view->widgetPointFromDocument(at);
+        QMouseEvent event(type, local, view->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    press(QEvent::MouseButtonPress, Point(400, 300), Qt::LeftButton);
+    press(QEvent::MouseButtonRelease, Point(400, 300), Qt::NoButton);
+    controller->inputEventHandled();
+    TDTextView *editor = view->textEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(view, QStringLiteral("Upright"));
+    controller->inputEventHandled();
+    selectAll(editor);
+    const TDGraphicPtr typed = view->selection().front();
+    const float heightBefore = typed->bounds().height();
+
+    TDFontManager &manager = TDFontManager::shared();
+    manager.orderFrontFontPanel();
+    QFontDialog *panel = manager.fontPanel();
+    EXPECT_FALSE(panel->currentFont().italic()) << panel->currentFont().styleName().toStdString();
+    EXPECT_EQ(panel->currentFont().pointSizeF(), 12);
+
+    // The person picks 20 in the panel's size list.
+    QFont twenty = panel->currentFont();
+    twenty.setPointSizeF(20);
+    panel->setCurrentFont(twenty);
+    QTextCursor first(editor->document());
+    first.setPosition(1);
+    const QFont set = first.charFormat().font();
+    EXPECT_EQ(set.pointSizeF(), 20);
+    EXPECT_FALSE(set.italic());
+    // The text pane shows the font actually set.
+    EXPECT_TRUE(pane().fontPopup->itemText(0).contains(QStringLiteral("20")))
+        << pane().fontPopup->itemText(0).toStdString();
+
+    view->stopTextEditing();
+    controller->inputEventHandled();
+    // The box grew to show the larger text, and the text shows in it.
+    EXPECT_GT(typed->bounds().height(), heightBefore * 1.4f);
+    const QImage seen = view->grab().toImage();
+    const QRect box = view->widgetRectFromDocument(typed->bounds()) & seen.rect();
+    int ink = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ink += qGray(seen.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 40);
+    delete manager.fontPanel();
 }

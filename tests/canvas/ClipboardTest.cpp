@@ -118,7 +118,7 @@ TEST_F(ClipboardTest, DuplicatesRepeatTheOffsetOfAMoveAfterTheFirst)
     const TDGraphicPtr first = layerGraphics().back();
     expectOrigin(first, Point(120, 120), "first duplicate");
     EXPECT_EQ(view->selection(), TDGraphicArray{first});
-    EXPECT_EQ(undoName(), QStringLiteral("Paste"));
+    EXPECT_EQ(undoName(), QStringLiteral("Duplicate"));
     expectOrigin(original, Point(100, 100), "the original");
 
     drag(at(Point(150, 140)), at(Point(180, 140)));

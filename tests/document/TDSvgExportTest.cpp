@@ -644,10 +644,10 @@ TEST_F(SvgFixture, TextInAShapeIsWrittenRunByRunWhereTheLayoutPutsIt)
     EXPECT_EQ(attr(text, "fill"), "#000000");
     EXPECT_TRUE(text.attribute("font-weight").empty());
     EXPECT_TRUE(text.attribute("transform").empty());
-    // Outlined one device pixel wide in their colour, as the canvas draws glyphs.
-    EXPECT_EQ(attr(text, "stroke"), "#000000");
-    EXPECT_EQ(attr(text, "stroke-width"), "1");
-    EXPECT_EQ(attr(text, "vector-effect"), "non-scaling-stroke");
+    // Filled only, as the canvas and every other export draw glyphs: no
+    // outline makes them heavier.
+    EXPECT_TRUE(text.attribute("stroke").empty());
+    EXPECT_TRUE(text.attribute("stroke-width").empty());
 
     const std::vector<Span> s = spans(text);
     ASSERT_EQ(s.size(), 6u);
@@ -659,14 +659,14 @@ TEST_F(SvgFixture, TextInAShapeIsWrittenRunByRunWhereTheLayoutPutsIt)
     // Only what differs from the text element's run.
     EXPECT_EQ(attr(s[1].node, "font-weight"), "bold");
     EXPECT_EQ(attr(s[1].node, "fill"), "#FF0000");
-    EXPECT_EQ(attr(s[1].node, "stroke"), "#FF0000");
+    EXPECT_TRUE(s[1].node.attribute("stroke").empty());
     EXPECT_EQ(s[5].text, " slanted");
     EXPECT_EQ(attr(s[5].node, "font-style"), "italic");
     EXPECT_EQ(attr(s[5].node, "font-size"), "9");
     EXPECT_EQ(attr(s[5].node, "letter-spacing"), "1.5");
     EXPECT_TRUE(s[5].node.attribute("fill").empty()); // black still, at half opacity
     EXPECT_NEAR(std::stod(attr(s[5].node, "fill-opacity")), 0.5, 0.01);
-    EXPECT_EQ(attr(s[5].node, "fill-opacity"), attr(s[5].node, "stroke-opacity"));
+    EXPECT_TRUE(s[5].node.attribute("stroke-opacity").empty());
     EXPECT_TRUE(s[2].node.attribute("fill").empty());
     EXPECT_TRUE(s[2].node.attribute("font-weight").empty());
 

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "app/TDAppDelegate.h"
+#include "app/TDDocumentController.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
 #include "model/TDRectangle.h"
@@ -90,6 +91,22 @@ TEST(Install, PutsEveryProgramPlugInAndDesktopFileIntoThePrefix)
     QFile thumbnailer(prefix.filePath(QStringLiteral("share/thumbnailers/scrivane.thumbnailer")));
     ASSERT_TRUE(thumbnailer.open(QIODevice::ReadOnly));
     EXPECT_TRUE(thumbnailer.readAll().contains("Exec=scrivane-thumbnailer "));
+
+    // Every package the program opens has its type, by a glob of its
+    // extension, and the desktop entry says the program opens it.
+    QFile types(prefix.filePath(QStringLiteral("share/mime/packages/scrivane.xml")));
+    ASSERT_TRUE(types.open(QIODevice::ReadOnly));
+    const QByteArray typeText = types.readAll();
+    desktop.seek(0);
+    const QByteArray desktopText = desktop.readAll();
+    for (const QString &extension : TDDocumentController::packageExtensions()) {
+        SCOPED_TRACE(extension.toStdString());
+        const QByteArray glob = QStringLiteral("<glob pattern=\"*.%1\"/>").arg(extension).toUtf8();
+        EXPECT_TRUE(typeText.contains(glob));
+        const QByteArray type = QStringLiteral("application/x-%1;").arg(extension).toUtf8();
+        EXPECT_TRUE(typeText.contains(type.chopped(1)));
+        EXPECT_TRUE(desktopText.contains(type));
+    }
 
     // The installed program finds its filter plug-in from where it lies.
     bool found = false;

@@ -79,6 +79,31 @@ TEST_F(ProfileTest, TheFolderScanSkipsFilesThatAreNoProfiles)
     EXPECT_EQ(profiles[1]->path(), pathOf("sub/b-named.icm"));
 }
 
+// One profile installed under two names, or a folder named twice, is
+// listed once; two different profiles that share a name both are.
+TEST_F(ProfileTest, TheSameProfileReachedTwiceIsListedOnce)
+{
+    // Written once, so that the date lcms2 stamps is the same.
+    const QByteArray same = rgbProfileNamed(QStringLiteral("Same"));
+    ASSERT_TRUE(writeFile(pathOf("default_rgb.icc"), same));
+    ASSERT_TRUE(writeFile(pathOf("srgb.icc"), same));
+    // Another profile of the same name (one byte of its colour differs).
+    QByteArray twin = same;
+    twin[twin.size() - 1] = char(twin[twin.size() - 1] ^ 1);
+    ASSERT_TRUE(writeFile(pathOf("t-twin.icc"), twin));
+    ASSERT_TRUE(writeFile(pathOf("z-linear.icc"), Profile::linearRGBData()));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(writeFile(pathOf("sub/linear-copy.icc"), Profile::linearRGBData()));
+
+    const std::vector<ProfilePtr> profiles =
+        Profile::arrayOfAllProfiles({folder.path(), folder.path() + QStringLiteral("/")});
+    QStringList names;
+    for (const ProfilePtr &profile : profiles)
+        names << profile->description();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Same"), QStringLiteral("Linear RGB Profile"),
+                                  QStringLiteral("Same")}));
+}
+
 TEST_F(ProfileTest, NamesAreCutToThirtySixCharactersOnCharacterBoundaries)
 {
     struct Row {
