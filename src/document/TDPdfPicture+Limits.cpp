@@ -338,11 +338,12 @@ bool TDPdfPicture::withinLimits(const QByteArray &pdf, const TDPdfLimits &limits
         QPDF document;
         document.setSuppressWarnings(true);
         document.processMemoryFile("picture", pdf.constData(), size_t(pdf.size()));
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(document).getAllPages();
-        if (pages.empty())
-            return fail(QStringLiteral("it has no page."));
+        QString why;
+        const std::optional<QPDFObjectHandle> page = TDPdfObjects::firstPage(document, &why);
+        if (!page)
+            return fail(why);
         PageCheck check(limits);
-        if (!check.check(pages.front()))
+        if (!check.check(QPDFPageObjectHelper(*page)))
             return fail(check.reason());
         return true;
     } catch (const std::exception &e) {

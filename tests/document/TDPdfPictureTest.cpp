@@ -4,6 +4,8 @@
 
 #include "PdfTestSupport.h"
 
+#include "document/TDPdfImporter.h"
+#include "document/TDPdfObjects.h"
 #include "document/TDPdfPicture.h"
 
 #include <cairo.h>
@@ -96,6 +98,41 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
         error.clear();
         EXPECT_FALSE(TDPdfPicture::firstPage(c.pdf, &error, c.limits)) << c.name;
         EXPECT_TRUE(error.startsWith(QStringLiteral("The PDF picture is not drawn: "))) << c.name;
+    }
+}
+
+// Every reader of a placed picture finds its first page by a bounded walk:
+// the picture's check and drawing, the importer and the size the image
+// store reads when a package holding the picture opens.
+TEST(TDPdfPicture, PageTreesAreWalkedWithinBounds)
+{
+    struct Case {
+        const char *name;
+        QByteArray pdf;
+        // Empty when the page is read.
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"a page tree 100,000 levels deep", deepPageTree(100'000), "levels deep"},
+        {"a page tree as deep as allowed", deepPageTree(TDPdfObjects::MaximumPageTreeDepth - 1), ""},
+        {"a million references to one page", sharedPageTree(1000), ""},
+        {"a page tree that loops",
+         rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}),
+         "no pages"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool read = *c.refusal == '\0';
+        QString error;
+        EXPECT_EQ(TDPdfPicture::withinLimits(c.pdf, TDPdfLimits(), &error), read) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
+        EXPECT_EQ(bool(TDPdfPicture::firstPage(c.pdf, &error)), read) << error.toStdString();
+        EXPECT_EQ(bool(TDPdfImporter::pageSize(c.pdf)), read);
+        error.clear();
+        const auto graphics = TDPdfImporter::graphicsForFirstPage(c.pdf, AffineTransform(), &error);
+        EXPECT_EQ(bool(graphics), read) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
     }
 }
 
