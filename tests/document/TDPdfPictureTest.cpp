@@ -40,6 +40,15 @@ ResourceBuilder nestedForms(int levels)
     };
 }
 
+std::string repeated(const std::string &text, int times)
+{
+    std::string out;
+    out.reserve(text.size() * size_t(times));
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 } // namespace
 
 TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
@@ -81,7 +90,8 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
         // 10⁸ fills from a page of one operator.
         {"forms drawing forms ten times, eight deep", onePage("/Top Do", nestedForms(8)), TDPdfLimits(),
          "more than"},
-        {"content longer than the byte limit", onePage(std::string(5000, ' ') + "0 0 1 1 re f"), small, "bytes"},
+        {"content longer than the byte limit", onePage(std::string(5000, ' ') + "0 0 1 1 re f"), small,
+         "bytes"},
         {"more operators than the limit", onePage([] {
              std::string content;
              for (int i = 0; i < 200; ++i)
@@ -90,6 +100,17 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
          }()),
          small, "operators"},
         {"no PDF", QByteArray("%PDF-1.4 this is not a PDF"), TDPdfLimits(), ""},
+        // Each save keeps a copy of the state: a million took gigabytes.
+        {"more saved states than the limit", onePage(repeated("q ", TDPdfLimits().savedStates + 1)),
+         TDPdfLimits(), "saves the graphics state"},
+        {"saved states nested through a form",
+         onePage(repeated("q ", TDPdfLimits().savedStates / 2) + "/Fm0 Do",
+                 [](QPDF &pdf, QPDFObjectHandle r) {
+                     addResource(r, "/XObject", "/Fm0",
+                                 stream(pdf, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>",
+                                        repeated("q ", TDPdfLimits().savedStates / 2)));
+                 }),
+         TDPdfLimits(), "saves the graphics state"},
     };
     for (const Case &c : cases) {
         QString error;
