@@ -30,6 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -766,6 +770,37 @@ TEST_F(PackageFixture, APreviousCopyThatCannotBeRemovedOnlyWarns)
         << WarningLog::lines().join('\n').toStdString();
     // The copy stays beside the package.
     EXPECT_EQ(leftovers(folder).size(), 1);
+}
+
+// A save killed or crashed before it finished leaves a whole hidden copy
+// beside the package; the next save of the package removes it, but not the
+// folder another save is still building (it holds a lock on it), nor what
+// belongs to another package.
+TEST_F(PackageFixture, ASaveRemovesWhatEarlierKilledSavesLeftBesideThePackage)
+{
+    const QString path = folder + "/kept.scrivane";
+    add(document, "first");
+    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    // What killed saves leave: the new package being built, or the previous
+    // one being set aside or removed.
+    const QStringList killed{".kept.scrivane.scrivanetmp-dead1", ".kept.scrivane.scrivanebak-dead2"};
+    const QStringList kept{".kept.scrivane.scrivanetmp-busy", ".other.scrivane.scrivanetmp-dead3"};
+    for (const QString &name : killed + kept) {
+        ASSERT_TRUE(QDir(folder).mkpath(name + "/Images"));
+        QFile data(folder + "/" + name + "/data");
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly) && data.write(QByteArray(4096, 'x')) == 4096);
+    }
+    const int busy = ::open(QFile::encodeName(folder + "/" + kept[0]).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    add(document, "second");
+    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+    ::close(busy);
+    QStringList left = leftovers(folder);
+    left.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  first", "  second"}));
 }
 
 TEST_F(PackageFixture, OpeningPicksYamlOverDataAndAppliesSettingsThroughTheClamps)
