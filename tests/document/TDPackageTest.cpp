@@ -1182,6 +1182,35 @@ TEST_F(PackageFixture, StyledTextAndItsSettingsRoundTrip)
     EXPECT_EQ(TDAttributedText::lineHeightMultiple(read.contents()->begin().blockFormat()), 1.0);
 }
 
+// Text a person cannot see never fails a save: half a surrogate pair, in a
+// name or in a text, however it came into the drawing, becomes U+FFFD, and
+// the drawing saves and opens again.
+TEST_F(PackageFixture, TextWithALoneSurrogateSavesAndOpensAgain)
+{
+    const QString high = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString low = QStringLiteral("c") + QChar(0xDC00);
+    const QString pair = QStringLiteral("\U0001F600");
+    add(document, high);
+    auto box = add(document, "text", Rect(10, 40, 200, 100));
+    box->fillStyle()->setStyle(TDFillText);
+    QTextDocument text;
+    TDAttributedText::prepare(text);
+    QTextCursor(&text).insertText(low + pair, TDAttributedText::defaultCharFormat());
+    box->fillStyle()->setContents(text);
+    document.layers()[0]->initWithName(low, &document);
+
+    const QString path = folder + "/surrogates.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    TDDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    const auto &graphics = opened.layers()[0]->graphics();
+    ASSERT_EQ(graphics.size(), 2u);
+    EXPECT_EQ(graphics[0]->name(), QStringLiteral("a\uFFFDb"));
+    ASSERT_TRUE(graphics[1]->fillStyle()->contents());
+    EXPECT_EQ(graphics[1]->fillStyle()->contents()->toPlainText(), QStringLiteral("c\uFFFD") + pair);
+    EXPECT_EQ(opened.layers()[0]->name(), QStringLiteral("c\uFFFD"));
+}
+
 namespace {
 // Shapes whose picture a save draws while it archives them: rectangles and
 // ovals in plain colours and lines, some shadowed or translucent, some in
