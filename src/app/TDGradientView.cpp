@@ -4,6 +4,7 @@
 #include "app/TDGradientColorWell.h"
 #include "model/TDGradient.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -110,6 +111,11 @@ void TDGradientView::pressAt(QPointF point)
     m_beforeGesture = m_gradient->copy();
     if (point.y() > height() - WellBand && *t >= 0 && *t <= 1) {
         const int added = m_gradient->addColor(m_gradient->nscolorAtPosition(*t), *t);
+        if (added < 0) {
+            // The gradient holds all the stops it may.
+            QApplication::beep();
+            return;
+        }
         setupMarkers();
         if (added < int(m_wells.size()))
             m_wells[size_t(added)]->activate();

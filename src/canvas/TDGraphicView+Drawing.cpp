@@ -4,6 +4,7 @@
 
 #include "canvas/ScalingScrollView.h"
 #include "document/TDDocument.h"
+#include "document/TDGlobalImageStore.h"
 #include "document/TDPrintInfo.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGraphic.h"
@@ -113,6 +114,9 @@ void TDGraphicView::paintEvent(QPaintEvent *event)
         areas.push_back(region.boundingRect());
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // A stranger's PDF or EPS picture may take seconds to make: the window
+    // does not wait for it.
+    const TDGlobalImageStore::DrawLater later;
     const qreal ratio = devicePixelRatioF();
     for (const QRect &dirty : areas) {
         if (dirty.isEmpty())

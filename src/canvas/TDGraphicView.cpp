@@ -1,12 +1,13 @@
 #include "canvas/TDGraphicView.h"
 
 #include "canvas/ScalingScrollView.h"
+#include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextSelectionTracker.h"
 #include "canvas/TDTextView.h"
 #include "canvas/TDToolStrip.h"
-#include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTracker.h"
 #include "document/TDDocument.h"
+#include "document/TDGlobalImageStore.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
@@ -96,6 +97,13 @@ TDGraphicView::TDGraphicView(QWidget *parent)
     setMouseTracking(false);
     // Graphics, colours, files and images can be dropped on the canvas.
     setAcceptDrops(true);
+    // PDF and EPS pictures are made while the canvas shows without them
+    // (see paintEvent); once one is made, it is drawn.
+    NotificationCenter::defaultCenter().addObserver(this, TDGlobalImageStore::pictureMadeNotification,
+                                                    nullptr, [this](const Notification &) {
+                                                        m_inIsolation = false;
+                                                        setNeedsDisplay();
+                                                    });
 }
 
 TDGraphicView::~TDGraphicView()

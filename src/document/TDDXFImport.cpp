@@ -38,6 +38,8 @@ std::string_view trimmed(std::string_view s)
 // character.
 class PairReader {
 public:
+    // Error: a line that holds no group code, or a code whose value line
+    // is missing (the file was cut short); `cutShort` tells which.
     enum class Step { Pair, End, Error };
 
     PairReader(std::string_view text, bool utf8) : m_text(text), m_utf8(utf8) {}
@@ -56,8 +58,10 @@ public:
             return Step::Error;
         // A code on the last line has no value: the file was cut short.
         const auto valueLine = nextLine();
-        if (!valueLine)
-            return Step::End;
+        if (!valueLine) {
+            cutShort = true;
+            return Step::Error;
+        }
         value = trimmed(*valueLine);
         return Step::Pair;
     }
@@ -73,6 +77,7 @@ public:
 
     int code = 0;
     std::string_view value;
+    bool cutShort = false;
 
 private:
     std::optional<std::string_view> nextLine()
@@ -220,8 +225,18 @@ PathBase pathOf(const RawEntity &e, EntityKind kind)
 
 std::optional<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const QByteArray &data, QString *error)
 {
-    const bool utf8 = QByteArrayView(data).isValidUtf8();
-    const std::string_view text(data.constData(), size_t(data.size()));
+    return readEntities(data, error, Limits());
+}
+
+std::optional<std::vector<TDDXFImport::Entity>>
+TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &limits)
+{
+    // CAD programs may begin UTF-8 text with a byte-order mark.
+    const QByteArrayView bytes = QByteArrayView(data).startsWith("\xEF\xBB\xBF")
+                                     ? QByteArrayView(data).sliced(3)
+                                     : QByteArrayView(data);
+    const bool utf8 = bytes.isValidUtf8();
+    const std::string_view text(bytes.data(), size_t(bytes.size()));
     PairReader reader(text, utf8);
     // Layer names repeat: each is decoded once.
     QHash<QByteArray, QString> layerNames;
@@ -238,10 +253,19 @@ std::optional<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const 
     int unusable = 0;
     bool sawEntities = false;
     const auto malformed = [&] {
+        const QString cutShort =
+            QStringLiteral("The group code on line %1 of the drawing has no value: the file was cut short.");
+        const QString noCode = QStringLiteral("Line %1 of the drawing holds no group code: it is not a DXF "
+                                              "drawing in text form, or it is damaged.");
         if (error)
-            *error = QStringLiteral("Line %1 of the drawing holds no group code: it is not a DXF drawing in "
-                                    "text form, or it is damaged.")
-                         .arg(reader.line());
+            *error = (reader.cutShort ? cutShort : noCode).arg(reader.line());
+        return std::nullopt;
+    };
+    const auto tooMany = [&](int limit, const char *what) {
+        if (error)
+            *error = QStringLiteral("The drawing has more than %1 %2, more than a drawing can hold.")
+                         .arg(limit)
+                         .arg(QLatin1String(what));
         return std::nullopt;
     };
 
@@ -276,8 +300,15 @@ std::optional<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const 
                 ++unusable;
                 continue;
             }
-            entities.push_back({layerName(raw.layer), pathOf(raw, kind), float(std::fabs(raw.thickness) *
-                                                                                PointsPerMillimetre)});
+            // Counted as they are read, before they take their memory.
+            if (entities.size() >= size_t(limits.entities))
+                return tooMany(limits.entities, "lines and arcs");
+            const qsizetype layers = layerNames.size();
+            const QString layer = layerName(raw.layer);
+            if (layerNames.size() > layers && layerNames.size() > limits.layers)
+                return tooMany(limits.layers, "layers");
+            entities.push_back(
+                {layer, pathOf(raw, kind), float(std::fabs(raw.thickness) * PointsPerMillimetre)});
         }
         if (step != PairReader::Step::Pair || reader.is(0, "EOF"))
             break;
@@ -312,7 +343,13 @@ std::optional<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const 
 
 bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QString *error)
 {
-    std::optional<std::vector<Entity>> entities = readEntities(data, error);
+    return importData(data, document, error, Limits());
+}
+
+bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QString *error,
+                             const Limits &limits)
+{
+    std::optional<std::vector<Entity>> entities = readEntities(data, error, limits);
     if (!entities)
         return false;
 

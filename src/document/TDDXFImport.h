@@ -19,17 +19,28 @@ class TDDocument;
 // DXF's y axis points up, the drawing's down, so the drawing is turned
 // upright with its top edge at y = 0.
 //
-// The file comes from strangers: a file without an ENTITIES section, or
-// whose lines are not pairs of a group code and a value, is refused with a
-// message; an entity with a number that is not finite or lies beyond
-// MaximumCoordinate is skipped.  Text that is not UTF-8 is read as
-// Windows-1252.  Other entities and sections are skipped.
+// The file comes from strangers: a file without an ENTITIES section, whose
+// lines are not pairs of a group code and a value, or that ends in a code
+// without its value, is refused with a message, as is one with more lines
+// and arcs or layers than its Limits; an entity with a number that is not
+// finite or lies beyond MaximumCoordinate is skipped.  Text that is not
+// UTF-8 is read as Windows-1252; a UTF-8 byte-order mark is passed over.
+// Other entities and sections are skipped.
 class TDDXFImport {
 public:
     // Millimetres; ten kilometres holds any plan drawn in them.
     static constexpr double MaximumCoordinate = 1.0e7;
     // Larger files are refused before they are read.
     static constexpr qint64 MaximumFileSize = qint64(256) << 20;
+
+    // What a drawing may hold: each line or arc becomes a graphic, each
+    // layer name a layer, and both take memory and time in every part of
+    // the program (a line about 3 KB, a layer about 17 KB: the budget is
+    // some 1.5 GB, where 2,000,000 lines took more than 6 GB).
+    struct Limits {
+        int entities = 500'000;
+        int layers = 4096;
+    };
 
     struct Entity {
         QString layer;
@@ -42,9 +53,13 @@ public:
     // The entities of the drawing, in file order; nothing (with the reason
     // in `error`) when the data is no DXF drawing.
     static std::optional<std::vector<Entity>> readEntities(const QByteArray &data, QString *error);
+    static std::optional<std::vector<Entity>> readEntities(const QByteArray &data, QString *error,
+                                                           const Limits &limits);
     // Reads the drawing into the document; the document is untouched when
     // this answers false.  Nothing is registered for undo.
     static bool importData(const QByteArray &data, TDDocument &document, QString *error);
+    static bool importData(const QByteArray &data, TDDocument &document, QString *error,
+                           const Limits &limits);
     // The same from a file.
     static bool importFile(const QString &path, TDDocument &document, QString *error);
 };

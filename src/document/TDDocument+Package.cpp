@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,6 +42,10 @@
 #include <iterator>
 #include <mutex>
 #include <typeinfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace scrivane {
 
@@ -205,6 +210,46 @@ struct TDDocument::LoadedState {
 // --- File system seam, icon writer ----------------------------------------------------------------
 
 namespace {
+// A hidden sibling folder a save is building or a removal is emptying,
+// locked (flock) while that goes on, so that the sweep of another save, in
+// this program or another, leaves it alone.  The kernel drops the lock with
+// the process: what a killed save left is free for the next one to remove.
+class FolderLock {
+public:
+    enum class Taken { Yes, Busy, NoFolder };
+
+    FolderLock() = default;
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    ~FolderLock() { release(); }
+
+    Taken take(const QString &path)
+    {
+        release();
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return Taken::NoFolder;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return Taken::Busy;
+        }
+        m_fd = fd;
+        return Taken::Yes;
+    }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+} // namespace
+
+namespace {
 // Previous copies of packages that saves set aside and remove on threads
 // of their own: removing a large package is mostly the kernel freeing its
 // files, which the save need not wait for once the new package stands at
@@ -215,6 +260,10 @@ public:
     {
         const auto remove =
             [&fs, copy] {
+                // Another save's sweep may be removing it already.
+                FolderLock removing;
+                if (removing.take(copy) == FolderLock::Taken::Busy)
+                    return;
                 QString error;
                 if (!fs.removeRecursively(copy, &error))
                     qWarning().noquote()
@@ -584,6 +633,29 @@ std::optional<QString> packageTarget(const TDPackageFileSystem &fs, const QStrin
     }
     return resolved;
 }
+
+// Removes what earlier saves of the package `name` left beside it: a save
+// or a removal of its previous copy that was killed or crashed leaves a
+// whole hidden copy, which nothing else would ever remove.  Folders that a
+// save or a removal still works on are locked, and left alone.
+void removeLeftovers(TDPackageFileSystem &fs, const QString &parent, const QString &name)
+{
+    const QString temporary = QStringLiteral(".") + name + TemporaryInfix;
+    const QString backup = QStringLiteral(".") + name + BackupInfix;
+    for (const QString &entry : fs.entries(parent)) {
+        if (!entry.startsWith(temporary) && !entry.startsWith(backup))
+            continue;
+        const QString path = QDir(parent).filePath(entry);
+        FolderLock leftover;
+        if (!fs.isDirectory(path) || leftover.take(path) != FolderLock::Taken::Yes)
+            continue;
+        QString error;
+        if (!fs.removeRecursively(path, &error))
+            qWarning().noquote() << QStringLiteral(
+                                        "What an earlier save left in “%1” could not be removed: %2")
+                                        .arg(path, error);
+    }
+}
 } // namespace
 
 bool TDDocument::writeToFile(const QString &path, const QString &type, const QString &originalFile,
@@ -738,7 +810,10 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         fileMode &= oldData ? *oldData : *old;
     }
 
-    // The new package is built in a fresh hidden sibling folder.
+    removeLeftovers(fs, parent, name);
+    // The new package is built in a fresh hidden sibling folder, locked
+    // against the sweeps of other saves until it is done.
+    FolderLock building;
     QString temporary;
     for (int attempt = 0; attempt < 16 && temporary.isEmpty(); ++attempt) {
         const QString candidate = unusedSibling(fs, parent, QStringLiteral(".") + name + TemporaryInfix);
@@ -749,6 +824,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     }
     if (temporary.isEmpty())
         return fail(QStringLiteral("The document could not be saved: no temporary folder could be made."));
+    building.take(temporary);
     auto abandon = [&](const QString &message) {
         QString ignored;
         if (!fs.removeRecursively(temporary, &ignored))
@@ -991,6 +1067,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         qWarning().noquote() << error;
     // The save is done: the new package stands at the path, and the path's
     // change is on the disk.
+    // The previous copy's removal locks it in turn.
+    building.release();
     if (!previous.isEmpty() && fs.exists(previous))
         removePreviousCopy(target, previous);
     return true;
@@ -1007,6 +1085,10 @@ bool TDDocument::moveIntoPlaceWithBackup(const QString &temporary, const QString
     const QFileInfo targetInfo(target);
     const QString backup = unusedSibling(fs, targetInfo.absolutePath(),
                                          QStringLiteral(".") + targetInfo.fileName() + BackupInfix);
+    // Locked before it is set aside, so that no other save's sweep takes
+    // it while it may still have to be put back.
+    FolderLock aside;
+    aside.take(target);
     QString reason;
     if (!fs.rename(target, backup, &reason)) {
         *error = QStringLiteral("The previous copy could not be set aside: %1").arg(reason);

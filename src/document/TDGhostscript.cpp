@@ -2,12 +2,17 @@
 
 #include "platform/Numbers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -69,6 +74,13 @@ std::optional<QByteArray> TDGhostscript::pdfFromEPS(const QByteArray &eps, QStri
     QTemporaryDir folder;
     if (!folder.isValid())
         return fail(QStringLiteral("No temporary folder could be made for Ghostscript."));
+    // Even with -dSAFER Ghostscript may read, write and delete anything in
+    // its temporary folder, which would otherwise be all of /tmp: it gets
+    // one of its own, empty, that nothing else uses.
+    const QString scratch = folder.filePath(QStringLiteral("scratch"));
+    if (!QDir().mkdir(scratch) ||
+        !QFile::setPermissions(scratch, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return fail(QStringLiteral("No temporary folder could be made for Ghostscript."));
     const QString input = folder.filePath(QStringLiteral("picture.eps"));
     const QString output = folder.filePath(QStringLiteral("picture.pdf"));
     {
@@ -83,18 +95,26 @@ std::optional<QByteArray> TDGhostscript::pdfFromEPS(const QByteArray &eps, QStri
                           QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-sOutputFile=") + output, input});
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    for (const char *name : {"TMPDIR", "TEMP", "TMP"})
+        environment.insert(QString::fromLatin1(name), scratch);
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder.path());
+    process.setWorkingDirectory(scratch);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setChildProcessModifier([] {
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
         // In the child, before Ghostscript starts: only async-signal-safe
-        // calls here.
+        // calls here.  Ghostscript dies with the thread that started it,
+        // and so with the program (also when the program was gone before
+        // this line ran).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         struct rlimit cpu = {TimeLimitSeconds, TimeLimitSeconds + 5};
         setrlimit(RLIMIT_CPU, &cpu);
         struct rlimit file = {rlim_t(MaximumOutput), rlim_t(MaximumOutput)};
         setrlimit(RLIMIT_FSIZE, &file);
-        struct rlimit memory = {rlim_t(4) << 30, rlim_t(4) << 30};
+        struct rlimit memory = {rlim_t(MaximumMemory), rlim_t(MaximumMemory)};
         setrlimit(RLIMIT_AS, &memory);
     });
     process.start();
@@ -103,10 +123,18 @@ std::optional<QByteArray> TDGhostscript::pdfFromEPS(const QByteArray &eps, QStri
     if (!process.waitForFinished(TimeLimitSeconds * 1000)) {
         process.kill();
         process.waitForFinished(5000);
-        return fail(QStringLiteral("Ghostscript took more than %1 seconds over the picture.").arg(TimeLimitSeconds));
+        return fail(QStringLiteral("Ghostscript took more than %1 seconds over the picture; it was stopped.")
+                        .arg(TimeLimitSeconds));
     }
     const QString messages = QString::fromLocal8Bit(process.readAllStandardError().left(2000)).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (process.exitStatus() != QProcess::NormalExit) {
+        // Killed by its limits: the CPU time, or the memory it asked for.
+        return fail(QStringLiteral("Ghostscript was stopped: the picture takes more than %1 seconds or %2 MB "
+                                   "to convert.")
+                        .arg(TimeLimitSeconds)
+                        .arg(MaximumMemory >> 20));
+    }
+    if (process.exitCode() != 0)
         return fail(messages.isEmpty() ? QStringLiteral("Ghostscript could not read the picture.")
                                        : QStringLiteral("Ghostscript could not read the picture: %1").arg(messages));
     QFile result(output);

@@ -11,12 +11,17 @@ namespace scrivane {
 
 // Turns EPS (and PostScript) pictures into PDF with Ghostscript, run as a
 // separate program: PostScript is a programming language, and the file a
-// stranger's.  Ghostscript runs with -dSAFER (no file but its input and
-// output), a time limit, and limits on its memory and on the size of what
-// it writes; its environment is cleared.
+// stranger's.  Ghostscript runs with -dSAFER and nothing else permitted (no
+// file but its input, its output and a private, empty temporary folder), in
+// a cleared environment, within a budget: TimeLimitSeconds of time (CPU and
+// wall clock), MaximumMemory of address space and MaximumOutput written.
+// It dies with the thread that started it.  The call waits for it: callers
+// on the main thread of a window do it off that thread (see
+// TDGlobalImageStore).
 class TDGhostscript {
 public:
-    static constexpr int TimeLimitSeconds = 60;
+    static constexpr int TimeLimitSeconds = 20;
+    static constexpr qint64 MaximumMemory = qint64(1) << 30;
     static constexpr qint64 MaximumOutput = qint64(256) << 20;
 
     // The PDF of the picture, one page of its bounding box; nothing, with

@@ -2,6 +2,8 @@
 
 #include "document/TDGhostscript.h"
 #include "platform/DataHash.h"
+#include "platform/NotificationCenter.h"
+#include "platform/WorkerThreads.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,10 +15,31 @@
 
 namespace scrivane {
 
+namespace {
+// DrawLater scopes alive on this thread.
+thread_local int g_drawingLater = 0;
+} // namespace
+
+const QString TDGlobalImageStore::pictureMadeNotification = QStringLiteral("TDImageStorePictureMade");
+
+TDGlobalImageStore::DrawLater::DrawLater()
+{
+    ++g_drawingLater;
+}
+
+TDGlobalImageStore::DrawLater::~DrawLater()
+{
+    --g_drawingLater;
+}
+
 TDGlobalImageStore::~TDGlobalImageStore()
 {
     if (TDImageStore::shared() == this)
         TDImageStore::setShared(nullptr);
+    // The workers report to this store: they end first (within the
+    // pictures' budgets).
+    for (const auto &[key, making] : m_making)
+        making.wait();
 }
 
 TDGlobalImageStore &TDGlobalImageStore::instance()
@@ -47,16 +70,105 @@ bool TDGlobalImageStore::drawImage(const QString &key, GraphicsContext &context,
         return context.drawImage(found->image, destination, Rect());
     if (!isVectorExtension(found->extension))
         return false;
-    // A PDF or EPS picture draws its first page, read once.
+    // A PDF or EPS picture draws its first page, made once.
     if (!found->pictureTried) {
-        found->pictureTried = true;
-        QString error;
-        if (const std::optional<QByteArray> pdf = pdfOf(*found, &error))
-            found->picture = readPdfPicture(*pdf, &error);
-        if (!found->picture)
-            qWarning().noquote() << error;
+        if (g_drawingLater > 0 && QCoreApplication::instance()) {
+            requestPicture(*found);
+            return false;
+        }
+        takePicture(*found);
     }
     return found->picture && context.drawImage(found->picture.get(), destination, Rect());
+}
+
+TDGlobalImageStore::MadePicture TDGlobalImageStore::makePicture(const QByteArray &data,
+                                                                const QByteArray &knownPdf)
+{
+    MadePicture made;
+    std::optional<QByteArray> pdf;
+    if (data.startsWith("%PDF"))
+        pdf = data;
+    else if (!knownPdf.isEmpty())
+        pdf = knownPdf;
+    else if ((pdf = TDGhostscript::pdfFromEPS(data, &made.error)))
+        made.pdf = *pdf;
+    if (pdf)
+        made.picture = readPdfPicture(*pdf, &made.error);
+    return made;
+}
+
+void TDGlobalImageStore::settle(const Entry &entry, const MadePicture &made)
+{
+    entry.pictureTried = true;
+    entry.picture = made.picture;
+    if (!made.pdf.isEmpty())
+        entry.pdf = made.pdf;
+    entry.pictureError = made.error;
+    if (!entry.picture)
+        qWarning().noquote() << made.error;
+}
+
+void TDGlobalImageStore::takePicture(const Entry &entry) const
+{
+    if (const auto making = m_making.find(entry.key); making != m_making.end()) {
+        const MadePicture made = making->second.get();
+        m_making.erase(making);
+        settle(entry, made);
+        startQueuedPictures();
+        return;
+    }
+    m_queued.erase(std::remove(m_queued.begin(), m_queued.end(), entry.key), m_queued.end());
+    settle(entry, makePicture(entry.data, entry.pdf));
+}
+
+void TDGlobalImageStore::requestPicture(const Entry &entry) const
+{
+    if (m_making.count(entry.key) > 0 ||
+        std::find(m_queued.begin(), m_queued.end(), entry.key) != m_queued.end())
+        return;
+    m_queued.push_back(entry.key);
+    startQueuedPictures();
+}
+
+void TDGlobalImageStore::startQueuedPictures() const
+{
+    while (m_making.size() < size_t(MaximumPicturesAtOnce) && !m_queued.empty()) {
+        const QString key = m_queued.front();
+        m_queued.pop_front();
+        const Entry *found = entry(key);
+        if (!found || found->pictureTried)
+            continue;
+        auto promise = std::make_shared<std::promise<MadePicture>>();
+        m_making.emplace(key, promise->get_future().share());
+        const bool started = WorkerThreads::start([this, promise, key, data = found->data, pdf = found->pdf] {
+            promise->set_value(makePicture(data, pdf));
+            if (QCoreApplication *application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    application, [this, key] { pictureFinished(key); }, Qt::QueuedConnection);
+        });
+        if (!started) {
+            // No thread to spare: made here.
+            m_making.erase(key);
+            settle(*found, makePicture(found->data, found->pdf));
+        }
+    }
+}
+
+void TDGlobalImageStore::pictureFinished(const QString &key) const
+{
+    // Taken already by a drawing that could not wait for it.
+    const auto making = m_making.find(key);
+    if (making == m_making.end())
+        return;
+    const MadePicture made = making->second.get();
+    m_making.erase(making);
+    // The entry may have left the store meanwhile, with its documents.
+    const Entry *found = entry(key);
+    if (found && !found->pictureTried)
+        settle(*found, made);
+    startQueuedPictures();
+    if (found && found->picture)
+        NotificationCenter::defaultCenter().post(pictureMadeNotification);
 }
 
 QString TDGlobalImageStore::addGlobalImage(const QByteArray &data, const QString &name,
@@ -249,7 +361,17 @@ std::optional<QByteArray> TDGlobalImageStore::pdfData(const QString &key, QStrin
             *error = QStringLiteral("The picture is no PDF or EPS picture.");
         return std::nullopt;
     }
-    return pdfOf(it->second, error);
+    // A worker making the picture makes the PDF of EPS data on the way;
+    // where Ghostscript failed at it, it is not run again.
+    const Entry &found = it->second;
+    if (m_making.count(key) > 0)
+        takePicture(found);
+    if (found.pictureTried && !found.data.startsWith("%PDF") && found.pdf.isEmpty()) {
+        if (error)
+            *error = found.pictureError;
+        return std::nullopt;
+    }
+    return pdfOf(found, error);
 }
 
 std::optional<QByteArray> TDGlobalImageStore::pdfOf(const Entry &found, QString *error)

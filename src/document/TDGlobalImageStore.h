@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,8 +26,29 @@ namespace scrivane {
 // takes a given name as key only when it is a safe file name, and the keys
 // it makes are long enough (more than 51 characters) to be kept as they are
 // when a package is read again.
+//
+// PDF and EPS pictures are strangers' programs in effect: making one may
+// take Ghostscript's whole budget (TDGhostscript) or poppler a while within
+// the page's limits (TDPdfPicture).  What draws for a window draws inside a
+// DrawLater: a picture not made yet is then made on a worker thread (at
+// most MaximumPicturesAtOnce at a time) and drawn as nothing meanwhile, and
+// pictureMadeNotification is posted on the main thread once it is made.
+// Other drawing (export, print, thumbnails) waits for the picture.
 class TDGlobalImageStore : public TDImageStore {
 public:
+    // While one lives on the main thread, pictures not made yet are made
+    // later, off the main thread, instead of being waited for.
+    class DrawLater {
+    public:
+        DrawLater();
+        ~DrawLater();
+        DrawLater(const DrawLater &) = delete;
+        DrawLater &operator=(const DrawLater &) = delete;
+    };
+    // Posted (object: none) when a picture started by a DrawLater is made.
+    static const QString pictureMadeNotification;
+    static constexpr int MaximumPicturesAtOnce = 2;
+
     struct Entry {
         QString key;
         // The data as packages store it, and its MD5 digest.
@@ -43,6 +66,8 @@ public:
         // when it cannot be drawn).
         mutable std::shared_ptr<cairo_surface_t> picture;
         mutable bool pictureTried = false;
+        // Why the picture could not be made.
+        mutable QString pictureError;
         std::vector<DocumentRef> documents;
     };
 
@@ -98,6 +123,24 @@ public:
     static QString makeUniqueKey();
 
 private:
+    // What making a picture gives, on whichever thread it is made.
+    struct MadePicture {
+        // Ghostscript's PDF of EPS data.
+        QByteArray pdf;
+        std::shared_ptr<cairo_surface_t> picture;
+        QString error;
+    };
+    static MadePicture makePicture(const QByteArray &data, const QByteArray &knownPdf);
+    // The entry takes the picture made (and the PDF of EPS data).
+    static void settle(const Entry &entry, const MadePicture &made);
+    // Makes the entry's picture now, or waits for a worker making it.
+    void takePicture(const Entry &entry) const;
+    // Queues the entry's picture to be made on a worker thread.
+    void requestPicture(const Entry &entry) const;
+    void startQueuedPictures() const;
+    // On the main thread, once a worker has made the picture of `key`.
+    void pictureFinished(const QString &key) const;
+
     // The PDF of a vector entry (Ghostscript makes it for EPS data).
     static std::optional<QByteArray> pdfOf(const Entry &entry, QString *error);
     // The PDF reader, defined apart (TDGlobalImageStore+Pdf.cpp) so that a
@@ -111,6 +154,9 @@ private:
 
     std::map<QString, Entry> m_entries;
     QHash<QByteArray, QString> m_byHash;
+    // Pictures being made by workers, and those waiting their turn, by key.
+    mutable std::map<QString, std::shared_future<MadePicture>> m_making;
+    mutable std::deque<QString> m_queued;
 };
 
 } // namespace scrivane

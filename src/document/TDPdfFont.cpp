@@ -300,7 +300,8 @@ QString TDPdfFont::text(const std::string &codes) const
             break;
         }
     }
-    return result;
+    // A map (or two-byte codes) may give half of a surrogate pair.
+    return TextEncodings::wellFormed(std::move(result));
 }
 
 QFont TDPdfFont::systemFont(const QString &postScriptName, double size)

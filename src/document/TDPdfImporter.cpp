@@ -2,6 +2,7 @@
 
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDPdfObjects.h"
 #include "document/TDPdfPageScanner.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
@@ -42,10 +43,11 @@ std::optional<FirstPage> openFirstPage(const QByteArray &data, QString *error)
     first.pdf = std::make_unique<QPDF>();
     first.pdf->setSuppressWarnings(true);
     first.pdf->processMemoryFile("picture", data.constData(), size_t(data.size()));
-    const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*first.pdf).getAllPages();
-    if (pages.empty())
-        return fail(QStringLiteral("The PDF has no pages."));
-    QPDFPageObjectHelper page = pages.front();
+    QString why;
+    const std::optional<QPDFObjectHandle> found = TDPdfObjects::firstPage(*first.pdf, &why);
+    if (!found)
+        return fail(QStringLiteral("The PDF cannot be read: %1").arg(why));
+    QPDFPageObjectHelper page(*found);
     first.page = page.getObjectHandle();
     QPDFObjectHandle box = page.getCropBox(false, false);
     if (!box.isRectangle())

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
 
 namespace scrivane {
 
@@ -105,6 +107,56 @@ std::optional<std::string> TDPdfObjects::streamData(QPDFObjectHandle stream, siz
     if (hasFilters && !filtered)
         return fail(QStringLiteral("it is encoded in a way this importer does not read"));
     return buffer.take();
+}
+
+std::optional<QPDFObjectHandle> TDPdfObjects::firstPage(QPDF &pdf, QString *why)
+{
+    const auto fail = [why](const QString &reason) -> std::optional<QPDFObjectHandle> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    if (!root.isDictionary())
+        return fail(QStringLiteral("it has no pages."));
+    // A node is a page unless it has kids (the /Type of either is often
+    // wrong, and readers go by the kids as qpdf and poppler do).
+    const auto isPage = [](QPDFObjectHandle node) { return !node.getKey("/Kids").isArray(); };
+    if (isPage(root))
+        return root;
+    // The nodes on the way down, each with the index of its next kid.
+    std::vector<std::pair<QPDFObjectHandle, int>> path{{root, 0}};
+    std::set<QPDFObjGen> seen{root.getObjGen()};
+    int looked = 1;
+    while (!path.empty()) {
+        auto &[node, next] = path.back();
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (next >= kids.getArrayNItems()) {
+            path.pop_back();
+            continue;
+        }
+        QPDFObjectHandle kid = kids.getArrayItem(next++);
+        if (++looked > MaximumPageTreeNodes)
+            return fail(QStringLiteral("its page tree has more than %1 nodes before its first page.")
+                            .arg(MaximumPageTreeNodes));
+        if (!kid.isDictionary())
+            continue;
+        // Kids are references; poppler passes over others, and would draw
+        // another page than the one measured here.
+        if (!kid.isIndirect())
+            return fail(QStringLiteral("its page tree is damaged."));
+        // A node met again leads nowhere new: a loop, or a subtree already
+        // searched without finding a page.
+        if (!seen.insert(kid.getObjGen()).second)
+            continue;
+        if (isPage(kid))
+            return kid;
+        if (int(path.size()) >= MaximumPageTreeDepth)
+            return fail(QStringLiteral("its page tree is nested more than %1 levels deep.")
+                            .arg(MaximumPageTreeDepth));
+        path.emplace_back(kid, 0);
+    }
+    return fail(QStringLiteral("it has no pages."));
 }
 
 } // namespace scrivane

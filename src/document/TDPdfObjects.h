@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QPDF;
 class QPDFObjectHandle;
 
 namespace scrivane {
@@ -30,6 +31,19 @@ public:
     // longer.
     static std::optional<std::string> streamData(QPDFObjectHandle stream, size_t limit, bool lossy,
                                                  QString *why);
+
+    // Page trees nested deeper than this are refused: real ones are a few
+    // levels deep, and a hostile one 100,000 levels deep overflows the
+    // stack of any reader that walks it recursively (qpdf's getAllPages).
+    static constexpr int MaximumPageTreeDepth = 256;
+    // Page tree nodes looked at in search of the first page.
+    static constexpr int MaximumPageTreeNodes = 100'000;
+    // The document's first page, found by a walk down the page tree that
+    // is bounded in depth and in nodes, and visits no page but the first
+    // (asking qpdf for all pages costs as many copies of a page as the tree
+    // has references to it).  Nothing, with the reason in `why`, when the
+    // tree passes a bound or leads to no page.  May throw what qpdf throws.
+    static std::optional<QPDFObjectHandle> firstPage(QPDF &pdf, QString *why);
 };
 
 } // namespace scrivane

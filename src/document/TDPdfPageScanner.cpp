@@ -441,6 +441,12 @@ void TDPdfPageScanner::opConcat(Operands &o)
 
 void TDPdfPageScanner::opSave(Operands &)
 {
+    if (int(m_states.size()) > m_limits.savedStates) {
+        fail(QStringLiteral("The page saves the graphics state more than %1 times without restoring it.")
+                 .arg(m_limits.savedStates));
+        terminateParsing();
+        return;
+    }
     pushState();
 }
 

@@ -47,10 +47,14 @@ bool paints(const std::string &op)
 struct Cost {
     qint64 operators = 0;
     qint64 paints = 0;
+    // The deepest nesting of saved graphics states, forms (which poppler
+    // draws inside a saved state) counted.
+    int savedStates = 0;
     void add(const Cost &other, const TDPdfLimits &limits)
     {
         operators = std::min(operators + other.operators, limits.operators + 1);
         paints = std::min(paints + other.paints, limits.graphics + 1);
+        savedStates = std::max(savedStates, other.savedStates);
     }
 };
 
@@ -89,6 +93,7 @@ public:
                 if (!drawn)
                     return false;
                 cost.add(*drawn, m_limits);
+                cost.savedStates = std::max(cost.savedStates, 1 + drawn->savedStates);
             }
         }
         return withinCost(cost);
@@ -109,6 +114,10 @@ private:
             return fail(QStringLiteral("its page runs more than %1 operators.").arg(m_limits.operators));
         if (cost.paints > m_limits.graphics)
             return fail(QStringLiteral("its page paints more than %1 times.").arg(m_limits.graphics));
+        if (cost.savedStates > m_limits.savedStates)
+            return fail(
+                QStringLiteral("its page saves the graphics state more than %1 times without restoring it.")
+                    .arg(m_limits.savedStates));
         return true;
     }
 
@@ -247,6 +256,12 @@ private:
         bool inImage = false;
         std::string key;
         qint64 width = 0, height = 0;
+        int saved = 0;
+        // A form or a pattern drawn here nests its saved states within
+        // these.
+        const auto nests = [&](const Cost &drawn) {
+            cost.savedStates = std::max(cost.savedStates, saved + 1 + drawn.savedStates);
+        };
         for (;;) {
             const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
             const std::string &value = token.getValue();
@@ -279,7 +294,15 @@ private:
                 withinCost(cost);
                 return std::nullopt;
             }
-            if (value == "BI") {
+            if (value == "q") {
+                cost.savedStates = std::max(cost.savedStates, ++saved);
+                if (saved > m_limits.savedStates) {
+                    withinCost(cost);
+                    return std::nullopt;
+                }
+            } else if (value == "Q") {
+                saved = std::max(saved - 1, 0);
+            } else if (value == "BI") {
                 inImage = true;
                 key.clear();
                 width = height = 0;
@@ -299,6 +322,7 @@ private:
                     if (!drawn)
                         return std::nullopt;
                     cost.add(*drawn, m_limits);
+                    nests(*drawn);
                 }
             } else if (value == "scn" || value == "SCN") {
                 // A tiling pattern runs its own content.
@@ -308,6 +332,7 @@ private:
                     if (!drawn)
                         return std::nullopt;
                     cost.add(*drawn, m_limits);
+                    nests(*drawn);
                 }
             }
             if (paints(value))
@@ -338,11 +363,12 @@ bool TDPdfPicture::withinLimits(const QByteArray &pdf, const TDPdfLimits &limits
         QPDF document;
         document.setSuppressWarnings(true);
         document.processMemoryFile("picture", pdf.constData(), size_t(pdf.size()));
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(document).getAllPages();
-        if (pages.empty())
-            return fail(QStringLiteral("it has no page."));
+        QString why;
+        const std::optional<QPDFObjectHandle> page = TDPdfObjects::firstPage(document, &why);
+        if (!page)
+            return fail(why);
         PageCheck check(limits);
-        if (!check.check(pages.front()))
+        if (!check.check(QPDFPageObjectHelper(*page)))
             return fail(check.reason());
         return true;
     } catch (const std::exception &e) {

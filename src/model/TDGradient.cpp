@@ -21,13 +21,16 @@ TDGradient::Components evaluate(const std::vector<TDGradient::CachedMarker> &r, 
         return {0.5f, 0.5f, 0.5f, 1.0f};
     if (std::isnan(t))
         t = 0;
-    if (t <= r[0].position)
+    if (n == 1 || t <= r[0].position)
         return r[0].color;
     if (t >= r[n - 1].position)
         return r[n - 1].color;
-    size_t k = 1;
-    while (k < n && !(r[k].position > t))
-        ++k;
+    // The first stop past t: a search, since the colour is asked for at
+    // every pixel a gradient fills.
+    const auto past =
+        std::upper_bound(r.begin() + 1, r.end() - 1, t,
+                         [](float v, const TDGradient::CachedMarker &m) { return m.position > v; });
+    const size_t k = size_t(past - r.begin());
     // r[k - 1].position <= t < r[k].position, so the span is never empty.
     const TDGradient::CachedMarker &a = r[k - 1];
     const TDGradient::CachedMarker &b = r[k];
@@ -49,9 +52,23 @@ std::shared_ptr<TDGradient> TDGradient::withColors(const Color &from, const Colo
 
 int TDGradient::addColor(const Color &color, float position)
 {
-    m_markers.push_back(std::make_shared<TDGradientMarker>(color, position));
-    sortMarkers();
-    cacheMarkers();
+    if (numberOfmarkers() >= MaximumStops)
+        return -1;
+    auto marker = std::make_shared<TDGradientMarker>(color, position);
+    m_markers.push_back(marker);
+    // Placed after the stops at its position, where sorting the whole list
+    // again would place it, and so into the cache: one search each, not a
+    // sort of every stop at every addition.
+    const auto sorted = std::upper_bound(m_sortedMarkers.begin(), m_sortedMarkers.end(), marker,
+                                         [](const auto &a, const auto &b) { return a->compare(*b) < 0; });
+    const auto index = sorted - m_sortedMarkers.begin();
+    m_sortedMarkers.insert(sorted, marker);
+    if (!(position < 0)) {
+        const auto negative = std::partition_point(m_sortedMarkers.begin(), m_sortedMarkers.end(),
+                                                   [](const auto &m) { return m->markerPosition() < 0; }) -
+                              m_sortedMarkers.begin();
+        m_cache->insert(m_cache->begin() + (index - negative), cached(*marker));
+    }
     return numberOfmarkers() - 1;
 }
 
@@ -61,6 +78,13 @@ void TDGradient::setMarkers(const std::vector<std::shared_ptr<TDGradientMarker>>
     for (const auto &marker : markers) {
         if (marker)
             m_markers.push_back(marker);
+    }
+    if (m_markers.size() > size_t(MaximumStops)) {
+        qWarning().noquote() << QStringLiteral(
+                                    "A gradient of %1 stops keeps its first %2: a gradient holds at most %2.")
+                                    .arg(m_markers.size())
+                                    .arg(MaximumStops);
+        m_markers.resize(size_t(MaximumStops));
     }
     sortMarkers();
     cacheMarkers();
@@ -113,11 +137,15 @@ void TDGradient::cacheMarkers()
     auto it = m_sortedMarkers.begin();
     while (it != m_sortedMarkers.end() && (*it)->markerPosition() < 0)
         ++it;
-    for (; it != m_sortedMarkers.end(); ++it) {
-        const Color &rgb = (*it)->rgbColor();
-        cache.push_back({{rgb.components()[0], rgb.components()[1], rgb.components()[2], rgb.alpha()},
-                         (*it)->markerPosition()});
-    }
+    for (; it != m_sortedMarkers.end(); ++it)
+        cache.push_back(cached(**it));
+}
+
+TDGradient::CachedMarker TDGradient::cached(const TDGradientMarker &marker)
+{
+    const Color &rgb = marker.rgbColor();
+    return {{rgb.components()[0], rgb.components()[1], rgb.components()[2], rgb.alpha()},
+            marker.markerPosition()};
 }
 
 TDGradient::Components TDGradient::colorAtPosition(float t) const

@@ -19,7 +19,7 @@ namespace scrivane {
 // index-based operations address; a second list holds the same stops sorted
 // by position, and a flat cache of their calibrated RGB components is what
 // the colours are computed from.  Every change of the list, a position or a
-// colour rebuilds the cache at once.
+// colour brings the cache up to date at once (an added stop is inserted).
 class TDGradient : public Archivable {
 public:
     // Red, green, blue and straight (not premultiplied) alpha.
@@ -38,9 +38,16 @@ public:
     // A gradient from `from` at 0 to `to` at 1.
     static std::shared_ptr<TDGradient> withColors(const Color &from, const Color &to);
 
-    // Appends a stop and answers its index in the list (the last one).
+    // The stops a gradient holds at most: far more than anyone sets by
+    // hand or a PDF shading makes, and few enough that every change of the
+    // list stays quick.
+    static constexpr int MaximumStops = 8192;
+
+    // Appends a stop and answers its index in the list (the last one); -1,
+    // with nothing changed, when the gradient has MaximumStops already.
     int addColor(const Color &color, float position);
-    // The given stops become the list (the stop objects are shared).
+    // The given stops become the list (the stop objects are shared); past
+    // MaximumStops, only the first ones, with a warning.
     void setMarkers(const std::vector<std::shared_ptr<TDGradientMarker>> &markers);
     // Answers `index`; an index out of range changes nothing.
     int setPosition(float position, int index);
@@ -108,6 +115,7 @@ public:
 private:
     void sortMarkers();
     void cacheMarkers();
+    static CachedMarker cached(const TDGradientMarker &marker);
 
     std::vector<std::shared_ptr<TDGradientMarker>> m_markers;
     std::vector<std::shared_ptr<TDGradientMarker>> m_sortedMarkers;

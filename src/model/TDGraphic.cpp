@@ -15,6 +15,7 @@
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
+#include "platform/TextEncodings.h"
 
 #include <QDebug>
 
@@ -59,7 +60,9 @@ void TDGraphic::setName(const QString &name)
 {
     const QString old = m_name;
     registerUndo(Registration::Ordinary, QStringLiteral("setName"), [old](TDGraphic &g) { g.setName(old); });
-    m_name = name;
+    // Names come from anywhere (the layers panel, scripts, other programs'
+    // files): one that is not well-formed would show as nothing at all.
+    m_name = TextEncodings::wellFormed(name);
     if (auto *panel = TDApplicationServices::layerController())
         panel->reload();
     setUndoActionName(QStringLiteral("Set name"));

@@ -330,6 +330,13 @@ std::vector<TDGraphicScripting::GradientStop> TDGraphicScripting::gradientInfo()
 
 bool TDGraphicScripting::setGradientInfo(const std::vector<GradientStop> &stops, QString *error)
 {
+    if (stops.size() > size_t(TDGradient::MaximumStops)) {
+        if (error)
+            *error = QStringLiteral("A gradient holds at most %1 stops; %2 were given.")
+                         .arg(TDGradient::MaximumStops)
+                         .arg(stops.size());
+        return false;
+    }
     auto gradient = std::make_shared<TDGradient>();
     for (const GradientStop &stop : stops) {
         if (!finite(stop.position, "stop's position", error))

@@ -382,19 +382,24 @@ BinaryPlistWriter::Ref BinaryPlistWriter::text16(const QString &text, bool withN
         const size_t at = m_scratch.size();
         m_scratch.resize(at + 2 * count);
         char *out = m_scratch.data() + at;
-        // A lone surrogate is refused by readers: only their check judges it.
-        bool expectLow = false;
+        // Readers refuse a lone surrogate, and with it the whole archive:
+        // it is written as U+FFFD, the replacement character, so that no
+        // text, however it came, makes a drawing that cannot be saved or
+        // opened again.
+        const auto high = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+        const auto low = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
         for (size_t i = 0; i < count; ++i) {
-            const char16_t unit = units[i];
+            char16_t unit = units[i];
+            if (high(unit) && i + 1 < count && low(units[i + 1])) {
+                out[2 * i] = char(unit >> 8);
+                out[2 * i + 1] = char(unit & 0xff);
+                unit = units[++i];
+            } else if (high(unit) || low(unit)) {
+                unit = 0xFFFD;
+            }
             out[2 * i] = char(unit >> 8);
             out[2 * i + 1] = char(unit & 0xff);
-            const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-            if (expectLow != low)
-                m_wellFormed = false;
-            expectLow = unit >= 0xD800 && unit <= 0xDBFF;
         }
-        if (expectLow)
-            m_wellFormed = false;
     }
     return sharedText(m_scratch.data(), m_scratch.size(), !nul);
 }

@@ -56,4 +56,20 @@ QString TextEncodings::fromMacRoman(std::string_view bytes)
     return decode<&TextEncodings::macRoman>(bytes);
 }
 
+QString TextEncodings::wellFormed(QString text)
+{
+    // Most text is: it is then handed back without a copy.
+    if (text.isValidUtf16())
+        return text;
+    const qsizetype size = text.size();
+    QChar *units = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
+            ++i;
+        else if (units[i].isSurrogate())
+            units[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 } // namespace scrivane

@@ -7,7 +7,7 @@
 namespace scrivane {
 
 // The 8-bit text encodings that files from other programs still use: each
-// byte becomes one character.
+// byte becomes one character.  And text from outside made well-formed.
 class TextEncodings {
 public:
     // Windows-1252; the five bytes it leaves undefined keep their Latin-1
@@ -18,6 +18,9 @@ public:
     // The character of one byte in each.
     static char16_t windows1252(unsigned char byte);
     static char16_t macRoman(unsigned char byte);
+    // Text from outside made well-formed before it enters a drawing: a lone
+    // surrogate becomes U+FFFD, the replacement character.
+    static QString wellFormed(QString text);
 };
 
 } // namespace scrivane

@@ -12,17 +12,57 @@ namespace {
 
 // Character data or an attribute value (in double quotes).  Line ends and
 // tabs in attributes become references, or a reader would turn them into
-// blanks; other control characters have no place in XML 1.0 and are left
-// out.
-// Bytes that need a look: control characters and the markup characters.
+// blanks; other control characters and U+FFFE and U+FFFF have no place in
+// XML 1.0, not even as references, and are left out; bytes that are not
+// UTF-8 (a lone surrogate among them) become U+FFFD, the replacement
+// character, so that what is written is always well-formed.
+// Bytes that need a look: control characters, the markup characters and
+// every byte of a character beyond ASCII.
 constexpr auto SpecialBytes = [] {
     std::array<bool, 256> table{};
     for (int c = 0; c < 0x20; ++c)
+        table[c] = true;
+    for (int c = 0x80; c < 0x100; ++c)
         table[c] = true;
     for (unsigned char c : {'&', '<', '>', '"'})
         table[c] = true;
     return table;
 }();
+
+constexpr char Replacement[] = "\xEF\xBF\xBD";
+
+// The length of the well-formed UTF-8 character at `at`, whose first byte
+// is beyond ASCII; 0 when the bytes there are none.
+std::size_t characterLength(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED) // surrogates
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
 
 void appendEscaped(std::string &out, std::string_view text, bool attribute)
 {
@@ -34,15 +74,31 @@ void appendEscaped(std::string &out, std::string_view text, bool attribute)
         out += text;
         return;
     }
+    // Bytes from `plain` on are copied as they are, up to the next that is
+    // replaced.
     std::size_t plain = 0;
-    const auto flush = [&](std::size_t end) {
-        out.append(text.data() + plain, end - plain);
-        plain = end + 1;
+    const auto replace = [&](std::size_t at, std::size_t length, const char *replacement) {
+        out.append(text.data() + plain, at - plain);
+        out += replacement;
+        plain = at + length;
     };
     for (std::size_t i = first; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (!SpecialBytes[c])
             continue;
+        if (c >= 0x80) {
+            const std::size_t length = characterLength(text, i);
+            if (length == 0) {
+                replace(i, 1, Replacement);
+            } else {
+                // U+FFFE and U+FFFF.
+                if (length == 3 && c == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                    static_cast<unsigned char>(text[i + 2]) >= 0xBE)
+                    replace(i, 3, "");
+                i += length - 1;
+            }
+            continue;
+        }
         const char *replacement = nullptr;
         switch (c) {
         case '&': replacement = "&amp;"; break;
@@ -56,8 +112,7 @@ void appendEscaped(std::string &out, std::string_view text, bool attribute)
         }
         if (!replacement)
             continue;
-        flush(i);
-        out += replacement;
+        replace(i, 1, replacement);
     }
     out.append(text.data() + plain, text.size() - plain);
 }

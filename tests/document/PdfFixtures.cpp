@@ -1,5 +1,7 @@
 #include "PdfFixtures.h"
 
+#include <cstdio>
+
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
@@ -67,6 +69,50 @@ QByteArray onePage(const std::string &content, const ResourceBuilder &build, con
     writer.write();
     const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+QByteArray rawPdf(const std::vector<std::string> &objects)
+{
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (size_t offset : offsets) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return QByteArray::fromStdString(out);
+}
+
+QByteArray deepPageTree(int depth)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int level = 0; level < depth; ++level)
+        objects.push_back("<< /Type /Pages /Kids [" + std::to_string(level + 3) + " 0 R] /Count 1 >>");
+    objects.push_back("<< /Type /Page /MediaBox [0 0 10 10] >>");
+    return rawPdf(objects);
+}
+
+QByteArray sharedPageTree(int side)
+{
+    std::string kids, pages;
+    for (int i = 0; i < side; ++i) {
+        kids += "3 0 R ";
+        pages += "4 0 R ";
+    }
+    // The counts say one page: poppler refuses a count larger than the
+    // file's objects before it walks anything.
+    return rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [" + kids + "] /Count 1 >>",
+                   "<< /Type /Pages /Kids [" + pages + "] /Count 1 >>",
+                   "<< /Type /Page /MediaBox [0 0 10 10] /Contents 5 0 R >>",
+                   "<< /Length 12 >>\nstream\n0 0 5 5 re f\nendstream"});
 }
 
 QByteArray cairoPdf(double width, double height, const std::function<void(cairo_t *)> &draw)

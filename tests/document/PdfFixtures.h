@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -23,6 +24,15 @@ using ResourceBuilder = std::function<void(QPDF &pdf, QPDFObjectHandle resources
 // A one-page PDF drawing `content`.
 QByteArray onePage(const std::string &content, const ResourceBuilder &resources = {},
                    const std::string &mediaBox = "[0 0 200 200]", int rotate = 0);
+// A PDF written as text, object i + 1 being objects[i] (the catalog is
+// object 1), without qpdf: for files qpdf would mend or refuse to write.
+QByteArray rawPdf(const std::vector<std::string> &objects);
+// A PDF whose page tree is `depth` levels of nodes above its one page.
+QByteArray deepPageTree(int depth);
+// A PDF whose page tree has `side` references to a node of `side`
+// references to one page (its counts say one).
+QByteArray sharedPageTree(int side);
+
 // A stream object with the dictionary (PDF syntax) and data.
 QPDFObjectHandle stream(QPDF &pdf, const std::string &dictionary, const std::string &data);
 // Sets resources[category][name] = value.

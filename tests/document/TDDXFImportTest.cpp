@@ -148,6 +148,45 @@ TEST(TDDXFImport, EntityCutShortAtTheEndOfTheFileIsStillAdded)
     EXPECT_EQ(entities.size(), 1u);
 }
 
+TEST(TDDXFImport, ByteOrderMarkBeforeUtf8TextIsPassedOver)
+{
+    const auto entities = entitiesOf("\xEF\xBB\xBF" + drawing(line(0, 0, 1, 0, "8\nCaf\xC3\xA9\n")));
+    ASSERT_EQ(entities.size(), 1u);
+    EXPECT_EQ(entities[0].layer, QStringLiteral("Café"));
+}
+
+// Each line or arc becomes a graphic and each layer name a layer: a drawing
+// with more than a document holds is refused before it takes the memory.
+TEST(TDDXFImport, DrawingsBeyondTheBudgetAreRefused)
+{
+    TDDXFImport::Limits limits;
+    limits.entities = 4;
+    limits.layers = 2;
+    const auto lines = [](int count, int layers) {
+        QByteArray entities;
+        for (int i = 0; i < count; ++i)
+            entities += line(0, 0, i, 1, "8\nlayer " + QByteArray::number(i % layers) + "\n");
+        return drawing(entities);
+    };
+    struct Case {
+        const char *name;
+        QByteArray data;
+        // Empty when the drawing is read.
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"as many lines and layers as allowed", lines(4, 2), ""},
+        {"one line more", lines(5, 2), "more than 4 lines and arcs"},
+        {"one layer more", lines(3, 3), "more than 2 layers"},
+    };
+    for (const Case &c : cases) {
+        TDDocument document;
+        QString error;
+        EXPECT_EQ(TDDXFImport::importData(c.data, document, &error, limits), !*c.refusal) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << c.name << ": " << error.toStdString();
+    }
+}
+
 TEST(TDDXFImport, NamesThatAreNotUtf8AreReadAsWindows1252)
 {
     struct Case {
@@ -207,6 +246,9 @@ TEST(TDDXFImport, FilesThatAreNoDrawingsAreRefusedAndLeaveTheDocumentAlone)
         {"binary", QByteArray("AutoCAD Binary DXF\r\n\x1a\x00", 22), "Line 1 "},
         {"sections without entities", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", "no ENTITIES section"},
         {"a broken pair inside the entities", drawing(line(0, 0, 1, 1) + "LINE\n"), "Line 21 "},
+        {"a code without its value at the end", "0\nSECTION\n2\nENTITIES\n" + line(0, 0, 1, 0) + "0\n",
+         "line 21 of the drawing has no value"},
+        {"an entity cut short after a code", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", "cut short"},
     };
     for (const Case &c : cases) {
         TDDocument document;

@@ -1,12 +1,20 @@
 // The process-wide image store: de-duplication by digest, keys, users.
 
 #include "DocumentTestSupport.h"
+#include "PdfFixtures.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGhostscript.h"
 #include "document/TDGlobalImageStore.h"
+#include "platform/GraphicsContext.h"
+#include "platform/NotificationCenter.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImageWriter>
+
+#include <cairo.h>
 
 #include "PngHeader.h"
 
@@ -125,4 +133,48 @@ TEST(TDGlobalImageStore, AnImageDeclaringTooManyPixelsIsRefusedBeforeItIsDecoded
     const size_t before = store.count();
     EXPECT_EQ(store.addGlobalImage(huge, QString(), "png", nullptr), "!");
     EXPECT_EQ(store.count(), before);
+}
+
+// A stranger's picture may take Ghostscript's or poppler's whole budget to
+// make: what draws for a window does not wait for it, but has it made on a
+// worker and is told once it is; other drawing (an export) waits for it.
+TEST(TDGlobalImageStore, PicturesForAWindowAreMadeOffTheMainThread)
+{
+    TDDocument document;
+    const auto paintRed = [](cairo_t *cr) {
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_paint(cr);
+    };
+    const QString exported = document.addImage(pdftest::cairoPdf(40, 30, paintRed), "pdf");
+    // The window's picture is an EPS where Ghostscript can make it: its
+    // run is what a window must not wait for.
+    const QString shown = TDGhostscript::program().isEmpty()
+                              ? document.addImage(pdftest::cairoPdf(41, 30, paintRed), "pdf")
+                              : document.addImage(pdftest::cairoEps(41, 30, paintRed), "eps");
+    QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    auto context = GraphicsContext::forImage(image, true);
+    ASSERT_TRUE(context);
+    int made = 0;
+    NotificationCenter::defaultCenter().addObserver(&made, TDGlobalImageStore::pictureMadeNotification,
+                                                    nullptr, [&made](const Notification &) { ++made; });
+    {
+        const TDGlobalImageStore::DrawLater later;
+        EXPECT_FALSE(store().drawImage(exported, *context, Rect(0, 0, 40, 30)));
+        EXPECT_FALSE(store().drawImage(shown, *context, Rect(0, 0, 41, 30)));
+        EXPECT_FALSE(store().entry(shown)->pictureTried);
+    }
+    // The export takes the picture the worker makes.
+    EXPECT_TRUE(store().drawImage(exported, *context, Rect(0, 0, 40, 30)));
+    EXPECT_EQ(image.pixel(20, 15), qRgb(255, 0, 0));
+
+    QElapsedTimer waited;
+    waited.start();
+    while (made == 0 && waited.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    NotificationCenter::defaultCenter().removeObserver(&made);
+    EXPECT_EQ(made, 1) << "told once, for the picture the window waits for";
+    EXPECT_TRUE(store().entry(shown)->pictureTried);
+    const TDGlobalImageStore::DrawLater later;
+    EXPECT_TRUE(store().drawImage(shown, *context, Rect(0, 0, 41, 30)));
 }

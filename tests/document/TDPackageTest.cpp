@@ -30,6 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -768,6 +772,37 @@ TEST_F(PackageFixture, APreviousCopyThatCannotBeRemovedOnlyWarns)
     EXPECT_EQ(leftovers(folder).size(), 1);
 }
 
+// A save killed or crashed before it finished leaves a whole hidden copy
+// beside the package; the next save of the package removes it, but not the
+// folder another save is still building (it holds a lock on it), nor what
+// belongs to another package.
+TEST_F(PackageFixture, ASaveRemovesWhatEarlierKilledSavesLeftBesideThePackage)
+{
+    const QString path = folder + "/kept.scrivane";
+    add(document, "first");
+    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    // What killed saves leave: the new package being built, or the previous
+    // one being set aside or removed.
+    const QStringList killed{".kept.scrivane.scrivanetmp-dead1", ".kept.scrivane.scrivanebak-dead2"};
+    const QStringList kept{".kept.scrivane.scrivanetmp-busy", ".other.scrivane.scrivanetmp-dead3"};
+    for (const QString &name : killed + kept) {
+        ASSERT_TRUE(QDir(folder).mkpath(name + "/Images"));
+        QFile data(folder + "/" + name + "/data");
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly) && data.write(QByteArray(4096, 'x')) == 4096);
+    }
+    const int busy = ::open(QFile::encodeName(folder + "/" + kept[0]).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    add(document, "second");
+    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+    ::close(busy);
+    QStringList left = leftovers(folder);
+    left.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  first", "  second"}));
+}
+
 TEST_F(PackageFixture, OpeningPicksYamlOverDataAndAppliesSettingsThroughTheClamps)
 {
     PropertyList d = minimalDictionary("From data");
@@ -1145,6 +1180,35 @@ TEST_F(PackageFixture, StyledTextAndItsSettingsRoundTrip)
     EXPECT_EQ(second.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(TDAttributedText::lineHeightMultiple(second.blockFormat()), 1.5);
     EXPECT_EQ(TDAttributedText::lineHeightMultiple(read.contents()->begin().blockFormat()), 1.0);
+}
+
+// Text a person cannot see never fails a save: half a surrogate pair, in a
+// name or in a text, however it came into the drawing, becomes U+FFFD, and
+// the drawing saves and opens again.
+TEST_F(PackageFixture, TextWithALoneSurrogateSavesAndOpensAgain)
+{
+    const QString high = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString low = QStringLiteral("c") + QChar(0xDC00);
+    const QString pair = QStringLiteral("\U0001F600");
+    add(document, high);
+    auto box = add(document, "text", Rect(10, 40, 200, 100));
+    box->fillStyle()->setStyle(TDFillText);
+    QTextDocument text;
+    TDAttributedText::prepare(text);
+    QTextCursor(&text).insertText(low + pair, TDAttributedText::defaultCharFormat());
+    box->fillStyle()->setContents(text);
+    document.layers()[0]->initWithName(low, &document);
+
+    const QString path = folder + "/surrogates.scrivane";
+    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    TDDocument opened;
+    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    const auto &graphics = opened.layers()[0]->graphics();
+    ASSERT_EQ(graphics.size(), 2u);
+    EXPECT_EQ(graphics[0]->name(), QStringLiteral("a\uFFFDb"));
+    ASSERT_TRUE(graphics[1]->fillStyle()->contents());
+    EXPECT_EQ(graphics[1]->fillStyle()->contents()->toPlainText(), QStringLiteral("c\uFFFD") + pair);
+    EXPECT_EQ(opened.layers()[0]->name(), QStringLiteral("c\uFFFD"));
 }
 
 namespace {

@@ -66,23 +66,30 @@ TEST(TDPdfFont, CodesBecomeTextByMapOrEncoding)
         QString text;
     };
     const Case cases[] = {
-        {"latin-1", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "caf\xe9", QStringLiteral("café")},
-        {"windows ansi", "<< /Type /Font /Subtype /Type1 /Encoding /WinAnsiEncoding >>", "\x80\x93", QStringLiteral("€“")},
-        {"mac roman", "<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /MacRomanEncoding >> >>", "\x8e\x80",
-         QStringLiteral("éÄ")},
-        {"two-byte codes", "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>", std::string("\x00\x41\x00\x42", 4),
-         QStringLiteral("AB")},
+        {"latin-1", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "caf\xe9",
+         QStringLiteral("café")},
+        {"windows ansi", "<< /Type /Font /Subtype /Type1 /Encoding /WinAnsiEncoding >>", "\x80\x93",
+         QStringLiteral("€“")},
+        {"mac roman", "<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /MacRomanEncoding >> >>",
+         "\x8e\x80", QStringLiteral("éÄ")},
+        {"two-byte codes", "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>",
+         std::string("\x00\x41\x00\x42", 4), QStringLiteral("AB")},
+        // Text enters the drawing well-formed: half a pair is U+FFFD.
+        {"two-byte codes of half a surrogate pair", "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>",
+         std::string("\xd8\x3d\x00\x41\xdc\x00", 6), QStringLiteral("\uFFFDA\uFFFD")},
     };
     for (const Case &c : cases) {
         const TDPdfFont font = TDPdfFont::fromDictionary(QPDFObjectHandle::parse(&pdf, c.font));
         EXPECT_EQ(font.text(c.codes), c.text) << c.name;
     }
     QPDFObjectHandle mapped = QPDFObjectHandle::parse(&pdf, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Gentium >>");
-    mapped.replaceKey("/ToUnicode",
-                      QPDFObjectHandle::newStream(&pdf, "beginbfchar <0001> <0048> <0002> <0069> endbfchar"));
+    mapped.replaceKey(
+        "/ToUnicode",
+        QPDFObjectHandle::newStream(&pdf, "beginbfchar <0001> <0048> <0002> <0069> <0003> <D800> endbfchar"));
     const TDPdfFont font = TDPdfFont::fromDictionary(mapped);
     EXPECT_EQ(font.baseFont(), "Gentium");
     EXPECT_EQ(font.text(std::string("\x00\x01\x00\x02", 4)), "Hi");
+    EXPECT_EQ(font.text(std::string("\x00\x01\x00\x03\x00\x02", 6)), QStringLiteral("H\uFFFDi"));
 }
 
 TEST(TDPdfFont, SubsetPrefixIsLeftOut)

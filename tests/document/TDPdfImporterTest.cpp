@@ -369,6 +369,35 @@ TEST(TDPdfImporter, DataThatIsNoPdfFailsWithAReason)
     }
 }
 
+// Each saved state is a copy of the whole state: saves without end are
+// refused before they take the memory, however they are nested.
+TEST(TDPdfImporter, SavedStatesBeyondTheBudgetFailWithAReason)
+{
+    const int limit = TDPdfLimits().savedStates;
+    struct Case {
+        const char *name;
+        int saves;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"as many as allowed, never restored", limit - 1, true},
+        {"one more", limit + 1, false},
+    };
+    for (const Case &c : cases) {
+        std::string content;
+        for (int i = 0; i < c.saves; ++i)
+            content += "q ";
+        QString error;
+        const auto graphics = TDPdfImporter::graphicsForFirstPage(pdftest::onePage(content + "0 0 1 1 re f"),
+                                                                  AffineTransform(), &error);
+        EXPECT_EQ(bool(graphics), c.imported) << c.name << ": " << error.toStdString();
+        if (!c.imported) {
+            EXPECT_TRUE(error.contains(QStringLiteral("more than %1 times").arg(limit)))
+                << error.toStdString();
+        }
+    }
+}
+
 // --- The command ---------------------------------------------------------------------------------------
 
 namespace {

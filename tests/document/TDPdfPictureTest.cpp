@@ -4,6 +4,8 @@
 
 #include "PdfTestSupport.h"
 
+#include "document/TDPdfImporter.h"
+#include "document/TDPdfObjects.h"
 #include "document/TDPdfPicture.h"
 
 #include <cairo.h>
@@ -36,6 +38,15 @@ ResourceBuilder nestedForms(int levels)
         }
         addResource(resources, "/XObject", "/Top", below);
     };
+}
+
+std::string repeated(const std::string &text, int times)
+{
+    std::string out;
+    out.reserve(text.size() * size_t(times));
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
 }
 
 } // namespace
@@ -79,7 +90,8 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
         // 10⁸ fills from a page of one operator.
         {"forms drawing forms ten times, eight deep", onePage("/Top Do", nestedForms(8)), TDPdfLimits(),
          "more than"},
-        {"content longer than the byte limit", onePage(std::string(5000, ' ') + "0 0 1 1 re f"), small, "bytes"},
+        {"content longer than the byte limit", onePage(std::string(5000, ' ') + "0 0 1 1 re f"), small,
+         "bytes"},
         {"more operators than the limit", onePage([] {
              std::string content;
              for (int i = 0; i < 200; ++i)
@@ -88,6 +100,17 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
          }()),
          small, "operators"},
         {"no PDF", QByteArray("%PDF-1.4 this is not a PDF"), TDPdfLimits(), ""},
+        // Each save keeps a copy of the state: a million took gigabytes.
+        {"more saved states than the limit", onePage(repeated("q ", TDPdfLimits().savedStates + 1)),
+         TDPdfLimits(), "saves the graphics state"},
+        {"saved states nested through a form",
+         onePage(repeated("q ", TDPdfLimits().savedStates / 2) + "/Fm0 Do",
+                 [](QPDF &pdf, QPDFObjectHandle r) {
+                     addResource(r, "/XObject", "/Fm0",
+                                 stream(pdf, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>",
+                                        repeated("q ", TDPdfLimits().savedStates / 2)));
+                 }),
+         TDPdfLimits(), "saves the graphics state"},
     };
     for (const Case &c : cases) {
         QString error;
@@ -96,6 +119,41 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
         error.clear();
         EXPECT_FALSE(TDPdfPicture::firstPage(c.pdf, &error, c.limits)) << c.name;
         EXPECT_TRUE(error.startsWith(QStringLiteral("The PDF picture is not drawn: "))) << c.name;
+    }
+}
+
+// Every reader of a placed picture finds its first page by a bounded walk:
+// the picture's check and drawing, the importer and the size the image
+// store reads when a package holding the picture opens.
+TEST(TDPdfPicture, PageTreesAreWalkedWithinBounds)
+{
+    struct Case {
+        const char *name;
+        QByteArray pdf;
+        // Empty when the page is read.
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"a page tree 100,000 levels deep", deepPageTree(100'000), "levels deep"},
+        {"a page tree as deep as allowed", deepPageTree(TDPdfObjects::MaximumPageTreeDepth - 1), ""},
+        {"a million references to one page", sharedPageTree(1000), ""},
+        {"a page tree that loops",
+         rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}),
+         "no pages"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool read = *c.refusal == '\0';
+        QString error;
+        EXPECT_EQ(TDPdfPicture::withinLimits(c.pdf, TDPdfLimits(), &error), read) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
+        EXPECT_EQ(bool(TDPdfPicture::firstPage(c.pdf, &error)), read) << error.toStdString();
+        EXPECT_EQ(bool(TDPdfImporter::pageSize(c.pdf)), read);
+        error.clear();
+        const auto graphics = TDPdfImporter::graphicsForFirstPage(c.pdf, AffineTransform(), &error);
+        EXPECT_EQ(bool(graphics), read) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
     }
 }
 

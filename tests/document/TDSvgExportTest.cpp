@@ -789,3 +789,15 @@ TEST_F(SvgFixture, TextAlongAPathIsSetClusterByClusterOnThePath)
     const auto cut = elements(elements(layerElements()[0]).back(), "text");
     EXPECT_EQ(cut.size(), 2u);
 }
+
+// Text set from outside may hold characters XML cannot: the SVG stays
+// well-formed (the fixture has xmllint read every document it builds).
+TEST_F(SvgFixture, TextWithCharactersXmlCannotHoldIsWrittenWithoutThem)
+{
+    auto box = add(svgtest::rectangle(Rect(10, 20, 180, 70), Color::white()));
+    svgtest::fillWithText(*box, {svgtest::Run{QStringLiteral("one\uFFFEtwo\uFFFF")}});
+    build();
+    EXPECT_EQ(text.indexOf("\xef\xbf\xbe"), -1);
+    EXPECT_EQ(text.indexOf("\xef\xbf\xbf"), -1);
+    EXPECT_NE(text.indexOf("onetwo"), -1) << text.toStdString();
+}

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the DXF reader as a drawing to open.  A refused
 // file gives a reason and leaves the document as it was; an opened one has
-// its graphics at finite places on named layers.
+// its graphics at finite places on named layers, within the budget.  The
+// budget is made small, so that small seeds pass it as large drawings pass
+// the real one.
 
 #include "document/TDDXFImport.h"
 #include "document/TDDocument.h"
@@ -29,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TDDocument document;
     const auto before = document.layers();
     QString error;
+    TDDXFImport::Limits limits;
+    limits.entities = 1000;
+    limits.layers = 50;
     const bool opened = TDDXFImport::importData(
-        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), document, &error);
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), document, &error, limits);
     check(!TDUndoManager::createsGraphics(), "the import left undo registrations dropped");
     check(!document.undoManager()->canUndo(), "the import left an undo step");
     if (!opened) {
@@ -39,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     check(!document.layers().empty() && document.currentLayer(), "the drawing has no current layer");
+    check(document.layers().size() <= size_t(limits.layers) + 1, "more layers than the budget");
+    size_t graphics = 0;
+    for (const auto &layer : document.layers())
+        graphics += layer->graphics().size();
+    check(graphics <= size_t(limits.entities), "more graphics than the budget");
     for (const auto &layer : document.layers()) {
         for (const auto &graphic : layer->graphics()) {
             const Rect b = graphic->bounds();

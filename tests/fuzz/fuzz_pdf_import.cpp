@@ -2,11 +2,16 @@
 // a page whose resources hold one of everything the importer reads (a font
 // with a ToUnicode map, an image with a soft mask, a form, a shading, a
 // shading pattern, graphics states, colour spaces).  Whatever is imported
-// must lie at finite places.
+// must lie at finite places.  Bytes that begin as a PDF file does are a
+// whole PDF instead, read as a placed picture is (its size, its check
+// before poppler draws it) and imported: the seeds hold hostile files
+// (page trees deep or shared a million times, a page of a million saves)
+// written compactly in compressed streams.
 
 #include "PdfFixtures.h"
 
 #include "document/TDPdfImporter.h"
+#include "document/TDPdfPicture.h"
 #include "model/TDGroup.h"
 
 #include <QGuiApplication>
@@ -85,7 +90,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray pdf = page(std::string(reinterpret_cast<const char *>(data), size));
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    const bool whole = bytes.rfind("%PDF-", 0) == 0;
+    const QByteArray pdf = whole ? QByteArray::fromStdString(bytes) : page(bytes);
+    if (whole) {
+        TDPdfImporter::pageSize(pdf);
+        QString why;
+        if (!TDPdfPicture::withinLimits(pdf, TDPdfLimits(), &why))
+            check(!why.isEmpty(), "a refused picture gave no reason");
+    }
     QString error;
     const auto graphics =
         TDPdfImporter::graphicsForFirstPage(pdf, TDGraphic::transformForBounds(Rect(0, 0, 200, 200)), &error);

@@ -220,3 +220,38 @@ TEST(TDGradient, KeyedArchiveRoundTrip)
     EXPECT_EQ(read->numberOfColors(), 3);
     expectComponents(read->colorAtPosition(0.5f), 0.5f, 0.5f, 0.5f, 0.25f);
 }
+
+// Stops added one at a time land where sorting the whole list would put
+// them, the cache with them, up to the budget; past it nothing is added.
+TEST(TDGradient, ManyStopsAreKeptInOrderUpToTheBudget)
+{
+    TDGradient gradient;
+    // Positions in a scrambled order, some repeated, some off the gradient.
+    for (int i = 0; i < TDGradient::MaximumStops; ++i) {
+        const float position = float((i * 7919) % 1000) / 999.0f - (i % 97 == 0 ? 2.0f : 0.0f);
+        const float grey = float(i % 256) / 255.0f;
+        ASSERT_EQ(gradient.addColor(Color::calibratedRGB(grey, grey, grey, 1), position), i);
+    }
+    EXPECT_EQ(gradient.addColor(Color::red(), 0.5f), -1);
+    EXPECT_EQ(gradient.numberOfmarkers(), TDGradient::MaximumStops);
+
+    const auto rebuilt = gradient.clone();
+    ASSERT_EQ(rebuilt->numberOfColors(), gradient.numberOfColors());
+    for (int i = 0; i < gradient.numberOfColors(); ++i) {
+        EXPECT_EQ(gradient.cachedMarkers()[size_t(i)].position, rebuilt->cachedMarkers()[size_t(i)].position);
+        EXPECT_EQ(gradient.cachedMarkers()[size_t(i)].color, rebuilt->cachedMarkers()[size_t(i)].color);
+    }
+    for (size_t i = 0; i < gradient.sortedMarkers().size(); ++i)
+        EXPECT_TRUE(gradient.sortedMarkers()[i]->isEqualTo(*rebuilt->sortedMarkers()[i]));
+    for (float t : {0.0f, 0.25f, 0.5005f, 0.9999f, 1.0f})
+        EXPECT_EQ(gradient.colorAtPosition(t), rebuilt->colorAtPosition(t)) << t;
+
+    // Stops read from a stranger's package beyond the budget are left out.
+    std::vector<std::shared_ptr<TDGradientMarker>> many;
+    for (int i = 0; i < 50'000; ++i)
+        many.push_back(std::make_shared<TDGradientMarker>(Color::blue(), float(i) / 50'000.0f));
+    TDGradient read;
+    read.setMarkers(many);
+    EXPECT_EQ(read.numberOfmarkers(), TDGradient::MaximumStops);
+    EXPECT_EQ(read.markers().front(), many.front());
+}

@@ -102,6 +102,13 @@ TEST(TDGraphicScripting, GradientStopsGiveTheAlphaOnlyWhenNotOpaque)
     EXPECT_EQ(stops[1].color, (std::vector<double>{0, 0, 65535, 32767}));
     EXPECT_FALSE(s.setGradientInfo({{0.5, {1, 2}}}, &error));
     EXPECT_EQ(s.gradientInfo().size(), 2u);
+    // More stops than a gradient holds are refused with the reason.
+    const std::vector<TDGraphicScripting::GradientStop> many(16'000, {0.5, {0, 0, 0}});
+    error.clear();
+    EXPECT_FALSE(s.setGradientInfo(many, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("at most %1 stops").arg(TDGradient::MaximumStops)))
+        << error.toStdString();
+    EXPECT_EQ(s.gradientInfo().size(), 2u);
 }
 
 // Both ends are read and written in the drawing's coordinates: setting one

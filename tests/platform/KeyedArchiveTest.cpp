@@ -1123,9 +1123,10 @@ TEST_F(KeyedArchive, TheArchiversOwnLimitCheckAnswersAsTheReadersCheck)
             EXPECT_EQ(own, reader);
             accepted += within ? 1 : 0;
         }
-        // Each archive meets both verdicts, but the faulty ones.
-        const bool faulty = std::string(row.name) == "text that is not UTF-16" ||
-                            std::string(row.name) == "array within itself";
+        // Each archive meets both verdicts, but the faulty one.  (Text that
+        // is not UTF-16 is written with U+FFFD for its lone surrogate, and
+        // so reads.)
+        const bool faulty = std::string(row.name) == "array within itself";
         EXPECT_EQ(accepted > 0, !faulty);
         EXPECT_LT(accepted, int(limits.size()));
         if (row.cleanUp)

@@ -67,3 +67,50 @@ TEST(XmlElement, WhatItWritesReadsBackAsItWasSet)
     EXPECT_EQ(reader.readElementText().toStdString(), "x < y && z > \"w\"\n\ttab ");
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
 }
+
+// Whatever bytes a value holds, what is written is well-formed: characters
+// XML 1.0 cannot hold (U+FFFE, U+FFFF) are left out, bytes that are not
+// UTF-8 (a lone surrogate, a cut sequence) become U+FFFD.
+TEST(XmlElement, CharactersXmlCannotHoldAreLeftOutOrReplaced)
+{
+    struct Case {
+        const char *name;
+        std::string value;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"U+FFFE",
+         "a\xef\xbf\xbe"
+         "b",
+         "ab"},
+        {"U+FFFF", "a\xef\xbf\xbf", "a"},
+        {"a lone surrogate",
+         "a\xed\xa0\x80"
+         "b",
+         "a\ufffd\ufffd\ufffd"
+         "b"},
+        {"a stray continuation byte",
+         "\x80"
+         "a",
+         "\ufffd"
+         "a"},
+        {"a sequence cut short", "a\xe2\x82", "a\ufffd\ufffd"},
+        {"an overlong slash", "\xc0\xaf", "\ufffd\ufffd"},
+        {"kept: U+FFFD, U+10FFFF, U+FDD0", "\xef\xbf\xbd\xf4\x8f\xbf\xbf\xef\xb7\x90",
+         "\xef\xbf\xbd\xf4\x8f\xbf\xbf\xef\xb7\x90"},
+    };
+    for (const Case &c : cases) {
+        XmlElement e("text");
+        e.setAttribute("title", c.value);
+        e.setText(c.value);
+        std::string out;
+        XmlElement::writeDeclaration(out);
+        e.write(out);
+        QXmlStreamReader reader(QByteArray::fromStdString(out));
+        ASSERT_TRUE(reader.readNextStartElement()) << c.name << ": " << reader.errorString().toStdString();
+        EXPECT_EQ(reader.attributes().value(QStringLiteral("title")).toString().toStdString(), c.read)
+            << c.name;
+        EXPECT_EQ(reader.readElementText().toStdString(), c.read) << c.name;
+        EXPECT_FALSE(reader.hasError()) << c.name << ": " << reader.errorString().toStdString();
+    }
+}
