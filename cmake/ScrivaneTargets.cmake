@@ -2,6 +2,23 @@
 # glob (re-checked at build time) so that adding a class means adding its two
 # files, nothing else.
 
+# The layers of src/ (docs/ARCHITECTURE.md) hold by a check, not by
+# discipline: scripts/check-includes runs whenever a source changed, and
+# every library waits for it, so an include of a library above fails the
+# build before anything compiles.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE scrivane_layered_sources CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp
+  ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/tests/*.cpp
+  ${PROJECT_SOURCE_DIR}/bench/*.h ${PROJECT_SOURCE_DIR}/bench/*.cpp)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/include_layers.checked
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-includes
+  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/include_layers.checked
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/check-includes ${scrivane_layered_sources}
+  COMMENT "Checking that each library includes only the libraries below it"
+  VERBATIM)
+add_custom_target(include_layers ALL DEPENDS ${PROJECT_BINARY_DIR}/include_layers.checked)
+
 # scrivane_library(<name> DIR <folder> [DEPS <targets...>] [EXCLUDE <files>] [MOC])
 # A static library of every .cpp directly inside <folder> (but the excluded
 # ones); an interface library while the folder has no source yet.  MOC turns
@@ -20,6 +37,7 @@ function(scrivane_library name)
     endif()
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    add_dependencies(${name} include_layers)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
