@@ -69,7 +69,6 @@ scrivane_soname(SCRIVANE_HYPHEN_SONAME libhyphen "${HYPHEN_LIBRARY}")
 
 if(SCRIVANE_TESTS)
   find_package(GTest 1.12 CONFIG REQUIRED)
-  include(GoogleTest)
 endif()
 if(SCRIVANE_BENCH)
   find_package(benchmark 1.7 CONFIG REQUIRED)
