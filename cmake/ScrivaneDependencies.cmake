@@ -6,8 +6,7 @@ find_package(PkgConfig REQUIRED)
 # read from the one of <files> that is it: for the libraries Scrivane
 # compiles against but loads only when first needed (see LoadedLibrary).
 # The name is the library's own record, since its numbering is not always
-# the file's ("libyaml-cpp.so.0.7" for libyaml-cpp.so.0.7.0, "libgif.so.7"
-# for libgif.so.7.2.0).
+# the file's ("libgif.so.7" for libgif.so.7.2.0).
 function(scrivane_soname variable stem)
   if(NOT CMAKE_READELF)
     message(FATAL_ERROR "readelf (binutils) is needed to tell the run-time name of ${stem}")
@@ -47,17 +46,16 @@ pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib>=22)
 # Loaded when the first such picture is drawn (see TDPdfPicture), by the
 # name its run-time loader knows it by.
 scrivane_soname(SCRIVANE_POPPLER_GLIB_SONAME libpoppler-glib "${POPPLER_LINK_LIBRARIES}")
-# Both are loaded the first time a property list in XML or a YAML text is
-# read or written (see PlistBridge, PropertyList+Yaml.cpp): the packages
-# Scrivane writes need neither.
+# Loaded the first time a property list in XML is read or written (see
+# PlistBridge): the packages Scrivane writes need none.
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0>=2.2)
 scrivane_soname(SCRIVANE_PLIST_SONAME libplist-2.0 "${PLIST_LINK_LIBRARIES}")
+# Linked into the YAML module only (ScrivaneYaml, beside the plug-ins),
+# which is loaded the first time a YAML text is read.
 find_package(yaml-cpp REQUIRED)
 if(NOT TARGET yaml-cpp::yaml-cpp)
   add_library(yaml-cpp::yaml-cpp ALIAS yaml-cpp)
 endif()
-find_library(YAML_CPP_LIBRARY yaml-cpp REQUIRED)
-scrivane_soname(SCRIVANE_YAML_CPP_SONAME libyaml-cpp "${YAML_CPP_LIBRARY}")
 find_package(GIF 5 REQUIRED)
 # Only GIF export uses it: loaded when the first GIF is written.
 scrivane_soname(SCRIVANE_GIF_SONAME libgif "${GIF_LIBRARIES}")
@@ -71,7 +69,6 @@ scrivane_soname(SCRIVANE_HYPHEN_SONAME libhyphen "${HYPHEN_LIBRARY}")
 
 if(SCRIVANE_TESTS)
   find_package(GTest 1.12 CONFIG REQUIRED)
-  include(GoogleTest)
 endif()
 if(SCRIVANE_BENCH)
   find_package(benchmark 1.7 CONFIG REQUIRED)

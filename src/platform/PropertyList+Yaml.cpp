@@ -1,19 +1,26 @@
 #include "PropertyList.h"
 
 #include "platform/LoadedLibrary.h"
+#include "platform/PluginModule.h"
+#include "platform/yaml/YamlEventsModule.h"
 
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/mark.h>
-#include <yaml-cpp/parser.h>
+#include <QDir>
+#include <QFileInfo>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <dlfcn.h>
+
+// Where an installed program's plug-ins (and the YAML module) lie, from the
+// program's folder.
+#ifndef SCRIVANE_INSTALLED_PLUGIN_DIR
+#define SCRIVANE_INSTALLED_PLUGIN_DIR "../lib/scrivane/plugins"
+#endif
 
 namespace scrivane {
 
@@ -108,8 +115,10 @@ PropertyList resolvePlain(const std::string &text)
 // anchor unfolds into, so that a small text naming one part many times
 // over (a "billion laughs") is refused as soon as it passes the limit,
 // without ever being unfolded.
-class YamlBuilder : public YAML::EventHandler {
+class YamlBuilder {
 public:
+    using Anchor = size_t; // 0: none
+
     YamlBuilder(const PropertyListLimits &limits, QString *error) : m_limits(limits), m_error(error) {}
 
     bool failed() const { return m_failed; }
@@ -120,66 +129,46 @@ public:
         return m_root ? std::move(m_root) : std::optional<PropertyList>(PropertyList());
     }
 
-    void OnDocumentStart(const YAML::Mark &) override {}
-    void OnDocumentEnd() override {}
-
-    void OnNull(const YAML::Mark &mark, YAML::anchor_t anchor) override
+    // The module's handlers: each answers whether reading goes on.
+    static const scrivane_yaml_events &events()
     {
-        const quint64 start = m_nodes;
-        if (!count(1) || !within(0))
-            return;
-        finish(PropertyList(), QStringLiteral("~"), anchor, start, 0, mark);
+        static const scrivane_yaml_events table = {
+            [](void *self, size_t line, size_t anchor) {
+                return handle(self, [&](YamlBuilder &builder) { builder.onNull(line, anchor); });
+            },
+            [](void *self, size_t line, size_t anchor) {
+                return handle(self, [&](YamlBuilder &builder) { builder.onAlias(line, anchor); });
+            },
+            [](void *self, size_t line, const char *tag, size_t tagSize, size_t anchor, const char *value,
+               size_t valueSize) {
+                return handle(self, [&](YamlBuilder &builder) {
+                    builder.onScalar(line, std::string_view(tag, tagSize), anchor,
+                                     std::string(value, valueSize));
+                });
+            },
+            [](void *self, size_t line, size_t anchor) {
+                return handle(self, [&](YamlBuilder &builder) {
+                    builder.open(PropertyList(PropertyList::Array()), anchor, line);
+                });
+            },
+            [](void *self) { return handle(self, [](YamlBuilder &builder) { builder.close(); }); },
+            [](void *self, size_t line, size_t anchor) {
+                return handle(self, [&](YamlBuilder &builder) {
+                    builder.open(PropertyList(PropertyList::Dictionary()), anchor, line);
+                });
+            },
+            [](void *self) { return handle(self, [](YamlBuilder &builder) { builder.close(); }); },
+        };
+        return table;
     }
-
-    void OnAlias(const YAML::Mark &mark, YAML::anchor_t anchor) override
-    {
-        if (m_failed)
-            return;
-        const auto it = m_anchors.find(anchor);
-        if (it == m_anchors.end()) {
-            // Named while its own value is still being read.
-            fail(QStringLiteral("YAML text refers to a value inside itself (line %1)").arg(mark.line + 1));
-            return;
-        }
-        const Anchored &anchored = it->second;
-        if (!count(anchored.size) || !within(anchored.height))
-            return;
-        place(anchored.value, anchored.text, anchored.isScalar, anchored.height, mark);
-    }
-
-    void OnScalar(const YAML::Mark &mark, const std::string &tag, YAML::anchor_t anchor,
-                  const std::string &value) override
-    {
-        const quint64 start = m_nodes;
-        if (!count(1) || !within(0))
-            return;
-        auto converted = scalar(tag, value);
-        if (!converted)
-            return;
-        finish(std::move(*converted), QString::fromStdString(value), anchor, start, 0, mark, true);
-    }
-
-    void OnSequenceStart(const YAML::Mark &mark, const std::string &, YAML::anchor_t anchor,
-                         YAML::EmitterStyle::value) override
-    {
-        open(PropertyList(PropertyList::Array()), anchor, mark);
-    }
-    void OnSequenceEnd() override { close(); }
-
-    void OnMapStart(const YAML::Mark &mark, const std::string &, YAML::anchor_t anchor,
-                    YAML::EmitterStyle::value) override
-    {
-        open(PropertyList(PropertyList::Dictionary()), anchor, mark);
-    }
-    void OnMapEnd() override { close(); }
 
 private:
     struct Frame {
         PropertyList container;
-        YAML::anchor_t anchor;
+        Anchor anchor;
         quint64 start; // values counted before this one
         int height = 1;
-        YAML::Mark mark;
+        size_t line;
         // Mappings alternate keys and values.
         bool expectingKey = true;
         QString key;
@@ -191,6 +180,53 @@ private:
         quint64 size = 1;
         int height = 0;
     };
+
+    // Nothing unwinds through the module: a failure of our own (memory
+    // above all) stops the reading with a message.
+    template <class Event> static int handle(void *self, const Event &event)
+    {
+        YamlBuilder &builder = *static_cast<YamlBuilder *>(self);
+        try {
+            event(builder);
+        } catch (const std::exception &exception) {
+            builder.fail(
+                QStringLiteral("YAML text cannot be read: %1").arg(QString::fromLocal8Bit(exception.what())));
+        }
+        return builder.m_failed ? 0 : 1;
+    }
+
+    void onNull(size_t line, Anchor anchor)
+    {
+        const quint64 start = m_nodes;
+        if (!count(1) || !within(0))
+            return;
+        finish(PropertyList(), QStringLiteral("~"), anchor, start, 0, line);
+    }
+
+    void onAlias(size_t line, Anchor anchor)
+    {
+        const auto it = m_anchors.find(anchor);
+        if (it == m_anchors.end()) {
+            // Named while its own value is still being read.
+            fail(QStringLiteral("YAML text refers to a value inside itself (line %1)").arg(line));
+            return;
+        }
+        const Anchored &anchored = it->second;
+        if (!count(anchored.size) || !within(anchored.height))
+            return;
+        place(anchored.value, anchored.text, anchored.isScalar, anchored.height, line);
+    }
+
+    void onScalar(size_t line, std::string_view tag, Anchor anchor, const std::string &value)
+    {
+        const quint64 start = m_nodes;
+        if (!count(1) || !within(0))
+            return;
+        auto converted = scalar(tag, value);
+        if (!converted)
+            return;
+        finish(std::move(*converted), QString::fromStdString(value), anchor, start, 0, line, true);
+    }
 
     int depth() const { return int(m_stack.size()); }
 
@@ -216,16 +252,16 @@ private:
         return true;
     }
 
-    void open(PropertyList container, YAML::anchor_t anchor, const YAML::Mark &mark)
+    void open(PropertyList container, Anchor anchor, size_t line)
     {
         const quint64 start = m_nodes;
         if (!count(1) || !within(0))
             return;
         if (!m_stack.empty() && m_stack.back().container.isDictionary() && m_stack.back().expectingKey) {
-            fail(QStringLiteral("YAML text uses a key that is not text (line %1)").arg(mark.line + 1));
+            fail(QStringLiteral("YAML text uses a key that is not text (line %1)").arg(line));
             return;
         }
-        m_stack.push_back(Frame{std::move(container), anchor, start, 1, mark, true, QString()});
+        m_stack.push_back(Frame{std::move(container), anchor, start, 1, line, true, QString()});
     }
 
     void close()
@@ -234,21 +270,21 @@ private:
             return;
         Frame frame = std::move(m_stack.back());
         m_stack.pop_back();
-        finish(std::move(frame.container), QString(), frame.anchor, frame.start, frame.height, frame.mark);
+        finish(std::move(frame.container), QString(), frame.anchor, frame.start, frame.height, frame.line);
     }
 
     // A value is complete: remembered under its anchor, then placed.
-    void finish(PropertyList value, const QString &text, YAML::anchor_t anchor, quint64 start, int height,
-                const YAML::Mark &mark, bool isScalar = false)
+    void finish(PropertyList value, const QString &text, Anchor anchor, quint64 start, int height,
+                size_t line, bool isScalar = false)
     {
         if (m_failed)
             return;
-        if (anchor != YAML::NullAnchor)
+        if (anchor != 0)
             m_anchors.insert_or_assign(anchor, Anchored{value, text, isScalar, m_nodes - start, height});
-        place(std::move(value), text, isScalar, height, mark);
+        place(std::move(value), text, isScalar, height, line);
     }
 
-    void place(PropertyList value, const QString &text, bool isScalar, int height, const YAML::Mark &mark)
+    void place(PropertyList value, const QString &text, bool isScalar, int height, size_t line)
     {
         if (m_stack.empty()) {
             if (!m_root)
@@ -263,7 +299,7 @@ private:
         }
         if (parent.expectingKey) {
             if (!isScalar) {
-                fail(QStringLiteral("YAML text uses a key that is not text (line %1)").arg(mark.line + 1));
+                fail(QStringLiteral("YAML text uses a key that is not text (line %1)").arg(line));
                 return;
             }
             // Keys are not values of the tree.
@@ -285,7 +321,7 @@ private:
             *m_error = message;
     }
 
-    std::optional<PropertyList> scalar(const std::string &tag, const std::string &text)
+    std::optional<PropertyList> scalar(std::string_view tag, const std::string &text)
     {
         if (tag == "?")
             return resolvePlain(text);
@@ -312,56 +348,51 @@ private:
     const PropertyListLimits &m_limits;
     QString *m_error;
     std::vector<Frame> m_stack;
-    std::unordered_map<YAML::anchor_t, Anchored> m_anchors;
+    std::unordered_map<Anchor, Anchored> m_anchors;
     std::optional<PropertyList> m_root;
     quint64 m_nodes = 0;
     bool m_failed = false;
 };
 
-// yaml-cpp, loaded the first time a YAML text is read: only old packages
-// hold one, and loading its C++ symbols costs a short-lived process about
-// a millisecond.  Its parser is a class, so the three members used are
-// looked up by their C++ ABI names and called with the object first, which
-// is how that ABI passes it.
-struct YamlCpp {
-    void (*construct)(YAML::Parser *, std::istream &) = nullptr;
-    void (*destroy)(YAML::Parser *) = nullptr;
-    bool (*handleNextDocument)(YAML::Parser *, YAML::EventHandler &) = nullptr;
-};
+// yaml-cpp lies behind ScrivaneYaml.so (see YamlEventsModule.h), loaded
+// the first time a YAML text is read: only old packages hold one, and a
+// short-lived process (the thumbnailer) should not pay for loading a C++
+// library it does not use.  The module is installed with the plug-ins:
+// beside a plug-in that reads YAML, else in the running program's plug-in
+// folders.
+constexpr char YamlModuleFile[] = "ScrivaneYaml.so";
 
-const YamlCpp *yamlCpp()
+QString yamlModulePath()
 {
-    return LoadedLibrary::functions<YamlCpp>(
-        SCRIVANE_YAML_CPP_LIBRARY, "YAML texts cannot be read", [](LoadedLibrary &library, YamlCpp &f) {
-            return library.resolve(f.construct, "_ZN4YAML6ParserC1ERSi") &&
-                   library.resolve(f.destroy, "_ZN4YAML6ParserD1Ev") &&
-                   library.resolve(f.handleNextDocument,
-                                   "_ZN4YAML6Parser18HandleNextDocumentERNS_12EventHandlerE");
-        });
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<const void *>(&yamlModulePath), &self) && self.dli_fname &&
+        self.dli_fname[0] == '/') {
+        const QString beside =
+            QFileInfo(QFile::decodeName(self.dli_fname)).dir().filePath(QLatin1String(YamlModuleFile));
+        if (QFileInfo(beside).isFile())
+            return beside;
+    }
+    return PluginModule::findBesideProgram(QLatin1String(YamlModuleFile),
+                                           {QStringLiteral("plugins"), QStringLiteral("../plugins"),
+                                            QStringLiteral(SCRIVANE_INSTALLED_PLUGIN_DIR)});
 }
 
-// A YAML::Parser made and destroyed through those functions.
-class LoadedParser {
-public:
-    LoadedParser(const YamlCpp &functions, std::istream &input) : m_functions(functions)
-    {
-        m_functions.construct(parser(), input);
-    }
-    ~LoadedParser() { m_functions.destroy(parser()); }
-    LoadedParser(const LoadedParser &) = delete;
-    LoadedParser &operator=(const LoadedParser &) = delete;
-
-    bool handleNextDocument(YAML::EventHandler &handler)
-    {
-        return m_functions.handleNextDocument(parser(), handler);
-    }
-
-private:
-    YAML::Parser *parser() { return reinterpret_cast<YAML::Parser *>(m_storage); }
-
-    const YamlCpp &m_functions;
-    alignas(YAML::Parser) unsigned char m_storage[sizeof(YAML::Parser)];
+struct YamlReader {
+    decltype(&scrivane_yaml_read_first_document) readFirstDocument = nullptr;
 };
+
+const YamlReader *yamlReader()
+{
+    // Not found, the bare name makes the loader's own message say so.
+    static const QByteArray path = [] {
+        const QString found = yamlModulePath();
+        return QFile::encodeName(found.isEmpty() ? QLatin1String(YamlModuleFile) : found);
+    }();
+    return LoadedLibrary::functions<YamlReader>(
+        path.constData(), "YAML texts cannot be read", [](LoadedLibrary &library, YamlReader &f) {
+            return library.resolve(f.readFirstDocument, "scrivane_yaml_read_first_document");
+        });
+}
 
 } // namespace
 
@@ -378,27 +409,22 @@ std::optional<PropertyList> PropertyList::fromYaml(const QByteArray &utf8, const
             *error = QStringLiteral("the YAML text is larger than %1 bytes").arg(limits.maxInputSize);
         return std::nullopt;
     }
-    const YamlCpp *functions = yamlCpp();
-    if (!functions) {
+    const YamlReader *reader = yamlReader();
+    if (!reader) {
         if (error)
             *error = QStringLiteral("YAML text cannot be read: yaml-cpp cannot be loaded");
         return std::nullopt;
     }
     // Only the first document of the text is read.
-    const std::string text = utf8.toStdString();
-    std::istringstream stream(text);
     YamlBuilder builder(limits, error);
-    // The parser's errors are caught as their base: YAML::Exception's own
-    // type information lies in the library, which is not linked.
-    try {
-        LoadedParser parser(*functions, stream);
-        parser.handleNextDocument(builder);
-    } catch (const std::runtime_error &exception) {
-        if (builder.failed())
-            return std::nullopt;
+    char message[512] = {};
+    const int read = reader->readFirstDocument(utf8.constData(), size_t(utf8.size()), &YamlBuilder::events(),
+                                               &builder, message, sizeof message);
+    if (builder.failed())
+        return std::nullopt;
+    if (read == scrivane_yaml_malformed) {
         if (error)
-            *error =
-                QStringLiteral("YAML text is malformed: %1").arg(QString::fromStdString(exception.what()));
+            *error = QStringLiteral("YAML text is malformed: %1").arg(QString::fromUtf8(message));
         return std::nullopt;
     }
     return builder.result();

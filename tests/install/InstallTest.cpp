@@ -1,6 +1,7 @@
 // What `cmake --install` puts into a prefix: the program, its plug-ins,
 // both command-line hosts, the desktop entry, the MIME type and the
-// thumbnailer entry; and the installed thumbnailer works on a package.
+// thumbnailer entry; and the installed thumbnailer works on a package,
+// an older one kept as YAML too.
 
 #include "TestEnvironment.h"
 
@@ -72,6 +73,7 @@ TEST(Install, PutsEveryProgramPlugInAndDesktopFileIntoThePrefix)
         {plugins + QStringLiteral("ScrivanePreview.so"), false},
         {plugins + QStringLiteral("ScrivanePdfPictures.so"), false},
         {plugins + QStringLiteral("ScrivaneImporter.so"), false},
+        {plugins + QStringLiteral("ScrivaneYaml.so"), false},
         {QStringLiteral("share/applications/scrivane.desktop"), false},
         {QStringLiteral("share/mime/packages/scrivane.xml"), false},
         {QStringLiteral("share/thumbnailers/scrivane.thumbnailer"), false},
@@ -150,4 +152,33 @@ TEST(Install, TheInstalledThumbnailerDrawsAPackage)
     const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
     EXPECT_GT(middle.red(), 200);
     EXPECT_LT(middle.green(), 60);
+}
+
+TEST(Install, TheInstalledThumbnailerReadsOlderPackagesKeptAsYaml)
+{
+    // The YAML module is found from where the preview plug-in is installed.
+    const Installed &in = installed();
+    ASSERT_TRUE(in.ok) << in.output.toStdString();
+    const QDir work(QString::fromStdString(test::temporaryFolder()));
+    const QString package = work.filePath(QStringLiteral("Older.scrivane"));
+    ASSERT_TRUE(QDir().mkpath(package));
+    QFile yaml(QDir(package).filePath(QStringLiteral("data.yaml")));
+    ASSERT_TRUE(yaml.open(QIODevice::WriteOnly));
+    yaml.write("Layers:\n  - Name: From yaml\n");
+    yaml.close();
+    const QString png = work.filePath(QStringLiteral("older.png"));
+    QProcess thumbnailer;
+    thumbnailer.setWorkingDirectory(work.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("SCRIVANE_PLUGIN_PATH"));
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    thumbnailer.setProcessEnvironment(environment);
+    thumbnailer.start(QDir(in.prefix).filePath(QStringLiteral("bin/scrivane-thumbnailer")),
+                      {QStringLiteral("--preview"), package, png});
+    ASSERT_TRUE(thumbnailer.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(thumbnailer.readAllStandardError());
+    EXPECT_EQ(thumbnailer.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(
+        QDir(in.prefix).filePath(libraryDir() + QStringLiteral("/scrivane/plugins/ScrivaneYaml.so"))));
+    EXPECT_EQ(QImage(png).size(), QSize(595, 842));
 }

@@ -45,6 +45,12 @@ void prepareEnvironment()
     setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
 }
 
+void forgetShard()
+{
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
+}
+
 std::string temporaryFolder()
 {
     static std::once_flag registered;
