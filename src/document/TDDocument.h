@@ -373,6 +373,7 @@ public:
 
 protected:
     bool readFromPath(const QString &path, const QString &type) override;
+    QString savedFileType() const override;
 
 private:
     struct LoadedState;

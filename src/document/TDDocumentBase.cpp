@@ -138,7 +138,7 @@ bool TDDocumentBase::revertDocumentToSaved()
         m_lastError = QStringLiteral("The document has never been saved.");
         return false;
     }
-    return readFromFile(m_fileName, m_fileType);
+    return readFromFile(m_fileName, savedFileType());
 }
 
 QString TDDocumentBase::autosavedContentsFileName() const

@@ -85,7 +85,8 @@ public:
     // Reads the document from a file; on success it takes the file's name
     // and type and is clean.
     bool readFromFile(const QString &path, const QString &type);
-    // Reads fileName() again.  A revert that fails leaves the document as it
+    // Reads fileName() again, as the type of what stands there
+    // (savedFileType()).  A revert that fails leaves the document as it
     // was (the subclass's reader promises that).
     bool revertDocumentToSaved();
 
@@ -106,6 +107,9 @@ protected:
                              SaveOperation operation) = 0;
     // Reads the document from `path` (a package folder or a file).
     virtual bool readFromPath(const QString &path, const QString &type) = 0;
+    // The type of the file at fileName(), which a revert reads: the
+    // document's own type, unless that only marks how the next save goes.
+    virtual QString savedFileType() const { return m_fileType; }
     void setLastError(const QString &error) { m_lastError = error; }
 
 private:
