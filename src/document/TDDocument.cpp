@@ -614,6 +614,17 @@ void TDDocument::updateChangeCount(ChangeKind kind)
         TDDocumentBase::updateChangeCount(kind);
 }
 
+bool TDDocument::changedSinceAutosaveMark() const
+{
+    return m_undoManager && m_undoManager->changeSerial() != m_autosavedSerial;
+}
+
+void TDDocument::autosaveMarkReached()
+{
+    if (m_undoManager)
+        m_autosavedSerial = m_undoManager->changeSerial();
+}
+
 void TDDocument::setInfoValue(const QString &key, const PropertyList &value)
 {
     if (!InfoKeys.contains(key))

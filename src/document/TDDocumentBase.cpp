@@ -28,9 +28,11 @@ void TDDocumentBase::updateChangeCount(ChangeKind kind)
     case ChangeKind::Cleared:
         m_changeCount = 0;
         m_unautosaved = false;
+        autosaveMarkReached();
         break;
     case ChangeKind::Autosaved:
         m_unautosaved = false;
+        autosaveMarkReached();
         break;
     }
 }
@@ -154,7 +156,7 @@ QString TDDocumentBase::autosavedContentsFileName() const
 
 bool TDDocumentBase::autosaveDocument()
 {
-    if (!m_unautosaved)
+    if (!hasUnautosavedChanges())
         return true;
     const QString path = autosavedContentsFileName();
     QDir().mkpath(QFileInfo(path).absolutePath());

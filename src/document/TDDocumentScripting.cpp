@@ -105,7 +105,7 @@ bool TDDocumentScripting::setPageWidth(double width, QString *error)
     TDPrintInfo info = m_document.printInfo();
     info.setMargins(0, 0, info.topMargin(), info.bottomMargin());
     info.setPaperSize(Size(float(std::clamp(width, 1.0, LargestPaper)), info.paperSize().height));
-    m_document.setPrintInfo(info);
+    asOneStep(QStringLiteral("Page Size"), [&] { setPrintInfo(m_document, info); });
     return true;
 }
 
@@ -121,8 +121,18 @@ bool TDDocumentScripting::setPageHeight(double height, QString *error)
     TDPrintInfo info = m_document.printInfo();
     info.setMargins(info.leftMargin(), info.rightMargin(), 0, 0);
     info.setPaperSize(Size(info.paperSize().width, float(std::clamp(height, 1.0, LargestPaper))));
-    m_document.setPrintInfo(info);
+    asOneStep(QStringLiteral("Page Size"), [&] { setPrintInfo(m_document, info); });
     return true;
+}
+
+// A change of the document like any other: undoable, and counted as one.
+void TDDocumentScripting::setPrintInfo(TDDocument &document, const TDPrintInfo &info)
+{
+    if (TDUndoManager *undo = document.undoManager())
+        undo->prepareWithInvocationTarget(
+            document.objectId(), QStringLiteral("setPrintInfo"),
+            [&document, old = document.printInfo()] { setPrintInfo(document, old); });
+    document.setPrintInfo(info);
 }
 
 // --- Element lists -------------------------------------------------------------------------------
