@@ -16,7 +16,6 @@ namespace scrivane {
 
 namespace {
 constexpr double LargestPaper = 100000;
-const Rect NewGraphicBounds(0, 0, 100, 100);
 } // namespace
 
 std::optional<TDDocumentScripting::List> TDDocumentScripting::listNamed(const QString &name)
@@ -57,30 +56,38 @@ bool TDDocumentScripting::belongs(List list, const TDGraphic &graphic)
     return false;
 }
 
-TDGraphicPtr TDDocumentScripting::makeGraphic(List list)
+TDGraphicPtr TDDocumentScripting::makeGraphic(List list, const Rect &bounds)
 {
+    // The shape's box is the fill's too: an image or a gradient spans the
+    // graphic, as in a shape drawn with a tool.
+    const AffineTransform box = TDGraphic::transformForBounds(bounds);
+    TDGraphicPtr graphic;
     switch (list) {
     case List::Ovals: {
         auto oval = std::make_shared<TDOval>();
-        oval->setInitialTransformation(TDGraphic::transformForBounds(NewGraphicBounds));
-        oval->recalculatePath();
-        return oval;
+        oval->setInitialTransformation(box);
+        graphic = oval;
+        break;
     }
     case List::Paths: {
         auto path = std::make_shared<TDBezierGraphic>();
         auto outline = std::make_shared<TDBezierPath>();
-        outline->appendRect(NewGraphicBounds);
+        outline->appendRect(bounds);
         path->setBezierPath(outline);
-        return path;
-    }
-    case List::Graphics:
-    case List::Rectangles:
+        graphic = path;
         break;
     }
-    auto rectangle = std::make_shared<TDRectangle>();
-    rectangle->setInitialTransformation(TDGraphic::transformForBounds(NewGraphicBounds));
-    rectangle->recalculatePath();
-    return rectangle;
+    case List::Graphics:
+    case List::Rectangles: {
+        auto rectangle = std::make_shared<TDRectangle>();
+        rectangle->setInitialTransformation(box);
+        graphic = rectangle;
+        break;
+    }
+    }
+    graphic->setFillTransformation(box);
+    graphic->recalculatePath();
+    return graphic;
 }
 
 // --- Page ------------------------------------------------------------------------------------
