@@ -7,9 +7,11 @@
 #include "TestEnvironment.h"
 
 #include "model/TDAttributedText.h"
+#include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
 #include "model/TDFilter.h"
 #include "model/TDLayer.h"
+#include "model/TDOval.h"
 #include "model/TDStrokeStyle.h"
 #include "platform/effects/EffectRegistry.h"
 
@@ -27,6 +29,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <random>
 
 using namespace scrivane;
 using namespace scrivane::previewtest;
@@ -45,7 +48,7 @@ HostRun thumbnailer(const QStringList &arguments,
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(THUMBNAILER), arguments);
     HostRun run;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(300000)) {
         ADD_FAILURE() << "scrivane-thumbnailer did not finish";
         return run;
     }
@@ -361,4 +364,64 @@ TEST(Thumbnailer, DrawsTheEffectsOfTheEffectPlugIn)
     // Below the rectangle, its reflection: red fading into the white.
     const QColor below = pixel(image, 70, 85);
     EXPECT_GT(below.red(), below.green() + 20) << below.name().toStdString();
+}
+
+// What the program saves, its thumbnailer draws and its text extractor
+// reads: a drawing of 100,000 graphics of the usual kinds is within their
+// budget (docs/file-format.md).
+TEST(Thumbnailer, DrawsADrawingOfAHundredThousandGraphicsThatTheProgramSaved)
+{
+    constexpr int Count = 100000;
+    auto document = cornerDocument(false);
+    std::mt19937 random(52);
+    std::uniform_real_distribution<float> position(0, 2000), side(5, 60), unit(0, 1);
+    const auto layer = document->layers()[0];
+    for (int i = 0; i < Count; ++i) {
+        const Rect area(position(random), position(random), side(random), side(random));
+        TDGraphicPtr graphic;
+        switch (i % 4) {
+        case 0:
+            graphic = rectangle(area, Color::calibratedRGB(unit(random), unit(random), unit(random)));
+            graphic->strokeStyle()->setStyle(TDStrokeLine);
+            break;
+        case 1: {
+            auto oval = std::make_shared<TDOval>();
+            oval->setTransformation(TDGraphic::transformForBounds(area));
+            oval->setFillTransformation(TDGraphic::transformForBounds(area));
+            oval->fillStyle()->setStyle(TDFillGradient);
+            graphic = oval;
+            break;
+        }
+        case 2: {
+            PathBase path;
+            path.moveTo(area.origin);
+            path.curveTo(Point(area.maxX(), area.minY()), Point(area.midX(), area.maxY()),
+                         Point(area.maxX(), area.maxY()));
+            path.lineTo(Point(area.minX(), area.maxY()));
+            graphic = TDBezierGraphic::graphicWithBezierPath(path);
+            graphic->strokeStyle()->setStyle(TDStrokeLine);
+            graphic->strokeStyle()->setStrokeWidth(2);
+            break;
+        }
+        default:
+            graphic = rectangle(area, Color::calibratedRGB(0, 0.5f, unit(random)));
+            graphic->setHasShadow(i % 100 == 3);
+            graphic->setAlphaValue(0.8f);
+            break;
+        }
+        layer->addGraphicVeryQuietly(graphic);
+    }
+    const QString package = save(*document, QStringLiteral("large.scrivane"));
+
+    const QString output = outputPath(QStringLiteral("large.png"));
+    const HostRun run = thumbnailer({package, output});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    const QImage image(output, "PNG");
+    EXPECT_NEAR(std::max(image.width(), image.height()), 256, 1);
+
+    QProcess extract;
+    extract.start(QStringLiteral(EXTRACT), {package});
+    ASSERT_TRUE(extract.waitForFinished(300000));
+    EXPECT_EQ(extract.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(extract.exitCode(), 0) << extract.readAllStandardError().toStdString();
 }
