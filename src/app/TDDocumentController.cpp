@@ -11,6 +11,7 @@
 #include "document/TDDocument.h"
 #include "platform/UserDefaults.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -43,6 +44,12 @@ TDDocumentController::TDDocumentController(std::unique_ptr<TDPrompter> prompter,
 {
     g_shared = this;
     connect(&m_autosaveTimer, &QTimer::timeout, this, &TDDocumentController::autosaveDocuments);
+    // Whatever part of the program handled an event, the changes it made
+    // are one step once it is handled: counted, shown in the title and
+    // asked about before the window closes.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TDDocumentController::closeHandledEventSteps);
 }
 
 TDDocumentController::~TDDocumentController()
@@ -432,6 +439,7 @@ void TDDocumentController::windowDidClose(TDDocumentWindow *window)
         found->second->discard();
         m_autosavedCopies.erase(found);
     }
+    m_autosaveFailed.erase(window->document());
     std::erase_if(m_windows, [window](const QPointer<TDDocumentWindow> &w) { return w.isNull() || w == window; });
     if (m_lastActive == window)
         m_lastActive = nullptr;
@@ -519,20 +527,42 @@ void TDDocumentController::setAutosavingDelay(int seconds)
 
 void TDDocumentController::autosaveDocuments()
 {
+    // A timer's tick handles no input event: a step an event left open is
+    // done.
+    closeHandledEventSteps();
     for (TDDocument *document : documents()) {
         const auto found = m_autosavedCopies.find(document);
         if (!document->hasUnautosavedChanges() || found == m_autosavedCopies.end())
             continue;
         // The record first: a copy found after a crash must say whose it is.
         QString error;
-        if (!found->second->writeRecord({document->fileName(), document->displayName(), document->fileType(),
-                                         QDateTime::currentDateTimeUtc(), document->fileIdentity()},
-                                        &error) ||
-            !document->autosaveDocument())
-            qWarning().noquote() << QStringLiteral("The document “%1” could not be autosaved: %2")
-                                        .arg(document->displayName(),
-                                             error.isEmpty() ? document->lastError() : error);
+        if (found->second->writeRecord({document->fileName(), document->displayName(), document->fileType(),
+                                        QDateTime::currentDateTimeUtc(), document->fileIdentity()},
+                                       &error) &&
+            document->autosaveDocument()) {
+            m_autosaveFailed.erase(document);
+            continue;
+        }
+        if (error.isEmpty())
+            error = document->lastError();
+        qWarning().noquote() << QStringLiteral("The document “%1” could not be autosaved: %2")
+                                    .arg(document->displayName(), error);
+        // Said once: the next ticks try again without another alert.
+        if (m_autosaveFailed.insert(document).second)
+            showError(
+                document,
+                QStringLiteral("The document “%1” could not be autosaved.").arg(document->displayName()),
+                QStringLiteral("%1\nIts changes are not kept anywhere until it is saved; autosaving tries "
+                               "again in a few minutes.")
+                    .arg(error));
     }
+}
+
+void TDDocumentController::closeHandledEventSteps()
+{
+    for (TDDocumentWindow *window : windows())
+        if (window->document()->undoManager()->eventGroupPending())
+            window->inputEventHandled();
 }
 
 void TDDocumentController::removeAutosavedCopy(TDDocument *document)

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QWidget;
@@ -108,7 +109,8 @@ public:
     void setAutosavingDelay(int seconds);
     int autosavingDelay() const { return m_autosaveDelay; }
     // Writes the autosaved copy of every document with changes not yet
-    // autosaved.
+    // autosaved.  A copy that cannot be written is reported to the user,
+    // once until a later autosave of that document succeeds.
     void autosaveDocuments();
     // Where the documents' autosaved copies go: a folder of the user's
     // data; each copy has a name of its own.
@@ -123,6 +125,11 @@ public:
     // After each input event the application handled: each document's undo
     // group for the event closes, and the windows' menus follow.
     void inputEventHandled();
+    // What the event loop does each time it has handled the events it had,
+    // for every document whose undo group of an input event is still open
+    // (opened by a change that no canvas event handled: a menu, a panel,
+    // a script): inputEventHandled() for its window.
+    void closeHandledEventSteps();
     // Re-centres every canvas, keeping what it shows in view.
     void recenterCanvases();
 
@@ -153,6 +160,8 @@ private:
     int m_autosaveDelay = 0;
     QString m_lastDirectory;
     std::map<const TDDocument *, std::unique_ptr<TDAutosavedCopy>> m_autosavedCopies;
+    // Documents whose last autosave failed, which the user was told of.
+    std::set<const TDDocument *> m_autosaveFailed;
 };
 
 } // namespace scrivane

@@ -311,6 +311,10 @@ void TDDocumentWindow::documentReloaded()
     m_graphicView->setNeedsDisplay();
     m_graphicView->updateStatusText();
     m_document->undoManager()->removeAllActions();
+    // Read again with what it could not read, it still must not be
+    // written over under its old name.
+    if (m_document->docHasWarnedAboutCI())
+        m_document->setFileType(TDDocument::UntitledType);
     documentStateChanged();
 }
 

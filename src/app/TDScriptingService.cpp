@@ -418,6 +418,38 @@ bool applyProperties(TDGraphic &graphic, const QVariantMap &properties, QString 
     return true;
 }
 
+// The position and size a new graphic is given with (taken out of the
+// properties): where it is made, rather than a 100 × 100 square moved and
+// scaled there, which would scale its text and fill with it.
+bool takeNewBounds(QVariantMap &properties, Rect &bounds, QString *errorName, QString *error)
+{
+    constexpr double Largest = 1e7;
+    const struct {
+        const char *key;
+        float &value;
+        double low;
+    } places[] = {{"XPosition", bounds.origin.x, -Largest},
+                  {"YPosition", bounds.origin.y, -Largest},
+                  {"Width", bounds.size.width, TDGraphicScripting::MinimumSize},
+                  {"Height", bounds.size.height, TDGraphicScripting::MinimumSize}};
+    for (const auto &place : places) {
+        const QString key = QLatin1String(place.key);
+        if (!properties.contains(key))
+            continue;
+        QVariant value = properties.take(key);
+        if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        const std::optional<double> number = numberOf(value);
+        if (!number || !std::isfinite(*number)) {
+            *errorName = InvalidArgs;
+            *error = QStringLiteral("%1: The value must be a finite number.").arg(key);
+            return false;
+        }
+        place.value = float(std::clamp(*number, place.low, Largest));
+    }
+    return true;
+}
+
 std::optional<quint64> idOf(QStringView text)
 {
     bool ok = false;
@@ -772,9 +804,12 @@ QDBusMessage TDScriptingService::documentCall(const QDBusMessage &message, TDDoc
     }
     // The properties are set before the graphic joins the drawing, so that
     // a value that fails leaves the drawing as it was.
-    const QVariantMap properties = qdbus_cast<QVariantMap>(args[2]);
-    const TDGraphicPtr graphic = TDDocumentScripting::makeGraphic(*list);
+    QVariantMap properties = qdbus_cast<QVariantMap>(args[2]);
     QString errorName;
+    Rect bounds = TDDocumentScripting::newGraphicBounds();
+    if (!takeNewBounds(properties, bounds, &errorName, &error))
+        return message.createErrorReply(errorName, error);
+    const TDGraphicPtr graphic = TDDocumentScripting::makeGraphic(*list, bounds);
     if (!applyProperties(*graphic, properties, &errorName, &error))
         return message.createErrorReply(errorName, error);
     const bool done = insert ? scripting.insert(*list, graphic, index, &error)

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,17 @@ const QString TDDocument::DxfType = QStringLiteral("dxf");
 bool TDDocument::needsSaveName() const
 {
     return fileName().isEmpty() || fileType() == UntitledType || fileType() == DxfType;
+}
+
+// "Untitled Document" only sends the next save to a new name: the package
+// on disk is what its name says.
+QString TDDocument::savedFileType() const
+{
+    if (fileType() != UntitledType)
+        return fileType();
+    return QFileInfo(fileName()).suffix().compare(QLatin1String("verdane"), Qt::CaseInsensitive) == 0
+               ? VerdaneType
+               : ScrivaneType;
 }
 
 namespace {
@@ -600,6 +612,17 @@ void TDDocument::updateChangeCount(ChangeKind kind)
 {
     if (m_undoManager && m_undoManager->docChanging())
         TDDocumentBase::updateChangeCount(kind);
+}
+
+bool TDDocument::changedSinceAutosaveMark() const
+{
+    return m_undoManager && m_undoManager->changeSerial() != m_autosavedSerial;
+}
+
+void TDDocument::autosaveMarkReached()
+{
+    if (m_undoManager)
+        m_autosavedSerial = m_undoManager->changeSerial();
 }
 
 void TDDocument::setInfoValue(const QString &key, const PropertyList &value)

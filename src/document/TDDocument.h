@@ -373,6 +373,9 @@ public:
 
 protected:
     bool readFromPath(const QString &path, const QString &type) override;
+    QString savedFileType() const override;
+    bool changedSinceAutosaveMark() const override;
+    void autosaveMarkReached() override;
 
 private:
     struct LoadedState;
@@ -421,6 +424,9 @@ private:
     std::shared_ptr<WorkBudget> m_workBudget;
     std::shared_ptr<Link> m_link;
     bool m_docHasWarnedAboutCI = false;
+    // The undo manager's change serial when the document was last
+    // autosaved, saved or read.
+    quint64 m_autosavedSerial = 0;
 
     float m_gridSpacing = 28.35f;
     int m_numberOfSubGrids = 5;

@@ -29,9 +29,11 @@ void TDDocumentBase::updateChangeCount(ChangeKind kind)
     case ChangeKind::Cleared:
         m_changeCount = 0;
         m_unautosaved = false;
+        autosaveMarkReached();
         break;
     case ChangeKind::Autosaved:
         m_unautosaved = false;
+        autosaveMarkReached();
         break;
     }
 }
@@ -139,7 +141,7 @@ bool TDDocumentBase::revertDocumentToSaved()
         m_lastError = QStringLiteral("The document has never been saved.");
         return false;
     }
-    return readFromFile(m_fileName, m_fileType);
+    return readFromFile(m_fileName, savedFileType());
 }
 
 QString TDDocumentBase::autosavedContentsFileName() const
@@ -155,7 +157,7 @@ QString TDDocumentBase::autosavedContentsFileName() const
 
 bool TDDocumentBase::autosaveDocument()
 {
-    if (!m_unautosaved)
+    if (!hasUnautosavedChanges())
         return true;
     const QString path = autosavedContentsFileName();
     QDir().mkpath(QFileInfo(path).absolutePath());

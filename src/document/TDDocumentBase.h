@@ -52,7 +52,10 @@ public:
     bool isDocumentEdited() const { return m_changeCount != 0; }
     int changeCount() const { return m_changeCount; }
     virtual void updateChangeCount(ChangeKind kind);
-    bool hasUnautosavedChanges() const { return m_unautosaved; }
+    // Changes made since the document was last autosaved, saved or read:
+    // those the change count saw, and those of steps it has not seen yet
+    // (changedSinceAutosaveMark).
+    bool hasUnautosavedChanges() const { return m_unautosaved || changedSinceAutosaveMark(); }
 
     // What a plain save does when what stands at fileName() is no longer
     // what the document read or last saved there: another program changed,
@@ -88,7 +91,8 @@ public:
     // Reads the document from a file; on success it takes the file's name
     // and type and is clean.
     bool readFromFile(const QString &path, const QString &type);
-    // Reads fileName() again.  A revert that fails leaves the document as it
+    // Reads fileName() again, as the type of what stands there
+    // (savedFileType()).  A revert that fails leaves the document as it
     // was (the subclass's reader promises that).
     bool revertDocumentToSaved();
 
@@ -109,7 +113,17 @@ protected:
                              SaveOperation operation) = 0;
     // Reads the document from `path` (a package folder or a file).
     virtual bool readFromPath(const QString &path, const QString &type) = 0;
+    // The type of the file at fileName(), which a revert reads: the
+    // document's own type, unless that only marks how the next save goes.
+    virtual QString savedFileType() const { return m_fileType; }
     void setLastError(const QString &error) { m_lastError = error; }
+    // Whether the document changed since the last autosaveMarkReached()
+    // in ways the change count has not taken in yet (a step still being
+    // built, a change made where no step could record it).
+    virtual bool changedSinceAutosaveMark() const { return false; }
+    // The document was just autosaved, saved or read: what it holds now is
+    // on disk.
+    virtual void autosaveMarkReached() {}
 
 private:
     bool save(const QString &path, const QString &type, SaveOperation operation,

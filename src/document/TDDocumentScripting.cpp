@@ -16,7 +16,6 @@ namespace scrivane {
 
 namespace {
 constexpr double LargestPaper = 100000;
-const Rect NewGraphicBounds(0, 0, 100, 100);
 } // namespace
 
 std::optional<TDDocumentScripting::List> TDDocumentScripting::listNamed(const QString &name)
@@ -57,30 +56,38 @@ bool TDDocumentScripting::belongs(List list, const TDGraphic &graphic)
     return false;
 }
 
-TDGraphicPtr TDDocumentScripting::makeGraphic(List list)
+TDGraphicPtr TDDocumentScripting::makeGraphic(List list, const Rect &bounds)
 {
+    // The shape's box is the fill's too: an image or a gradient spans the
+    // graphic, as in a shape drawn with a tool.
+    const AffineTransform box = TDGraphic::transformForBounds(bounds);
+    TDGraphicPtr graphic;
     switch (list) {
     case List::Ovals: {
         auto oval = std::make_shared<TDOval>();
-        oval->setInitialTransformation(TDGraphic::transformForBounds(NewGraphicBounds));
-        oval->recalculatePath();
-        return oval;
+        oval->setInitialTransformation(box);
+        graphic = oval;
+        break;
     }
     case List::Paths: {
         auto path = std::make_shared<TDBezierGraphic>();
         auto outline = std::make_shared<TDBezierPath>();
-        outline->appendRect(NewGraphicBounds);
+        outline->appendRect(bounds);
         path->setBezierPath(outline);
-        return path;
-    }
-    case List::Graphics:
-    case List::Rectangles:
+        graphic = path;
         break;
     }
-    auto rectangle = std::make_shared<TDRectangle>();
-    rectangle->setInitialTransformation(TDGraphic::transformForBounds(NewGraphicBounds));
-    rectangle->recalculatePath();
-    return rectangle;
+    case List::Graphics:
+    case List::Rectangles: {
+        auto rectangle = std::make_shared<TDRectangle>();
+        rectangle->setInitialTransformation(box);
+        graphic = rectangle;
+        break;
+    }
+    }
+    graphic->setFillTransformation(box);
+    graphic->recalculatePath();
+    return graphic;
 }
 
 // --- Page ------------------------------------------------------------------------------------
@@ -105,7 +112,7 @@ bool TDDocumentScripting::setPageWidth(double width, QString *error)
     TDPrintInfo info = m_document.printInfo();
     info.setMargins(0, 0, info.topMargin(), info.bottomMargin());
     info.setPaperSize(Size(float(std::clamp(width, 1.0, LargestPaper)), info.paperSize().height));
-    m_document.setPrintInfo(info);
+    asOneStep(QStringLiteral("Page Size"), [&] { setPrintInfo(m_document, info); });
     return true;
 }
 
@@ -121,8 +128,18 @@ bool TDDocumentScripting::setPageHeight(double height, QString *error)
     TDPrintInfo info = m_document.printInfo();
     info.setMargins(info.leftMargin(), info.rightMargin(), 0, 0);
     info.setPaperSize(Size(info.paperSize().width, float(std::clamp(height, 1.0, LargestPaper))));
-    m_document.setPrintInfo(info);
+    asOneStep(QStringLiteral("Page Size"), [&] { setPrintInfo(m_document, info); });
     return true;
+}
+
+// A change of the document like any other: undoable, and counted as one.
+void TDDocumentScripting::setPrintInfo(TDDocument &document, const TDPrintInfo &info)
+{
+    if (TDUndoManager *undo = document.undoManager())
+        undo->prepareWithInvocationTarget(
+            document.objectId(), QStringLiteral("setPrintInfo"),
+            [&document, old = document.printInfo()] { setPrintInfo(document, old); });
+    document.setPrintInfo(info);
 }
 
 // --- Element lists -------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TDModelTypes.h"
+#include "platform/Geometry.h"
 
 #include <QString>
 
@@ -9,6 +10,7 @@
 namespace scrivane {
 
 class TDDocument;
+class TDPrintInfo;
 
 // What scripts may read and change of a document: its page size and four
 // lists of its graphics, with insertion, removal and replacement.
@@ -27,9 +29,13 @@ public:
     static QString listName(List list);
     // Whether the graphic belongs in the list.
     static bool belongs(List list, const TDGraphic &graphic);
-    // A new graphic of the list's kind (a rectangle for "graphics"), a
-    // 100 × 100 square at the origin.
-    static TDGraphicPtr makeGraphic(List list);
+    // Where a new graphic goes when nothing else is said: a 100 × 100
+    // square at the origin.
+    static Rect newGraphicBounds() { return Rect(0, 0, 100, 100); }
+    // A new graphic of the list's kind (a rectangle for "graphics") over
+    // `bounds`, its fill laid out over them as the drawing tools lay out
+    // the fill of a shape they make.
+    static TDGraphicPtr makeGraphic(List list, const Rect &bounds = newGraphicBounds());
 
     explicit TDDocumentScripting(TDDocument &document) : m_document(document) {}
 
@@ -52,6 +58,8 @@ public:
     bool replace(List list, int index, const TDGraphicPtr &graphic, QString *error);
 
 private:
+    // Sets the paper and its margins, registering the old ones as undo.
+    static void setPrintInfo(TDDocument &document, const TDPrintInfo &info);
     bool checkIndex(const TDGraphicArray &elements, List list, int index, bool end, QString *error) const;
     bool checkNewGraphic(List list, const TDGraphicPtr &graphic, QString *error) const;
     // Closes an undo step around `change`, named `action`.

@@ -428,11 +428,15 @@ std::optional<QByteArray> TDAttributedText::archive(const QTextDocument &documen
 
 bool TDAttributedText::unarchive(const QByteArray &data, QTextDocument &document, QString *error)
 {
-    QString message;
-    const auto root = KeyedUnarchiver::unarchive(data, &message);
+    // The attributed string and whatever its runs and paragraphs hold are
+    // read here as placeholders on purpose: what the reader does not use
+    // it keeps and writes back, so nothing of the text is missing.
+    KeyedUnarchiver unarchiver(data);
+    unarchiver.setUnknownClass(&EncodedDictionary::decodeKept);
+    const auto root = unarchiver.decodeRoot();
     if (!root) {
         if (error)
-            *error = message;
+            *error = unarchiver.errorString();
         return false;
     }
     return fromArchivedValue(*root, document, error);

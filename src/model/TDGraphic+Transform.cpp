@@ -1,5 +1,10 @@
 #include "model/TDGraphic.h"
 
+#include "geometry/CommandPath.h"
+#include "geometry/EngineCodes.h"
+#include "geometry/PathPipelines.h"
+#include "model/PathEngineBridge.h"
+#include "model/TDArrowhead.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDDocumentInterface.h"
@@ -347,6 +352,73 @@ TDGraphicPtr TDGraphic::convertToBezier()
     return bezier;
 }
 
+namespace {
+
+// The area all the paths cover together, each read under the even-odd rule
+// (as outlines of strokes and simple shapes are).
+std::optional<TDBezierPath> unionOf(const std::vector<TDBezierPath> &paths, QString *error)
+{
+    std::vector<CommandPath> operands(paths.size());
+    std::vector<const CommandPath *> pointers;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        appendBezierPathToCommandPath(paths[i], operands[i]);
+        pointers.push_back(&operands[i]);
+    }
+    CommandPath result;
+    const int code = booleanOfCommandPaths(pointers, engine::kUnion, result);
+    if (code != engine::kOk) {
+        if (error)
+            *error = engineFailureMessage(code);
+        return std::nullopt;
+    }
+    return bezierPathFromCommandPath(result);
+}
+
+// The line as it is drawn: its arrowheads placed, filled (unless they are
+// only stroked) and stroked at the line's width, and the line shortened
+// where they cover it, all one area.
+std::optional<TDBezierPath> lineOutlinePath(const TDStrokeStyle &style, bool creating,
+                                            const TDBezierPath &path, QString *error)
+{
+    const LineStyle line = style.lineStyle(false);
+    const auto withLine = [&line](TDBezierPath stroked) {
+        stroked.setLineWidth(line.width);
+        stroked.setLineJoinStyle(line.join);
+        stroked.setLineCapStyle(line.cap);
+        stroked.setMiterLimit(line.miterLimit);
+        return stroked;
+    };
+    TDBezierPath shortened = TDBezierPath::bezierPathWithPath(path);
+    std::vector<TDBezierPath> pieces;
+    const bool morph = !creating;
+    const auto placeArrow = [&](int index, float percent, bool atEnd, bool morphs) -> bool {
+        float cut = atEnd ? 1.0f : 0.0f;
+        const std::optional<TDBezierPath> head =
+            style.arrow(index, percent / 100, shortened, atEnd, morph && morphs, &cut);
+        if (!head)
+            return true;
+        if (!TDArrowhead::arrows()[size_t(index)].strokeOnly())
+            pieces.push_back(*head);
+        std::optional<TDBezierPath> rim = withLine(*head).outlineOfPath(error);
+        if (!rim)
+            return false;
+        pieces.push_back(std::move(*rim));
+        if (cut > 0 && cut < 1)
+            shortened = atEnd ? shortened.shortenEndTo(cut) : shortened.shortenStartTo(cut);
+        return true;
+    };
+    if (!placeArrow(style.startArrowStyle(), style.startArrowSize(), false, style.morphStartArrow()) ||
+        !placeArrow(style.endArrowStyle(), style.endArrowSize(), true, style.morphEndArrow()))
+        return std::nullopt;
+    std::optional<TDBezierPath> stroke = withLine(shortened).outlineOfPath(error);
+    if (!stroke || pieces.empty())
+        return stroke;
+    pieces.push_back(std::move(*stroke));
+    return unionOf(pieces, error);
+}
+
+} // namespace
+
 std::optional<TDBezierPath> TDGraphic::strokeOutlinePath(QString *error)
 {
     const std::shared_ptr<TDBezierPath> path = cachedBezierPath();
@@ -367,15 +439,8 @@ std::optional<TDBezierPath> TDGraphic::strokeOutlinePath(QString *error)
     }
     case TDStrokeStyle::TextStroke:
         return m_strokeStyle->convertTextToBezier();
-    default: {
-        TDBezierPath stroked = TDBezierPath::bezierPathWithPath(*path);
-        const LineStyle line = m_strokeStyle->lineStyle(false);
-        stroked.setLineWidth(line.width);
-        stroked.setLineJoinStyle(line.join);
-        stroked.setLineCapStyle(line.cap);
-        stroked.setMiterLimit(line.miterLimit);
-        return stroked.outlineOfPath(error);
-    }
+    default:
+        return lineOutlinePath(*m_strokeStyle, creating(), *path, error);
     }
 }
 

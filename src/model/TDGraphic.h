@@ -409,9 +409,10 @@ public:
     virtual TDGraphicPtr convertToBitmap(QString *error = nullptr);
     // The area the stroke covers as a path in document coordinates: the
     // cached path stroked with the stroke's width, join and cap, every
-    // subpath together so that where they overlap nothing cancels out; for
-    // a brush, its mapped shapes.  Nothing, with the reason, for a stroke
-    // without width, text along the path, or a path the engine refuses.
+    // subpath together so that where they overlap nothing cancels out, and
+    // its arrowheads as they are drawn; for a brush, its mapped shapes.
+    // Nothing, with the reason, for a stroke without width, text along the
+    // path, or a path the engine refuses.
     std::optional<TDBezierPath> strokeOutlinePath(QString *error = nullptr);
 
     // --- Drawing -----------------------------------------------------------------------------------

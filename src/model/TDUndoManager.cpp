@@ -28,8 +28,13 @@ bool TDUndoManager::createsGraphics()
 void TDUndoManager::forward(ObjectId target, const QString &operation, Action action, bool skippable,
                             bool changes)
 {
-    if (createsGraphics())
+    if (createsGraphics()) {
+        // Not undoable while graphics are being made, but a change all the
+        // same.
+        if (changes)
+            noteChange();
         return;
+    }
     if (skippable) {
         const std::optional<Key> last = lastRegistration();
         if (last && last->target == target && last->operation == operation)

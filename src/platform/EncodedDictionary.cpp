@@ -69,9 +69,7 @@ QString describe(const PropertyList &value)
 
 std::shared_ptr<Archivable> EncodedDictionary::decode(KeyedUnarchiver &unarchiver)
 {
-    auto placeholder = std::make_shared<EncodedDictionary>();
-    placeholder->m_className = unarchiver.className();
-    placeholder->m_hierarchy = unarchiver.classHierarchy();
+    const QString className = unarchiver.className();
     if (!lostFlag.exchange(true)) {
         WarningHook warn;
         {
@@ -79,8 +77,21 @@ std::shared_ptr<Archivable> EncodedDictionary::decode(KeyedUnarchiver &unarchive
             warn = hook();
         }
         if (warn)
-            warn(placeholder->m_className);
+            warn(className);
     }
+    return decodeValues(unarchiver);
+}
+
+std::shared_ptr<Archivable> EncodedDictionary::decodeKept(KeyedUnarchiver &unarchiver)
+{
+    return decodeValues(unarchiver);
+}
+
+std::shared_ptr<EncodedDictionary> EncodedDictionary::decodeValues(KeyedUnarchiver &unarchiver)
+{
+    auto placeholder = std::make_shared<EncodedDictionary>();
+    placeholder->m_className = unarchiver.className();
+    placeholder->m_hierarchy = unarchiver.classHierarchy();
     placeholder->m_entries = unarchiver.decodeEntries();
     return placeholder;
 }

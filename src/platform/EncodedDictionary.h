@@ -20,6 +20,11 @@ class KeyedUnarchiver;
 class EncodedDictionary : public Archivable {
 public:
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
+    // The same placeholder for a reader that takes what it needs from the
+    // stored values itself and writes the rest back (a stored text's
+    // attributed string, fonts and paragraph styles): nothing is missing,
+    // so the lost flag below stays as it is and nobody is warned.
+    static std::shared_ptr<Archivable> decodeKept(KeyedUnarchiver &unarchiver);
 
     // The first unkeyed value ("$0"), null when there is none.
     PropertyList object() const;
@@ -43,6 +48,8 @@ public:
     static void setWarningHook(WarningHook hook);
 
 private:
+    static std::shared_ptr<EncodedDictionary> decodeValues(KeyedUnarchiver &unarchiver);
+
     QString m_className;
     QStringList m_hierarchy;
     std::vector<ArchivedEntry> m_entries;

@@ -138,6 +138,11 @@ void KeyedUnarchiver::setClass(DecodeFunction decode, const QString &name)
         m_substitutions.remove(name);
 }
 
+void KeyedUnarchiver::setUnknownClass(DecodeFunction decode)
+{
+    m_unknownClass = std::move(decode);
+}
+
 KeyedUnarchiver::DecodeFunction KeyedUnarchiver::decoderFor(const QString &name) const
 {
     const auto own = m_substitutions.constFind(name);
@@ -151,6 +156,8 @@ KeyedUnarchiver::DecodeFunction KeyedUnarchiver::decoderFor(const QString &name)
     const auto registered = r.classes.constFind(name);
     if (registered != r.classes.constEnd())
         return *registered;
+    if (m_unknownClass)
+        return m_unknownClass;
     return &EncodedDictionary::decode;
 }
 

@@ -43,7 +43,8 @@ class WorkBudget;
 // class name: first among the substitutions of this unarchiver, then among
 // the process-wide substitutions, then among the registered classes.  A
 // class found nowhere becomes an EncodedDictionary placeholder that keeps
-// the stored values and writes them back unchanged.
+// the stored values and writes them back unchanged (or what the
+// unarchiver was told to build instead, setUnknownClass).
 class KeyedUnarchiver {
 public:
     using DecodeFunction = std::function<std::shared_ptr<Archivable>(KeyedUnarchiver &)>;
@@ -101,6 +102,9 @@ public:
     static void setGlobalClass(DecodeFunction decode, const QString &name);
     // The same for this unarchiver only; it takes precedence.
     void setClass(DecodeFunction decode, const QString &name);
+    // What builds, in this unarchiver, an object of a class found nowhere
+    // (EncodedDictionary::decode when none is set).
+    void setUnknownClass(DecodeFunction decode);
 
     // For decode functions, acting on the object being read.
     QString className() const;
@@ -469,6 +473,7 @@ private:
         return m_knownKeyRuns[size_t((array * 0x9E3779B97F4A7C15ULL) >> 60)];
     }
     QHash<QString, DecodeFunction> m_substitutions;
+    DecodeFunction m_unknownClass;
     std::vector<Frame> m_frames;
     // What takeDestination() hands out, to the object of the frame counted
     // so (the innermost while its decode function runs).

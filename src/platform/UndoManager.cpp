@@ -40,6 +40,8 @@ void UndoManager::record(Key key, Action action, bool changesContents)
     Group &group = m_openGroups.back();
     group.items.push_back(Item{std::move(key), std::move(action), nullptr});
     group.changesContents = group.changesContents || changesContents;
+    if (changesContents)
+        noteChange();
 }
 
 std::optional<UndoManager::Key> UndoManager::lastRegistration() const
@@ -169,6 +171,8 @@ void UndoManager::replay(bool undoing)
             m_openGroups.front().changesContents = step.changesContents;
     }
     m_stepChangedContents = step.changesContents;
+    if (step.changesContents)
+        noteChange();
     NotificationCenter::defaultCenter().post(undoing ? didUndoChangeNotification : didRedoChangeNotification,
                                              this);
 }

@@ -86,6 +86,14 @@ public:
     // Whether the step just recorded, undone or redone (the one the last
     // notification was about) changed what is edited.
     bool stepChangedContents() const { return m_stepChangedContents; }
+    // How many changes of what is edited were recorded, undone or redone
+    // so far, whether or not their step is closed: it grows with every one
+    // and never goes back, so that a document can tell whether anything
+    // changed since a moment it noted, however its steps are grouped.
+    quint64 changeSerial() const { return m_changeSerial; }
+    // Whether an input event's group is open and nothing else is: the
+    // event was handled and eventHandled() would close it.
+    bool eventGroupPending() const { return m_eventGroupOpen && m_openGroups.size() == 1; }
 
     // Names the step being built (the outermost open group), else the step
     // on top of the undo stack.  Undo and redo carry the name across.
@@ -100,6 +108,10 @@ public:
     // Empties both stacks and the groups being built (which stay open, so
     // that their begin and end calls still pair up).
     virtual void removeAllActions();
+
+protected:
+    // A change of what is edited that no registration records.
+    void noteChange() { ++m_changeSerial; }
 
 private:
     struct Group;
@@ -128,6 +140,7 @@ private:
     bool m_undoing = false;
     bool m_redoing = false;
     bool m_stepChangedContents = false;
+    quint64 m_changeSerial = 0;
     int m_levels = 0;
 };
 

@@ -21,15 +21,25 @@ struct PropertyListLimits;
 // failure's message stays: the run stops there and writes nothing.
 class WorkBudget {
 public:
+    // The time is stated for the program as it is shipped; a build with
+    // the address sanitizer does the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr int SanitizerSlowdown = 6;
+#else
+    static constexpr int SanitizerSlowdown = 1;
+#endif
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     struct Limits {
         qint64 bytes = 256LL << 20;        // entries read, together
-        quint64 values = 4u << 20;          // values an archive or YAML text unfolds into
+        // Values an archive or YAML text unfolds into: as many as the
+        // program itself reads and writes (PropertyListLimits::maxNodes),
+        // so that whatever it saves is admitted.
+        quint64 values = 16u << 20;
         qint64 imagePixels = 64LL << 20;    // decoded images, together
         qint64 pathElements = 1 << 20;      // elements of the paths drawn
         qint64 rasterRows = 4LL << 20;      // rows the drawn segments sweep, summed
-        std::chrono::milliseconds time{20000};
+        std::chrono::milliseconds time{20000 * SanitizerSlowdown};
     };
 
     WorkBudget();

@@ -8,19 +8,32 @@
 #include "app/TDExportPane.h"
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDGraphicView.h"
+#include "document/TDDocumentScripting.h"
+#include "document/TDPackageFileSystem.h"
+#include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
+#include "model/TDUndoManager.h"
+#include "platform/KeyedArchiver.h"
 #include "platform/UserDefaults.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QAction>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <functional>
+#include <ostream>
 
 using namespace scrivane;
 using namespace scrivane::apptest;
@@ -500,4 +513,209 @@ TEST_F(MachineryTest, ImportMenuPlacesTheChosenFiles)
     // Cancelling adds nothing.
     window->action(QStringLiteral("import"))->trigger();
     EXPECT_EQ(graphicCount(document), 2u);
+}
+
+namespace {
+// One page painted green, as another program writes PDF.
+QByteArray greenPdfPage()
+{
+    QByteArray pdf;
+    cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
+        [](void *closure, const unsigned char *data, unsigned int length) {
+            static_cast<QByteArray *>(closure)->append(reinterpret_cast<const char *>(data),
+                                                       qsizetype(length));
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &pdf, 60, 40);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0, 0.8, 0);
+    cairo_rectangle(cr, 10, 10, 40, 20);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pdf;
+}
+
+// What an autosaved copy holds: its layers as stored, and its page size.
+struct Held {
+    QByteArray layers;
+    Size page;
+    friend bool operator==(const Held &, const Held &) = default;
+};
+
+Held heldBy(TDDocument &document)
+{
+    const PropertyList dictionary = document.drawDocumentDictionaryForGraphics({});
+    return {KeyedArchiver::archivedData(dictionary.value(QStringLiteral("Layers"))).value_or(QByteArray()),
+            document.pageBounds().size};
+}
+
+std::ostream &operator<<(std::ostream &out, const Held &held)
+{
+    return out << held.layers.size() << " bytes of layers on " << held.page.width << " × "
+               << held.page.height;
+}
+
+// A disk that takes nothing.
+class FullDisk : public TDPackageFileSystem {
+public:
+    bool makeDirectory(const QString &, int, QString *error) override
+    {
+        *error = QStringLiteral("No space left on device");
+        return false;
+    }
+    bool writeFile(const QString &, const QByteArray &, int, Flush, QString *error) override
+    {
+        *error = QStringLiteral("No space left on device");
+        return false;
+    }
+};
+} // namespace
+
+// Every kind of change reaches the next autosave, however it was made and
+// however the undo steps around it were grouped.
+TEST_F(MachineryTest, EveryKindOfChangeIsAutosavedAtTheNextTick)
+{
+    const QString png = pathIn(QStringLiteral("leaf.png"));
+    {
+        QImage image(8, 6, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(png));
+    }
+    struct Row {
+        const char *name;
+        std::function<void(TDDocument *, TDDocumentWindow *)> change;
+        bool leavesStepOpen = false;
+    };
+    const Row rows[] = {
+        {"a panel's change, handled by no canvas event",
+         [](TDDocument *document, TDDocumentWindow *) {
+             document->currentLayer()->graphics().front()->fillStyle()->setColor(
+                 Color::calibratedRGB(0, 0, 1));
+         }},
+        {"a script's removal after a panel's change left its step open",
+         [](TDDocument *document, TDDocumentWindow *) {
+             document->currentLayer()->graphics().front()->setAlphaValue(0.5f);
+             QString error;
+             ASSERT_TRUE(
+                 TDDocumentScripting(*document).remove(TDDocumentScripting::List::Graphics, 0, &error));
+         }},
+        {"a script's page size",
+         [](TDDocument *document, TDDocumentWindow *) {
+             QString error;
+             ASSERT_TRUE(TDDocumentScripting(*document).setPageWidth(1000, &error));
+         }},
+        {"a step still being built (a slider held down)",
+         [](TDDocument *document, TDDocumentWindow *) {
+             document->undoManager()->beginUndoGrouping();
+             document->currentLayer()->graphics().front()->setAlphaValue(0.25f);
+         },
+         true},
+        {"a script's change while another window drags out a shape",
+         [](TDDocument *document, TDDocumentWindow *) {
+             const TDUndoManager::CreateGraphicsScope creating;
+             QString error;
+             ASSERT_TRUE(
+                 TDDocumentScripting(*document).remove(TDDocumentScripting::List::Graphics, 1, &error));
+         }},
+        {"File → Import",
+         [this, png](TDDocument *, TDDocumentWindow *window) {
+             prompter->importAnswers.push_back({png});
+             window->action(QStringLiteral("import"))->trigger();
+         }},
+        {"Parse PDF",
+         [](TDDocument *document, TDDocumentWindow *window) {
+             const auto picture = document->currentLayer()->graphics().back();
+             window->graphicView()->selectGraphic(picture);
+             QAction *parse = window->action(QStringLiteral("parsePDF"));
+             window->documentStateChanged();
+             ASSERT_TRUE(parse->isEnabled());
+             parse->trigger();
+             ASSERT_NE(document->currentLayer()->graphics().back(), picture);
+         }},
+        {"Undo of an autosaved change",
+         [](TDDocument *document, TDDocumentWindow *) {
+             ASSERT_TRUE(document->undoManager()->canUndo());
+             document->undoManager()->undo();
+         }},
+    };
+    const QByteArray pdf = greenPdfPage();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TDDocument *document = controller->newDocument();
+        TDDocumentWindow *window = controller->windowForDocument(document);
+        addRectangle(document, Rect(0, 0, 50, 50));
+        addRectangle(document, Rect(60, 0, 50, 50));
+        const auto picture = addRectangle(document, Rect(0, 60, 60, 40));
+        picture->fillStyle()->setImageData(pdf, QStringLiteral("pdf"));
+        picture->fillStyle()->setStyle(TDFillImage);
+        controller->inputEventHandled();
+        controller->autosaveDocuments();
+        ASSERT_FALSE(document->hasUnautosavedChanges());
+        const QString copy = document->autosavedContentsFileName();
+        ASSERT_TRUE(QFileInfo(copy).isDir());
+
+        row.change(document, window);
+        const Held now = heldBy(*document);
+        controller->autosaveDocuments();
+        EXPECT_FALSE(document->hasUnautosavedChanges());
+        TDDocument autosaved;
+        ASSERT_TRUE(autosaved.readFromFile(copy, TDDocument::ScrivaneType))
+            << autosaved.lastError().toStdString();
+        EXPECT_EQ(heldBy(autosaved), now);
+        // Nothing new: the next tick writes nothing.
+        const QDateTime written = QFileInfo(QDir(copy).filePath(QStringLiteral("data"))).lastModified();
+        controller->autosaveDocuments();
+        EXPECT_FALSE(document->hasUnautosavedChanges());
+        EXPECT_EQ(QFileInfo(QDir(copy).filePath(QStringLiteral("data"))).lastModified(), written);
+        if (row.leavesStepOpen)
+            document->undoManager()->endUndoGrouping();
+        EXPECT_TRUE(prompter->errors.isEmpty()) << prompter->errors.join(QLatin1Char(' ')).toStdString();
+        prompter->saveChangesAnswers.push_back(Answer::DontSave);
+        ASSERT_TRUE(controller->closeDocument(document));
+    }
+}
+
+// Changes that no canvas event handled are one step once the event loop has
+// handled them: the window shows the document edited and asks before it
+// closes.
+TEST_F(MachineryTest, AChangeOutsideTheCanvasMarksTheDocumentOnceHandled)
+{
+    TDDocument *document = savedDocument(QStringLiteral("Panel.scrivane"));
+    ASSERT_FALSE(document->isDocumentEdited());
+    document->currentLayer()->graphics().front()->fillStyle()->setColor(Color::calibratedRGB(0, 0, 1));
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(controller->windowForDocument(document)->isWindowModified());
+    ASSERT_FALSE(controller->closeDocument(document));
+    EXPECT_EQ(prompter->saveChangesAsked, QStringList{QStringLiteral("Panel")});
+}
+
+TEST_F(MachineryTest, AFailedAutosaveTellsTheUserOnce)
+{
+    TDDocument *document = controller->newDocument();
+    addRectangle(document, Rect(0, 0, 5, 5));
+    FullDisk full;
+    TDDocument::setFileSystem(&full);
+    controller->autosaveDocuments();
+    addRectangle(document, Rect(5, 5, 5, 5));
+    controller->autosaveDocuments();
+    TDDocument::setFileSystem(nullptr);
+    ASSERT_EQ(prompter->errors.size(), 2) << "one alert: its message and its details";
+    EXPECT_EQ(prompter->errors.at(0), QStringLiteral("The document “Untitled” could not be autosaved."));
+    EXPECT_TRUE(prompter->errors.at(1).contains(QStringLiteral("No space left on device")))
+        << prompter->errors.at(1).toStdString();
+    EXPECT_TRUE(document->hasUnautosavedChanges());
+
+    // Written again, and a later failure is told again.
+    controller->autosaveDocuments();
+    EXPECT_FALSE(document->hasUnautosavedChanges());
+    addRectangle(document, Rect(9, 9, 5, 5));
+    TDDocument::setFileSystem(&full);
+    controller->autosaveDocuments();
+    TDDocument::setFileSystem(nullptr);
+    EXPECT_EQ(prompter->errors.size(), 4);
 }

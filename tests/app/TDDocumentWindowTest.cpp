@@ -13,16 +13,23 @@
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDRulerView.h"
 #include "canvas/TDToolStrip.h"
+#include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
+#include "model/TDFilter.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
+#include "model/TDOval.h"
+#include "model/TDRectangle.h"
+#include "model/TDStrokeStyle.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/PropertyList.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -546,4 +553,168 @@ TEST_F(WindowTest, OpeningADocumentWithUnreadableObjectsSaysSoOnce)
     ASSERT_NE(plain, nullptr);
     EXPECT_TRUE(prompter->errors.isEmpty());
     EXPECT_FALSE(plain->docHasWarnedAboutCI());
+}
+
+namespace {
+// A graphic of `kind` over `area`, added to the document as one step.
+template <class Kind> std::shared_ptr<Kind> added(TDDocument *document, const Rect &area)
+{
+    auto graphic = std::make_shared<Kind>();
+    graphic->setInitialTransformation(TDGraphic::transformForBounds(area));
+    graphic->setFillTransformation(TDGraphic::transformForBounds(area));
+    document->addGraphic(graphic);
+    document->undoManager()->eventHandled();
+    return graphic;
+}
+
+std::shared_ptr<TDBezierGraphic> addedPath(TDDocument *document)
+{
+    PathBase path;
+    path.moveTo(Point(20, 300));
+    path.curveTo(Point(220, 320), Point(80, 200), Point(160, 420));
+    auto graphic = TDBezierGraphic::graphicWithBezierPath(path);
+    document->addGraphic(graphic);
+    document->undoManager()->eventHandled();
+    return graphic;
+}
+} // namespace
+
+// Whatever a person can make, saved and opened again, opens whole: no
+// alert, and the next save goes back to the same package.
+TEST_F(WindowTest, EveryKindOfDrawingReopensWithoutTheWarning)
+{
+    struct Row {
+        const char *name;
+        std::function<void(TDDocumentWindow *, TDDocument *)> make;
+    };
+    const Row rows[] = {
+        {"text typed with the text tool",
+         [this](TDDocumentWindow *window, TDDocument *document) {
+             TDGraphicView *view = window->graphicView();
+             view->selectTool(Tool::Text);
+             click(window, Point(100, 100));
+             ASSERT_TRUE(view->textEditor());
+             QTest::keyClicks(view, QStringLiteral("abc"));
+             QTest::keyClick(view, Qt::Key_Escape);
+             if (view->textEditor())
+                 view->stopTextEditing();
+             controller->inputEventHandled();
+             ASSERT_EQ(graphicCount(document), 1u);
+             EXPECT_EQ(document->currentLayer()->graphics().front()->fillStyle()->contents()->toPlainText(),
+                       QStringLiteral("abc"));
+         }},
+        {"text box, oval with text inside, text along a path",
+         [](TDDocumentWindow *, TDDocument *document) {
+             auto box = added<TDRectangle>(document, Rect(10, 10, 200, 80));
+             box->fillStyle()->setStyle(TDFillText);
+             box->fillStyle()->setContents(QStringLiteral("A box\nof two paragraphs"));
+             auto oval = added<TDOval>(document, Rect(220, 10, 120, 120));
+             oval->fillStyle()->setStyle(TDFillText);
+             oval->fillStyle()->setContents(QStringLiteral("Inside the oval, around and around"));
+             auto path = addedPath(document);
+             path->strokeStyle()->setStyle(TDStrokeText);
+             path->strokeStyle()->setText(QStringLiteral("Along the curve"));
+         }},
+        {"colour, gradient and image fills",
+         [](TDDocumentWindow *, TDDocument *document) {
+             added<TDRectangle>(document, Rect(10, 10, 50, 50))->fillStyle()->setStyle(TDFillColor);
+             added<TDOval>(document, Rect(70, 10, 50, 50))->fillStyle()->setStyle(TDFillGradient);
+             auto picture = added<TDRectangle>(document, Rect(130, 10, 50, 50));
+             QImage image(4, 4, QImage::Format_ARGB32);
+             image.fill(Qt::blue);
+             QByteArray png;
+             QBuffer buffer(&png);
+             buffer.open(QIODevice::WriteOnly);
+             image.save(&buffer, "PNG");
+             picture->fillStyle()->setImageData(png, QStringLiteral("png"));
+             picture->fillStyle()->setStyle(TDFillImage);
+         }},
+        {"dashed line with arrowheads, brush, pressure",
+         [](TDDocumentWindow *, TDDocument *document) {
+             auto line = addedPath(document);
+             line->strokeStyle()->setStyle(TDStrokeLine);
+             line->strokeStyle()->setStrokeWidth(3);
+             line->strokeStyle()->setDashString(QStringLiteral("2 1"));
+             line->strokeStyle()->setStartArrowStyle(1);
+             line->strokeStyle()->setEndArrowStyle(2);
+             auto brushed = addedPath(document);
+             brushed->strokeStyle()->setStyle(TDStrokeBrush);
+             brushed->strokeStyle()->setBrush(1);
+             brushed->strokeStyle()->setStrokeWidth(8);
+             brushed->strokeStyle()->setUsesPressure(true);
+             brushed->strokeStyle()->setPressureArray({Point(0, 0.5f), Point(1, 1.5f)});
+         }},
+        {"effects, shadow, blend mode, opacity, group, second layer",
+         [](TDDocumentWindow *, TDDocument *document) {
+             auto shape = added<TDRectangle>(document, Rect(10, 10, 60, 60));
+             shape->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur")),
+                                    TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
+             shape->setUsesFilters(true);
+             shape->setHasShadow(true);
+             shape->setBlendMode(3);
+             shape->setAlphaValue(0.5f);
+             auto a = std::make_shared<TDRectangle>();
+             auto b = std::make_shared<TDOval>();
+             auto group = TDGroup::groupWithGraphics({a, b});
+             group->setClip(true);
+             document->addGraphic(group);
+             auto second = TDLayer::layerWithName(QStringLiteral("Layer 2"), document);
+             ASSERT_TRUE(document->replaceLayers({document->layers()[0], second}));
+             document->setCurrentLayer(second.get());
+             added<TDOval>(document, Rect(100, 100, 30, 30));
+         }},
+        {"guides", [](TDDocumentWindow *window, TDDocument *document) {
+             added<TDRectangle>(document, Rect(10, 10, 5, 5));
+             window->graphicView()->addMarkers({50, 120}, true);
+             window->graphicView()->addMarkers({80}, false);
+         }}};
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TDDocument *document = controller->newDocument();
+        row.make(openWindow(document), document);
+        const QString path = pathIn(QStringLiteral("Whole %1.scrivane").arg(n++));
+        prompter->savePathAnswers.push_back(path);
+        ASSERT_TRUE(controller->saveDocument(document));
+        ASSERT_TRUE(controller->closeDocument(document));
+        prompter->errors.clear();
+
+        TDDocument *opened = controller->openDocument(path);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(prompter->errors.isEmpty()) << prompter->errors.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(opened->docHasWarnedAboutCI());
+        EXPECT_EQ(opened->fileType(), TDDocument::ScrivaneType);
+        EXPECT_FALSE(opened->needsSaveName());
+        ASSERT_TRUE(controller->closeDocument(opened));
+    }
+}
+
+// A document that did lose objects on opening still reverts: Revert reads
+// the package on disk as what it is.
+TEST_F(WindowTest, RevertReadsThePackageAgainAfterTheWarning)
+{
+    const QString path = pathIn(QStringLiteral("Later.scrivane"));
+    {
+        TDDocument written;
+        PropertyList dictionary = written.drawDocumentDictionaryForGraphics({});
+        dictionary.insert(QStringLiteral("Future"), PropertyList(std::make_shared<FutureObject>()));
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile data(QDir(path).filePath(QStringLiteral("data")));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write(KeyedArchiver::archivedData(dictionary).value_or(QByteArray()));
+    }
+    TDDocument *document = controller->openDocument(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->fileType(), TDDocument::UntitledType);
+    addRectangle(document, Rect(0, 0, 5, 5));
+    ASSERT_EQ(graphicCount(document), 1u);
+    prompter->errors.clear();
+
+    prompter->revertAnswers.push_back(true);
+    ASSERT_TRUE(controller->revertDocument(document))
+        << prompter->errors.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(graphicCount(document), 0u);
+    EXPECT_FALSE(document->isDocumentEdited());
+    // What it could not read is still not there: the next save asks.
+    EXPECT_EQ(document->fileType(), TDDocument::UntitledType);
 }

@@ -11,6 +11,7 @@
 #include "model/TDUndoManager.h"
 
 #include "BusCall.h"
+#include "TestEnvironment.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -18,9 +19,12 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace scrivane;
@@ -345,4 +349,85 @@ TEST_F(ScriptingFixture, InsertsATextBoxAndStylesItsText)
     EXPECT_EQ(set(box, graphic, "FillText", 12.0).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_EQ(set(box, graphic, "FillTextFont", "").errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_EQ(get(box, graphic, "FillText").toString(), "Hello\nthere");
+}
+
+// A graphic inserted with a position and a size is made there, as a
+// drawing tool makes it: its fill spans it and its text is not stretched.
+TEST_F(ScriptingFixture, InsertedGraphicsAreMadeAtTheirSizeWithTheirFillOverThem)
+{
+    const QString jpeg =
+        QDir(QString::fromStdString(test::temporaryFolder())).filePath(QStringLiteral("blue.jpg"));
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(0, 0, 255));
+        ASSERT_TRUE(image.save(jpeg, "JPEG"));
+    }
+    const QString graphicInterface = TDScriptingService::GraphicInterface;
+    struct Row {
+        const char *name;
+        const char *list;
+        QVariantMap properties;
+        Rect bounds;
+    };
+    const Row rows[] = {
+        {"the text box of the documentation",
+         "rectangles",
+         {{"Width", 200.0},
+          {"Height", 80.0},
+          {"FillType", "fTex"},
+          {"FillText", "Hello"},
+          {"FillTextSize", 24.0}},
+         Rect(0, 0, 200, 80)},
+        {"a picture",
+         "rectangles",
+         {{"FillType", "fIma"}, {"FillImageLocation", jpeg}},
+         Rect(0, 0, 100, 100)},
+        {"a picture placed and sized",
+         "rectangles",
+         {{"XPosition", 30.0},
+          {"YPosition", 20.0},
+          {"Width", 160.0},
+          {"Height", 120.0},
+          {"FillType", "fIma"},
+          {"FillImageLocation", jpeg}},
+         Rect(30, 20, 160, 120)},
+        {"a gradient in an oval",
+         "ovals",
+         {{"XPosition", 10.0}, {"Width", 300.0}, {"FillType", "fGra"}},
+         Rect(10, 0, 300, 100)},
+        {"a path",
+         "paths",
+         {{"YPosition", 50.0}, {"Height", 10.0}, {"FillType", "fSol"}},
+         Rect(0, 50, 100, 10)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QVariantMap properties;
+        for (auto it = row.properties.begin(); it != row.properties.end(); ++it)
+            properties.insert(it.key(), QVariant::fromValue(QDBusVariant(it.value())));
+        const QDBusMessage inserted = call(documentPath(), TDScriptingService::DocumentInterface, "Insert",
+                                           {QString::fromLatin1(row.list), 0, properties});
+        ASSERT_EQ(inserted.type(), QDBusMessage::ReplyMessage) << inserted.errorMessage().toStdString();
+        const TDGraphicPtr graphic = document.layers().front()->graphics().front();
+        EXPECT_EQ(graphic->bounds(), row.bounds);
+        EXPECT_TRUE(graphic->textTransformation().isIdentity()) << "the text keeps its proportions";
+        const AffineTransform box = TDGraphic::transformForBounds(row.bounds);
+        if (graphic->fillStyle()->style() == TDFillImage) {
+            // The picture fills the graphic, keeping its proportions: 4 by
+            // 3 from the top left corner.
+            const QImage drawn = TDDocument::imageForGraphics({graphic}, 1, true, row.bounds);
+            const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+            EXPECT_LT(middle.red(), 40) << middle.name().toStdString();
+            EXPECT_GT(middle.blue(), 200) << middle.name().toStdString();
+        } else {
+            EXPECT_EQ(graphic->fillTransformation(), box);
+        }
+        if (graphic->fillStyle()->style() == TDFillGradient) {
+            const QList<double> start = numbers(get(path(graphic), graphicInterface, "GradientStart"));
+            const QList<double> end = numbers(get(path(graphic), graphicInterface, "GradientEnd"));
+            ASSERT_EQ(start.size(), 2);
+            ASSERT_EQ(end.size(), 2);
+            EXPECT_GT(std::hypot(end[0] - start[0], end[1] - start[1]), 100) << "the gradient spans the oval";
+        }
+    }
 }

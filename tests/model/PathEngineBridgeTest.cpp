@@ -2,6 +2,7 @@
 // ways, the path's outline and the outline of its stroke, smoothing, and
 // the path graphic's outline conversion, node alignment and split.
 
+#include "ModelTestDoubles.h"
 #include "ShapeTestDoubles.h"
 
 #include "geometry/CommandPath.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace scrivane;
@@ -220,8 +222,10 @@ TEST(PathEngineBridge, APathGraphicTurnsItsStrokeIntoItsShape)
     scene.document.undo().beginUndoGrouping();
     EXPECT_EQ(g->convertToOutline(), g);
     scene.document.undo().endUndoGrouping();
-    // Two bands of 100 by 10 and the miter square at the corner.
-    EXPECT_NEAR(areaOf(*g->bezierPath()), 100 * 10 + 100 * 10, 1);
+    // Two bands of 100 by 10 and the miter square at the corner, and the
+    // open arrowhead's stroke beyond them at the end.
+    EXPECT_GT(areaOf(*g->bezierPath()), 100 * 10 + 100 * 10 + 50);
+    EXPECT_GT(g->bezierPath()->bounds().size.height, 100 + 10 / 2 + 5);
     EXPECT_FLOAT_EQ(g->strokeStyle()->strokeWidth(), 1);
     EXPECT_EQ(g->strokeStyle()->endArrowStyle(), 0);
     EXPECT_FALSE(g->fillTransformation() == AffineTransform::makeScale(2, 2)) << "the fill follows the shape again";
@@ -241,6 +245,89 @@ TEST(PathEngineBridge, APathGraphicTurnsItsStrokeIntoItsShape)
     scene.add(far);
     EXPECT_EQ(far->convertToOutline(), nullptr);
     EXPECT_EQ(scene.layer->graphics().back(), far);
+}
+
+// The outline of a stroke is the area the stroke paints: its line, its
+// arrowheads where they are drawn (the line stopping under them), the
+// shapes of its brush.
+TEST(PathEngineBridge, TheOutlineOfAStrokeCoversWhatTheStrokePaints)
+{
+    PathBase straight;
+    straight.moveTo(Point(20, 50));
+    straight.lineTo(Point(120, 50));
+    PathBase bent;
+    bent.moveTo(Point(20, 80));
+    bent.curveTo(Point(130, 30), Point(50, 0), Point(100, 100));
+    struct Row {
+        const char *name;
+        const PathBase &path;
+        std::function<void(TDStrokeStyle &)> style;
+    };
+    const Row rows[] = {
+        {"a triangle at the end", straight,
+         [](TDStrokeStyle &s) {
+             s.setStrokeWidth(4);
+             s.setEndArrowStyle(1);
+         }},
+        {"an open arrow and a circle", straight,
+         [](TDStrokeStyle &s) {
+             s.setStrokeWidth(3);
+             s.setStartArrowStyle(2);
+             s.setEndArrowStyle(4);
+             s.setEndArrowSize(150);
+         }},
+        {"arrowheads bent along a curve", bent,
+         [](TDStrokeStyle &s) {
+             s.setStrokeWidth(5);
+             s.setCapStyle(int(LineCapStyle::Round));
+             s.setStartArrowStyle(3);
+             s.setMorphStartArrow(true);
+             s.setEndArrowStyle(1);
+             s.setMorphEndArrow(true);
+         }},
+        {"a brush", bent,
+         [](TDStrokeStyle &s) {
+             s.setStyle(TDStrokeBrush);
+             s.setBrush(1);
+             s.setStrokeWidth(12);
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShapeScene scene;
+        auto g = scene.add(TDBezierGraphic::graphicWithBezierPath(row.path));
+        g->fillStyle()->setStyle(TDFillNone);
+        g->strokeStyle()->setStyle(TDStrokeLine);
+        g->strokeStyle()->setColor(Color::black());
+        row.style(*g->strokeStyle());
+        const QImage painted = renderImage(140, 120, [&](GraphicsContext &c) { g->drawInView(nullptr, c); });
+        QString error;
+        const std::optional<TDBezierPath> outline = g->strokeOutlinePath(&error);
+        ASSERT_TRUE(outline) << error.toStdString();
+        const QImage filled = renderImage(140, 120, [&](GraphicsContext &c) {
+            c.setFillColor(Color::black());
+            TDBezierPath shape(*outline);
+            shape.setWindingRule(WindingRule::NonZero);
+            c.fillPath(shape);
+        });
+        ASSERT_GT(solidPixels(painted), 100);
+        EXPECT_EQ(pixelsApart(painted, filled), 0);
+    }
+
+    // The line of 100 points, 4 wide, ending in a triangle 20 high: its
+    // outline is as high, and the arrowhead is part of the shape.
+    ShapeScene scene;
+    auto g = scene.add(TDBezierGraphic::graphicWithBezierPath(straight));
+    g->strokeStyle()->setStyle(TDStrokeLine);
+    g->strokeStyle()->setStrokeWidth(4);
+    g->strokeStyle()->setEndArrowStyle(1);
+    const float drawnHeight = g->strokeStyle()->strokeBounds().size.height;
+    EXPECT_GE(drawnHeight, 20);
+    ASSERT_EQ(g->convertToOutline(), g);
+    EXPECT_NEAR(g->bezierPath()->bounds().size.height, drawnHeight, 1);
+    // The tip's mitred rim reaches past the line's end, as drawn.
+    EXPECT_GE(g->bezierPath()->bounds().size.width, 100);
+    EXPECT_EQ(g->strokeStyle()->endArrowStyle(), 0);
 }
 
 // Node alignment: every selected node onto the mean line, its controls

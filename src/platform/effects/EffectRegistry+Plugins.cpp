@@ -83,10 +83,24 @@ EffectPluginLoad EffectRegistry::loadPlugin(const QString &path)
         return load;
     }
 
+    load = registerLinkedPlugin(path, [registration](EffectPluginHost &host) { return registration(&host); });
+    // Filters it registered (if any) use its code from now on, so it stays
+    // loaded whatever else happened.
+    if (load.registered.isEmpty())
+        dlclose(handle);
+    return load;
+}
+
+EffectPluginLoad
+EffectRegistry::registerLinkedPlugin(const QString &name,
+                                     const std::function<bool(EffectPluginHost &)> &registration)
+{
+    EffectPluginLoad load;
+    load.path = name;
     Host host(*this);
     bool registered = false;
     try {
-        registered = registration(&host);
+        registered = registration(host);
     } catch (const std::exception &) {
         registered = false;
     }
@@ -94,14 +108,10 @@ EffectPluginLoad EffectRegistry::loadPlugin(const QString &path)
     if (!registered || !host.m_refused.isEmpty()) {
         load.error =
             host.m_refused.isEmpty()
-                ? QStringLiteral("The filter plug-in \"%1\" failed to register its filters.").arg(path)
+                ? QStringLiteral("The filter plug-in \"%1\" failed to register its filters.").arg(name)
                 : QStringLiteral("The filter plug-in \"%1\" registers names that are already taken: %2.")
-                      .arg(path, host.m_refused.join(QStringLiteral(", ")));
+                      .arg(name, host.m_refused.join(QStringLiteral(", ")));
     }
-    // Filters it registered (if any) use its code from now on, so it stays
-    // loaded whatever else happened.
-    if (host.m_registered.isEmpty())
-        dlclose(handle);
     return load;
 }
 

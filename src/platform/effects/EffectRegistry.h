@@ -62,6 +62,11 @@ public:
     // Loads every shared library (*.so) directly inside `folder`, in name
     // order; a missing folder loads nothing.
     std::vector<EffectPluginLoad> loadPlugins(const QString &folder);
+    // What loadPlugin() does once the library is loaded, for filter
+    // classes a module carries built in: `registration` (a plug-in's
+    // registration entry point) registers them through the same host.
+    EffectPluginLoad registerLinkedPlugin(const QString &name,
+                                          const std::function<bool(EffectPluginHost &)> &registration);
 
 private:
     class Host;

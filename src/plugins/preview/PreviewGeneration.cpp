@@ -7,12 +7,18 @@
 #include "model/TDGroup.h"
 #include "platform/GraphicsContext.h"
 #include "platform/WorkBudget.h"
+#include "platform/effects/EffectRegistry.h"
+#include "plugins/effects/MirrorFilter.h"
+#include "plugins/effects/ShadowFilter.h"
 
 #include <QFileInfo>
 #include <QUrl>
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace scrivane {
 
@@ -94,6 +100,24 @@ std::unique_ptr<TDDocument> loadWithinBudget(PreviewRequest *request, const QStr
 }
 } // namespace
 
+void PreviewGeneration::registerEffectFilters()
+{
+    // As the program registers them when it loads the effect plug-in, from
+    // the copies this module carries: thumbnails show the reflections and
+    // drop shadows that the drawing shows.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const EffectPluginLoad load = EffectRegistry::shared().registerLinkedPlugin(
+            QStringLiteral("Lumenfold"), [](EffectPluginHost &host) {
+                const bool mirror = MirrorFilter::registerFilter(host);
+                const bool shadow = ShadowFilter::registerFilter(host);
+                return mirror && shadow;
+            });
+        if (!load.ok())
+            qWarning().noquote() << load.error;
+    });
+}
+
 std::unique_ptr<TDDocument> PreviewGeneration::loadDocument(const QString &url, const QString &contentType,
                                                             const std::shared_ptr<WorkBudget> &budget,
                                                             QString *error)
@@ -101,6 +125,7 @@ std::unique_ptr<TDDocument> PreviewGeneration::loadDocument(const QString &url, 
     // Older packages keep their drawing as YAML; the YAML reader is part of
     // the runtime services linked into this module, so there is nothing
     // to load before reading.
+    registerEffectFilters();
     auto document = std::make_unique<TDDocument>();
     document->setWorkBudget(budget);
     const QUrl location(url);

@@ -24,6 +24,9 @@ class WorkBudget;
 // at all.
 class PreviewGeneration {
 public:
+    // Registers the effect filters of the program's effect plug-in (once a
+    // process); loadDocument() does it before it reads a drawing.
+    static void registerEffectFilters();
     // The document at `url` (a file URL) read as `contentType` ("Scrivane
     // Document", "Verdane Document" or the type identifier) within
     // `budget`, or nothing with a message.

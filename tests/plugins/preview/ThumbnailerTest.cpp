@@ -6,19 +6,30 @@
 
 #include "TestEnvironment.h"
 
+#include "model/TDAttributedText.h"
+#include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
+#include "model/TDFilter.h"
 #include "model/TDLayer.h"
+#include "model/TDOval.h"
+#include "model/TDStrokeStyle.h"
+#include "platform/effects/EffectRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+
+#include <functional>
+#include <random>
 
 using namespace scrivane;
 using namespace scrivane::previewtest;
@@ -37,7 +48,7 @@ HostRun thumbnailer(const QStringList &arguments,
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(THUMBNAILER), arguments);
     HostRun run;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(300000)) {
         ADD_FAILURE() << "scrivane-thumbnailer did not finish";
         return run;
     }
@@ -259,4 +270,158 @@ TEST(Thumbnailer, FailsWithOneLineAndNoOutput)
 
     // A wrong number of operands shows the usage.
     EXPECT_EQ(thumbnailer({good}).status, 2);
+}
+
+namespace {
+// The share of pixels of an image darker than mid-grey.
+double darkShare(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    qint64 dark = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = argb.pixelColor(x, y);
+            dark += c.alpha() > 128 && c.lightness() < 128;
+        }
+    return double(dark) / double(argb.width() * argb.height());
+}
+} // namespace
+
+TEST(Thumbnailer, DrawsTextWithOrWithoutADisplay)
+{
+    auto document = cornerDocument(false);
+    auto box = std::make_shared<TDRectangle>();
+    const Rect area(200, 300, 300, 80);
+    box->setTransformation(TDGraphic::transformForBounds(area));
+    box->setFillTransformation(TDGraphic::transformForBounds(area));
+    box->strokeStyle()->setStyle(TDStrokeNone);
+    box->fillStyle()->setStyle(TDFillText);
+    QTextDocument text;
+    TDAttributedText::prepare(text);
+    QTextCharFormat big = TDAttributedText::defaultCharFormat();
+    big.setFontPointSize(48);
+    big.setFontWeight(QFont::Bold);
+    QTextCursor(&text).insertText(QStringLiteral("MMMMMM"), big);
+    box->fillStyle()->setContents(text);
+    document->layers()[0]->addGraphicVeryQuietly(box);
+    const QString package = save(*document);
+
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    struct Row {
+        const char *name;
+        std::function<void(QProcessEnvironment &)> set;
+    };
+    const Row rows[] = {
+        {"no display and no platform named",
+         [](QProcessEnvironment &e) {
+             for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                 e.remove(QLatin1String(name));
+         }},
+        {"a display that cannot be reached",
+         [](QProcessEnvironment &e) {
+             e.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
+             e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+         }},
+        {"the offscreen platform", [](QProcessEnvironment &) {}},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcessEnvironment environment = system;
+        row.set(environment);
+        const QString output = outputPath(QStringLiteral("text%1.png").arg(n++));
+        const HostRun run = thumbnailer({QStringLiteral("--preview"), package, output}, environment);
+        ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+        const QImage image(output, "PNG");
+        ASSERT_EQ(image.size(), QSize(595, 842));
+        // The glyphs are black inside the box, and only there.
+        const QImage inBox = image.copy(200, 300, 300, 80);
+        EXPECT_GT(darkShare(inBox), 0.15);
+        EXPECT_EQ(darkShare(image.copy(0, 500, 595, 342)), 0);
+    }
+}
+
+TEST(Thumbnailer, DrawsTheEffectsOfTheEffectPlugIn)
+{
+    // The effect plug-in's filters are known here as the program knows
+    // them, so that the drawing can store one.
+    static const EffectPluginLoad load =
+        EffectRegistry::shared().loadPlugin(QStringLiteral(LUMENFOLD_PLUGIN));
+    ASSERT_TRUE(load.ok()) << load.error.toStdString();
+    auto document = cornerDocument(false);
+    const auto shape = document->layers()[0]->graphics().front();
+    const auto reflection = TDFilter::filterWithName(QStringLiteral("QVReflection"));
+    ASSERT_TRUE(reflection);
+    shape->setFilterArray({reflection});
+    shape->setUsesFilters(true);
+    const QString output = outputPath(QStringLiteral("reflected.png"));
+    const HostRun run = thumbnailer({QStringLiteral("--preview"), save(*document), output});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    const QImage image(output, "PNG");
+    ASSERT_EQ(image.size(), QSize(595, 842));
+    EXPECT_TRUE(near(pixel(image, 70, 55), Red));
+    // Below the rectangle, its reflection: red fading into the white.
+    const QColor below = pixel(image, 70, 85);
+    EXPECT_GT(below.red(), below.green() + 20) << below.name().toStdString();
+}
+
+// What the program saves, its thumbnailer draws and its text extractor
+// reads: a drawing of 100,000 graphics of the usual kinds is within their
+// budget (docs/file-format.md).
+TEST(Thumbnailer, DrawsADrawingOfAHundredThousandGraphicsThatTheProgramSaved)
+{
+    constexpr int Count = 100000;
+    auto document = cornerDocument(false);
+    std::mt19937 random(52);
+    std::uniform_real_distribution<float> position(0, 2000), side(5, 60), unit(0, 1);
+    const auto layer = document->layers()[0];
+    for (int i = 0; i < Count; ++i) {
+        const Rect area(position(random), position(random), side(random), side(random));
+        TDGraphicPtr graphic;
+        switch (i % 4) {
+        case 0:
+            graphic = rectangle(area, Color::calibratedRGB(unit(random), unit(random), unit(random)));
+            graphic->strokeStyle()->setStyle(TDStrokeLine);
+            break;
+        case 1: {
+            auto oval = std::make_shared<TDOval>();
+            oval->setTransformation(TDGraphic::transformForBounds(area));
+            oval->setFillTransformation(TDGraphic::transformForBounds(area));
+            oval->fillStyle()->setStyle(TDFillGradient);
+            graphic = oval;
+            break;
+        }
+        case 2: {
+            PathBase path;
+            path.moveTo(area.origin);
+            path.curveTo(Point(area.maxX(), area.minY()), Point(area.midX(), area.maxY()),
+                         Point(area.maxX(), area.maxY()));
+            path.lineTo(Point(area.minX(), area.maxY()));
+            graphic = TDBezierGraphic::graphicWithBezierPath(path);
+            graphic->strokeStyle()->setStyle(TDStrokeLine);
+            graphic->strokeStyle()->setStrokeWidth(2);
+            break;
+        }
+        default:
+            graphic = rectangle(area, Color::calibratedRGB(0, 0.5f, unit(random)));
+            graphic->setHasShadow(i % 100 == 3);
+            graphic->setAlphaValue(0.8f);
+            break;
+        }
+        layer->addGraphicVeryQuietly(graphic);
+    }
+    const QString package = save(*document, QStringLiteral("large.scrivane"));
+
+    const QString output = outputPath(QStringLiteral("large.png"));
+    const HostRun run = thumbnailer({package, output});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    const QImage image(output, "PNG");
+    EXPECT_NEAR(std::max(image.width(), image.height()), 256, 1);
+
+    QProcess extract;
+    extract.start(QStringLiteral(EXTRACT), {package});
+    ASSERT_TRUE(extract.waitForFinished(300000));
+    EXPECT_EQ(extract.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(extract.exitCode(), 0) << extract.readAllStandardError().toStdString();
 }

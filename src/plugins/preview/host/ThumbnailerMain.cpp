@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -168,6 +169,14 @@ int main(int argc, char **argv)
     const QString &output = operands[1];
     if (!preview && size == 0)
         size = DefaultSize;
+
+    // Text is laid out with the fonts of a Qt application.  A thumbnailer
+    // shows nothing and often runs without a display: its application is
+    // one of the offscreen platform, whatever the environment names.
+    char programName[] = "scrivane-thumbnailer", platformOption[] = "-platform", platform[] = "offscreen";
+    char *applicationArguments[] = {programName, platformOption, platform, nullptr};
+    int applicationArgumentCount = 3;
+    const QGuiApplication application(applicationArgumentCount, applicationArguments);
 
     const QString modulePath = PluginModule::findBesideProgram(
         QLatin1String(ModuleFile), {QStringLiteral(SCRIVANE_INSTALLED_PLUGIN_DIR), QStringLiteral("../plugins")});
