@@ -509,6 +509,18 @@ public:
     QString archiveClassName() const override { return QStringLiteral("TDFutureGraphic"); }
     void encode(KeyedArchiver &archiver) const override { archiver.encodeInteger(7, QStringLiteral("Points")); }
 };
+
+// An empty drawing beside one object of that kind.
+void writePackageWithAFutureObject(const QString &path)
+{
+    TDDocument written;
+    PropertyList dictionary = written.drawDocumentDictionaryForGraphics({});
+    dictionary.insert(QStringLiteral("Future"), PropertyList(std::make_shared<FutureObject>()));
+    ASSERT_TRUE(QDir().mkpath(path));
+    QFile data(QDir(path).filePath(QStringLiteral("data")));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(KeyedArchiver::archivedData(dictionary).value_or(QByteArray()));
+}
 } // namespace
 
 // A document holding objects this program cannot read opens without them,
@@ -517,15 +529,7 @@ public:
 TEST_F(WindowTest, OpeningADocumentWithUnreadableObjectsSaysSoOnce)
 {
     const QString path = pathIn(QStringLiteral("Later.scrivane"));
-    {
-        TDDocument written;
-        PropertyList dictionary = written.drawDocumentDictionaryForGraphics({});
-        dictionary.insert(QStringLiteral("Future"), PropertyList(std::make_shared<FutureObject>()));
-        ASSERT_TRUE(QDir().mkpath(path));
-        QFile data(QDir(path).filePath(QStringLiteral("data")));
-        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
-        data.write(KeyedArchiver::archivedData(dictionary).value_or(QByteArray()));
-    }
+    ASSERT_NO_FATAL_FAILURE(writePackageWithAFutureObject(path));
     TDDocument *document = controller->openDocument(path);
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(prompter->errors.size(), 2) << "one alert: its message and its details";
@@ -694,15 +698,7 @@ TEST_F(WindowTest, EveryKindOfDrawingReopensWithoutTheWarning)
 TEST_F(WindowTest, RevertReadsThePackageAgainAfterTheWarning)
 {
     const QString path = pathIn(QStringLiteral("Later.scrivane"));
-    {
-        TDDocument written;
-        PropertyList dictionary = written.drawDocumentDictionaryForGraphics({});
-        dictionary.insert(QStringLiteral("Future"), PropertyList(std::make_shared<FutureObject>()));
-        ASSERT_TRUE(QDir().mkpath(path));
-        QFile data(QDir(path).filePath(QStringLiteral("data")));
-        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
-        data.write(KeyedArchiver::archivedData(dictionary).value_or(QByteArray()));
-    }
+    ASSERT_NO_FATAL_FAILURE(writePackageWithAFutureObject(path));
     TDDocument *document = controller->openDocument(path);
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(document->fileType(), TDDocument::UntitledType);
