@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 namespace scrivane {
 
@@ -304,6 +306,127 @@ void TDBezierGraphic::connectNodes(int a, int b)
 
 // --- Deleting and cutting ------------------------------------------------------------------------
 
+namespace {
+
+// A segment of a subpath as deleting nodes sees it: a line or a curve, or
+// the closing line of a closed subpath (no element of its own), with the
+// node it ends at.
+struct Segment {
+    const Element *element = nullptr; // null: the closing line
+    Point end;
+    int node = -1; // -1: the closing line, whose end is the start's node
+};
+
+// One subpath: where it starts (the move's node, or -1 when it starts
+// after a close without a move of its own), its segments, and the range of
+// elements it takes in the path.
+struct NodeRun {
+    int startNode = -1;
+    Point start;
+    std::vector<Segment> segments;
+    bool closed = false;
+    int first = 0;
+    int last = 0;
+};
+
+std::vector<NodeRun> nodeRunsOf(std::span<const Element> elements)
+{
+    std::vector<NodeRun> runs;
+    for (int i = 0; i < int(elements.size()); ++i) {
+        const Element &e = elements[size_t(i)];
+        if (e.type == Type::MoveTo) {
+            runs.push_back({i, e.points[0], {}, false, i, i});
+            continue;
+        }
+        if (runs.empty() || runs.back().closed) {
+            // A segment after a close starts where that subpath started; a
+            // close with nothing open is kept as it is.
+            const Point from = runs.empty() ? Point() : runs.back().start;
+            runs.push_back({-1, from, {}, e.type == Type::ClosePath, i, i});
+            if (e.type == Type::ClosePath)
+                continue;
+        }
+        NodeRun &run = runs.back();
+        run.last = i;
+        if (e.type == Type::ClosePath)
+            run.closed = true;
+        else
+            run.segments.push_back({&e, nodeOf(e), i});
+    }
+    return runs;
+}
+
+// Appends the segments `run` (from `from` over removed nodes to a kept
+// one) as one: it leaves `from` as the first of them did and enters its
+// end as the last of them did, so that the curves around a removed node
+// keep their outer control points.  Lines throughout stay a line.
+void appendJoined(TDBezierPath &path, Point from, const std::vector<const Segment *> &run)
+{
+    const Element *first = run.front()->element;
+    const Element *last = run.back()->element;
+    const Point end = run.back()->end;
+    const bool curvedStart = first && first->type == Type::CurveTo;
+    const bool curvedEnd = last && last->type == Type::CurveTo;
+    if (!curvedStart && !curvedEnd)
+        path.lineTo(end);
+    else
+        path.curveTo(end, curvedStart ? first->points[0] : from, curvedEnd ? last->points[1] : end);
+}
+
+// The subpath without the nodes whose numbers are in `ids`: an open one
+// from its first kept node to its last, a closed one round from its first
+// kept node and closed again.  Nothing when fewer than two nodes are left.
+void appendWithout(TDBezierPath &path, const NodeRun &run, const std::vector<int> &ids)
+{
+    // The nodes in order along the subpath, each with the segment that
+    // leaves it.  A closed subpath whose last segment returns to its start
+    // has that start once: the last segment's node and the move's are one.
+    std::vector<Point> vertices{run.start};
+    std::vector<bool> removed{run.startNode >= 0 && contains(ids, run.startNode)};
+    std::vector<Segment> ring = run.segments;
+    for (const Segment &s : run.segments) {
+        vertices.push_back(s.end);
+        removed.push_back(contains(ids, s.node));
+    }
+    if (run.closed && !ring.empty()) {
+        const Point back = ring.back().end;
+        if (back.x == run.start.x && back.y == run.start.y) {
+            removed.front() = removed.front() || removed.back();
+            vertices.pop_back();
+            removed.pop_back();
+        } else {
+            ring.push_back({nullptr, run.start, -1});
+        }
+    }
+    const int n = int(vertices.size());
+    std::vector<int> kept;
+    for (int k = 0; k < n; ++k)
+        if (!removed[size_t(k)])
+            kept.push_back(k);
+    if (kept.size() < 2)
+        return;
+    path.moveTo(vertices[size_t(kept.front())]);
+    const auto segmentsBetween = [&](int from, int to) {
+        std::vector<const Segment *> between;
+        for (int k = from; k != to; k = (k + 1) % n)
+            between.push_back(&ring[size_t(k)]);
+        return between;
+    };
+    for (size_t j = 1; j < kept.size(); ++j)
+        appendJoined(path, vertices[size_t(kept[j - 1])], segmentsBetween(kept[j - 1], kept[j]));
+    if (!run.closed)
+        return;
+    const std::vector<const Segment *> back = segmentsBetween(kept.back(), kept.front());
+    const bool curved = (back.front()->element && back.front()->element->type == Type::CurveTo) ||
+                        (back.back()->element && back.back()->element->type == Type::CurveTo);
+    // A straight way back is the close's own line.
+    if (curved)
+        appendJoined(path, vertices[size_t(kept.back())], back);
+    path.close();
+}
+
+} // namespace
+
 void TDBezierGraphic::deleteNodes(const QList<int> &nodes)
 {
     if (nodes.isEmpty() || !m_bezierPath)
@@ -311,42 +434,17 @@ void TDBezierGraphic::deleteNodes(const QList<int> &nodes)
     const std::vector<int> ids = sortedNodes(nodes);
     auto path = emptyLike(*m_bezierPath);
     bool changed = false;
-    // Segments drawn in the current subpath, and whether the next element
-    // has to begin a subpath of its own (its start was removed).
-    int drawn = 0;
-    bool anew = false;
     const auto elements = m_bezierPath->elements();
-    for (int i = 0; i < int(elements.size()); ++i) {
-        const Element &e = elements[size_t(i)];
-        if (e.type != Type::ClosePath && contains(ids, i)) {
-            changed = true;
-            if (e.type == Type::MoveTo)
-                anew = true;
+    for (const NodeRun &run : nodeRunsOf(elements)) {
+        const bool touched = (run.startNode >= 0 && contains(ids, run.startNode)) ||
+                             std::any_of(run.segments.begin(), run.segments.end(),
+                                         [&ids](const Segment &s) { return contains(ids, s.node); });
+        if (!touched) {
+            path->appendBezierPath(*m_bezierPath, run.first, run.last + 1);
             continue;
         }
-        if (anew) {
-            anew = false;
-            if (e.type != Type::ClosePath)
-                path->moveTo(nodeOf(e));
-            drawn = 0;
-            continue;
-        }
-        switch (e.type) {
-        case Type::MoveTo:
-            path->moveTo(e.points[0]);
-            drawn = 0;
-            break;
-        case Type::LineTo:
-        case Type::CurveTo:
-            append(*path, e);
-            ++drawn;
-            break;
-        case Type::ClosePath:
-            if (drawn > 0)
-                path->close();
-            drawn = 0;
-            break;
-        }
+        changed = true;
+        appendWithout(*path, run, ids);
     }
     if (!changed)
         return;

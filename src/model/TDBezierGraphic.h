@@ -140,9 +140,13 @@ public:
     // line, reversing a subpath where both are starts or both ends; the two
     // ends of one subpath close it.  Nothing unless both are open ends.
     void connectNodes(int a, int b);
-    // Removes the nodes; the segment that ended at a removed inner node goes
-    // with it, and a subpath whose start was removed starts at its next
-    // node.  When nothing is left to draw the graphic leaves its document.
+    // Removes exactly the nodes: the segments on either side of a removed
+    // node become one, leaving and entering as they did (the outer control
+    // points stay; lines stay a line).  A closed subpath is a ring: its
+    // start node is also where its last segment ends, and without it the
+    // subpath starts at its next node and is still closed.  A subpath left
+    // with fewer than two nodes goes; when nothing is left to draw the
+    // graphic leaves its document.
     void deleteNodes(const QList<int> &nodes);
     // Opens the path at the nodes.  An open subpath falls apart there; a
     // closed one becomes open paths running from one cut node around to the

@@ -9,6 +9,7 @@
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDGroup.h"
+#include "model/TDOval.h"
 #include "model/TDRectangle.h"
 
 #include <QApplication>
@@ -193,4 +194,50 @@ TEST_F(NodeEditingTest, GraphicsThatLoseTheirSelectedNodesAreRedrawnInsideGroups
     EXPECT_TRUE(painted(shown(grouped))) << "the graphic that lost its node";
     EXPECT_TRUE(painted(shown(loose))) << "the graphic that gained one";
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(NodeEditingTest, DeletingTheStartNodeOfAClosedPathRemovesExactlyThatNode)
+{
+    // An oval made a path: its start node is also where its last curve ends.
+    auto oval = std::make_shared<TDOval>();
+    oval->setTransformation(TDGraphic::transformForBounds(Rect(100, 100, 200, 120)));
+    addQuietly(oval);
+    view->selectGraphic(oval);
+    view->convertToBezier();
+    ASSERT_EQ(view->selection().size(), 1u);
+    const auto path = std::dynamic_pointer_cast<TDBezierGraphic>(view->selection().front());
+    ASSERT_TRUE(path);
+    chooseTool(Tool::Edit);
+    const TDBezierPath before = *path->bezierPath();
+    const auto curves = [](const TDBezierPath &p) {
+        std::vector<PathBase::Element> result;
+        for (const PathBase::Element &e : p.elements())
+            if (e.type == PathElementType::CurveTo)
+                result.push_back(e);
+        return result;
+    };
+    const std::vector<PathBase::Element> was = curves(before);
+    ASSERT_EQ(was.size(), 4u);
+    const Point start = before.elements()[0].points[0];
+    ASSERT_EQ(was.back().points[2], start);
+
+    click(at(start));
+    ASSERT_EQ(nodesOf(path), QList<int>{0});
+    key(Qt::Key_Delete);
+
+    // Three curves are left, none of them ends at the removed node, and the
+    // one that replaces the two around it leaves and enters as they did.
+    const std::vector<PathBase::Element> now = curves(*path->bezierPath());
+    ASSERT_EQ(now.size(), 3u);
+    for (const PathBase::Element &e : now)
+        EXPECT_NE(e.points[2], start);
+    EXPECT_EQ(path->bezierPath()->elements().back().type, PathElementType::ClosePath);
+    const PathBase::Element &joined = now.back();
+    EXPECT_EQ(joined.points[0], was.back().points[0]);
+    EXPECT_EQ(joined.points[1], was.front().points[1]);
+    EXPECT_EQ(joined.points[2], was.front().points[2]);
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Delete Nodes"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->undoManager()->undo();
+    EXPECT_EQ(curves(*path->bezierPath()).size(), 4u);
 }

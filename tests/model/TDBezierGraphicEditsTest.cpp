@@ -70,6 +70,8 @@ QString textOf(const PathBase &path)
 }
 
 const char *const square = "M 0 0 L 10 0 L 10 10 L 0 10 Z";
+// An oval made a path: four curves, the last back to the start.
+const char *const roundel = "M 10 0 C 15 0 20 5 20 10 C 20 15 15 20 10 20 C 5 20 0 15 0 10 C 0 5 5 0 10 0 Z";
 
 struct EditCase {
     const char *name;
@@ -121,6 +123,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "M 20 0 L 30 0"},
         EditCase{"delete_the_start_of_a_closed_path", square, [](G &g) { g.deleteNodes({0}); },
                  "M 10 0 L 10 10 L 0 10 Z"},
+        // The curves on either side of a removed node become one, leaving
+        // and entering as they did: their outer control points stay.
+        EditCase{"delete_the_start_of_a_closed_curve", roundel, [](G &g) { g.deleteNodes({0}); },
+                 "M 20 10 C 20 15 15 20 10 20 C 5 20 0 15 0 10 C 0 5 20 5 20 10 Z"},
+        EditCase{"delete_the_node_that_closes_a_curve", roundel, [](G &g) { g.deleteNodes({4}); },
+                 "M 20 10 C 20 15 15 20 10 20 C 5 20 0 15 0 10 C 0 5 20 5 20 10 Z"},
+        EditCase{"delete_an_inner_node_of_a_closed_curve", roundel, [](G &g) { g.deleteNodes({2}); },
+                 "M 10 0 C 15 0 20 5 20 10 C 20 15 0 15 0 10 C 0 5 5 0 10 0 Z"},
+        EditCase{"delete_two_neighbours_of_a_closed_curve", roundel, [](G &g) { g.deleteNodes({1, 2}); },
+                 "M 10 0 C 15 0 0 15 0 10 C 0 5 5 0 10 0 Z"},
+        EditCase{"delete_an_inner_node_between_curves", "M 0 0 C 0 10 10 10 10 0 C 10 -10 20 -10 20 0",
+                 [](G &g) { g.deleteNodes({1}); }, "M 0 0 C 0 10 20 -10 20 0"},
+        EditCase{"delete_a_node_between_a_line_and_a_curve", "M 0 0 L 10 0 C 10 10 20 10 20 0",
+                 [](G &g) { g.deleteNodes({1}); }, "M 0 0 C 0 0 20 10 20 0"},
+        EditCase{"delete_the_end_of_an_open_curve", "M 0 0 C 0 10 10 10 10 0 C 10 -10 20 -10 20 0",
+                 [](G &g) { g.deleteNodes({2}); }, "M 0 0 C 0 10 10 10 10 0"},
+        EditCase{"delete_a_node_before_the_closing_line", square, [](G &g) { g.deleteNodes({3}); },
+                 "M 0 0 L 10 0 L 10 10 Z"},
+        EditCase{"delete_in_one_subpath_keeps_the_others", "M 0 0 L 10 0 L 20 0 M 40 0 L 50 0 L 50 10 Z",
+                 [](G &g) { g.deleteNodes({4}); }, "M 0 0 L 10 0 L 20 0 M 40 0 L 50 10 Z"},
         EditCase{"connect_both_ends_of_one_subpath_closes_it", "M 0 0 L 10 0 L 10 10",
                  [](G &g) { g.connectNodes({0, 2}); }, "M 0 0 L 10 0 L 10 10 Z"},
         EditCase{"connect_an_end_to_a_later_start", "M 0 0 L 10 0 M 20 0 L 30 0",
