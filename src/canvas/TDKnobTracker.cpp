@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace scrivane {
 
@@ -57,6 +58,10 @@ bool TDKnobTracker::mouseDragged(const TDEvent &event)
         // The handles hide from now on.
         v.invalidateSelection();
         m_moved = true;
+        // The drag spans many events: one step from here to the release.
+        if (TDDocument *document = v.tdDocument())
+            if ((m_undo = document->undoManager()))
+                m_undo->beginUndoGrouping();
     }
     update(event);
     return false;
@@ -149,6 +154,9 @@ void TDKnobTracker::finish()
         m_completion = nullptr;
         completion({completed, m_moved});
     }
+    // (An undo asked for meanwhile closed the group already.)
+    if (TDUndoManager *undo = std::exchange(m_undo, nullptr); undo && undo->groupingLevel() > 0)
+        undo->endUndoGrouping();
 }
 
 void TDKnobTracker::begin()

@@ -8,6 +8,8 @@
 
 namespace scrivane {
 
+class TDUndoManager;
+
 // Moves a knob of some graphics with the pointer, from the press to the
 // release: sizing a graphic being created, and the knob drags of the
 // selection (move, scale, rotate, skew).  A move of the selection waits
@@ -15,7 +17,8 @@ namespace scrivane {
 // nudges nothing.  The graphics are manipulated from the start of the drag
 // to its end and composed with the total transformation at every event;
 // Escape puts them back.  The completion hears whether the drag completed
-// and whether the pointer moved at all.
+// and whether the pointer moved at all.  Whatever the drag registers from
+// its first move to its end (the completion included) is one undo step.
 class TDKnobTracker : public TDTracker {
 public:
     TDKnobTracker(TDGraphicView &view, Knob knob, TDGraphicArray graphics, const TDEvent &event,
@@ -48,6 +51,8 @@ private:
     bool m_escaped = false;
     unsigned m_lastModifiers = 0;
     AffineTransform m_lastTransform;
+    // The undo manager whose group the drag holds open, from its first move.
+    TDUndoManager *m_undo = nullptr;
 };
 
 } // namespace scrivane

@@ -300,9 +300,6 @@ void TDBezierGraphic::startManipulation()
     TDGraphic::startManipulation();
     m_originalBezierPath =
         m_bezierPath ? std::make_shared<TDBezierPath>(*m_bezierPath) : std::make_shared<TDBezierPath>();
-    const std::shared_ptr<TDBezierPath> original = m_originalBezierPath;
-    registerUndo(Registration::Ordinary, QStringLiteral("setBezierPath"),
-                 [original](TDGraphic &g) { static_cast<TDBezierGraphic &>(g).setBezierPath(original); });
     // The manipulation rewrites the path in place: it works on a path of its
     // own, since the one installed may be held elsewhere too (by an undo
     // or redo step, by a copy of the graphic's dictionary).
@@ -318,6 +315,14 @@ void TDBezierGraphic::stopManipulation()
     setInitialTransformation(AffineTransform());
     TDGraphic::stopManipulation();
     recalculatePath();
+    // The path of before is registered here, with the transformations, not
+    // when the drag began: a step of the drag's first move would hold it
+    // apart from the rest, and a drag taken back would leave a step that
+    // changes nothing.
+    const std::shared_ptr<TDBezierPath> original = m_originalBezierPath;
+    if (original && !(m_bezierPath ? m_bezierPath->isEqualTo(*original) : original->elementCount() == 0))
+        registerUndo(Registration::Ordinary, QStringLiteral("setBezierPath"),
+                     [original](TDGraphic &g) { static_cast<TDBezierGraphic &>(g).setBezierPath(original); });
     didChange();
 }
 

@@ -160,9 +160,10 @@ public:
     int splitPath(int element, float t);
 
     // --- Manipulation ----------------------------------------------------------------------
-    // Takes the start-of-drag copy of the path and registers it for undo.
+    // Takes the start-of-drag copy of the path.
     void startManipulation() override;
-    // Applies the shape transformation to the path and resets it.
+    // Applies the shape transformation to the path and resets it; registers
+    // the start-of-drag path for undo when the path changed.
     void stopManipulation() override;
     // Moves the nodes (with the control points that belong to them) by the
     // total drag transformation, from the start-of-drag path.

@@ -259,19 +259,26 @@ void TDGroup::transformWithTransformation(const AffineTransform &transform, bool
 {
     for (const auto &child : m_graphics)
         child->transformWithTransformation(transform, transfromFill, transformStroke, transformShape);
-    recalculateBounds();
+    // The bounds follow the children without an undo registration at every
+    // move of a drag: the manipulation's end registers one.
+    willChange();
+    calculateBounds();
+    didChange();
 }
 
 void TDGroup::startManipulation()
 {
-    registerUndo(Registration::Skippable, QStringLiteral("recalculateBounds"),
-                 [](TDGraphic &g) { static_cast<TDGroup &>(g).recalculateBounds(); });
     for (const auto &child : m_graphics)
         child->startManipulation();
 }
 
 void TDGroup::stopManipulation()
 {
+    // Registered before the children's changes, so that undoing them ends
+    // with the bounds taken again; and here, not when the drag began, so
+    // that the drag is one step and a drag taken back leaves none.
+    registerUndo(Registration::Skippable, QStringLiteral("recalculateBounds"),
+                 [](TDGraphic &g) { static_cast<TDGroup &>(g).recalculateBounds(); });
     for (const auto &child : m_graphics)
         child->stopManipulation();
     recalculateBounds();

@@ -5,7 +5,10 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/TDKnobGeometry.h"
+#include "model/TDBezierGraphic.h"
+#include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGroup.h"
 #include "model/TDOval.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
@@ -15,6 +18,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace scrivane;
 using namespace scrivane::canvastest;
@@ -112,6 +116,120 @@ TEST_F(CanvasTest, LockedOrHiddenCurrentLayerCreatesNothingAndKeepsTheTool)
         EXPECT_FALSE(document->undoManager()->canUndo());
         EXPECT_EQ(view->drawMode(), Tool::Oval);
         EXPECT_FALSE(view->isTracking());
+    }
+}
+
+TEST_F(CanvasTest, EveryDragOfEveryKindOfGraphicIsOneNamedStep)
+{
+    // New graphics take a fill and a line, so that a press on their top
+    // edge always finds them.
+    auto source = filledRectangle(Rect(0, 0, 10, 10), Color::calibratedRGB(0, 0.5f, 0));
+    source->strokeStyle()->setStyle(TDStrokeLine);
+    inspector.visible = source;
+    struct Kind {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Kind kinds[] = {
+        {"rectangle",
+         [this] {
+             chooseTool(Tool::Rectangle);
+             drag(at(Point(100, 100)), at(Point(200, 180)));
+         }},
+        {"oval",
+         [this] {
+             chooseTool(Tool::Oval);
+             drag(at(Point(100, 100)), at(Point(200, 180)));
+         }},
+        {"closed polygon",
+         [this] {
+             chooseTool(Tool::Polygon);
+             click(at(Point(100, 100)));
+             click(at(Point(200, 100)));
+             click(at(Point(150, 180)));
+             click(at(Point(100, 100)));
+         }},
+        {"freehand path",
+         [this] {
+             chooseTool(Tool::Paint);
+             press(at(Point(100, 100)));
+             for (float x : {120.0f, 140.0f, 160.0f, 180.0f})
+                 move(at(Point(x, 100)));
+             release(at(Point(200, 100)));
+         }},
+        {"group of a path and a rectangle",
+         [this] {
+             TDBezierPath path;
+             path.moveTo(Point(100, 100));
+             path.lineTo(Point(200, 100));
+             path.lineTo(Point(150, 180));
+             auto line = TDBezierGraphic::graphicWithBezierPath(path);
+             line->strokeStyle()->setStyle(TDStrokeLine);
+             addQuietly(TDGroup::groupWithGraphics(
+                 {line, filledRectangle(Rect(100, 100, 100, 80), Color::calibratedRGB(1, 0, 0))}));
+         }},
+    };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        view->clearSelection();
+        layer().removeGraphics(TDGraphicArray(layerGraphics()));
+        kind.make();
+        ASSERT_EQ(layerGraphics().size(), 1u);
+        const TDGraphicPtr graphic = layerGraphics().front();
+        chooseTool(Tool::Select);
+        view->clearSelection();
+        TDUndoManager *undo = document->undoManager();
+        undo->removeAllActions();
+        document->TDDocumentBase::updateChangeCount(TDDocumentBase::ChangeKind::Cleared);
+        const Rect start = graphic->bounds();
+        const Point edge(start.midX(), start.minY());
+
+        struct Drag {
+            const char *name;
+            std::function<Point()> from;
+            Point by;
+        };
+        const Drag drags[] = {
+            {"move", [edge] { return edge; }, Point(30, 20)},
+            {"scale",
+             [this] {
+                 const Rect handles = view->selectedBounds();
+                 return Point(handles.maxX() + 10, handles.maxY() + 10);
+             },
+             Point(40, 30)},
+        };
+        for (const Drag &d : drags) {
+            SCOPED_TRACE(d.name);
+            click(at(edge));
+            ASSERT_TRUE(view->graphicIsSelected(graphic.get()));
+            undo->removeAllActions();
+            const Point from = d.from();
+            drag(at(from), at(Point(from.x + d.by.x, from.y + d.by.y)));
+            const Rect moved = graphic->bounds();
+            EXPECT_GT(std::abs(moved.maxX() - start.maxX()), 20);
+            EXPECT_EQ(undo->undoActionName(), QStringLiteral("Transform"));
+            EXPECT_TRUE(document->isDocumentEdited());
+            undo->undo();
+            EXPECT_NEAR(graphic->bounds().minX(), start.minX(), 1e-3);
+            EXPECT_NEAR(graphic->bounds().maxX(), start.maxX(), 1e-3);
+            EXPECT_NEAR(graphic->bounds().maxY(), start.maxY(), 1e-3);
+            EXPECT_FALSE(undo->canUndo()) << "the drag is one step";
+            EXPECT_FALSE(document->isDocumentEdited());
+            EXPECT_EQ(undo->redoActionName(), QStringLiteral("Transform"));
+            undo->redo();
+            EXPECT_NEAR(graphic->bounds().maxX(), moved.maxX(), 1e-3);
+            undo->undo();
+        }
+        // A drag taken back with Escape leaves no step.
+        click(at(edge));
+        undo->removeAllActions();
+        press(at(edge));
+        move(at(Point(edge.x + 20, edge.y + 20)));
+        move(at(Point(edge.x + 40, edge.y + 40)));
+        key(Qt::Key_Escape);
+        release(at(Point(edge.x + 40, edge.y + 40)));
+        EXPECT_NEAR(graphic->bounds().minX(), start.minX(), 1e-3);
+        EXPECT_FALSE(undo->canUndo()) << "Escape";
     }
 }
 
