@@ -161,6 +161,9 @@ void TDGraphicView::paste(Pasteboard &pasteboard, const DragInfo *dragInfo, bool
 
     const QString type = pasteboard.availableTypeFromArray(
         {Pasteboard::GraphicsType, Pasteboard::SVGType, Pasteboard::ColorType, Pasteboard::URIListType});
+    // All but a colour add graphics to the current layer.
+    if (type != Pasteboard::ColorType && refuseNewGraphics())
+        return;
 
     if (type.isEmpty()) {
         makeNewImageFromData(std::nullopt, QString(), &pasteboard, imagePoint, anchor);
@@ -571,7 +574,7 @@ QStringList TDGraphicView::importFileTypes()
 
 int TDGraphicView::importFiles(const QStringList &paths)
 {
-    if (!m_document)
+    if (!m_document || refuseNewGraphics())
         return 0;
     TDCommandStep step(m_document->undoManager());
     int added = 0;

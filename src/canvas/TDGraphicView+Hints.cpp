@@ -8,6 +8,8 @@
 #include "model/TDStatusText.h"
 #include "platform/StringTable.h"
 
+#include <QApplication>
+
 namespace scrivane {
 
 namespace {
@@ -25,6 +27,28 @@ bool TDGraphicView::editingGroup() const
     return current && current->layer();
 }
 
+QString TDGraphicView::currentLayerRefusal() const
+{
+    if (!m_document || m_document->currentLayerIsEditable())
+        return QString();
+    bool locked = false;
+    for (const TDGraphic *g = m_document->currentLayer(); g; g = g->layer().get())
+        locked = locked || g->locked();
+    return hint(locked ? "The current layer is locked: unlock it to add graphics to it."
+                       : "The current layer is hidden: show it to add graphics to it.");
+}
+
+bool TDGraphicView::refuseNewGraphics()
+{
+    const QString refusal = currentLayerRefusal();
+    if (refusal.isEmpty())
+        return false;
+    QApplication::beep();
+    if (m_document)
+        m_document->setStatusText(refusal);
+    return true;
+}
+
 QString TDGraphicView::statusHint(unsigned modifiers) const
 {
     const bool S = modifiers & TDEvent::Shift;
@@ -32,6 +56,10 @@ QString TDGraphicView::statusHint(unsigned modifiers) const
     const bool M = modifiers & TDEvent::Command;
     const bool C = modifiers & TDEvent::Control;
     using Arguments = std::vector<TDStatusText::Argument>;
+    // A creating tool on a layer that takes nothing says why.
+    if (isCreatingTool(drawMode()))
+        if (const QString refusal = currentLayerRefusal(); !refusal.isEmpty())
+            return refusal;
     switch (drawMode()) {
     case Tool::Select: {
         if (m_selectedGraphics.empty())

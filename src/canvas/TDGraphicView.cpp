@@ -316,13 +316,8 @@ void TDGraphicView::mouseDown(const TDEvent &event)
     }
 
     const Tool tool = drawMode();
-    if (isCreatingTool(tool)) {
-        TDGroup *layer = m_document ? m_document->currentLayer() : nullptr;
-        if (!layer || layer->locked() || !layer->visible()) {
-            QApplication::beep();
-            return;
-        }
-    }
+    if (isCreatingTool(tool) && refuseNewGraphics())
+        return;
 
     switch (tool) {
     case Tool::Select: {

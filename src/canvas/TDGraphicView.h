@@ -113,6 +113,12 @@ public:
     QString statusHint(unsigned modifiers) const;
     // The document's current layer is a group inside a layer.
     bool editingGroup() const;
+    // Why the current layer takes no new graphics ("locked", "hidden"), as
+    // the status line says it; empty when it takes them.
+    QString currentLayerRefusal() const;
+    // When the current layer takes no new graphics: beeps, says why in the
+    // status line and answers true.
+    bool refuseNewGraphics();
     // The press of a creating tool with the new graphic in the creating
     // slot: the tool's tracking, then the graphic joins the current layer
     // as one undo step named "Create <name>".

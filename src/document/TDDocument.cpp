@@ -262,12 +262,24 @@ bool TDDocument::EditableScope::editable(const TDGraphic &graphic) const
            std::find(excluded.begin(), excluded.end(), &graphic) == excluded.end();
 }
 
+bool TDDocument::currentLayerIsEditable() const
+{
+    if (!m_currentLayer)
+        return false;
+    for (const TDGraphic *container = m_currentLayer; container; container = container->layer().get())
+        if (container->locked() || !container->visible())
+            return false;
+    return true;
+}
+
 TDDocument::EditableScope TDDocument::editableScope() const
 {
     EditableScope scope;
     if (!m_currentLayer)
         return scope;
-    scope.containers.push_back(m_currentLayer);
+    // A locked or hidden layer is never edited, current or not.
+    if (currentLayerIsEditable())
+        scope.containers.push_back(m_currentLayer);
     for (const TDGraphic *container = m_currentLayer; container; container = container->layer().get())
         scope.excluded.push_back(container);
     if (m_graphicView && m_graphicView->isolationState())

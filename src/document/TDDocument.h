@@ -116,7 +116,12 @@ public:
     EditableScope editableScope() const;
     // The children of the current layer, then those of the other layers
     // (unless in isolation) that are unlocked and visible, bottom first.
+    // A locked or hidden current layer gives none of its own.
     TDGraphicArray editableGraphics() const;
+    // Whether the current layer (or isolated group) takes part in editing:
+    // it and every group holding it are unlocked and visible.  Nothing is
+    // picked from a layer that is not, nor added to it by a person.
+    bool currentLayerIsEditable() const;
     TDGraphicArray visibleGraphics() const;
     TDGraphicArray semiVisibleGraphics() const;
     TDGraphicArray sortedSelectedGraphics() const;

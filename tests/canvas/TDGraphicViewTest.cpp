@@ -9,6 +9,7 @@
 #include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
+#include "model/TDLayer.h"
 #include "model/TDOval.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
@@ -116,6 +117,62 @@ TEST_F(CanvasTest, LockedOrHiddenCurrentLayerCreatesNothingAndKeepsTheTool)
         EXPECT_FALSE(document->undoManager()->canUndo());
         EXPECT_EQ(view->drawMode(), Tool::Oval);
         EXPECT_FALSE(view->isTracking());
+    }
+}
+
+TEST_F(CanvasTest, ALockedOrHiddenCurrentLayerIsNeverEdited)
+{
+    struct Case {
+        const char *name;
+        void (*hide)(TDLayer &);
+        const char *why;
+    };
+    const Case cases[] = {
+        {"locked", [](TDLayer &l) { l.setLocked(true); }, "locked"},
+        {"hidden", [](TDLayer &l) { l.setVisible(false); }, "hidden"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A second layer, current, with a rectangle drawn on it and copied.
+        auto second = TDLayer::layerWithName(QStringLiteral("Layer 2"), document.get());
+        document->setLayers({document->layers().front(), second});
+        document->setCurrentLayer(second.get());
+        chooseTool(Tool::Rectangle);
+        drag(at(Point(100, 100)), at(Point(200, 180)));
+        ASSERT_EQ(second->graphics().size(), 1u);
+        const TDGraphicPtr drawn = second->graphics().front();
+        drawn->fillStyle()->setStyle(TDFillColor);
+        const Rect bounds = drawn->bounds();
+        view->copy();
+        c.hide(*second);
+        document->undoManager()->removeAllActions();
+        document->TDDocumentBase::updateChangeCount(TDDocumentBase::ChangeKind::Cleared);
+        QString status;
+        document->setStatusSink([&status](const QString &text) { status = text; });
+
+        click(at(Point(400, 400)));
+        drag(at(Point(150, 140)), at(Point(250, 240)));
+        EXPECT_EQ(drawn->bounds(), bounds) << "dragged";
+        click(at(Point(150, 140)));
+        EXPECT_TRUE(view->selection().empty()) << "clicked";
+        drag(at(Point(50, 50)), at(Point(300, 300)));
+        EXPECT_TRUE(view->selection().empty()) << "band";
+        view->selectAll();
+        EXPECT_TRUE(view->selection().empty()) << "Select All";
+        key(Qt::Key_Right);
+        EXPECT_EQ(drawn->bounds(), bounds) << "nudged";
+
+        view->paste(false);
+        EXPECT_EQ(second->graphics().size(), 1u) << "pasted";
+        EXPECT_TRUE(status.contains(QLatin1String(c.why))) << "paste: " << status.toStdString();
+        status.clear();
+        chooseTool(Tool::Oval);
+        drag(at(Point(300, 300)), at(Point(380, 360)));
+        EXPECT_EQ(second->graphics().size(), 1u) << "drawn";
+        EXPECT_TRUE(status.contains(QLatin1String(c.why))) << "drawing: " << status.toStdString();
+        EXPECT_FALSE(document->isDocumentEdited());
+        document->setStatusSink(nullptr);
+        chooseTool(Tool::Select);
     }
 }
 

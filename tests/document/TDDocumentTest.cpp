@@ -114,6 +114,16 @@ TEST_F(Fixture, EditableGraphicsLeaveOutLockedHiddenAndTheCurrentChain)
     EXPECT_EQ(document.editableGraphics(), (TDGraphicArray{a, group, b}));
     EXPECT_EQ(document.visibleGraphics().size(), 4u);
 
+    // A locked or hidden current layer gives nothing of its own.
+    for (const bool locked : {true, false}) {
+        document.layers()[0]->setLockedQuiet(locked);
+        document.layers()[0]->setVisibleQuiet(locked);
+        EXPECT_FALSE(document.currentLayerIsEditable());
+        EXPECT_EQ(document.editableGraphics(), (TDGraphicArray{b}));
+    }
+    document.layers()[0]->setVisibleQuiet(true);
+    EXPECT_TRUE(document.currentLayerIsEditable());
+
     // In isolation only the isolated group's children count, and the group
     // itself never does.
     document.setCurrentLayer(group.get());
