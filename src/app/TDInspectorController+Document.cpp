@@ -1,6 +1,7 @@
 // The layout and grid panes: page size, margins and grid of the inspected
-// document.  None of these registers undo (they are settings of the
-// document, not of the drawing).
+// document.  Each change is one named undo step, counted as an edit: a
+// page size lost at closing is work lost, and an undo after it must not
+// take back an earlier edit of the drawing instead.
 
 #include "app/TDColorWell.h"
 #include "app/TDGridPane.h"
@@ -24,6 +25,16 @@ namespace {
 
 // The largest paper side the document takes, in points.
 constexpr double MaximumPaperSide = 100000;
+
+// Changes one of the document's page and grid settings.
+std::function<void(TDDocument &)> changing(const std::function<void(TDDocument::PageSettings &)> &change)
+{
+    return [change](TDDocument &document) {
+        TDDocument::PageSettings settings = document.pageSettings();
+        change(settings);
+        document.changePageSettings(settings);
+    };
+}
 
 // "2 pages", "1 page", and the same in the person's language.
 bool endsInPages(const QString &text)
@@ -64,6 +75,7 @@ void TDInspectorController::connectDocumentPanes()
     onText(g.documentGridSize, [this](const QString &t) { return documentGridSize(t); });
     on(g.documentGridSteps, &QSpinBox::valueChanged, [this](int v) { documentGridSteps(v); });
     on(g.documentGridStepsSlider, &QSlider::valueChanged, [this](int v) { documentGridSteps(v); });
+    connectGesture(g.documentGridStepsSlider);
 }
 
 void TDInspectorController::updateDocumentPanes()
@@ -117,11 +129,10 @@ void TDInspectorController::updatePageInfo()
 
 bool TDInspectorController::documentSizeInPages(bool on)
 {
-    TDDocument *document = inspectingDocument();
-    if (!document)
-        return false;
     // The check box turns it off as well as on.
-    document->setSizeInPages(on);
+    if (!withDocument(QStringLiteral("Set Page Size"),
+                      changing([on](TDDocument::PageSettings &s) { s.sizeInPages = on; })))
+        return false;
     updatePageInfo();
     return true;
 }
@@ -132,11 +143,12 @@ bool TDInspectorController::documentDimension(Axis axis, const QString &text)
     if (!document)
         return false;
     const bool horizontal = axis == Axis::Horizontal;
+    TDDocument::PageSettings settings = document->pageSettings();
     bool taken = false;
     if (document->sizeInPages()) {
         const std::optional<double> pages = UnitsTransformer::leadingNumber(text);
         if (pages && *pages >= 1 && *pages <= 1000 && *pages == std::floor(*pages)) {
-            horizontal ? document->setPagesWide(int(*pages)) : document->setPagesHigh(int(*pages));
+            (horizontal ? settings.pagesWide : settings.pagesHigh) = int(*pages);
             taken = true;
         }
     } else {
@@ -149,10 +161,13 @@ bool TDInspectorController::documentDimension(Axis axis, const QString &text)
             points = UnitsTransformer::lengthFromText(text);
         }
         if (points && *points > 0 && *points <= MaximumPaperSide) {
-            horizontal ? document->setWidth(float(*points)) : document->setHeight(float(*points));
+            (horizontal ? settings.customSize.width : settings.customSize.height) = float(*points);
             taken = true;
         }
     }
+    if (taken)
+        withDocument(QStringLiteral("Set Page Size"),
+                     [&settings](TDDocument &d) { d.changePageSettings(settings); });
     updatePageInfo();
     return taken;
 }
@@ -187,61 +202,66 @@ bool TDInspectorController::documentMargin(Edge edge, const QString &text)
     if (double(left) + right > paper.width - 1 || double(top) + bottom > paper.height - 1)
         return false;
     print.setMargins(left, right, top, bottom);
-    document->setPrintInfo(print);
+    withDocument(QStringLiteral("Set Margins"),
+                 changing([&print](TDDocument::PageSettings &s) { s.printInfo = print; }));
     updatePageInfo();
     return true;
 }
 
-bool TDInspectorController::withDocument(const std::function<void(TDDocument &)> &change)
+bool TDInspectorController::withDocument(const QString &name, const std::function<void(TDDocument &)> &change)
 {
     TDDocument *document = inspectingDocument();
     if (!document)
         return false;
-    change(*document);
+    inStep(name, [&] { change(*document); });
     return true;
 }
 
 bool TDInspectorController::documentGridColor(const Color &color)
 {
-    return withDocument([&](TDDocument &document) { document.setGridColor(color); });
+    return withDocument(QStringLiteral("Set Grid Colour"),
+                        changing([&color](TDDocument::PageSettings &s) { s.gridColor = color; }));
 }
 
 bool TDInspectorController::documentGridDraw(bool on)
 {
-    return withDocument([&](TDDocument &document) { document.setDrawsGrid(on); });
+    return withDocument(on ? QStringLiteral("Show Grid") : QStringLiteral("Hide Grid"),
+                        changing([on](TDDocument::PageSettings &s) { s.drawsGrid = on; }));
 }
 
 bool TDInspectorController::documentGridFront(bool on)
 {
-    return withDocument([&](TDDocument &document) { document.setDrawsGridInFront(on); });
+    return withDocument(QStringLiteral("Set Grid In Front"),
+                        changing([on](TDDocument::PageSettings &s) { s.drawsGridInFront = on; }));
 }
 
 bool TDInspectorController::documentGridSnap(bool on)
 {
-    return withDocument([&](TDDocument &document) { document.setGridSnap(on); });
+    return withDocument(QStringLiteral("Set Snap To Grid"),
+                        changing([on](TDDocument::PageSettings &s) { s.snapToGrid = on; }));
 }
 
 bool TDInspectorController::documentGridAlign(bool on)
 {
-    return withDocument([&](TDDocument &document) { document.setGridPixelAligned(on); });
+    return withDocument(QStringLiteral("Set Grid Pixel Aligned"),
+                        changing([on](TDDocument::PageSettings &s) { s.gridPixelAligned = on; }));
 }
 
 bool TDInspectorController::documentGridSize(const QString &text)
 {
-    TDDocument *document = inspectingDocument();
     const std::optional<double> points = UnitsTransformer::lengthFromText(text);
-    if (!document || !points || *points <= 0 || *points > MaximumPaperSide)
+    if (!points || *points <= 0 || *points > MaximumPaperSide)
         return false;
-    document->setGridSpacing(float(*points));
-    return true;
+    return withDocument(QStringLiteral("Set Grid Spacing"),
+                        changing([&points](TDDocument::PageSettings &s) { s.gridSpacing = float(*points); }));
 }
 
 bool TDInspectorController::documentGridSteps(int steps)
 {
     TDDocument *document = inspectingDocument();
-    if (!document)
+    if (!withDocument(QStringLiteral("Set Grid Steps"),
+                      changing([steps](TDDocument::PageSettings &s) { s.numberOfSubGrids = steps; })))
         return false;
-    document->setNumberOfSubGrids(steps);
     const QSignalBlocker b1(m_gridPane->documentGridSteps), b2(m_gridPane->documentGridStepsSlider);
     m_gridPane->documentGridSteps->setValue(document->numberOfSubGrids());
     m_gridPane->documentGridStepsSlider->setValue(document->numberOfSubGrids());

@@ -303,8 +303,9 @@ private:
     // pane then shows the control as mixed).  `get` answers an optional:
     // graphics that answer nothing (no such style) are not compared.
     template <class Get> bool isMixed(Get get) const;
-    // Runs the change on the inspected document; false without one.
-    bool withDocument(const std::function<void(TDDocument &)> &change);
+    // Runs the change on the inspected document as one undo step named
+    // `name`; false without one.
+    bool withDocument(const QString &name, const std::function<void(TDDocument &)> &change);
     TDUndoManager *undoManager() const;
     // One undo step named `name` around `change` (inside the open gesture
     // when there is one).

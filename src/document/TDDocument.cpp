@@ -476,6 +476,46 @@ void TDDocument::setPagesHigh(int pages)
     updateLayout();
 }
 
+TDDocument::PageSettings TDDocument::pageSettings() const
+{
+    return PageSettings{m_sizeInPages,      m_pagesWide,   m_pagesHigh,        m_customSize,
+                        m_printInfo,        m_gridSpacing, m_numberOfSubGrids, m_drawsGrid,
+                        m_drawsGridInFront, m_snapToGrid,  m_gridPixelAligned, m_gridColor};
+}
+
+void TDDocument::changePageSettings(const PageSettings &settings)
+{
+    const PageSettings old = pageSettings();
+    if (settings.printInfo != old.printInfo)
+        setPrintInfo(settings.printInfo);
+    if (settings.sizeInPages != old.sizeInPages)
+        setSizeInPages(settings.sizeInPages);
+    if (settings.pagesWide != old.pagesWide)
+        setPagesWide(settings.pagesWide);
+    if (settings.pagesHigh != old.pagesHigh)
+        setPagesHigh(settings.pagesHigh);
+    if (settings.customSize.width != old.customSize.width)
+        setWidth(settings.customSize.width);
+    if (settings.customSize.height != old.customSize.height)
+        setHeight(settings.customSize.height);
+    if (settings.gridSpacing != old.gridSpacing)
+        setGridSpacing(settings.gridSpacing);
+    if (settings.numberOfSubGrids != old.numberOfSubGrids)
+        setNumberOfSubGrids(settings.numberOfSubGrids);
+    if (settings.drawsGrid != old.drawsGrid)
+        setDrawsGrid(settings.drawsGrid);
+    if (settings.drawsGridInFront != old.drawsGridInFront)
+        setDrawsGridInFront(settings.drawsGridInFront);
+    setGridSnap(settings.snapToGrid);
+    setGridPixelAligned(settings.gridPixelAligned);
+    if (settings.gridColor != old.gridColor)
+        setGridColor(settings.gridColor);
+    if (pageSettings() == old)
+        return;
+    m_undoManager->prepareWithSkippableInvocationTarget(m_identity, QStringLiteral("changePageSettings"),
+                                                        [this, old] { changePageSettings(old); });
+}
+
 void TDDocument::updateLayout()
 {
     if (m_graphicView) {

@@ -168,6 +168,29 @@ public:
     void setPagesWide(int pages);
     void setPagesHigh(int pages);
     void updateLayout();
+    // The page and grid settings, as the layout and grid panes edit them.
+    struct PageSettings {
+        bool sizeInPages = true;
+        int pagesWide = 1;
+        int pagesHigh = 1;
+        Size customSize;
+        TDPrintInfo printInfo;
+        float gridSpacing = 1;
+        int numberOfSubGrids = 1;
+        bool drawsGrid = false;
+        bool drawsGridInFront = false;
+        bool snapToGrid = false;
+        bool gridPixelAligned = false;
+        Color gridColor;
+        friend bool operator==(const PageSettings &, const PageSettings &) = default;
+    };
+    PageSettings pageSettings() const;
+    // Puts the settings in force through the setters above (which clamp)
+    // and, when that changed anything, registers the settings of before
+    // for undo: the document counts it as an edit like any of the drawing.
+    // Repeats within one undo group keep the oldest settings (a slider
+    // dragged is one step).  The caller names the step.
+    void changePageSettings(const PageSettings &settings);
     Rect pageBounds() const;
     Size documentSize() const { return pageBounds().size; }
     Rect paperBounds() const override;

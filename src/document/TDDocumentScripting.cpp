@@ -109,10 +109,11 @@ bool TDDocumentScripting::setPageWidth(double width, QString *error)
             *error = QStringLiteral("The page width must be a number.");
         return false;
     }
-    TDPrintInfo info = m_document.printInfo();
+    TDDocument::PageSettings settings = m_document.pageSettings();
+    TDPrintInfo &info = settings.printInfo;
     info.setMargins(0, 0, info.topMargin(), info.bottomMargin());
     info.setPaperSize(Size(float(std::clamp(width, 1.0, LargestPaper)), info.paperSize().height));
-    asOneStep(QStringLiteral("Page Size"), [&] { setPrintInfo(m_document, info); });
+    asOneStep(QStringLiteral("Set Page Size"), [&] { m_document.changePageSettings(settings); });
     return true;
 }
 
@@ -125,21 +126,12 @@ bool TDDocumentScripting::setPageHeight(double height, QString *error)
             *error = QStringLiteral("The page height must be a number.");
         return false;
     }
-    TDPrintInfo info = m_document.printInfo();
+    TDDocument::PageSettings settings = m_document.pageSettings();
+    TDPrintInfo &info = settings.printInfo;
     info.setMargins(info.leftMargin(), info.rightMargin(), 0, 0);
     info.setPaperSize(Size(info.paperSize().width, float(std::clamp(height, 1.0, LargestPaper))));
-    asOneStep(QStringLiteral("Page Size"), [&] { setPrintInfo(m_document, info); });
+    asOneStep(QStringLiteral("Set Page Size"), [&] { m_document.changePageSettings(settings); });
     return true;
-}
-
-// A change of the document like any other: undoable, and counted as one.
-void TDDocumentScripting::setPrintInfo(TDDocument &document, const TDPrintInfo &info)
-{
-    if (TDUndoManager *undo = document.undoManager())
-        undo->prepareWithInvocationTarget(
-            document.objectId(), QStringLiteral("setPrintInfo"),
-            [&document, old = document.printInfo()] { setPrintInfo(document, old); });
-    document.setPrintInfo(info);
 }
 
 // --- Element lists -------------------------------------------------------------------------------

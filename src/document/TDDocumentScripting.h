@@ -10,7 +10,6 @@
 namespace scrivane {
 
 class TDDocument;
-class TDPrintInfo;
 
 // What scripts may read and change of a document: its page size and four
 // lists of its graphics, with insertion, removal and replacement.
@@ -58,8 +57,6 @@ public:
     bool replace(List list, int index, const TDGraphicPtr &graphic, QString *error);
 
 private:
-    // Sets the paper and its margins, registering the old ones as undo.
-    static void setPrintInfo(TDDocument &document, const TDPrintInfo &info);
     bool checkIndex(const TDGraphicArray &elements, List list, int index, bool end, QString *error) const;
     bool checkNewGraphic(List list, const TDGraphicPtr &graphic, QString *error) const;
     // Closes an undo step around `change`, named `action`.

@@ -35,10 +35,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 #include <cmath>
@@ -343,6 +344,92 @@ TEST_F(InspectorTest, PageSizeInPagesAndInPaper)
     type(layout.documentHeight, QStringLiteral("2 pages"));
     EXPECT_FLOAT_EQ(document->customSize().height, 2 * document->pageBounds().height());
     EXPECT_EQ(layout.documentHeight->text(), UnitsTransformer::transformedValue(document->paperBounds().height()));
+}
+
+// Every page and grid setting changed in the layout and grid panes is one
+// step of its own name: the document counts it, and one undo puts back
+// everything as it was (an earlier step stays where it is).
+TEST_F(InspectorTest, EachDocumentSettingIsOneNamedStep)
+{
+    TDLayoutPane &layout = *inspector->layoutPane();
+    TDGridPane &grid = *inspector->gridPane();
+    struct Row {
+        const char *name;
+        std::function<void()> change;
+        std::function<bool()> changed;
+        const char *undoName;
+    };
+    const Row rows[] = {
+        {"pages wide", [&] { type(layout.documentWidth, QStringLiteral("2 pages")); },
+         [&] { return document->pagesWide() == 2; }, "Set Page Size"},
+        {"pages high", [&] { type(layout.documentHeight, QStringLiteral("3")); },
+         [&] { return document->pagesHigh() == 3; }, "Set Page Size"},
+        {"size in pages", [&] { layout.documentSizeInPages->click(); },
+         [&] { return !document->sizeInPages(); }, "Set Page Size"},
+        {"margin", [&] { type(layout.documentMarginLeft, QStringLiteral("50pt")); },
+         [&] { return document->printInfo().leftMargin() == 50; }, "Set Margins"},
+        {"show grid", [&] { grid.documentGridDraw->click(); }, [&] { return document->drawsGrid(); },
+         "Show Grid"},
+        {"grid in front", [&] { grid.documentGridFront->click(); },
+         [&] { return document->drawsGridInFront(); }, "Set Grid In Front"},
+        {"snap to grid", [&] { grid.documentGridSnap->click(); }, [&] { return document->snapToGrid(); },
+         "Set Snap To Grid"},
+        {"pixel aligned", [&] { grid.documentGridAlign->click(); },
+         [&] { return document->gridPixelAligned(); }, "Set Grid Pixel Aligned"},
+        {"grid spacing", [&] { type(grid.documentGridSize, QStringLiteral("12pt")); },
+         [&] { return document->gridSpacing() == 12; }, "Set Grid Spacing"},
+        {"grid steps", [&] { grid.documentGridSteps->setValue(3); },
+         [&] { return document->numberOfSubGrids() == 3; }, "Set Grid Steps"},
+        {"grid steps dragged",
+         [&] {
+             Q_EMIT grid.documentGridStepsSlider->sliderPressed();
+             for (int steps : {7, 9, 2})
+                 grid.documentGridStepsSlider->setValue(steps);
+             Q_EMIT grid.documentGridStepsSlider->sliderReleased();
+         },
+         [&] { return document->numberOfSubGrids() == 2; }, "Set Grid Steps"},
+        {"grid colour", [&] { grid.documentGridColor->takeColor(Color::calibratedRGB(1, 0, 0)); },
+         [&] { return document->gridColor() == Color::calibratedRGB(1, 0, 0); }, "Set Grid Colour"},
+    };
+    // A step of the drawing before them, which no undo of theirs touches.
+    a->setName(QStringLiteral("first"));
+    undo()->setActionName(QStringLiteral("Set name"));
+    undo()->eventHandled();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        refresh();
+        document->TDDocumentBase::updateChangeCount(TDDocumentBase::ChangeKind::Cleared);
+        const TDPrintInfo print = document->printInfo();
+        const bool inPages = document->sizeInPages();
+        const int wide = document->pagesWide(), high = document->pagesHigh(),
+                  steps = document->numberOfSubGrids();
+        const bool draws = document->drawsGrid(), front = document->drawsGridInFront(),
+                   snap = document->snapToGrid(), aligned = document->gridPixelAligned();
+        const float spacing = document->gridSpacing();
+        const Color colour = document->gridColor();
+        const auto unchanged = [&] {
+            return document->printInfo() == print && document->sizeInPages() == inPages &&
+                   document->pagesWide() == wide && document->pagesHigh() == high &&
+                   document->numberOfSubGrids() == steps && document->drawsGrid() == draws &&
+                   document->drawsGridInFront() == front && document->snapToGrid() == snap &&
+                   document->gridPixelAligned() == aligned && document->gridSpacing() == spacing &&
+                   document->gridColor() == colour;
+        };
+
+        row.change();
+        controller->inputEventHandled();
+        EXPECT_TRUE(row.changed());
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_EQ(undo()->undoActionName(), QString::fromLatin1(row.undoName));
+        undo()->undo();
+        EXPECT_TRUE(unchanged());
+        EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Set name"));
+        EXPECT_EQ(a->name(), QStringLiteral("first"));
+        undo()->redo();
+        EXPECT_TRUE(row.changed());
+        undo()->undo();
+        EXPECT_TRUE(unchanged());
+    }
 }
 
 // What would leave the drawing without a page, a grid or a visible stroke
