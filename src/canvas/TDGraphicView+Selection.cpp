@@ -64,12 +64,13 @@ void TDGraphicView::registerSelectionUndo(const QString &operation, std::functio
     if (!manager)
         return;
     QPointer<TDGraphicView> guard(this);
-    // Selection changes are undoable but never mark the document changed.
+    // Selection changes are undoable but never mark the document changed,
+    // nor name a step that changes the drawing.
     manager->prepareWithNonChangeInvocationTarget(m_identity, operation, [guard, undo = std::move(undo)] {
         if (guard)
             undo(*guard);
     });
-    manager->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), actionName));
+    manager->setNonChangeActionName(StringTable::lookup(QStringLiteral("UndoStrings"), actionName));
 }
 
 void TDGraphicView::postSelectionChange(TDGraphic *graphic)
@@ -382,7 +383,8 @@ void TDGraphicView::selectAll()
         return;
     selectGraphics(m_document->editableGraphics());
     if (TDUndoManager *undo = m_document->undoManager(); undo && undo->groupingLevel() > 0)
-        undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Select All")));
+        undo->setNonChangeActionName(
+            StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Select All")));
 }
 
 void TDGraphicView::selectNone()
@@ -393,7 +395,8 @@ void TDGraphicView::selectNone()
     for (const auto &graphic : TDGraphicArray(m_selectedGraphics))
         deselectGraphic(graphic.get());
     if (undo) {
-        undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Select None")));
+        undo->setNonChangeActionName(
+            StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Select None")));
         undo->endUndoGrouping();
     }
 }

@@ -40,8 +40,14 @@ void UndoManager::record(Key key, Action action, bool changesContents)
     Group &group = m_openGroups.back();
     group.items.push_back(Item{std::move(key), std::move(action), nullptr});
     group.changesContents = group.changesContents || changesContents;
-    if (changesContents)
-        noteChange();
+    if (!changesContents)
+        return;
+    noteChange();
+    Group &step = m_openGroups.front();
+    if (step.nameOfNoChange) {
+        step.actionName.clear();
+        step.nameOfNoChange = false;
+    }
 }
 
 std::optional<UndoManager::Key> UndoManager::lastRegistration() const
@@ -189,10 +195,31 @@ void UndoManager::redo()
 
 void UndoManager::setActionName(const QString &name)
 {
-    if (!m_openGroups.empty())
+    if (!m_openGroups.empty()) {
         m_openGroups.front().actionName = name;
-    else if (!m_undoStack.empty())
+        m_openGroups.front().nameOfNoChange = false;
+    } else if (!m_undoStack.empty()) {
         m_undoStack.back().actionName = name;
+        m_undoStack.back().nameOfNoChange = false;
+    }
+}
+
+void UndoManager::setNonChangeActionName(const QString &name)
+{
+    Group *step = nullptr;
+    if (!m_openGroups.empty()) {
+        // Inner groups count once they close; the ones still open count too.
+        for (const Group &group : m_openGroups)
+            if (group.changesContents)
+                return;
+        step = &m_openGroups.front();
+    } else if (!m_undoStack.empty()) {
+        step = &m_undoStack.back();
+    }
+    if (!step || step->changesContents)
+        return;
+    step->actionName = name;
+    step->nameOfNoChange = true;
 }
 
 QString UndoManager::undoActionName() const

@@ -98,6 +98,12 @@ public:
     // Names the step being built (the outermost open group), else the step
     // on top of the undo stack.  Undo and redo carry the name across.
     void setActionName(const QString &name);
+    // The name of a step that changes no contents (a selection's): it
+    // names the step being built only while that step holds no change, and
+    // a change recorded in the step later takes it away (the change names
+    // the step, or nothing does).  A step that changes the drawing is never
+    // named after the selection that came with it.
+    void setNonChangeActionName(const QString &name);
     QString undoActionName() const;
     QString redoActionName() const;
 
@@ -122,6 +128,8 @@ private:
     };
     struct Group {
         QString actionName;
+        // The name was given by setNonChangeActionName.
+        bool nameOfNoChange = false;
         std::vector<Item> items;
         bool changesContents = false;
     };

@@ -191,3 +191,66 @@ TEST(UndoManager, LevelsRemoveAllAndNotifications)
     undo.endUndoGrouping();
     EXPECT_FALSE(undo.canUndo());
 }
+
+namespace {
+
+// A selection step, as the canvas registers one.
+void selectIn(UndoManager &undo)
+{
+    const UndoManager::Action reselect = [] {};
+    undo.registerUndo(ObjectId{}, "select", reselect, false);
+    undo.setNonChangeActionName("Selection Change");
+}
+
+} // namespace
+
+// A step that changes what is edited is named after the change, never after
+// the selection that came with it, in whichever order the two arrive.
+TEST(UndoManager, ASelectionNeverNamesAStepThatChangesContents)
+{
+    struct Row {
+        const char *name;
+        void (*run)(UndoManager &, Value &);
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"selection alone", [](UndoManager &u, Value &) { selectIn(u); }, "Selection Change"},
+        {"change, then selection",
+         [](UndoManager &u, Value &a) {
+             a.set(1);
+             u.setActionName("Delete");
+             selectIn(u);
+         },
+         "Delete"},
+        {"selection, then a named change",
+         [](UndoManager &u, Value &a) {
+             selectIn(u);
+             a.set(1);
+             u.setActionName("Delete");
+         },
+         "Delete"},
+        {"selection, then a change of no name",
+         [](UndoManager &u, Value &a) {
+             selectIn(u);
+             a.set(1);
+         },
+         ""},
+        {"change inside a group of its own, then selection",
+         [](UndoManager &u, Value &a) {
+             u.beginUndoGrouping();
+             a.set(1);
+             u.endUndoGrouping();
+             selectIn(u);
+         },
+         ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        UndoManager undo;
+        Value a(undo);
+        undo.beginUndoGrouping();
+        row.run(undo, a);
+        undo.endUndoGrouping();
+        EXPECT_EQ(undo.undoActionName(), QString::fromLatin1(row.expected));
+    }
+}
