@@ -21,21 +21,29 @@
 #include "model/TDOval.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
+#include "platform/DragService.h"
 #include "platform/KeyedArchiver.h"
+#include "platform/Pasteboard.h"
 #include "platform/PropertyList.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace scrivane;
 using namespace scrivane::apptest;
@@ -77,6 +85,14 @@ protected:
     {
         mouse(window, QEvent::MouseButtonPress, at, Qt::LeftButton);
         mouse(window, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+    // The event loop runs until it waits for more: what the program does
+    // after each batch of events it handled.
+    static void handled()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     void drag(TDDocumentWindow *window, Point from, Point to)
     {
@@ -207,6 +223,218 @@ TEST_F(WindowTest, AnEditAmongSelectionChangesStillCounts)
     window->action(QStringLiteral("redo"))->trigger();
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_NE(graphic->bounds().minX(), 100.0f);
+}
+
+// The keys as a person types them reach the window's shortcuts, which no
+// canvas event handles: the step ends when the program has handled them,
+// whether each key came on its own or both in one batch.
+TEST_F(WindowTest, SelectAllThenDeleteByKeysIsAnEditThatClosingAsksAbout)
+{
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "both keys handled in one batch" : "each key handled on its own");
+        prompter->saveChangesAsked.clear();
+        TDDocument *document = controller->newDocument();
+        filled(addRectangle(document, Rect(100, 100, 80, 60)));
+        filled(addRectangle(document, Rect(300, 100, 80, 60)));
+        prompter->savePathAnswers.push_back(
+            pathIn(together ? QStringLiteral("Together.scrivane") : QStringLiteral("Apart.scrivane")));
+        ASSERT_TRUE(controller->saveDocument(document));
+        TDDocumentWindow *window = openWindow(document);
+        TDGraphicView *view = window->graphicView();
+        click(window, Point(450, 400));
+
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        if (!together) {
+            handled();
+            EXPECT_EQ(view->selection().size(), 2u);
+            EXPECT_FALSE(document->isDocumentEdited());
+            EXPECT_EQ(window->action(QStringLiteral("undo"))->text(), QStringLiteral("&Undo Select All"));
+        }
+        QTest::keyClick(view, Qt::Key_Delete);
+        handled();
+        EXPECT_EQ(graphicCount(document), 0u);
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(window->isWindowModified());
+        EXPECT_EQ(window->action(QStringLiteral("undo"))->text(), QStringLiteral("&Undo Delete"));
+
+        prompter->saveChangesAnswers.push_back(Answer::Cancel);
+        QTest::keySequence(view, window->action(QStringLiteral("close"))->shortcut());
+        handled();
+        EXPECT_EQ(prompter->saveChangesAsked.size(), 1);
+        ASSERT_NE(controller->windowForDocument(document), nullptr);
+        prompter->saveChangesAnswers.push_back(Answer::DontSave);
+        EXPECT_TRUE(controller->closeDocument(document));
+    }
+}
+
+namespace {
+
+// The drawing as the document would save it.
+QByteArray drawingOf(TDDocument &document)
+{
+    const PropertyList dictionary = document.drawDocumentDictionaryForGraphics({});
+    return KeyedArchiver::archivedData(dictionary.value(QStringLiteral("Layers"))).value_or(QByteArray());
+}
+
+bool namesASelection(const QString &name)
+{
+    return name == QLatin1String("Select All") || name == QLatin1String("Selection Change") ||
+           name == QLatin1String("Select None");
+}
+
+} // namespace
+
+// Every command that selects and changes the drawing in one gesture, and
+// every Arrange and Path command after Select All (in a step of its own or
+// in the same one), is an edit: the document is marked, the step is named
+// after the change, and one undo puts the drawing back as it was.  A
+// command that changes nothing leaves the document as saved.
+TEST_F(WindowTest, CommandsThatSelectAndChangeAreEditsNamedAfterTheChange)
+{
+    struct Row {
+        const char *name;
+        // Runs after Select All; the window's actions, or a gesture.
+        std::function<void(TDDocumentWindow *)> run;
+        // The step's name, or null when the command changes nothing here.
+        const char *undoName;
+    };
+    const auto actions = [](std::vector<const char *> names) {
+        return [names](TDDocumentWindow *window) {
+            for (const char *name : names) {
+                QAction *item = window->action(QString::fromLatin1(name));
+                ASSERT_NE(item, nullptr) << name;
+                item->trigger();
+            }
+        };
+    };
+    std::vector<Row> rows = {
+        {"cut", actions({"cut"}), "Cut"},
+        {"delete", actions({"delete"}), "Delete"},
+        {"paste", actions({"copy", "paste"}), "Paste"},
+        {"paste in place", actions({"copy", "pasteInPlace"}), "Paste"},
+        {"duplicate", actions({"duplicate"}), "Duplicate"},
+        {"group", actions({"group"}), "Group"},
+        {"ungroup", actions({"ungroup"}), "Ungroup"},
+        // Everything selected keeps its order.
+        {"bring to front", actions({"bringToFront"}), nullptr},
+        {"bring forward", actions({"bringForward"}), nullptr},
+        {"send backward", actions({"sendBackward"}), nullptr},
+        {"send to back", actions({"sendToBack"}), nullptr},
+        {"align left", actions({"alignLeft"}), "Align"},
+        {"align right", actions({"alignRight"}), "Align"},
+        {"align top", actions({"alignTop"}), "Align"},
+        {"align bottom", actions({"alignBottom"}), "Align"},
+        {"align horizontal centres", actions({"alignHorizontalCenters"}), "Align"},
+        {"align vertical centres", actions({"alignVerticalCenters"}), "Align"},
+        {"distribute horizontally", actions({"distributeHorizontally"}), "Distribute"},
+        {"distribute vertically", actions({"distributeVertically"}), "Distribute"},
+        {"flip horizontally", actions({"flipHorizontally"}), "Flip"},
+        {"flip vertically", actions({"flipVertically"}), "Flip"},
+        {"add", actions({"boolAdd"}), "Add"},
+        {"subtract", actions({"boolSubtract"}), "Subtract"},
+        {"intersect", actions({"boolIntersect"}), "Intersect"},
+        {"exclusive or", actions({"boolXOR"}), "XOR"},
+        {"cut apart", actions({"boolCut"}), "Cut"},
+        {"divide", actions({"boolDivide"}), "Divide"},
+        {"outline", actions({"boolOutline"}), "Outline"},
+        {"combine", actions({"combine"}), "Combine"},
+        {"split", actions({"split"}), "Split"},
+        {"convert to path", actions({"convertToBezier"}), "Convert to bezier curve"},
+        {"convert to outline", actions({"convertToOutline"}), "Convert to outline"},
+        {"convert to bitmap", actions({"convertToBitmap"}), "Convert to bitmap"},
+        {"reverse path", actions({"reversePath"}), "Reverse Path"},
+    };
+    // An Alt-drag from the middle of the selection: the drop on the canvas
+    // comes before the press is handled.
+    rows.push_back(
+        {"drag copy",
+         [](TDDocumentWindow *window) {
+             TDGraphicView *view = window->graphicView();
+             DragService::setStarter([view](const DragService::Request &request) {
+                 std::unique_ptr<QMimeData> data(request.pasteboard->makeMimeData());
+                 const QPointF where = view->widgetPointFromDocument(Point(420, 400));
+                 QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton,
+                                       Qt::NoModifier);
+                 QApplication::sendEvent(view, &enter);
+                 QDropEvent drop(where, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(view, &drop);
+                 return Qt::CopyAction;
+             });
+             const Rect selected = view->selectedBounds();
+             const QPointF at = view->widgetPointFromDocument(Point(selected.midX(), selected.midY()));
+             QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
+                               Qt::LeftButton, Qt::AltModifier);
+             QApplication::sendEvent(view, &press);
+             QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
+                                 Qt::NoButton, Qt::AltModifier);
+             QApplication::sendEvent(view, &release);
+             DragService::setStarter(nullptr);
+         },
+         "Paste"});
+    for (const Row &row : rows) {
+        for (const bool sameStep : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (sameStep ? ", Select All in the same step" : ""));
+            TDDocument *document = controller->newDocument();
+            TDDocumentWindow *window = controller->windowForDocument(document);
+            // Two rectangles, a group and a path of two squares.
+            filled(addRectangle(document, Rect(100, 100, 80, 60)));
+            filled(addRectangle(document, Rect(150, 120, 60, 80)));
+            const auto a = filled(addRectangle(document, Rect(300, 100, 30, 30)));
+            const auto b = filled(addRectangle(document, Rect(340, 170, 30, 30)));
+            TDGraphicView *view = window->graphicView();
+            view->clearSelection();
+            view->selectGraphic(a);
+            view->selectGraphic(b);
+            window->action(QStringLiteral("group"))->trigger();
+            // A path of two squares, for Split.
+            view->clearSelection();
+            view->selectGraphic(filled(addRectangle(document, Rect(450, 100, 30, 30))));
+            view->selectGraphic(filled(addRectangle(document, Rect(450, 150, 30, 30))));
+            window->action(QStringLiteral("combine"))->trigger();
+            view->clearSelection();
+            handled();
+            TDUndoManager *undo = document->undoManager();
+            undo->removeAllActions();
+            document->TDDocumentBase::updateChangeCount(TDDocumentBase::ChangeKind::Cleared);
+            const QByteArray before = drawingOf(*document);
+
+            window->action(QStringLiteral("selectAll"))->trigger();
+            if (!sameStep)
+                handled();
+            row.run(window);
+            handled();
+            const QByteArray after = drawingOf(*document);
+            if (!row.undoName) {
+                EXPECT_EQ(after, before);
+                EXPECT_FALSE(document->isDocumentEdited());
+                EXPECT_TRUE(namesASelection(undo->undoActionName())) << undo->undoActionName().toStdString();
+                EXPECT_TRUE(controller->closeDocument(document));
+                continue;
+            }
+            if (after == before) {
+                ADD_FAILURE() << "the drawing did not change";
+                EXPECT_TRUE(controller->closeDocument(document));
+                continue;
+            }
+            EXPECT_TRUE(document->isDocumentEdited());
+            EXPECT_TRUE(window->isWindowModified());
+            EXPECT_EQ(undo->undoActionName(), QString::fromLatin1(row.undoName));
+            window->action(QStringLiteral("undo"))->trigger();
+            handled();
+            EXPECT_EQ(drawingOf(*document), before);
+            EXPECT_FALSE(document->isDocumentEdited());
+            EXPECT_EQ(undo->canUndo(), !sameStep) << "Select All stays a step of its own";
+            if (!sameStep) {
+                EXPECT_EQ(undo->undoActionName(), QStringLiteral("Select All"));
+            }
+            window->action(QStringLiteral("redo"))->trigger();
+            handled();
+            EXPECT_EQ(drawingOf(*document), after);
+            EXPECT_TRUE(document->isDocumentEdited());
+            prompter->saveChangesAnswers.push_back(Answer::DontSave);
+            EXPECT_TRUE(controller->closeDocument(document));
+        }
+    }
 }
 
 TEST_F(WindowTest, GuidesAndShowRulersSurviveASaveFromAWindow)
