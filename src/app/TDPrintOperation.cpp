@@ -3,7 +3,9 @@
 #include "document/TDDocument.h"
 #include "document/TDPrintInfo.h"
 #include "document/TDRenderingView.h"
+#include "model/TDUndoManager.h"
 #include "platform/GraphicsContext.h"
+#include "platform/StringTable.h"
 
 #include <QFile>
 #include <QImage>
@@ -122,8 +124,19 @@ bool TDPrintOperation::runPageLayout(TDDocument &document, QWidget *parent)
     QPageSetupDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    document.setPrintInfo(printInfoFromPrinter(printer, document.printInfo()));
+    takePageLayout(document, printer);
     return true;
+}
+
+void TDPrintOperation::takePageLayout(TDDocument &document, const QPrinter &printer)
+{
+    TDDocument::PageSettings settings = document.pageSettings();
+    settings.printInfo = printInfoFromPrinter(printer, settings.printInfo);
+    TDUndoManager *undo = document.undoManager();
+    undo->beginUndoGrouping();
+    document.changePageSettings(settings);
+    undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Page Setup")));
+    undo->endUndoGrouping();
 }
 
 } // namespace scrivane

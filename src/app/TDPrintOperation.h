@@ -30,8 +30,11 @@ public:
     // page setup, then the print.  False when cancelled or failed.
     static bool printShowingPrintPanel(TDDocument &document, bool showPanels, QWidget *parent);
     // The Page Setup command: the document takes the chosen paper and
-    // margins.  False when cancelled.
+    // margins (takePageLayout).  False when cancelled.
     static bool runPageLayout(TDDocument &document, QWidget *parent);
+    // The document takes the printer's paper and margins as one undo step,
+    // "Page Setup", counted as an edit when anything changed.
+    static void takePageLayout(TDDocument &document, const QPrinter &printer);
 };
 
 } // namespace scrivane

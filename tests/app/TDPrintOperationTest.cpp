@@ -9,6 +9,7 @@
 #include "model/TDLayer.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
+#include "model/TDUndoManager.h"
 
 #include <QImage>
 #include <QPrinter>
@@ -105,6 +106,41 @@ TEST(PrintOperationTest, ThePrinterTakesThePrintInfosPaperAndMargins)
     EXPECT_NEAR(back.rightMargin(), 36, 0.5);
     EXPECT_NEAR(back.topMargin(), 24, 0.5);
     EXPECT_NEAR(back.bottomMargin(), 30, 0.5);
+}
+
+// Paper and margins chosen in Page Setup are an edit of the document, one
+// step that undo takes back whole.
+TEST(PrintOperationTest, PageSetupIsOneNamedStep)
+{
+    TDDocument document;
+    TDPrintInfo info;
+    info.setPaperSize(Size(612, 792));
+    info.setMargins(18, 18, 18, 18);
+    document.setPrintInfo(info);
+    TDPrintInfo chosen = info;
+    chosen.setPaperSize(Size(842, 595));
+    chosen.setMargins(36, 40, 24, 30);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    TDPrintOperation::applyPrintInfo(chosen, printer);
+
+    TDPrintOperation::takePageLayout(document, printer);
+    EXPECT_NEAR(document.printInfo().paperSize().width, 842, 0.5);
+    EXPECT_NEAR(document.printInfo().leftMargin(), 36, 0.5);
+    EXPECT_TRUE(document.isDocumentEdited());
+    TDUndoManager *undo = document.undoManager();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Page Setup"));
+    undo->undo();
+    EXPECT_EQ(document.printInfo(), info);
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_FALSE(undo->canUndo());
+
+    // Taken again as it stands: nothing changes, no step.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    TDPrintOperation::applyPrintInfo(document.printInfo(), printer);
+    TDPrintOperation::takePageLayout(document, printer);
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 TEST(PrintOperationTest, AnUnwritableFileIsReported)
