@@ -102,6 +102,10 @@ TDFillPane::TDFillPane(QWidget *parent) : QWidget(parent)
 
     auto *linkBack = new QVBoxLayout;
     linkBack->addWidget(new QLabel(tr("Embedded from another application")));
+    editLinkedItemButton = new QPushButton(tr("Edit in Its Application"));
+    editLinkedItemButton->setToolTip(
+        tr("Opens the item in the application that made it; its edits come back here"));
+    linkBack->addWidget(editLinkedItemButton);
     linkBackFillView = page(fillView, linkBack);
 
     top->addStretch(1);

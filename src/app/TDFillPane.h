@@ -47,6 +47,8 @@ public:
     QComboBox *fillGradientType = nullptr;
     QCheckBox *fillClipGroup = nullptr;
     QPushButton *editTextButton = nullptr;
+    // A linked item: sends it back to the program that made it.
+    QPushButton *editLinkedItemButton = nullptr;
     // Text fills: the padding at both ends of each line (points), the
     // hyphenation factor (per cent of 0 … 1) and whether the fill colour is
     // painted behind the text.

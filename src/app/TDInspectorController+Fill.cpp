@@ -74,6 +74,7 @@ void TDInspectorController::connectFillPane()
     on(p.fillGradientType, &QComboBox::activated, [this](int index) { gradientStyleAction(index); });
     on(p.fillClipGroup, &QCheckBox::clicked, [this](bool on) { fillGroupClipAction(on); });
     on(p.editTextButton, &QPushButton::clicked, [this](bool) { editText(); });
+    on(p.editLinkedItemButton, &QPushButton::clicked, [this](bool) { edit(); });
     on(p.textHyphenationSlider, &QSlider::valueChanged,
        [this](int v) { textHyphenation(float(v) / TDFillPane::HyphenationScale); });
     connectGesture(p.textHyphenationSlider);

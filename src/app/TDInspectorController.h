@@ -176,7 +176,8 @@ public:
     bool effectAlphaText(const QString &text);
     void usesFilters(bool on);
     void filterResolution(int resolution);
-    // Starts text editing of the first selected graphic.
+    // Opens the first selected graphic for editing (the fill pane's button
+    // for linked items): a linked item goes to the application that made it.
     void edit();
 
     // --- Page and grid (TDInspectorController+Document.cpp) ----------------------------------------

@@ -120,7 +120,7 @@ bool TDGraphicView::keyDown(const TDEvent &event)
             stopEditing();
         } else {
             const TDGraphicPtr first = m_selectedGraphics.empty() ? nullptr : m_selectedGraphics.front();
-            if (first && (std::dynamic_pointer_cast<TDGroup>(first) || first->fillStyle()->style() == TDFillText)) {
+            if (first && opensForEditing(*first)) {
                 first->startEditingWithEvent(nullptr, this);
             } else {
                 selectTool(Tool::Edit);

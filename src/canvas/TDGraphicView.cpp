@@ -13,6 +13,7 @@
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
+#include "model/TDLinkBackGraphic.h"
 #include "model/TDOval.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -286,6 +288,12 @@ void TDGraphicView::toggleIsolationMenu(QAction *)
 
 // --- The press -------------------------------------------------------------------------------------------
 
+bool TDGraphicView::opensForEditing(const TDGraphic &graphic)
+{
+    return dynamic_cast<const TDGroup *>(&graphic) || graphic.fillStyle()->style() == TDFillText ||
+           typeid(graphic) == typeid(TDLinkBackGraphic);
+}
+
 void TDGraphicView::mouseDown(const TDEvent &event)
 {
     m_hasMoused = true;
@@ -326,9 +334,7 @@ void TDGraphicView::mouseDown(const TDEvent &event)
         if (event.clickCount >= 2 && !command && !shift) {
             const Point point = convertPointFromWindow(event.locationInWindow);
             const TDGraphicPtr hit = graphicUnderPoint(point);
-            const bool opens = hit && (std::dynamic_pointer_cast<TDGroup>(hit) ||
-                                       hit->fillStyle()->style() == TDFillText);
-            if (opens) {
+            if (hit && opensForEditing(*hit)) {
                 selectGraphic(hit);
                 hit->startEditingWithEvent(&event, this);
             } else {

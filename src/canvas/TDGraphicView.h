@@ -119,6 +119,10 @@ public:
     // When the current layer takes no new graphics: beeps, says why in the
     // status line and answers true.
     bool refuseNewGraphics();
+    // Whether a double click or Return opens the graphic itself rather than
+    // taking the edit tool: a group is entered, a text box's text is edited
+    // in place, a linked item goes back to the program that made it.
+    static bool opensForEditing(const TDGraphic &graphic);
     // The press of a creating tool with the new graphic in the creating
     // slot: the tool's tracking, then the graphic joins the current layer
     // as one undo step named "Create <name>".
