@@ -1,7 +1,8 @@
-// The document toolbar's customisation and its Colors item.
+// The document toolbar's customisation and the items that open windows.
 
 #include "app/TDColorWell.h"
 #include "app/TDDocumentWindow.h"
+#include "app/TDPrintOperation.h"
 #include "app/TDToolbarCustomizeDialog.h"
 #include "canvas/TDDocumentToolbar.h"
 #include "platform/UserDefaults.h"
@@ -16,6 +17,7 @@ void TDDocumentWindow::setupToolbarItems()
     m_toolbar->setItemIdentifiers(TDToolbarCustomizeDialog::savedItems(UserDefaults::standard()));
     connect(m_toolbar, &TDDocumentToolbar::customizeRequested, this, &TDDocumentWindow::customizeToolbar);
     connect(m_toolbar, &TDDocumentToolbar::showColorsRequested, this, &TDDocumentWindow::showColors);
+    connect(m_toolbar, &TDDocumentToolbar::printRequested, this, &TDDocumentWindow::printDocument);
 }
 
 TDToolbarCustomizeDialog *TDDocumentWindow::customizeToolbar()
@@ -41,6 +43,11 @@ void TDDocumentWindow::showColors()
     panel->show();
     panel->raise();
     panel->activateWindow();
+}
+
+void TDDocumentWindow::printDocument()
+{
+    TDPrintOperation::printShowingPrintPanel(*m_document, true, this);
 }
 
 } // namespace scrivane

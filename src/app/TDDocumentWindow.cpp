@@ -482,7 +482,7 @@ void TDDocumentWindow::buildMenus()
     addAction(file, QStringLiteral("runPageLayout"), QStringLiteral("Page Set&up…"), QKeySequence(),
               [this, document] { TDPrintOperation::runPageLayout(*document, this); });
     addAction(file, QStringLiteral("print"), QStringLiteral("&Print…"), QKeySequence::Print,
-              [this, document] { TDPrintOperation::printShowingPrintPanel(*document, true, this); });
+              [this] { printDocument(); });
     file->addSeparator();
     QAction *quit = addAction(file, QStringLiteral("quit"), QStringLiteral("&Quit"), QKeySequence::Quit, [controller] {
         if (controller)

@@ -103,6 +103,8 @@ public:
     static void applyToolbarItems(const QStringList &items);
     // The Colors item: the colour panel comes forward.
     static void showColors();
+    // The Print item and File → Print…: the print dialog, then the print.
+    void printDocument();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

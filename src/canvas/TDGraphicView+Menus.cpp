@@ -77,12 +77,9 @@ bool TDGraphicView::validateMenuItem(MenuTag tag) const
 
 bool TDGraphicView::validateToolbarItem(MenuTag tag) const
 {
-    const int value = int(tag);
-    if (value <= 0)
-        return true;
-    if (value == 1)
-        return !m_selectedGraphics.empty();
-    return m_selectedGraphics.size() >= 2;
+    // A toolbar item runs the command of a menu item (the alignments, the
+    // path commands): it is offered exactly when that menu item is.
+    return validateMenuItem(tag);
 }
 
 void TDGraphicView::validateMenuItems(const QList<QAction *> &actions) const

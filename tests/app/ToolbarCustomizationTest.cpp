@@ -1,20 +1,25 @@
 // The document toolbar as a person customises it: the dialog offers the
 // allowed items, the choice reaches every window and the next ones through
 // the settings, and what the settings hold is taken only as far as it
-// names allowed items.  The Colors item brings the colour panel forward.
+// names allowed items.  Every item works and is offered as its menu item.
 
 #include "AppTestSupport.h"
 
 #include "app/TDColorWell.h"
+#include "app/TDFontManager.h"
 #include "app/TDToolbarCustomizeDialog.h"
 #include "canvas/TDDocumentToolbar.h"
+#include "canvas/TDGraphicView.h"
 #include "canvas/TDToolStrip.h"
 #include "platform/UserDefaults.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QWidgetAction>
 
 using namespace scrivane;
@@ -170,4 +175,72 @@ TEST_F(ToolbarCustomizationTest, TheColorsAndCustomizeItemsOpenTheirWindows)
     ASSERT_EQ(menu->actions().size(), 1);
     menu->actions().first()->trigger();
     EXPECT_NE(toolbar->window()->findChild<TDToolbarCustomizeDialog *>(), nullptr);
+}
+
+// Every item the dialog offers does what its menu item does: Print opens
+// the print dialog for the window's document, Fonts the font panel, and a
+// command item is offered exactly when the menu item of its command is, in
+// every tool and with every selection.
+TEST_F(ToolbarCustomizationTest, EveryOfferedItemWorksAndIsOfferedAsItsMenuItem)
+{
+    TDDocumentWindow::applyToolbarItems(TDDocumentToolbar::toolbarAllowedItemIdentifiers());
+    TDDocument *document = controller->newDocument();
+    TDDocumentWindow *window = controller->windowForDocument(document);
+    TDDocumentToolbar *toolbar = window->documentToolbar();
+    for (const QString &id : TDDocumentToolbar::toolbarAllowedItemIdentifiers())
+        EXPECT_NE(toolbar->itemWithIdentifier(id), nullptr) << id.toStdString();
+
+    QString modal;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            modal = QString::fromLatin1(dialog->metaObject()->className());
+            if (auto *d = qobject_cast<QDialog *>(dialog))
+                d->reject();
+        }
+    });
+    toolbar->itemWithIdentifier(TDDocumentToolbar::printItemIdentifier)->trigger();
+    EXPECT_TRUE(modal.contains("PrintDialog")) << modal.toStdString();
+
+    TDFontManager::shared().fontPanel()->hide();
+    toolbar->itemWithIdentifier(fonts())->trigger();
+    EXPECT_TRUE(TDFontManager::shared().fontPanel()->isVisible());
+    // A panel that was shown is let go while the event loop still runs.
+    delete TDFontManager::shared().fontPanel();
+
+    const auto a = addRectangle(document, Rect(10, 10, 50, 50));
+    const auto b = addRectangle(document, Rect(100, 10, 50, 50));
+    const struct {
+        const char *item;
+        const char *menuItem;
+    } pairs[] = {{"union", "boolAdd"},        {"subtract", "boolSubtract"},  {"intersect", "boolIntersect"},
+                 {"xor", "boolXOR"},          {"align-top", "alignTop"},     {"align-bottom", "alignBottom"},
+                 {"align-left", "alignLeft"}, {"align-right", "alignRight"}, {"combine", "combine"},
+                 {"separate", "split"}};
+    const struct {
+        const char *name;
+        Tool tool;
+        TDGraphicArray selection;
+    } states[] = {{"nothing selected", Tool::Select, {}},
+                  {"one graphic", Tool::Select, {a}},
+                  {"two graphics", Tool::Select, {a, b}},
+                  {"two graphics in the edit tool", Tool::Edit, {a, b}}};
+    TDGraphicView *view = window->graphicView();
+    for (const auto &state : states) {
+        view->selectTool(state.tool);
+        view->selectGraphics(state.selection);
+        for (const auto &pair : pairs) {
+            SCOPED_TRACE(std::string(state.name) + ": " + pair.item);
+            QAction *menuItem = window->findChild<QAction *>(QString::fromLatin1(pair.menuItem));
+            ASSERT_NE(menuItem, nullptr);
+            EXPECT_EQ(toolbar->itemWithIdentifier(QString::fromLatin1(pair.item))->isEnabled(),
+                      menuItem->isEnabled());
+        }
+    }
+    // A command item runs the menu item's command.
+    view->selectTool(Tool::Select);
+    view->selectGraphics({a, b});
+    toolbar->itemWithIdentifier("align-top")->trigger();
+    EXPECT_EQ(a->bounds().minY(), b->bounds().minY());
+    toolbar->itemWithIdentifier("combine")->trigger();
+    EXPECT_EQ(graphicCount(document), 1u);
 }
