@@ -351,38 +351,38 @@ void TDAppDelegate::registerCheckItem(CheckItem item, QAction *action)
 
 QKeySequence TDAppDelegate::keyEquivalent(MenuItem item, bool editingText)
 {
-    // Command is always in the mask; Shift and Option only where named.
-    const int command = Qt::CTRL;
-    const int shiftCommand = Qt::CTRL | Qt::SHIFT;
-    const int optionCommand = Qt::CTRL | Qt::ALT;
+    // Ctrl is always held; Shift and Alt only where named.
+    const int ctrl = Qt::CTRL;
+    const int ctrlShift = Qt::CTRL | Qt::SHIFT;
+    const int ctrlAlt = Qt::CTRL | Qt::ALT;
     auto when = [editingText](bool editing, int key) {
         return editing == editingText ? QKeySequence(key) : QKeySequence();
     };
     switch (item) {
     case MenuItem::ZoomIn:
-        return when(false, command | Qt::Key_Plus);
+        return when(false, ctrl | Qt::Key_Plus);
     case MenuItem::ZoomOut:
-        return when(false, command | Qt::Key_Minus);
+        return when(false, ctrl | Qt::Key_Minus);
     case MenuItem::BiggerText:
-        return when(true, command | Qt::Key_Plus);
+        return when(true, ctrl | Qt::Key_Plus);
     case MenuItem::SmallerText:
-        return when(true, command | Qt::Key_Minus);
+        return when(true, ctrl | Qt::Key_Minus);
     case MenuItem::CenterObjects:
-        return when(false, shiftCommand | Qt::Key_Backslash);
+        return when(false, ctrlShift | Qt::Key_Backslash);
     case MenuItem::CenterText:
-        return when(true, shiftCommand | Qt::Key_Backslash);
+        return when(true, ctrlShift | Qt::Key_Backslash);
     case MenuItem::Group:
-        return when(false, command | Qt::Key_G);
+        return when(false, ctrl | Qt::Key_G);
     case MenuItem::Ungroup:
-        return when(false, shiftCommand | Qt::Key_G);
+        return when(false, ctrlShift | Qt::Key_G);
     case MenuItem::FindNext:
-        return when(true, command | Qt::Key_G);
+        return when(true, ctrl | Qt::Key_G);
     case MenuItem::FindPrevious:
-        return when(true, shiftCommand | Qt::Key_G);
+        return when(true, ctrlShift | Qt::Key_G);
     case MenuItem::PasteAlternative:
-        return when(false, optionCommand | Qt::Key_V);
+        return when(false, ctrlAlt | Qt::Key_V);
     case MenuItem::PasteStyle:
-        return when(true, optionCommand | Qt::Key_V);
+        return when(true, ctrlAlt | Qt::Key_V);
     case MenuItem::Count:
         break;
     }
@@ -396,6 +396,10 @@ QList<QKeySequence> TDAppDelegate::keyEquivalents(MenuItem item, bool editingTex
         return {};
     if (key == QKeySequence(Qt::CTRL | Qt::Key_Plus))
         return {key, QKeySequence(Qt::CTRL | Qt::Key_Equal)};
+    // Shift with "\" types "|" on most keyboards, which is what arrives
+    // (with Shift still held, or not, as the keyboard's mapping says).
+    if (key == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backslash))
+        return {key, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Bar), QKeySequence(Qt::CTRL | Qt::Key_Bar)};
     return {key};
 }
 

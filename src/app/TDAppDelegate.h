@@ -116,7 +116,8 @@ public:
     // The key equivalent of a menu item in each assignment.
     static QKeySequence keyEquivalent(MenuItem item, bool editingText);
     // Every key that triggers the item: the key equivalent, and Ctrl+= beside
-    // Ctrl++ (keyboards type "+" only with Shift, "=" without).
+    // Ctrl++ (keyboards type "+" only with Shift, "=" without), Ctrl+| beside
+    // Ctrl+Shift+\ (Shift turns "\" into "|").
     static QList<QKeySequence> keyEquivalents(MenuItem item, bool editingText);
     bool editingText() const { return m_editingText; }
     void setEditingText(bool editing) override;

@@ -29,8 +29,9 @@ struct Command {
 // Ctrl+Alt with the arrows switches workspaces on many desktops: the
 // alignments take the digits instead.
 constexpr Command kArrange[] = {
-    {"group", "&Group", "Ctrl+G", 2, [](TDGraphicView &v, int) { v.group(); }},
-    {"ungroup", "&Ungroup", "Ctrl+Shift+G", 30, [](TDGraphicView &v, int) { v.ungroup(); }},
+    // Their keys change while text is edited (registerSwappingItems).
+    {"group", "&Group", "", 2, [](TDGraphicView &v, int) { v.group(); }},
+    {"ungroup", "&Ungroup", "", 30, [](TDGraphicView &v, int) { v.ungroup(); }},
     {nullptr, nullptr, nullptr, 0, nullptr},
     {"bringToFront", "Bring to &Front", "Ctrl+Shift+]", 1, [](TDGraphicView &v, int) { v.bringToFront(); }},
     {"bringForward", "Bring F&orward", "Ctrl+]", 1, [](TDGraphicView &v, int) { v.bringForward(); }},
@@ -115,7 +116,9 @@ void TDDocumentWindow::buildCommandMenus()
             item->setData(c.tag);
         }
     };
-    fill(menuBar()->addMenu(QStringLiteral("&Arrange")), kArrange);
+    QMenu *arrange = menuBar()->addMenu(QStringLiteral("&Arrange"));
+    arrange->setObjectName(QStringLiteral("arrange"));
+    fill(arrange, kArrange);
     fill(menuBar()->addMenu(QStringLiteral("&Path")), kPath);
 
     // The toolbar's command items run the same commands as the menus.

@@ -509,8 +509,8 @@ void TDDocumentWindow::buildMenus()
                                Tag::Selection, [graphics] { graphics->copy(); });
     QAction *paste = addAction(edit, QStringLiteral("paste"), QStringLiteral("&Paste"), QKeySequence::Paste,
                                [graphics] { graphics->paste(false); });
-    QAction *pasteInPlace = addAction(edit, QStringLiteral("pasteInPlace"), QStringLiteral("Paste in Pla&ce"),
-                                      QKeySequence(), [graphics] { graphics->paste(true); });
+    addAction(edit, QStringLiteral("pasteInPlace"), QStringLiteral("Paste in Pla&ce"), QKeySequence(),
+              [graphics] { graphics->paste(true); });
     QAction *duplicate = addCommand(edit, QStringLiteral("duplicate"), QStringLiteral("&Duplicate"),
                                     QKeySequence(QStringLiteral("Ctrl+D")), Tag::Selection,
                                     [graphics] { graphics->duplicate(false); });
@@ -544,10 +544,10 @@ void TDDocumentWindow::buildMenus()
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     TDGraphicView *canvas = m_graphicView;
-    QAction *zoomIn =
-        addAction(view, QStringLiteral("zoomIn"), QStringLiteral("Zoom &In"), QKeySequence(), [canvas] { canvas->zoomIn(); });
-    QAction *zoomOut = addAction(view, QStringLiteral("zoomOut"), QStringLiteral("Zoom &Out"), QKeySequence(),
-                                 [canvas] { canvas->zoomOut(); });
+    addAction(view, QStringLiteral("zoomIn"), QStringLiteral("Zoom &In"), QKeySequence(),
+              [canvas] { canvas->zoomIn(); });
+    addAction(view, QStringLiteral("zoomOut"), QStringLiteral("Zoom &Out"), QKeySequence(),
+              [canvas] { canvas->zoomOut(); });
     addAction(view, QStringLiteral("actualSize"), QStringLiteral("&Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")),
               [canvas] { canvas->actualSize(); });
     addAction(view, QStringLiteral("zoomToFit"), QStringLiteral("Zoom to &Fit"), QKeySequence(),
@@ -633,6 +633,7 @@ void TDDocumentWindow::buildMenus()
     center->setChecked(UserDefaults::standard().boolean(QStringLiteral("auto center")));
 
     buildCommandMenus();
+    buildTextMenus(edit, findChild<QMenu *>(QStringLiteral("arrange")));
     buildPanelMenu();
     buildHelpMenu();
 
@@ -647,17 +648,11 @@ void TDDocumentWindow::buildMenus()
     connect(m_graphicView, &TDGraphicView::validationNeeded, this, &TDDocumentWindow::validateMenus);
     validateMenus();
 
+    registerSwappingItems();
     if (TDAppDelegate *delegate = TDAppDelegate::shared()) {
-        delegate->registerMenuItem(TDAppDelegate::MenuItem::ZoomIn, zoomIn);
-        delegate->registerMenuItem(TDAppDelegate::MenuItem::ZoomOut, zoomOut);
-        delegate->registerMenuItem(TDAppDelegate::MenuItem::PasteAlternative, pasteInPlace);
         delegate->registerCheckItem(TDAppDelegate::CheckItem::CmykPreview, proof);
         delegate->registerCheckItem(TDAppDelegate::CheckItem::OutlineView, outline);
         delegate->registerCheckItem(TDAppDelegate::CheckItem::Isolation, isolation);
-    } else {
-        zoomIn->setShortcuts(TDAppDelegate::keyEquivalents(TDAppDelegate::MenuItem::ZoomIn, false));
-        zoomOut->setShortcuts(TDAppDelegate::keyEquivalents(TDAppDelegate::MenuItem::ZoomOut, false));
-        pasteInPlace->setShortcuts(TDAppDelegate::keyEquivalents(TDAppDelegate::MenuItem::PasteAlternative, false));
     }
 }
 

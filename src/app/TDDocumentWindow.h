@@ -116,6 +116,13 @@ private:
     void buildCommandMenus();
     // The Window menu: the inspector and its panes (TDDocumentWindow+Panels.cpp).
     void buildPanelMenu();
+    // The Text menu, the Edit menu's style and find items and Center
+    // Objects (TDDocumentWindow+Text.cpp); then every item whose key
+    // changes while text is edited is registered with the delegate.
+    void buildTextMenus(QMenu *edit, QMenu *arrange);
+    void registerSwappingItems();
+    // Find…: asks for the text to find, then finds its next occurrence.
+    void findWithPanel();
     // The saved items and the toolbar's requests.
     void setupToolbarItems();
     // The Help menu: the manual and the product's web page.

@@ -364,9 +364,11 @@ void TDGraphicView::keyReleaseEvent(QKeyEvent *event)
 
 void TDGraphicView::focusInEvent(QFocusEvent *event)
 {
-    // Keys go to the canvas now, not to a text being typed.
+    // Keys go to the canvas now, not to a text field elsewhere: to the
+    // text edited in place when there is one (a menu that closes gives the
+    // keyboard back to it), else to the drawing.
     if (TDAppDelegateInterface *delegate = TDApplicationServices::appDelegate())
-        delegate->setEditingText(false);
+        delegate->setEditingText(m_textEditor != nullptr);
     QWidget::focusInEvent(event);
 }
 

@@ -60,6 +60,8 @@ bool TDGraphicView::validateMenuItem(MenuTag tag) const
     case MenuTag::Effects:
         // The effects engine is always there.
         return true;
+    case MenuTag::Text:
+        return hasTextTarget();
     default:
         break;
     }

@@ -267,6 +267,40 @@ public:
     // takes it; without an edit, every font of the text fills of the
     // selected graphics does, as one undo step.
     void changeFont(const std::function<QFont(const QFont &)> &convert);
+
+    // --- Text commands (TDGraphicView+Text.cpp) ------------------------------------------------
+    // Each acts on the text edited in place (its selection, or what is
+    // typed next), else on the whole text of every selected text box as one
+    // undo step.  `hasTextTarget` says whether there is either.
+    bool hasTextTarget() const;
+    // Every font one point larger or smaller (never below one point).
+    void biggerText();
+    void smallerText();
+    // The paragraphs centred.
+    void centerText();
+    // Copy Style keeps the character and paragraph attributes at the start
+    // of the edited selection, else of the first selected text box's text
+    // (for every canvas of the program); Paste Style gives them to the
+    // target: the characters take the kept characters' attributes and the
+    // paragraphs the kept paragraph's.  False when there was nothing to
+    // copy, or nothing kept or nothing to paste to.
+    bool copyStyle();
+    bool pasteStyle();
+    static bool hasCopiedStyle();
+    // The text Find Next and Find Previous look for, for every canvas.
+    static QString findString();
+    static void setFindString(const QString &text);
+    // The next (or previous) occurrence of the find string, without regard
+    // to case: in the edited text after (before) its selection, going round
+    // at the end; without an edit, in the text boxes of the editable
+    // graphics from the first selected one on (or from the bottom), whose
+    // text then opens for editing (Find Previous, too, opens the next one).
+    // The occurrence becomes the selection.  False when there is none.
+    bool findNext();
+    bool findPrevious();
+    // The selection moves, as one undo step, so that the centre of its
+    // bounds is the centre of the paper.
+    void centerObjects();
     // What a band shows while it is dragged: the selection replaced without
     // an undo step (the band's end makes the one step).
     void setSelectionQuietly(const TDGraphicArray &graphics) { m_selectedGraphics = graphics; }
@@ -615,6 +649,8 @@ public:
         AlignHorizontalCentres = 14,
         AlignVerticalCentres = 15,
         Group = 30,
+        // A text edited in place or a selected text box.
+        Text = 40,
         Effects = 50,
     };
     static void setValidationTag(QAction *action, MenuTag tag);

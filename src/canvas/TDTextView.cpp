@@ -143,6 +143,9 @@ void TDTextView::insertText(const QString &text)
 bool TDTextView::takesShortcut(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier);
+    // Ctrl+Alt+V is Paste Style, not the editor's paste.
+    if ((mods & Qt::ControlModifier) && (mods & Qt::AltModifier))
+        return false;
     if (mods & Qt::ControlModifier) {
         switch (event->key()) {
         case Qt::Key_Z:
@@ -199,6 +202,8 @@ bool TDTextView::keyPress(QKeyEvent *event)
         m_wantsToEnd = true;
         return true;
     }
+    if (ctrl && (mods & Qt::AltModifier))
+        return false;
     if (ctrl) {
         switch (key) {
         case Qt::Key_Z:

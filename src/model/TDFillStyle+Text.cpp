@@ -167,6 +167,20 @@ void TDFillStyle::changeFont(const std::function<QFont(const QFont &)> &convert)
     textDidChange();
 }
 
+void TDFillStyle::editContents(const std::function<void(QTextDocument &)> &edit)
+{
+    if (m_style != TextFill || !m_contents || !edit)
+        return;
+    willChange();
+    auto old = std::make_shared<QTextDocument>();
+    TDAttributedText::copy(*m_contents, *old);
+    registerUndo(false, QStringLiteral("setContents"), [old](TDFillStyle &s) { s.setContents(*old); });
+    m_settingContents = true;
+    edit(*m_contents);
+    m_settingContents = false;
+    textDidChange();
+}
+
 void TDFillStyle::setBezierMode(bool on)
 {
     if (on == m_bezierMode)

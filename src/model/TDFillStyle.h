@@ -203,6 +203,10 @@ public:
     // Every font of the text through `convert` (runs without a font get
     // the default one converted); one undo registration of the old text.
     void changeFont(const std::function<QFont(const QFont &)> &convert);
+    // Any other change of the whole text (paragraph alignment, a pasted
+    // style) made by `edit`; one undo registration of the old text.
+    // Nothing without a text fill.
+    void editContents(const std::function<void(QTextDocument &)> &edit);
     // Lines follow the shape (on) or fill a plain rectangle of
     // containerSize (off, a box growing with its text).
     bool bezierMode() const { return m_bezierMode; }
