@@ -1,4 +1,5 @@
 #include "app/TDAppDelegate.h"
+#include "app/TDAboutPanel.h"
 
 #include "app/TDDocumentController.h"
 #include "app/TDDocumentWindow.h"
@@ -17,16 +18,17 @@
 #include "platform/Workspace.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
 #include <QDebug>
 #include <QDir>
-#include <QCoreApplication>
-#include <QUrl>
-#include <QStandardPaths>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWidget>
 
 // Where the installed program's plug-ins lie, from the program's folder.
 #ifndef SCRIVANE_INSTALLED_PLUGIN_DIR
@@ -275,26 +277,52 @@ void TDAppDelegate::showInspector()
 
 const QString TDAppDelegate::WebsiteAddress = QStringLiteral("https://scrivane.quelmont.com/");
 
+QString TDAppDelegate::applicationVersion()
+{
+    return QStringLiteral(SCRIVANE_VERSION);
+}
+
+void TDAppDelegate::showAboutPanel()
+{
+    TDAboutPanel::showPanel();
+}
+
+const QString TDAppDelegate::ManualFileName = QStringLiteral("Scrivane Manual.html");
+
 QString TDAppDelegate::manualPath(const QString &applicationDirPath)
 {
-    const QString name = QStringLiteral("Scrivane Manual.pdf");
-    const QString installed =
-        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("doc/scrivane/") + name);
+    const QString installed = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                     QStringLiteral("doc/scrivane/") + ManualFileName);
     if (!installed.isEmpty())
         return installed;
     const QDir program(applicationDirPath);
     for (const QString &folder : {QStringLiteral("../share/doc/scrivane"), QStringLiteral("../doc"), QStringLiteral("doc")}) {
-        const QString candidate = QDir::cleanPath(program.filePath(folder + QLatin1Char('/') + name));
+        const QString candidate =
+            QDir::cleanPath(program.filePath(folder + QLatin1Char('/') + ManualFileName));
         if (QFileInfo(candidate).isFile())
             return candidate;
     }
-    // Where an installation puts it: the desktop reports it missing.
-    return QDir::cleanPath(program.filePath(QStringLiteral("../share/doc/scrivane/") + name));
+    // Where an installation puts it.
+    return QDir::cleanPath(program.filePath(QStringLiteral("../share/doc/scrivane/") + ManualFileName));
 }
 
-void TDAppDelegate::showHelp()
+void TDAppDelegate::showHelp(QWidget *parent)
 {
-    Workspace::openFile(manualPath(QCoreApplication::applicationDirPath()));
+    const QString path = manualPath(QCoreApplication::applicationDirPath());
+    QString message;
+    if (!QFileInfo(path).isFile())
+        message = QStringLiteral("The manual is not installed.");
+    else if (!Workspace::openFile(path))
+        message = QStringLiteral("No application to show the manual is installed.");
+    if (message.isEmpty())
+        return;
+    const QString details =
+        QStringLiteral("The manual is a web page; open it in a web browser from its place:\n%1").arg(path);
+    if (TDDocumentController *controller = TDDocumentController::shared())
+        controller->prompter().showError(parent, message, details);
+    else
+        QMessageBox::information(parent, QStringLiteral("Scrivane Help"),
+                                 message + QLatin1Char('\n') + details);
 }
 
 void TDAppDelegate::gotoWebsite()

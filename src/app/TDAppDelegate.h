@@ -128,11 +128,19 @@ public:
     void setMeasurementUnits(int units);
     // Re-centres every open canvas, keeping what each shows in view.
     void changeCentering();
-    // The manual ("Scrivane Manual.pdf" in the documentation folder of the
-    // installation, or beside the program in the build tree) opened in the
-    // desktop's PDF viewer; where it is missing the desktop says so.
+    // The program's version, as the build gives it (the project's version
+    // in CMakeLists.txt, its one place).
+    static QString applicationVersion();
+    // The About panel.
+    static void showAboutPanel();
+    // The manual ("Scrivane Manual.html", built with the program, in the
+    // documentation folder of the installation or of the build tree), and
+    // where it belongs when it cannot be found.
+    static const QString ManualFileName;
     static QString manualPath(const QString &applicationDirPath);
-    static void showHelp();
+    // Opens the manual in the desktop's viewer; where there is none, or
+    // the manual is missing, a message gives the manual's place.
+    static void showHelp(QWidget *parent = nullptr);
     // The product's web page in the default browser.
     static const QString WebsiteAddress;
     static void gotoWebsite();

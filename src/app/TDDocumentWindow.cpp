@@ -415,9 +415,13 @@ void TDDocumentWindow::buildHelpMenu()
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help"));
     addAction(help, QStringLiteral("showHelp"), QStringLiteral("Scrivane &Help"), QKeySequence::HelpContents,
-              [] { TDAppDelegate::showHelp(); });
+              [this] { TDAppDelegate::showHelp(this); });
     addAction(help, QStringLiteral("gotoWebsite"), QStringLiteral("Scrivane &Website"), QKeySequence(),
               [] { TDAppDelegate::gotoWebsite(); });
+    help->addSeparator();
+    QAction *about = addAction(help, QStringLiteral("about"), QStringLiteral("&About Scrivane"),
+                               QKeySequence(), [] { TDAppDelegate::showAboutPanel(); });
+    about->setMenuRole(QAction::AboutRole);
 }
 
 void TDDocumentWindow::validateMenus()

@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivane"));
     QApplication::setOrganizationName(QStringLiteral("Scrivane"));
+    QApplication::setApplicationVersion(TDAppDelegate::applicationVersion());
 
     // The filters of the plug-in must be known before the first document
     // reads its effects.

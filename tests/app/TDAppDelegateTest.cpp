@@ -3,8 +3,10 @@
 // edited, and the export accessory the exporters read.
 
 #include "AppTestSupport.h"
+
 #include "BusCall.h"
 #include "TestEnvironment.h"
+#include "app/TDAboutPanel.h"
 
 #include "app/TDExportPane.h"
 #include "canvas/TDGraphicView.h"
@@ -19,13 +21,16 @@
 #include "platform/effects/EffectRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -242,9 +247,9 @@ TEST_F(DelegateTest, ResigningActiveClearsTheFirstClickFlag)
     EXPECT_FALSE(TDAppDelegate::applicationWasActive());
 }
 
-// The help and web items hand an address to the desktop: the manual to
-// its PDF viewer, the web page to the browser, the pictures folder to the
-// file manager.
+// The help and web items hand an address to the desktop: the manual (built
+// with the program) to its viewer, the web page to the browser, the
+// pictures folder to the file manager.
 TEST_F(DelegateTest, HelpWebsiteAndMediaBrowserOpenWhatTheDesktopShows)
 {
     QList<QUrl> opened;
@@ -265,9 +270,14 @@ TEST_F(DelegateTest, HelpWebsiteAndMediaBrowserOpenWhatTheDesktopShows)
     const Row rows[] = {
         {"showHelp",
          [](const QUrl &url) {
-             return url.isLocalFile() && QFileInfo(url.toLocalFile()).fileName() == QStringLiteral("Scrivane Manual.pdf");
+             return url.isLocalFile() &&
+                    QFileInfo(url.toLocalFile()).fileName() == TDAppDelegate::ManualFileName &&
+                    QFileInfo(url.toLocalFile()).isFile();
          }},
-        {"gotoWebsite", [](const QUrl &url) { return url == QUrl(TDAppDelegate::WebsiteAddress) && url.scheme() == "https"; }},
+        {"gotoWebsite",
+         [](const QUrl &url) {
+             return url == QUrl(TDAppDelegate::WebsiteAddress) && url.scheme() == "https";
+         }},
         {"showMediaBrowser",
          [](const QUrl &url) { return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir(); }},
     };
@@ -284,17 +294,61 @@ TEST_F(DelegateTest, HelpWebsiteAndMediaBrowserOpenWhatTheDesktopShows)
     EXPECT_EQ(window->action(QStringLiteral("showHelp"))->shortcut(), QKeySequence(QKeySequence::HelpContents));
 }
 
+// Without a viewer, or without the manual, Help says where the manual is
+// (or belongs) instead of failing in silence.
+TEST_F(DelegateTest, HelpWithoutAViewerOrAManualSaysWhereTheManualIs)
+{
+    Workspace::setOpener([](const QUrl &) { return false; });
+    struct Reset {
+        ~Reset() { Workspace::setOpener(nullptr); }
+    } reset;
+    const QString manual = TDAppDelegate::manualPath(QCoreApplication::applicationDirPath());
+    ASSERT_TRUE(QFileInfo(manual).isFile()) << "the build makes the manual: " << manual.toStdString();
+    TDAppDelegate::showHelp();
+    ASSERT_EQ(prompter->errors.size(), 2);
+    EXPECT_EQ(prompter->errors[0], QStringLiteral("No application to show the manual is installed."));
+    EXPECT_TRUE(prompter->errors[1].contains(manual)) << prompter->errors[1].toStdString();
+
+    // The manual itself is a page with the program's own sections.
+    QFile page(manual);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray html = page.readAll();
+    for (const char *section :
+         {"<title>Scrivane Manual</title>", "Tools", "Linked items", "Text along a path"})
+        EXPECT_TRUE(html.contains(section)) << section;
+}
+
+// The About panel shows the name and the version the build gives.
+TEST_F(DelegateTest, TheAboutPanelShowsTheVersionOfTheBuild)
+{
+    TDDocumentWindow *window = controller->windowForDocument(controller->newDocument());
+    ASSERT_TRUE(window);
+    window->action(QStringLiteral("about"))->trigger();
+    auto *panel = qobject_cast<TDAboutPanel *>(
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : nullptr);
+    if (!panel)
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *about = qobject_cast<TDAboutPanel *>(top); about && about->isVisible())
+                panel = about;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(TDAppDelegate::applicationVersion(), QStringLiteral(SCRIVANE_PROJECT_VERSION));
+    EXPECT_EQ(panel->versionTextBox()->text(),
+              QStringLiteral("Version ") + QStringLiteral(SCRIVANE_PROJECT_VERSION));
+    panel->close();
+}
+
 TEST(TDAppDelegateProgramEntry, TheManualIsFoundBesideTheProgramOrWhereItIsInstalled)
 {
     const QDir root(QString::fromStdString(test::temporaryFolder()));
     ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("share/doc/scrivane")));
     const QString program = root.filePath(QStringLiteral("bin"));
-    const QString installed = root.filePath(QStringLiteral("share/doc/scrivane/Scrivane Manual.pdf"));
+    const QString installed =
+        root.filePath(QStringLiteral("share/doc/scrivane/") + TDAppDelegate::ManualFileName);
     // Missing: the installed place, for the desktop to report.
     EXPECT_EQ(TDAppDelegate::manualPath(program), installed);
     QFile manual(installed);
     ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
-    manual.write("%PDF-1.4\n");
+    manual.write("<!DOCTYPE html>\n");
     manual.close();
     EXPECT_EQ(TDAppDelegate::manualPath(program), installed);
 }

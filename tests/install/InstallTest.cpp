@@ -1,7 +1,7 @@
 // What `cmake --install` puts into a prefix: the program, its plug-ins,
-// both command-line hosts, the desktop entry, the MIME type and the
-// thumbnailer entry; and the installed thumbnailer works on a package,
-// an older one kept as YAML too.
+// both command-line hosts, the desktop entry, the MIME type, the
+// thumbnailer entry and the manual; and the installed thumbnailer works on
+// a package, an older one kept as YAML too.
 
 #include "TestEnvironment.h"
 
@@ -77,6 +77,7 @@ TEST(Install, PutsEveryProgramPlugInAndDesktopFileIntoThePrefix)
         {QStringLiteral("share/applications/scrivane.desktop"), false},
         {QStringLiteral("share/mime/packages/scrivane.xml"), false},
         {QStringLiteral("share/thumbnailers/scrivane.thumbnailer"), false},
+        {QStringLiteral("share/doc/scrivane/") + TDAppDelegate::ManualFileName, false},
     };
     for (const Entry &entry : entries) {
         SCOPED_TRACE(entry.path.toStdString());
@@ -115,6 +116,9 @@ TEST(Install, PutsEveryProgramPlugInAndDesktopFileIntoThePrefix)
     for (const QString &folder : TDAppDelegate::plugInFolders(prefix.filePath(QStringLiteral("bin"))))
         found = found || QFileInfo::exists(QDir(folder).filePath(TDAppDelegate::LumenfoldFileName));
     EXPECT_TRUE(found);
+    // And Help finds the manual from there.
+    EXPECT_EQ(TDAppDelegate::manualPath(prefix.filePath(QStringLiteral("bin"))),
+              prefix.filePath(QStringLiteral("share/doc/scrivane/") + TDAppDelegate::ManualFileName));
 }
 
 TEST(Install, TheInstalledThumbnailerDrawsAPackage)
