@@ -1,5 +1,5 @@
-// The stroke pane: kind, colour, width, cap, join, dashes, arrowheads and
-// brushes.
+// The stroke pane: kind, colour, width, cap, join, dashes, arrowheads,
+// brushes and text along the path.
 
 #include "app/TDColorWell.h"
 #include "app/TDInspectorController.h"
@@ -7,10 +7,13 @@
 #include "app/TDStrokePane.h"
 #include "app/UnitsTransformer.h"
 #include "canvas/TDGraphicView.h"
+#include "model/TDAttributedText.h"
 #include "model/TDBrush.h"
 #include "model/TDBrushLibrary.h"
 #include "model/TDGroup.h"
 #include "model/TDStrokeStyle.h"
+#include "model/TDUndoManager.h"
+#include "platform/StringTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +23,8 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <cmath>
 
@@ -86,6 +91,13 @@ void TDInspectorController::connectStrokePane()
     on(p.strokeBrushTable, &QTableWidget::itemSelectionChanged, [this] { brushSelectionChanged(); });
     // The pressure curve edits the graphics the pane edits.
     p.pressureView->setTargets([this] { return targets(); });
+
+    on(p.strokeTextView, &QTextEdit::textChanged, [this] { strokeTextChanged(); });
+    // The typing ends when the keyboard goes elsewhere.
+    p.strokeTextView->installEventFilter(this);
+    on(p.strokeTextBaseline, &QSlider::valueChanged, [this](int v) { strokeTextBaseline(float(v)); });
+    connectGesture(p.strokeTextBaseline);
+    on(p.strokeTextLine, &QCheckBox::clicked, [this](bool on) { strokeTextLine(on); });
 }
 
 // --- Showing a stroke ---------------------------------------------------------------------------------
@@ -137,6 +149,26 @@ void TDInspectorController::updateStroke(TDGraphic *graphic)
     p.arrowEndMorphCheck->setChecked(stroke->morphEndArrow());
     if (stroke->style() == TDStrokeStyle::BrushStroke)
         selectBrush();
+    if (stroke->style() == TDStrokeStyle::TextStroke) {
+        const QSignalBlocker b12(p.strokeTextBaseline), b13(p.strokeTextLine);
+        p.strokeTextBaseline->setValue(int(std::lround(stroke->baseline())));
+        p.strokeTextLine->setChecked(stroke->textAndLine());
+        // What is being typed stays as it is, and so does the cursor.
+        if (!m_strokeTextTyping) {
+            const QSignalBlocker b14(p.strokeTextView);
+            QTextDocument *shown = p.strokeTextView->document();
+            if (stroke->hasText()) {
+                TDAttributedText::copy(*stroke->textStorage(), *shown);
+                // The copy leaves its paragraphs without lines until the
+                // view lays them out again: without this the view stays
+                // blank until the next key.
+                shown->markContentsDirty(0, shown->characterCount());
+            } else
+                p.strokeTextView->clear();
+            if (shown->isEmpty())
+                p.strokeTextView->setCurrentCharFormat(TDAttributedText::defaultCharFormat());
+        }
+    }
 
     const auto strokeOf = [](const TDGraphic &g) -> const TDStrokeStyle * {
         return dynamic_cast<const TDGroup *>(&g) ? nullptr : g.strokeStyle().get();
@@ -196,6 +228,71 @@ void TDInspectorController::updateStrokeOption()
     for (QWidget *control :
          std::initializer_list<QWidget *>{p.strokeCapMenu, p.strokeJoinMenu, p.strokeDashMenu, p.customDashField})
         control->setEnabled(lineControls);
+}
+
+// --- Text along the path ------------------------------------------------------------------------
+
+void TDInspectorController::strokeTextChanged()
+{
+    const QTextDocument &typed = *m_strokePane->strokeTextView->document();
+    const TDGraphicArray graphics = targets();
+    if (!m_strokeTextTyping) {
+        m_strokeTextTyping = true;
+        m_strokeTextBefore.clear();
+        for (const TDGraphicPtr &graphic : graphics) {
+            if (!graphic->strokeStyle())
+                continue;
+            auto before = std::make_shared<QTextDocument>();
+            TDAttributedText::prepare(*before);
+            if (graphic->strokeStyle()->hasText())
+                TDAttributedText::copy(*graphic->strokeStyle()->textStorage(), *before);
+            m_strokeTextBefore.push_back({graphic, before});
+        }
+    }
+    for (const StrokeTextBefore &entry : m_strokeTextBefore)
+        if (const TDGraphicPtr graphic = entry.graphic.lock())
+            graphic->strokeStyle()->replaceText(typed);
+}
+
+void TDInspectorController::endStrokeTextEdit()
+{
+    if (!std::exchange(m_strokeTextTyping, false))
+        return;
+    const std::vector<StrokeTextBefore> typed = std::exchange(m_strokeTextBefore, {});
+    // The style graphic records no undo; graphics of a document do, as one
+    // step that takes every graphic back to its text before the typing.
+    TDUndoManager *undo = undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    for (const StrokeTextBefore &entry : typed) {
+        const TDGraphicPtr graphic = entry.graphic.lock();
+        if (!graphic || graphic == m_styleGraphic || !graphic->strokeStyle()->hasText())
+            continue;
+        QTextDocument now;
+        TDAttributedText::copy(*graphic->strokeStyle()->textStorage(), now);
+        if (TDAttributedText::archive(now) == TDAttributedText::archive(*entry.text))
+            continue;
+        graphic->strokeStyle()->replaceText(*entry.text);
+        graphic->strokeStyle()->setText(now);
+    }
+    if (undo) {
+        undo->setActionName(
+            StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Set Stroke Text")));
+        undo->endUndoGrouping();
+    }
+    scheduleRefresh();
+}
+
+void TDInspectorController::strokeTextBaseline(float baseline)
+{
+    applyStrokeSelector([baseline](TDStrokeStyle &stroke) { stroke.setBaseline(baseline); },
+                        QStringLiteral("Set Stroke Baseline"));
+}
+
+void TDInspectorController::strokeTextLine(bool on)
+{
+    applyStrokeSelector([on](TDStrokeStyle &stroke) { stroke.setTextAndLine(on); },
+                        QStringLiteral("Set Stroke Text Line"));
 }
 
 // --- Brushes ----------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -34,6 +35,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -239,6 +241,7 @@ void TDInspectorController::inspect(TDGraphicView *candidate)
     if (candidate == m_view)
         return;
     endGesture();
+    endStrokeTextEdit();
     m_view = candidate;
     m_layerController->inspect(candidate);
     if (candidate)
@@ -303,6 +306,13 @@ void TDInspectorController::windowDidUpdate()
     if (!m_needsUpdate)
         return;
     m_refreshTimer.stop();
+    if (m_strokeTextTyping) {
+        // Typing along the path ends when other graphics are selected.
+        const TDGraphicArray now = m_view ? m_view->selection() : TDGraphicArray();
+        const bool styleOnly = m_selectedGraphics.size() == 1 && m_selectedGraphics.front() == m_styleGraphic;
+        if (now != (styleOnly ? TDGraphicArray() : m_selectedGraphics))
+            endStrokeTextEdit();
+    }
     refreshSelection();
     TDGraphic *shown = visibleGraphic();
     m_updating = true;
@@ -315,6 +325,13 @@ void TDInspectorController::windowDidUpdate()
         m_effects->setGraphic(m_selectedGraphics.front());
     m_needsUpdate = false;
     m_updating = false;
+}
+
+bool TDInspectorController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && m_strokePane && watched == m_strokePane->strokeTextView)
+        endStrokeTextEdit();
+    return QObject::eventFilter(watched, event);
 }
 
 void TDInspectorController::show(QLineEdit *field, const QString &text)

@@ -22,6 +22,7 @@
 
 class QAbstractSlider;
 class QLineEdit;
+class QTextDocument;
 class QWidget;
 
 namespace scrivane {
@@ -263,6 +264,16 @@ public:
     void arrowMorphAction(ArrowEnd end, bool morph);
     void showCustomDashView();
     void hideCustomDashView();
+    // Text along the path.  What is typed into the pane's text view goes to
+    // the graphics at once; the typing becomes one undo step "Set Stroke
+    // Text" when the text view loses the keyboard or the selection changes
+    // (endStrokeTextEdit), as typing into a text box does when its editing
+    // ends.
+    void strokeTextChanged();
+    void endStrokeTextEdit();
+    // Points, "Set Stroke Baseline"; "Set Stroke Text Line".
+    void strokeTextBaseline(float baseline);
+    void strokeTextLine(bool on);
 
     // --- Transform (TDInspectorController+Transform.cpp) ---------------------------------------------
     // The shape bounds of the selection; in the edit tool, of the selected
@@ -283,6 +294,9 @@ public:
     // Degrees of horizontal skew (the shear is the tangent); at or beyond
     // ±89.9 degrees refused.
     bool transformSkew(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
@@ -349,6 +363,13 @@ private:
     FileChooser m_imageChooser;
     // Set while the brush table's selection is being set from the stroke.
     bool m_selectingBrush = false;
+    // The stroke text as it was before the typing under way, per graphic.
+    struct StrokeTextBefore {
+        std::weak_ptr<TDGraphic> graphic;
+        std::shared_ptr<QTextDocument> text;
+    };
+    std::vector<StrokeTextBefore> m_strokeTextBefore;
+    bool m_strokeTextTyping = false;
 };
 
 template <class Get> bool TDInspectorController::isMixed(Get get) const

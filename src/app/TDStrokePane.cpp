@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace scrivane {
@@ -105,7 +106,22 @@ TDStrokePane::TDStrokePane(QWidget *parent) : QWidget(parent)
 
     textStrokeView = new QWidget(strokeView);
     auto *text = new QVBoxLayout(textStrokeView);
-    text->addWidget(new QLabel(tr("Text along the path is kept as it was read."), textStrokeView));
+    strokeTextView = new QTextEdit(textStrokeView);
+    strokeTextView->setObjectName(QStringLiteral("strokeTextView"));
+    strokeTextView->setAcceptRichText(false);
+    strokeTextView->setTabChangesFocus(true);
+    strokeTextView->setPlaceholderText(tr("Text along the path"));
+    strokeTextView->setMinimumHeight(60);
+    strokeTextBaseline = new QSlider(Qt::Horizontal, textStrokeView);
+    strokeTextBaseline->setRange(-BaselineRange, BaselineRange);
+    strokeTextBaseline->setToolTip(tr("How far the text's baseline lies from the path, in points"));
+    strokeTextLine = new QCheckBox(tr("Draw the line too"), textStrokeView);
+    auto *baselineRow = new QHBoxLayout;
+    baselineRow->addWidget(new QLabel(tr("Baseline:"), textStrokeView));
+    baselineRow->addWidget(strokeTextBaseline, 1);
+    text->addWidget(strokeTextView);
+    text->addLayout(baselineRow);
+    text->addWidget(strokeTextLine);
     strokeView->addWidget(textStrokeView);
 
     top->addWidget(strokeView);

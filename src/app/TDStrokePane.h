@@ -8,6 +8,7 @@ class QLineEdit;
 class QSlider;
 class QStackedWidget;
 class QTableWidget;
+class QTextEdit;
 
 namespace scrivane {
 
@@ -19,8 +20,9 @@ class TDPressureView;
 // and "LinkBack"), colour, width slider and field, cap, join and dash
 // popups (the last item "Other..." has the data -1), the field for a dash
 // pattern of one's own, and one option view per kind: the arrowheads for a
-// line, the brush sets with the pressure curve for a brush.  The inspector
-// fills the controls and reacts to them.
+// line, the brush sets with the pressure curve for a brush, for text along
+// the path its text, the baseline's distance from the path and whether the
+// line is drawn too.  The inspector fills the controls and reacts to them.
 class TDStrokePane : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +62,12 @@ public:
     QTableWidget *strokeBrushTable = nullptr;
     QCheckBox *pressureCheck = nullptr;
     TDPressureView *pressureView = nullptr;
+
+    QTextEdit *strokeTextView = nullptr;
+    // Points from the path to the text's baseline, to its left.
+    QSlider *strokeTextBaseline = nullptr;
+    static constexpr int BaselineRange = 50;
+    QCheckBox *strokeTextLine = nullptr;
 
     // The option view of a kind tag (the text view for unknown tags).
     QWidget *viewForTag(int tag) const;

@@ -62,6 +62,20 @@ void TDStrokeStyle::setText(const QTextDocument &text)
     didChange();
 }
 
+void TDStrokeStyle::replaceText(const QTextDocument &text)
+{
+    if (!m_textStorage)
+        initText();
+    if (&text == m_textStorage.get())
+        return;
+    willChange();
+    m_settingText = true;
+    TDAttributedText::copy(text, *m_textStorage);
+    m_settingText = false;
+    textDidChange();
+    didChange();
+}
+
 void TDStrokeStyle::setText(const QString &plainText)
 {
     QTextDocument text;

@@ -170,6 +170,9 @@ public:
     // Skippable undo of the old text; builds the text model when missing.
     void setText(const QTextDocument &text);
     void setText(const QString &plainText);
+    // The same without an undo registration: the text while it is typed,
+    // before the typing becomes one undo step.
+    void replaceText(const QTextDocument &text);
     void setBaseline(float baseline);
     void setBaseline_n(const PropertyList &number) { setBaseline(number.toFloat()); }
     void setTextAndLine(bool on);

@@ -9,13 +9,13 @@
 #include "app/TDColorWell.h"
 #include "app/TDFillPane.h"
 #include "app/TDGradientView.h"
-#include "model/TDGradient.h"
 #include "app/TDGridPane.h"
+#include "app/TDImageWell.h"
 #include "app/TDInspectorController.h"
 #include "app/TDLayoutPane.h"
 #include "app/TDShadowPane.h"
+#include "app/TDSnapPanel.h"
 #include "app/TDStrokePane.h"
-#include "app/TDImageWell.h"
 #include "app/TDTransformCentreView.h"
 #include "app/TDTransformPane.h"
 #include "app/UnitsTransformer.h"
@@ -25,8 +25,10 @@
 #include "document/TDPrintInfo.h"
 #include "model/TDArrowhead.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGradient.h"
 #include "model/TDLayer.h"
 #include "model/TDStrokeStyle.h"
+#include "model/TDUndoManager.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -41,6 +43,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <cmath>
 #include <functional>
@@ -125,7 +130,8 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
     ASSERT_GE(TDArrowhead::arrows().size(), 2u);
     const std::vector<ControlRow> rows = {
         {"fill kind", [](InspectorTest &t) { choose(t.fill().fillOption, TDFillStyle::GradientFill); },
-         [](const TDGraphic &g) { return g.fillStyle()->style() == TDFillStyle::GradientFill; }, "Set Fill Style"},
+         [](const TDGraphic &g) { return g.fillStyle()->style() == TDFillStyle::GradientFill; },
+         "Set Fill Style"},
         {"fill colour", [&](InspectorTest &t) { t.fill().fillColorWell->takeColor(red); },
          [&](const TDGraphic &g) { return g.fillStyle()->color() == red; }, "Set Fill Colour"},
         {"winding", [](InspectorTest &t) { t.fill().fillNonZero->click(); },
@@ -137,10 +143,12 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
         {"text background", [](InspectorTest &t) { t.fill().textBackgroundCheck->click(); },
          [](const TDGraphic &g) { return g.fillStyle()->textBackground(); }, "Set Text Background"},
         {"stroke kind", [](InspectorTest &t) { choose(t.stroke().strokeOption, 0); },
-         [](const TDGraphic &g) { return g.strokeStyle()->style() == TDStrokeStyle::None; }, "Set Stroke Style"},
+         [](const TDGraphic &g) { return g.strokeStyle()->style() == TDStrokeStyle::None; },
+         "Set Stroke Style"},
         {"stroke colour", [&](InspectorTest &t) { t.stroke().strokeColorWell->takeColor(red); },
          [&](const TDGraphic &g) { return g.strokeStyle()->color() == red; }, "Set Stroke Colour"},
-        {"stroke width typed", [](InspectorTest &t) { type(t.stroke().strokeWidthField, QStringLiteral("12")); },
+        {"stroke width typed",
+         [](InspectorTest &t) { type(t.stroke().strokeWidthField, QStringLiteral("12")); },
          [](const TDGraphic &g) { return g.strokeStyle()->strokeWidth() == 12; }, "Set Stroke Width"},
         {"stroke width slider", [](InspectorTest &t) { t.stroke().strokeWidthSlider->setValue(45); },
          [](const TDGraphic &g) { return std::abs(g.strokeStyle()->strokeWidth() - 4.5f) < 1e-5f; },
@@ -151,15 +159,25 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
          [](const TDGraphic &g) { return g.strokeStyle()->joinStyle() == 2; }, "Set Stroke Join"},
         {"dash", [](InspectorTest &t) { choose(t.stroke().strokeDashMenu, 1); },
          [&](const TDGraphic &g) { return g.strokeStyle()->dashes() == dashes[1].dash; }, "Set Dashes"},
-        {"dash of one's own", [](InspectorTest &t) { type(t.stroke().customDashField, QStringLiteral("3 1.5")); },
-         [](const TDGraphic &g) { return g.strokeStyle()->dashes() == std::vector<float>{3, 1.5f}; }, "Set Dashes"},
+        {"dash of one's own",
+         [](InspectorTest &t) { type(t.stroke().customDashField, QStringLiteral("3 1.5")); },
+         [](const TDGraphic &g) {
+             return g.strokeStyle()->dashes() == std::vector<float>{3, 1.5f};
+         },
+         "Set Dashes"},
         {"start arrow", [](InspectorTest &t) { choose(t.stroke().arrowStartStyle, 1); },
          [](const TDGraphic &g) { return g.strokeStyle()->startArrowStyle() == 1; }, "Set Start Arrow"},
-        {"end arrow size", [](InspectorTest &t) { type(t.stroke().arrowEndSizeField, QStringLiteral("150")); },
+        {"end arrow size",
+         [](InspectorTest &t) { type(t.stroke().arrowEndSizeField, QStringLiteral("150")); },
          [](const TDGraphic &g) { return std::abs(g.strokeStyle()->endArrowSize() - 150) < 1e-3f; },
          "Set End Arrow Size"},
         {"bend start arrow", [](InspectorTest &t) { t.stroke().arrowStartMorphCheck->click(); },
          [](const TDGraphic &g) { return g.strokeStyle()->morphStartArrow(); }, "Set Morph Start Arrow"},
+        {"baseline of text along the path",
+         [](InspectorTest &t) { t.stroke().strokeTextBaseline->setValue(-8); },
+         [](const TDGraphic &g) { return g.strokeStyle()->baseline() == -8; }, "Set Stroke Baseline"},
+        {"line under text along the path", [](InspectorTest &t) { t.stroke().strokeTextLine->click(); },
+         [](const TDGraphic &g) { return g.strokeStyle()->textAndLine(); }, "Set Stroke Text Line"},
         {"blend mode", [](InspectorTest &t) { choose(t.shadow().blendMode, 1); },
          [](const TDGraphic &g) { return g.blendMode() == 1; }, "Set Blend Mode"},
         {"opacity slider", [](InspectorTest &t) { t.shadow().effectAlpha->setValue(50); },
@@ -717,4 +735,67 @@ TEST_F(InspectorTest, AGradientDragIsOneStepAndLiveMeanwhile)
     EXPECT_FLOAT_EQ(a->fillStyle()->gradient()->markerPosition(0), start);
     EXPECT_FLOAT_EQ(b->fillStyle()->gradient()->markerPosition(0), start);
     EXPECT_EQ(undo()->undoActionName(), before);
+}
+
+namespace {
+// The dark pixels a text view paints: what a person sees of its text.
+int inkIn(QTextEdit &view)
+{
+    const QImage shot = view.viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+}
+} // namespace
+
+// Text along a path typed into the stroke pane: the pane shows the text
+// kind's controls, the graphics take the text as it is typed (the text
+// view keeps what is typed and where), and the typing becomes one undo step
+// when the keyboard leaves the text view; selecting the graphic again
+// shows its text.
+TEST_F(InspectorTest, TextAlongThePathIsTypedInThePaneAndUndoneAsOneStep)
+{
+    select({a});
+    choose(stroke().strokeOption, TDStrokeStyle::TextStroke);
+    EXPECT_EQ(stroke().strokeView->currentWidget(), stroke().textStrokeView);
+    EXPECT_TRUE(stroke().strokeTextView->document()->isEmpty());
+    undo()->eventHandled();
+    const QString kindStep = undo()->undoActionName();
+
+    inspector->palette(TDInspectorController::Panel::Stroke)->show();
+    stroke().strokeTextView->setFocus();
+    for (const QString &part : {QStringLiteral("Along"), QStringLiteral(" the "), QStringLiteral("edge")}) {
+        QTest::keyClicks(stroke().strokeTextView, part);
+        undo()->eventHandled();
+        refresh();
+    }
+    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
+    EXPECT_EQ(stroke().strokeTextView->textCursor().position(), 14) << "the refresh leaves the typing alone";
+    EXPECT_GT(a->strokeStyle()->textRect().width(), 0) << "laid out along the path";
+    EXPECT_EQ(undo()->undoActionName(), kindStep) << "no step while typing";
+
+    inspector->endStrokeTextEdit();
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Set Stroke Text"));
+    undo()->undo();
+    EXPECT_TRUE(a->strokeStyle()->textStorage()->toPlainText().isEmpty());
+    EXPECT_EQ(a->strokeStyle()->style(), TDStrokeStyle::TextStroke) << "one step: only the typing";
+    undo()->redo();
+    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
+    refresh();
+    EXPECT_EQ(stroke().strokeTextView->toPlainText(), QStringLiteral("Along the edge")) << "the pane follows the redo";
+    EXPECT_GT(inkIn(*stroke().strokeTextView), 0) << "and shows it";
+
+    // Another graphic, then this one again: the pane shows each one's text.
+    select({b});
+    select({a});
+    EXPECT_EQ(stroke().strokeTextView->toPlainText(), QStringLiteral("Along the edge"));
+
+    // Typing, then selecting another graphic, ends the typing too.
+    QTest::keyClicks(stroke().strokeTextView, QStringLiteral("!"));
+    select({b});
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Set Stroke Text"));
+    undo()->undo();
+    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
 }
