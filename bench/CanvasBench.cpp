@@ -14,19 +14,28 @@
 // run: cairo clipping to the same rectangles and painting the same decoded
 // images, and the same again decoding each image every time it is painted
 // (what a redraw would cost without the decoded images kept).
+//
+// The same images repeated with effects (a blur and a colour adjustment on
+// each graphic, on 120 of them) redrawn whole: the program as it is, whose
+// image store keeps each picture decoded and whose graphics keep what
+// their effects made until they change, against the same drawing with
+// that cache off (every graphic's effect output dropped before each
+// redraw, as a drawing that changed everywhere would be).
 
 #include "BenchSupport.h"
 
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDRulerView.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
+#include "model/TDFilter.h"
 #include "model/TDLayer.h"
 #include "model/TDRectangle.h"
-#include "canvas/TDRulerView.h"
 #include "model/TDStrokeStyle.h"
 #include "platform/Profile.h"
 #include "platform/UserDefaults.h"
+#include "platform/effects/EffectFilter.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -396,6 +405,42 @@ void BM_CanvasRedrawImageFillsCairoPeer(benchmark::State &state)
     redrawImageFillsWithCairo(state, false);
 }
 BENCHMARK(BM_CanvasRedrawImageFillsCairoPeer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Arg: 0 the effects' output kept between redraws, 1 dropped before each.
+void BM_CanvasRedrawCachedImages(benchmark::State &state)
+{
+    ImageFills fills;
+    fills.shapes.resize(size_t(std::min<long>(long(fills.shapes.size()), bench::size(120, 12))));
+    auto drawing = fills.document();
+    TDGraphicArray graphics = drawing->layers()[0]->graphics();
+    for (const TDGraphicPtr &graphic : graphics) {
+        auto blur = TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"));
+        blur->filter()->setValue(QStringLiteral("inputRadius"), 4.0);
+        auto controls = TDFilter::filterWithName(QStringLiteral("CIColorControls"));
+        controls->filter()->setValue(QStringLiteral("inputSaturation"), 1.4);
+        graphic->setFilterArray({blur, controls});
+        graphic->setUsesFilters(true);
+    }
+    drawing->undoManager()->removeAllActions();
+    Window window(fills.shapes, QSize(1200, 900), std::move(drawing));
+    window.view->scrollRectToVisible(Rect(300, 300, 1, 1));
+    const QRect area = window.shown();
+    const bool cacheOff = state.range(0) == 1;
+    benchmark::DoNotOptimize(window.view->renderImage(area).constBits());
+    for (auto _ : state) {
+        if (cacheOff) {
+            state.PauseTiming();
+            for (const TDGraphicPtr &graphic : graphics)
+                graphic->deleteFilterBuffer();
+            state.ResumeTiming();
+        }
+        QImage image = window.view->renderImage(area);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["graphics"] = double(graphics.size());
+    state.SetLabel(cacheOff ? "cache off" : "cache on");
+}
+BENCHMARK(BM_CanvasRedrawCachedImages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasRedrawImageFillsDecodingPeer(benchmark::State &state)
 {

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QDebug>
-#include <QHash>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -55,12 +54,6 @@ void tagWithGenericRGB(QImage &image)
     image.setColorSpace(generic);
 }
 
-QHash<QString, QImage> &imageCache()
-{
-    static QHash<QString, QImage> cache;
-    return cache;
-}
-
 // giflib, loaded the first time a GIF is written: only that export uses it.
 struct Gif {
     decltype(&EGifOpen) open = nullptr;
@@ -100,21 +93,6 @@ int writeToByteArray(GifFileType *gif, const GifByteType *bytes, int length)
     return length;
 }
 } // namespace
-
-QString TDImageExport::imageCacheName(const QImage &image)
-{
-    return QStringLiteral("img:%1").arg(image.cacheKey());
-}
-
-void TDImageExport::cacheImage(const QImage &image)
-{
-    imageCache().insert(imageCacheName(image), image);
-}
-
-QImage TDImageExport::myCachedImageNamed(const QString &name)
-{
-    return imageCache().value(name);
-}
 
 QByteArray TDImageExport::PNGData(const QImage &image, double factor)
 {
