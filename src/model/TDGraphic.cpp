@@ -514,8 +514,12 @@ bool TDGraphic::hitTest(Point point)
             return true;
         return m_strokeStyle->intersectsPoint(point);
     }
-    // Outline view: a line two screen pixels wide along the outline.
+    // Outline view: a line two screen pixels wide along the outline, or
+    // along the outlines of the shapes a brush lays (which the outline view
+    // shows in place of the path).
     const float zoom = view->zoom() > 0 && std::isfinite(view->zoom()) ? view->zoom() : 1.0f;
+    if (m_strokeStyle->style() == TDStrokeBrush)
+        return m_strokeStyle->brushOutlineIntersectsPoint(point, 2 / zoom);
     const float width = path->lineWidth();
     path->setLineWidth(2 / zoom);
     const bool hit = path->intersectsPoint(point);

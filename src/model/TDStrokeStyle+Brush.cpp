@@ -189,6 +189,38 @@ bool TDStrokeStyle::brushContainsPoint(Point point)
     return false;
 }
 
+namespace {
+bool anyOutlineIntersects(const TDGraphicArray &graphics, Point point, float width)
+{
+    for (const TDGraphicPtr &g : graphics) {
+        if (const auto *group = dynamic_cast<const TDGroup *>(g.get())) {
+            if (anyOutlineIntersects(group->graphics(), point, width))
+                return true;
+        } else if (const std::shared_ptr<TDBezierPath> path = g->cachedBezierPath()) {
+            if (path->intersectsPoint(point, width, nullptr, nullptr, nullptr))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool TDStrokeStyle::brushOutlineIntersectsPoint(Point point, float width)
+{
+    if (m_style != BrushStroke || !graphic())
+        return false;
+    const std::optional<AffineTransform> inverse = graphic()->strokeTransformation().inverse();
+    if (!inverse)
+        return false;
+    const Point p = inverse->transformPoint(point);
+    if (hasCustomBrushGraphics())
+        return anyOutlineIntersects(brushGraphics(), p, width);
+    for (const TDBezierPath &stroke : allStrokesMapped())
+        if (stroke.intersectsPoint(p, width, nullptr, nullptr, nullptr))
+            return true;
+    return false;
+}
+
 void TDStrokeStyle::drawBrush(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context)
 {
     const bool outline = view && view->outlineView();

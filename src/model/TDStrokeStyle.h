@@ -238,6 +238,9 @@ public:
     Rect strokeBoundsEditing();
     // Whether the stroke passes within width / 2 + 1 of the point; for a
     // brush, whether one of its shapes along the path holds the point.
+    // Outline view: whether the point lies on the outline of a shape the
+    // brush paints (a line `width` wide), in document points.
+    bool brushOutlineIntersectsPoint(Point point, float width);
     bool intersectsPoint(Point point);
     // Drops the cached stroked path, mapped brush strokes and bounds; the
     // paths of a custom brush are bent again before they are next drawn or

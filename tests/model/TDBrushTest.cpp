@@ -3,6 +3,7 @@
 #include "ModelTestDoubles.h"
 #include "StyleTestDoubles.h"
 #include "model/TDBezierGraphic.h"
+#include "model/TDLayer.h"
 #include "model/TDStrokeStyle.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,36 @@ TEST(TDBrush, OutlineViewDrawsTheShapesAsHairlines)
     const QImage image = draw(*graphic, &outline);
     EXPECT_GT(pixelAt(image, 110, 40).a + pixelAt(image, 110, 39).a, 0);
     EXPECT_EQ(pixelAt(image, 110, 50).a, 0);
+}
+
+// In outline view a brush stroke is picked where its shapes' outlines are
+// drawn, not on the path they follow.
+TEST(TDBrush, OutlineViewHitsTheShapesOutlines)
+{
+    scrivane::test::RecordingDocument document;
+    scrivane::test::RecordingCanvas canvas{&document};
+    auto layer = TDLayer::layerWithName(QStringLiteral("Layer 1"), &document);
+    document.layers.push_back(layer);
+    document.setCurrentLayer(layer.get());
+    auto graphic = brushGraphic(straight(Point(10, 50), Point(210, 50)), brushNamed("Plain"), 20);
+    layer->addGraphic(graphic);
+    canvas.outline = true;
+    const struct {
+        const char *name;
+        Point point;
+        bool hit;
+    } rows[] = {{"on the shape's upper edge", Point(110, 40.5f), true},
+                {"on the shape's lower edge", Point(110, 59.5f), true},
+                {"on the path the brush follows", Point(110, 50), false},
+                {"inside the shape", Point(110, 45), false},
+                {"outside the shape", Point(110, 64), false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(graphic->hitTest(row.point), row.hit);
+    }
+    // Out of outline view the whole shape is hit.
+    canvas.outline = false;
+    EXPECT_TRUE(graphic->hitTest(Point(110, 45)));
 }
 
 TEST(TDBrush, BrushStrokesFollowTheStrokeTransformation)
