@@ -353,8 +353,7 @@ public:
     // Interactive creation by dragging.  Starts a knob tracker on the canvas;
     // `completion` receives whether the graphic is to be added (a click
     // without a drag adds nothing, except in the KeepClick mode).  A text
-    // box hands over to text creation, which arrives with text graphics:
-    // until then it answers false at once.
+    // box hands over to text creation (createTextWithEvent).
     using CreationCompletion = std::function<void(bool created)>;
     virtual void createWithEvent(const TDEvent &event, TDGraphicViewInterface *view, CreationMode mode,
                                  CreationCompletion completion);

@@ -206,9 +206,4 @@ std::shared_ptr<Archivable> TDLinkBackGraphic::decode(KeyedUnarchiver &unarchive
                         });
 }
 
-QString TDLinkBackGraphic::defaultNameFormat() const
-{
-    return QStringLiteral("Linked Item");
-}
-
 } // namespace scrivane

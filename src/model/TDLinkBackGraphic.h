@@ -59,7 +59,6 @@ public:
     QString archiveClassName() const override { return QStringLiteral("TDLinkBackGraphic"); }
     QStringList archiveClassHierarchy() const override;
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
-    QString defaultNameFormat() const override;
 
 private:
     // The link data archived under "LinkBack", read with the limits of

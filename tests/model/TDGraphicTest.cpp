@@ -5,6 +5,7 @@
 #include "model/TDFilter.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
+#include "model/TDLinkBackGraphic.h"
 #include "model/TDModelArchiving.h"
 #include "model/TDStrokeStyle.h"
 #include "platform/ArchivedColor.h"
@@ -94,6 +95,11 @@ TEST(TDGraphic, TakesANumberedNameWhenItEntersADocument)
     text->fillStyle()->setStyleQ(TDFillText);
     text->setDocument(&document);
     EXPECT_EQ(text->name(), QStringLiteral("Text 10"));
+
+    // A linked item is a graphic like any other.
+    auto linked = std::make_shared<TDLinkBackGraphic>();
+    linked->setDocument(&document);
+    EXPECT_EQ(linked->name(), QStringLiteral("Graphic 11"));
 
     // Entering the same document again changes nothing.
     shape->setDocument(&document);
