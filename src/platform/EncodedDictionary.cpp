@@ -3,9 +3,6 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <atomic>
 
 namespace scrivane {
@@ -13,18 +10,6 @@ namespace scrivane {
 namespace {
 
 std::atomic<bool> lostFlag{false};
-
-QMutex &hookMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-EncodedDictionary::WarningHook &hook()
-{
-    static EncodedDictionary::WarningHook shared;
-    return shared;
-}
 
 QString describe(const PropertyList &value)
 {
@@ -69,16 +54,7 @@ QString describe(const PropertyList &value)
 
 std::shared_ptr<Archivable> EncodedDictionary::decode(KeyedUnarchiver &unarchiver)
 {
-    const QString className = unarchiver.className();
-    if (!lostFlag.exchange(true)) {
-        WarningHook warn;
-        {
-            QMutexLocker lock(&hookMutex());
-            warn = hook();
-        }
-        if (warn)
-            warn(className);
-    }
+    lostFlag.store(true);
     return decodeValues(unarchiver);
 }
 
@@ -129,12 +105,6 @@ bool EncodedDictionary::filtersLost()
 void EncodedDictionary::setFiltersLost(bool lost)
 {
     lostFlag.store(lost);
-}
-
-void EncodedDictionary::setWarningHook(WarningHook warn)
-{
-    QMutexLocker lock(&hookMutex());
-    hook() = std::move(warn);
 }
 
 } // namespace scrivane

@@ -2,7 +2,6 @@
 
 #include "platform/Archivable.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,13 +38,9 @@ public:
 
     // Process-wide: set when a placeholder is read, so that a document can
     // tell that it was loaded without some of its objects (a new document
-    // clears it).  The warning hook is called with the class name when a
-    // placeholder is read while the flag is clear, at most once until the
-    // flag is cleared again.
+    // clears it; the document controller tells the person once per load).
     static bool filtersLost();
     static void setFiltersLost(bool lost);
-    using WarningHook = std::function<void(const QString &className)>;
-    static void setWarningHook(WarningHook hook);
 
 private:
     static std::shared_ptr<EncodedDictionary> decodeValues(KeyedUnarchiver &unarchiver);

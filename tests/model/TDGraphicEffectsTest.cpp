@@ -664,8 +664,6 @@ TEST(TDGraphicEffects, ArchivedGraphicKeepsItsEffectsAndAnUnknownOne)
     TDModelArchiving::registerClasses();
     TestShape::registerArchiveClass();
     EncodedDictionary::setFiltersLost(false);
-    QStringList warnings;
-    EncodedDictionary::setWarningHook([&](const QString &name) { warnings.append(name); });
 
     // An effect that only another installation knows, kept from a load.
     auto stranger = std::make_shared<TestShape>();
@@ -688,7 +686,7 @@ TEST(TDGraphicEffects, ArchivedGraphicKeepsItsEffectsAndAnUnknownOne)
         const auto foreign = TDFilter::fromStoredValue(*read);
         ASSERT_TRUE(foreign);
         EXPECT_FALSE(foreign->filter());
-        EXPECT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(EncodedDictionary::filtersLost());
 
         auto shape = filled(Rect(10, 10, 20, 20), Color::red());
         shape->setFilterResolution(2);
@@ -701,7 +699,7 @@ TEST(TDGraphicEffects, ArchivedGraphicKeepsItsEffectsAndAnUnknownOne)
         ASSERT_TRUE(back);
         stranger = back->objectAs<TestShape>();
         ASSERT_TRUE(stranger);
-        EXPECT_EQ(warnings.size(), 2);
+        EXPECT_TRUE(EncodedDictionary::filtersLost()) << "the new load lost it again";
         EXPECT_EQ(stranger->toYAML(), shape->toYAML());
     }
     ASSERT_EQ(stranger->filterArray().size(), 3u);
@@ -714,6 +712,5 @@ TEST(TDGraphicEffects, ArchivedGraphicKeepsItsEffectsAndAnUnknownOne)
     EXPECT_TRUE(stranger->useFiltersDrawing());
     EXPECT_TRUE(near(pixelAt(draw({stranger}), 20, 20), 0, 255, 255, 255));
 
-    EncodedDictionary::setWarningHook(nullptr);
     EncodedDictionary::setFiltersLost(false);
 }

@@ -73,11 +73,7 @@ protected:
                                            return std::make_shared<KeyedFlag>();
                                        });
     }
-    void SetUp() override
-    {
-        EncodedDictionary::setFiltersLost(false);
-        EncodedDictionary::setWarningHook({});
-    }
+    void SetUp() override { EncodedDictionary::setFiltersLost(false); }
 };
 
 PropertyList everyKind()
@@ -383,8 +379,6 @@ TEST_F(KeyedArchive, AnObjectReferredToTwiceInAnyLayoutIsOneObject)
 
 TEST_F(KeyedArchive, AnUnknownClassBecomesAPlaceholderThatIsWrittenBackUnchanged)
 {
-    QStringList warned;
-    EncodedDictionary::setWarningHook([&](const QString &name) { warned.append(name); });
     const PropertyList root =
         PropertyList::Array{std::make_shared<UnknownThing>(), std::make_shared<UnknownThing>()};
     const auto decoded = KeyedUnarchiver::unarchive(archive(root));
@@ -393,7 +387,6 @@ TEST_F(KeyedArchive, AnUnknownClassBecomesAPlaceholderThatIsWrittenBackUnchanged
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->objectForKey("Name").toString(), "Star 1");
     EXPECT_TRUE(placeholder->objectForKey("Missing").isNull());
-    EXPECT_EQ(warned, QStringList({"TDFutureGraphic"})); // once per load, not per object
     EXPECT_TRUE(EncodedDictionary::filtersLost());
 
     // Written back and read again: same class, same hierarchy, same values
@@ -433,7 +426,6 @@ public:
 
 TEST_F(KeyedArchive, KeysMadeWhileEncodingKeepTheirOwnCharacters)
 {
-    EncodedDictionary::setWarningHook([](const QString &) {});
     PropertyList::Array objects;
     for (int n = 0; n < 40; ++n)
         objects.emplace_back(std::make_shared<KeysMadeOnTheFly>(n));
