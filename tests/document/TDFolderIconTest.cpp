@@ -1,11 +1,16 @@
 // The package's picture as a file: encoded by our own PNG writer, it must
-// read back as exactly the pixels Qt's writer stored for the same icon.
+// read back as exactly the pixels Qt's writer stored for the same icon; and
+// a saved package names it where file managers look.
 
 #include "DocumentTestSupport.h"
 
 #include "document/TDFolderIcon.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -128,4 +133,41 @@ TEST_F(PackageFixture, EachIconStartsFromAnUntouchedSheet)
     QImage changed = TDDocument().thumbnailIcon();
     changed.fill(Qt::blue);
     EXPECT_TRUE(TDDocument().thumbnailIcon() == blank);
+}
+
+// A saved package names its picture where file managers look for a
+// folder's picture: the ".directory" entry (read by file managers that
+// follow the desktop-entry convention) and, where the desktop keeps file
+// metadata (gvfs), the custom icon that gio reads back.
+TEST_F(PackageFixture, ASavedPackagesPictureIsWhereFileManagersLook)
+{
+    add(document, "shape");
+    const QString path = QDir(folder).filePath(QStringLiteral("Pictured.scrivane"));
+    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    QFile entry(QDir(path).filePath(TDFolderIcon::DirectoryEntryName));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(text.contains("\nIcon=./" + TDFolderIcon::ImageName.toUtf8() + "\n"));
+    const QImage picture(QDir(path).filePath(TDFolderIcon::ImageName));
+    EXPECT_EQ(picture.size(), QSize(128, 128));
+
+    QStringList command = TDFolderIcon::metadataCommand(path);
+    if (command.isEmpty())
+        GTEST_SKIP() << "no gio on this machine";
+    QProcess set;
+    set.start(command.takeFirst(), command);
+    ASSERT_TRUE(set.waitForFinished(20000));
+    if (set.exitCode() != 0)
+        GTEST_SKIP() << "the desktop keeps no file metadata here (gvfs is not installed): "
+                     << set.readAllStandardError().toStdString();
+    QProcess info;
+    info.start(QStringLiteral("gio"),
+               {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("metadata::custom-icon"), path});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString shown = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains(QStringLiteral("metadata::custom-icon: ") +
+                               QUrl::fromLocalFile(QDir(path).absoluteFilePath(TDFolderIcon::ImageName))
+                                   .toString(QUrl::FullyEncoded)))
+        << shown.toStdString();
 }
