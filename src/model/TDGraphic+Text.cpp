@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace scrivane {
 
@@ -163,17 +164,32 @@ void TDGraphic::endEditing()
     m_textEditing = false;
     EditingState &state = editingState();
     TDGraphicViewInterface *view = graphicView();
+    const bool typed = state.before && m_fillStyle->contents() &&
+                       TDAttributedText::archive(*m_fillStyle->contents()) != state.beforeArchive;
     if (state.autoSizing) {
         state.autoSizing = false;
+        // Without typing, the box only takes the size its creation meant it
+        // to have: no step of its own ("Undo" with no name after a click).
+        std::optional<TDUndoManager::CreateGraphicsScope> quiet;
+        if (!typed)
+            quiet.emplace();
         const Size needed = requiredSize(GrowingWidthLimit);
         const Rect before = state.lastEditorRect;
         setTransformation(transformForBounds(Rect(bounds().origin, needed)));
         if (view)
             view->setNeedsDisplayInRect(before.insetBy(-2, -2));
+    } else if (typed && m_fillStyle->hasText() && !m_fillStyle->contents()->isEmpty() &&
+               m_fillStyle->textLayout().lineCount() == 0) {
+        // A size chosen too large for the box would leave none of its text
+        // on the canvas, as if it were gone: the box grows to show it, as a growing box would.
+        m_fillStyle->setBezierMode(false);
+        const Rect box = bounds();
+        const Size needed = requiredSize(GrowingWidthLimit);
+        setTransformation(transformForBounds(Rect(
+            box.origin, Size(std::max(box.width(), needed.width), std::max(box.height(), needed.height)))));
     }
     m_fillStyle->setBezierMode(true);
-    if (state.before && m_fillStyle->contents() &&
-        TDAttributedText::archive(*m_fillStyle->contents()) != state.beforeArchive) {
+    if (typed) {
         m_fillStyle->registerContentsUndo(state.before);
         if (TDUndoManager *undo = undoManager())
             undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Typing")));

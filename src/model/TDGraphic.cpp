@@ -90,7 +90,11 @@ void TDGraphic::setDocument(TDDocumentInterface *document)
     if (document && m_name == QStringLiteral("?")) {
         const QString kind =
             m_fillStyle->style() == TDFillText ? QStringLiteral("Text") : defaultNameFormat();
-        setName(QStringLiteral("%1 %2").arg(kind).arg(document->graphicNumber()));
+        // Joining a document is no step of its own: the default name neither
+        // registers an undo nor renames the step the person is making.
+        m_name = QStringLiteral("%1 %2").arg(kind).arg(document->graphicNumber());
+        if (auto *panel = TDApplicationServices::layerController())
+            panel->reload();
     }
     m_strokeStyle->changedGeometry();
 }

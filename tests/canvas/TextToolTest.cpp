@@ -4,6 +4,8 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/TDTextView.h"
+#include "model/TDBezierGraphic.h"
+#include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
 #include "model/TDStrokeStyle.h"
 #include "model/TDTextLayout.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -263,4 +266,58 @@ TEST_F(CanvasTest, TheEditorAnnouncesSelectionAndAttributeChanges)
     });
     EXPECT_EQ(heard, std::vector<QString>{TDTextView::typingAttributesDidChangeNotification});
     centre.removeObserver(this);
+}
+
+// Opening a text box names no step but its creation, whether the click lands
+// on another graphic or the box is left empty.
+TEST_F(CanvasTest, ATextBoxClickedOverAPathIsOneStepNamedAfterItsCreation)
+{
+    TDBezierPath path;
+    path.moveTo(Point(100, 100));
+    path.lineTo(Point(300, 100));
+    addQuietly(TDBezierGraphic::graphicWithBezierPath(path));
+    TDUndoManager *undo = document->undoManager();
+    undo->removeAllActions();
+    chooseTool(Tool::Text);
+    click(at(Point(200, 100)));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Create Text"));
+    click(at(Point(500, 500)));
+    EXPECT_FALSE(view->textEditor());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Create Text"));
+    undo->undo();
+    EXPECT_EQ(layerGraphics().size(), 1u);
+    EXPECT_FALSE(undo->canUndo());
+}
+
+// A box edited again keeps its size, but a font size chosen too large for it
+// must not leave its text invisible: the box grows, in the same step.
+TEST_F(CanvasTest, ATextSizeTooLargeForItsBoxGrowsTheBoxInsteadOfHidingTheText)
+{
+    chooseTool(Tool::Text);
+    click(at(Point(100, 100)));
+    QTest::keyClicks(view, QStringLiteral("Hello"));
+    click(at(Point(500, 500)));
+    const TDGraphicPtr text = onlyGraphic(layerGraphics());
+    ASSERT_TRUE(text);
+    const Rect before = text->bounds();
+    ASSERT_EQ(text->fillStyle()->textLayout().lineCount(), 1);
+
+    doubleClick(at(Point(before.midX(), before.midY())));
+    ASSERT_TRUE(view->textEditor());
+    QTextCursor all(view->textEditor()->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat larger;
+    QFont font = all.charFormat().font();
+    font.setPointSizeF(20);
+    larger.setFont(font);
+    all.mergeCharFormat(larger);
+    click(at(Point(500, 500)));
+    ASSERT_FALSE(view->textEditor());
+
+    EXPECT_EQ(text->fillStyle()->textLayout().lineCount(), 1);
+    EXPECT_GT(text->bounds().height(), before.height() * 1.4f);
+    EXPECT_EQ(text->bounds().origin, before.origin);
+    document->undoManager()->undo();
+    EXPECT_EQ(text->bounds(), before);
+    EXPECT_EQ(text->fillStyle()->textLayout().lineCount(), 1);
 }

@@ -249,6 +249,22 @@ TEST(TDGraphic, SetNameRegistersAndReloadsThePanel)
     EXPECT_GE(panel.reloads, 2);
 }
 
+// A graphic joining a document takes a default name quietly: the step the
+// person is making keeps its own name and undoes nothing but itself.
+TEST(TDGraphic, JoiningADocumentNamesTheGraphicWithoutAStep)
+{
+    Scene scene;
+    TDUndoManager &undo = scene.document.undo();
+    undo.removeAllActions();
+    undo.beginUndoGrouping();
+    undo.setActionName(QStringLiteral("Paste"));
+    auto shape = TestShape::inRect(Rect(0, 0, 5, 5));
+    shape->setDocument(&scene.document);
+    undo.endUndoGrouping();
+    EXPECT_NE(shape->name(), QStringLiteral("?"));
+    EXPECT_FALSE(undo.canUndo()) << "nothing but the name changed: " << qPrintable(undo.undoActionName());
+}
+
 TEST(TDGraphic, DrawingBoundsIncludeTheShadowWhereItFalls)
 {
     auto shape = TestShape::inRect(Rect(0, 0, 10, 10));
