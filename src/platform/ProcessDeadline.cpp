@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace scrivane {
@@ -30,11 +31,19 @@ void ProcessDeadline::start(std::chrono::seconds after, const QByteArray &messag
     action.sa_handler = &stopNow;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGALRM, &action, nullptr);
-    ::alarm(unsigned(std::max<std::chrono::seconds::rep>(1, after.count())));
+    ::sigaction(SIGPROF, &action, nullptr);
+    const auto seconds = std::max<std::chrono::seconds::rep>(1, after.count());
+    // Processor time of every thread of the process, user and system.
+    itimerval cpu{};
+    cpu.it_value.tv_sec = time_t(seconds);
+    ::setitimer(ITIMER_PROF, &cpu, nullptr);
+    ::alarm(unsigned(std::min<std::chrono::seconds::rep>(seconds * 4, 1 << 20)));
 }
 
 void ProcessDeadline::cancel()
 {
+    const itimerval off{};
+    ::setitimer(ITIMER_PROF, &off, nullptr);
     ::alarm(0);
 }
 

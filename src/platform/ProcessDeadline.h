@@ -12,6 +12,11 @@ namespace scrivane {
 // it was doing (one long drawing call cannot be stopped any other way).
 // A run writes its output only after cancel(), so that nothing half-made
 // is ever left.  One deadline per process.
+//
+// The limit is the processor time the run has used, so that a busy machine
+// (a file manager making many thumbnails at once, a build beside it) does
+// not fail runs that would finish; a run that waits without working ends
+// at four times the limit in wall-clock time.
 class ProcessDeadline {
 public:
     static void start(std::chrono::seconds after, const QByteArray &message);
