@@ -48,6 +48,10 @@ enum StoredKey : size_t {
     PaddingIndex,
     HyphenationIndex,
     TextBackgroundIndex,
+    GradientFocusIndex,
+    GradientFocusRadiusIndex,
+    GradientExtendStartIndex,
+    GradientExtendEndIndex,
     StoredKeyCount
 };
 constexpr ArchivedDictionary::Keys storedKeys = {
@@ -70,6 +74,10 @@ constexpr ArchivedDictionary::Keys storedKeys = {
     QLatin1StringView("lineFragmentPadding"),
     QLatin1StringView("hyphenation"),
     QLatin1StringView("textBackground"),
+    QLatin1StringView("GradientFocusP"),
+    QLatin1StringView("GradientFocusRadius"),
+    QLatin1StringView("GradientExtendStart"),
+    QLatin1StringView("GradientExtendEnd"),
 };
 const QString FillStyleKey(storedKeys[FillStyleIndex]);
 const QString WindingKey(storedKeys[WindingIndex]);
@@ -86,6 +94,10 @@ const QString LegacyFillTextKey(storedKeys[LegacyFillTextIndex]);
 const QString PaddingKey(storedKeys[PaddingIndex]);
 const QString HyphenationKey(storedKeys[HyphenationIndex]);
 const QString TextBackgroundKey(storedKeys[TextBackgroundIndex]);
+const QString GradientFocusKey(storedKeys[GradientFocusIndex]);
+const QString GradientFocusRadiusKey(storedKeys[GradientFocusRadiusIndex]);
+const QString GradientExtendStartKey(storedKeys[GradientExtendStartIndex]);
+const QString GradientExtendEndKey(storedKeys[GradientExtendEndIndex]);
 
 // The file extension image data of a known kind goes by, from its first
 // bytes; empty for anything else.
@@ -282,6 +294,35 @@ void TDFillStyle::setGradientFromPointUndo(Point start, Point end)
     setGradientFromPoint(start, end);
 }
 
+void TDFillStyle::setGradientFocus(std::optional<Point> focus, float radius)
+{
+    if (focus && !(std::isfinite(focus->x) && std::isfinite(focus->y)))
+        focus.reset();
+    radius = std::isfinite(radius) && radius > 0 ? radius : 0;
+    if (focus == m_focus && radius == m_focusRadius)
+        return;
+    registerUndo(true, QStringLiteral("setGradientFocus"),
+                 [old = m_focus, r = m_focusRadius](TDFillStyle &s) { s.setGradientFocus(old, r); });
+    willChange();
+    m_focus = focus;
+    m_focusRadius = radius;
+    m_shading.reset();
+    didChange();
+}
+
+void TDFillStyle::setGradientExtends(bool start, bool end)
+{
+    if (start == m_extendStart && end == m_extendEnd)
+        return;
+    registerUndo(true, QStringLiteral("setGradientExtends"),
+                 [s0 = m_extendStart, e0 = m_extendEnd](TDFillStyle &s) { s.setGradientExtends(s0, e0); });
+    willChange();
+    m_extendStart = start;
+    m_extendEnd = end;
+    m_shading.reset();
+    didChange();
+}
+
 // --- Images --------------------------------------------------------------------
 
 void TDFillStyle::setImageData(const QByteArray &data, const QString &extension)
@@ -464,6 +505,8 @@ void TDFillStyle::copyStyleFrom(const TDFillStyle &other)
         setImageAlpha(other.m_imageAlpha);
         if (other.m_startPoint != m_startPoint || other.m_endPoint != m_endPoint)
             setGradientFromPointUndo(other.m_startPoint, other.m_endPoint);
+        setGradientFocus(other.m_focus, other.m_focusRadius);
+        setGradientExtends(other.m_extendStart, other.m_extendEnd);
         setTextBackground(other.m_textBackground);
         setWinding(other.m_windingRule);
         setLineFragmentPadding(other.m_padding);
@@ -570,16 +613,17 @@ const Shading &TDFillStyle::shading()
             TDGradient none;
             shading.function = none.function();
         }
-        shading.extendStart = true;
-        shading.extendEnd = true;
+        shading.extendStart = m_extendStart;
+        shading.extendEnd = m_extendEnd;
         shading.start = m_startPoint;
         if (m_gradientStyle == Axial) {
             shading.kind = Shading::Kind::Axial;
             shading.end = m_endPoint;
         } else {
             shading.kind = Shading::Kind::Radial;
+            shading.start = gradientFocus();
+            shading.startRadius = m_focusRadius;
             shading.end = m_startPoint;
-            shading.startRadius = 0;
             shading.endRadius = std::hypot(m_endPoint.x - m_startPoint.x, m_endPoint.y - m_startPoint.y);
         }
         m_shading = std::make_unique<Shading>(std::move(shading));
@@ -672,6 +716,15 @@ void TDFillStyle::storeValues(StoredValues &values) const
         values.put(GradientStartPKey, TDDictionaryReader::pointValue(m_startPoint));
         values.put(GradientEndPKey, TDDictionaryReader::pointValue(m_endPoint));
         values.put(GradientStyleKey, m_gradientStyle);
+        // Only where they differ from what older documents meant.
+        if (m_focus)
+            values.put(GradientFocusKey, TDDictionaryReader::pointValue(*m_focus));
+        if (m_focusRadius != 0)
+            values.put(GradientFocusRadiusKey, double(m_focusRadius));
+        if (!m_extendStart)
+            values.put(GradientExtendStartKey, false);
+        if (!m_extendEnd)
+            values.put(GradientExtendEndKey, false);
     }
 }
 
@@ -718,6 +771,16 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     }
     if (const auto style = values.integer(v[GradientStyleIndex], key(GradientStyleIndex)))
         setGradientStyle(*style);
+    {
+        const auto focus = values.point(v[GradientFocusIndex], key(GradientFocusIndex));
+        const auto radius = values.number(v[GradientFocusRadiusIndex], key(GradientFocusRadiusIndex));
+        if (focus || radius)
+            setGradientFocus(focus, radius.value_or(0));
+        const auto start = values.boolean(v[GradientExtendStartIndex], key(GradientExtendStartIndex));
+        const auto end = values.boolean(v[GradientExtendEndIndex], key(GradientExtendEndIndex));
+        if (start || end)
+            setGradientExtends(start.value_or(true), end.value_or(true));
+    }
     // The points as written, then as the oldest documents wrote them.
     for (const auto &[startIndex, endIndex] : {std::pair(GradientStartPIndex, GradientEndPIndex),
                                                std::pair(GradientStartIndex, GradientEndIndex)}) {

@@ -83,6 +83,17 @@ public:
     int gradientStyle() const { return m_gradientStyle; }
     Point gradientStart() const { return m_startPoint; }
     Point gradientEnd() const { return m_endPoint; }
+    // A radial gradient runs from a first circle (its colour at 0) to a
+    // second one (at 1) around the start point, whose radius reaches the
+    // end point.  The first circle is the focus: a point of fill space and
+    // a radius, by default the start point and 0.
+    Point gradientFocus() const { return m_focus.value_or(m_startPoint); }
+    bool hasGradientFocus() const { return m_focus.has_value(); }
+    float gradientFocusRadius() const { return m_focusRadius; }
+    // Whether the colour at 0 goes on before the start, and the colour at 1
+    // after the end (both by default); where not, nothing is painted.
+    bool gradientExtendsStart() const { return m_extendStart; }
+    bool gradientExtendsEnd() const { return m_extendEnd; }
     // The store's entry for the image key; nothing without one.
     std::optional<TDImageStore::Image> image() const;
     // Whether a text fill paints its colour behind the text.
@@ -121,6 +132,10 @@ public:
     void setGradientFromPoint(Point start, Point end);
     // The same with an ordinary (not skippable) undo registration.
     void setGradientFromPointUndo(Point start, Point end);
+    // Skippable undo; both brackets.  Nothing: the focus follows the start
+    // point.  A radius that is negative or not finite counts as 0.
+    void setGradientFocus(std::optional<Point> focus, float radius);
+    void setGradientExtends(bool start, bool end);
 
     // --- Images ---------------------------------------------------------------
     // Puts the data into the image store (for the graphic's document when it
@@ -318,6 +333,10 @@ private:
     GradientEdit &gradientEdit();
     std::shared_ptr<TDGradient> m_gradient;
     int m_gradientStyle = Axial;
+    std::optional<Point> m_focus;
+    float m_focusRadius = 0;
+    bool m_extendStart = true;
+    bool m_extendEnd = true;
     // Text inside the shape.
     // `found`: the stored values, found beforehand in the order of the
     // keys the style reads (TDFillStyle.cpp).

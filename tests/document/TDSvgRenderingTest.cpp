@@ -163,6 +163,37 @@ const Drawing Drawings[] = {
          turned->setFillTransformation(fill);
          add(d, turned);
      }},
+    {"GradientsThatEndOrRunBetweenCircles",
+     [](TDDocument &d) {
+         const auto gradientFill = [&d](const Rect &where, int style, Point start, Point end) {
+             auto r = rectangle(where, Color::white());
+             TDFillStyle &f = *r->fillStyle();
+             f.setStyle(TDFillGradient);
+             f.setGradient(
+                 gradient({{0, Color::calibratedRGB(1, 0.8f, 0)}, {1, Color::calibratedRGB(0, 0.2f, 0.8f)}}));
+             f.setGradientStyle(style);
+             f.setGradientFromPoint(start, end);
+             add(d, r);
+             return r;
+         };
+         // Axial, painted only between its ends.
+         gradientFill(Rect(10, 10, 100, 60), TDFillStyle::Axial, Point(0.3f, 0.5f), Point(0.7f, 0.5f))
+             ->fillStyle()
+             ->setGradientExtends(false, false);
+         // Axial, on beyond its start only.
+         gradientFill(Rect(120, 10, 100, 60), TDFillStyle::Axial, Point(0.3f, 0.2f), Point(0.7f, 0.8f))
+             ->fillStyle()
+             ->setGradientExtends(true, false);
+         // Between two circles, going on past both.
+         auto focused =
+             gradientFill(Rect(10, 80, 100, 70), TDFillStyle::Radial, Point(0.6f, 0.5f), Point(0.95f, 0.5f));
+         focused->fillStyle()->setGradientFocus(Point(0.35f, 0.45f), 0.05f);
+         // Between two circles, stopping at the outer one.
+         auto ending =
+             gradientFill(Rect(120, 80, 100, 70), TDFillStyle::Radial, Point(0.5f, 0.5f), Point(0.8f, 0.5f));
+         ending->fillStyle()->setGradientFocus(Point(0.4f, 0.5f), 0.0f);
+         ending->fillStyle()->setGradientExtends(true, false);
+     }},
     {"Strokes",
      [](TDDocument &d) {
          const struct {

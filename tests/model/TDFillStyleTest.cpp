@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <cairo.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -106,6 +108,14 @@ TEST(TDFillStyle, DictionaryRoundTripOfEveryStyle)
             f.setGradient(redToBlue());
             f.setGradientStyle(1);
             f.setGradientFromPoint(Point(0.1f, 0.3f), Point(0.9f, 0.7f));
+        },
+        [](TDFillStyle &f) {
+            f.setStyle(3);
+            f.setGradient(redToBlue());
+            f.setGradientStyle(1);
+            f.setGradientFromPoint(Point(0.5f, 0.5f), Point(0.9f, 0.5f));
+            f.setGradientFocus(Point(0.3f, 0.4f), 0.1f);
+            f.setGradientExtends(false, true);
         },
         [](TDFillStyle &f) {
             f.initWithDictionary(
@@ -292,6 +302,14 @@ TEST(TDFillStyle, EverySetterUndoesAndRedoes)
          [](TDFillStyle &f) { f.setGradientFromPointUndo(Point(1, 2), Point(3, 4)); },
          [](const TDFillStyle &f) {
              return PropertyList(f.gradientStart().toString() + f.gradientEnd().toString());
+         }},
+        {"setGradientFocus", [](TDFillStyle &f) { f.setGradientFocus(Point(0.1f, 0.2f), 0.3f); },
+         [](const TDFillStyle &f) {
+             return PropertyList(f.gradientFocus().toString() + QString::number(f.gradientFocusRadius()));
+         }},
+        {"setGradientExtends", [](TDFillStyle &f) { f.setGradientExtends(true, false); },
+         [](const TDFillStyle &f) {
+             return PropertyList(f.gradientExtendsStart() && f.gradientExtendsEnd());
          }},
     };
     for (const Case &c : cases) {
@@ -532,6 +550,71 @@ TEST(TDFillStyle, RadialGradientIsAnEllipseInTheFillSpace)
     // A radius of nothing still draws without faults.
     fill.setGradientFromPoint(Point(0.5f, 0.5f), Point(0.5f, 0.5f));
     render(*graphic);
+}
+
+// Radial gradients run between two circles (the focus, then the circle
+// around the start point), as PDF and cairo draw them, and may stop short
+// of their ends instead of going on in their end colours.
+TEST(TDFillStyle, GradientsRunBetweenTwoCirclesAndMayStopAtTheirEnds)
+{
+    auto graphic = PathGraphic::make();
+    graphic->setFillTransformation(AffineTransform());
+    TDFillStyle &fill = *graphic->fillStyle();
+    fill.setStyle(TDFillStyle::GradientFill);
+    fill.setGradient(redToBlue());
+    fill.setGradientStyle(TDFillStyle::Radial);
+    // From a circle of radius 2 around (15, 20) to one of 20 around (35, 20).
+    fill.setGradientFromPoint(Point(35, 20), Point(55, 20));
+    fill.setGradientFocus(Point(15, 20), 2);
+    fill.setGradientExtends(false, false);
+    const Shading &shading = fill.shading();
+    EXPECT_EQ(shading.kind, Shading::Kind::Radial);
+    EXPECT_EQ(shading.start, Point(15, 20));
+    EXPECT_FLOAT_EQ(shading.startRadius, 2);
+    EXPECT_EQ(shading.end, Point(35, 20));
+    EXPECT_FLOAT_EQ(shading.endRadius, 20);
+    EXPECT_FALSE(shading.extendStart);
+    EXPECT_FALSE(shading.extendEnd);
+
+    // What cairo draws of the same two circles.
+    QImage expected(60, 40, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        cairo_surface_t *surface = cairo_image_surface_create_for_data(expected.bits(), CAIRO_FORMAT_ARGB32,
+                                                                       60, 40, int(expected.bytesPerLine()));
+        cairo_t *cr = cairo_create(surface);
+        cairo_pattern_t *radial = cairo_pattern_create_radial(15, 20, 2, 35, 20, 20);
+        cairo_pattern_add_color_stop_rgb(radial, 0, 1, 0, 0);
+        cairo_pattern_add_color_stop_rgb(radial, 1, 0, 0, 1);
+        cairo_pattern_set_extend(radial, CAIRO_EXTEND_NONE);
+        cairo_rectangle(cr, 10, 10, 40, 20);
+        cairo_set_source(cr, radial);
+        cairo_fill(cr);
+        cairo_pattern_destroy(radial);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    const QImage image = render(*graphic);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QColor a = pixelAt(image, x, y), b = pixelAt(expected, x, y);
+            differing += std::abs(a.red() - b.red()) > 8 || std::abs(a.blue() - b.blue()) > 8 ||
+                         std::abs(a.alpha() - b.alpha()) > 8;
+        }
+    EXPECT_LT(differing, 12);
+    // Left of the focus circle nothing is painted; beyond the outer one
+    // neither.
+    expectColor(pixelAt(image, 11, 20), 0, 0, 0, 0);
+
+    // An axial gradient that stops at both ends paints only between them.
+    fill.setGradientStyle(TDFillStyle::Axial);
+    fill.setGradientFocus(std::nullopt, 0);
+    fill.setGradientFromPoint(Point(20, 0), Point(40, 0));
+    const QImage axial = render(*graphic);
+    expectColor(pixelAt(axial, 15, 20), 0, 0, 0, 0);
+    expectColor(pixelAt(axial, 45, 20), 0, 0, 0, 0);
+    EXPECT_GT(pixelAt(axial, 30, 20).alpha(), 250);
 }
 
 namespace {
