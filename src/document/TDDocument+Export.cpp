@@ -19,7 +19,8 @@ const std::vector<TDDocument::ExportFormat> &TDDocument::exportFormats()
         {2, QStringLiteral("PDF"), {QStringLiteral("pdf")}, false, true},
         {3, QStringLiteral("PNG"), {QStringLiteral("png")}, true, true},
         {4, QStringLiteral("TIFF"), {QStringLiteral("tiff"), QStringLiteral("tif")}, true, true},
-        {6, QStringLiteral("SVG"), {QStringLiteral("svg")}, false, true},
+        // The resolution of the pictures an SVG holds (graphics with effects).
+        {6, QStringLiteral("SVG"), {QStringLiteral("svg")}, true, true},
         {7, QStringLiteral("GIF"), {QStringLiteral("gif")}, true, false},
     };
     return formats;
@@ -104,7 +105,7 @@ std::optional<QByteArray> TDDocument::exportData(int tag, int dpi, bool transpar
 bool TDDocument::exportToFile(const QString &path, int tag, int dpi, bool transparent, bool documentScope)
 {
     if (tag == 6)
-        return writeSVGRepresentationToFile(path, !documentScope, !transparent);
+        return writeSVGRepresentationToFile(path, !documentScope, !transparent, dpi);
     const std::optional<QByteArray> data = exportData(tag, dpi, transparent, documentScope);
     if (!data) {
         setLastError(QStringLiteral("There is nothing to export in this format."));

@@ -4,6 +4,8 @@
 #include "document/TDSvgExport.h"
 #include "model/TDLayer.h"
 
+#include <algorithm>
+
 namespace scrivane {
 
 namespace {
@@ -33,7 +35,7 @@ QByteArray TDDocument::SVGRepresentationFromSelection(bool selectionOnly, bool o
     return svg.build(scope.graphics, scope.viewBox, opaque);
 }
 
-bool TDDocument::writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque)
+bool TDDocument::writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque, int dpi)
 {
     const SvgScope scope = svgScope(*this, selectionOnly);
     if (scope.graphics.empty()) {
@@ -41,6 +43,7 @@ bool TDDocument::writeSVGRepresentationToFile(const QString &path, bool selectio
         return false;
     }
     TDSvgExport svg;
+    svg.setPictureResolution(float(std::max(dpi, 1)) / 72.0f);
     const QByteArray document = svg.build(scope.graphics, scope.viewBox, opaque);
     QString error;
     if (!svg.write(path, document, fileSystem(), &error)) {

@@ -331,9 +331,12 @@ public:
     // drawing bounds), white underneath when `opaque`.
     QByteArray SVGRepresentationFromSelection(bool selectionOnly, bool opaque = false) const;
     // Writes it at `path`: one file, or a folder with the SVG file and the
-    // images it refers to.  What stood at the path is replaced only by a
-    // complete export; false with lastError() set on failure.
-    bool writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque = false);
+    // images it refers to.  Graphics whose effects are written as pictures
+    // are drawn at `dpi`, or at twice their effect resolution when that is
+    // more.  What stood at the path is replaced only by a complete export;
+    // false with lastError() set on failure.
+    bool writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque = false,
+                                      int dpi = 72);
     // The end of the export panel: with `accepted`, the accessory's
     // settings are read from the application delegate and the file written.
     bool exportPanelDidEnd(const QString &path, bool accepted);

@@ -36,9 +36,10 @@ public:
     };
 
     // The document: an XML declaration, then the root "svg" with the view
-    // box given, a "desc", the "defs" the graphics registered, a white
-    // "rect" over the view box when `opaque`, and each graphic's element in
-    // order.  Starts a fresh set of definitions and images.
+    // box given and its size in points, a "desc", the "defs" the graphics
+    // registered, a white "rect" over the view box when `opaque`, and each
+    // graphic's element in order.  Starts a fresh set of definitions and
+    // images.
     QByteArray build(const TDGraphicArray &graphics, const Rect &viewBox, bool opaque);
     const std::vector<ImageFile> &images() const { return m_images; }
 
@@ -52,6 +53,9 @@ public:
     std::string addSVGgraphic(const TDImageStore::Image &image) override;
     std::string addSVGgraphic(const QImage &image) override;
     std::optional<Picture> pictureOfGraphic(TDGraphic &graphic, float scale) override;
+    float pictureResolution() const override { return m_pictureResolution; }
+    // Pixels per point of the export (1 at 72 pixels per inch).
+    void setPictureResolution(float pixelsPerPoint) { m_pictureResolution = pixelsPerPoint; }
 
 private:
     std::string addPNG(const QByteArray &png);
@@ -62,6 +66,7 @@ private:
     std::vector<ImageFile> m_images;
     // Image file names by the MD5 digest of their PNG bytes.
     QHash<QByteArray, std::string> m_imageNames;
+    float m_pictureResolution = 1;
 };
 
 } // namespace scrivane

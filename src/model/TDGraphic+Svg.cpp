@@ -129,8 +129,13 @@ EffectsPlan effectsPlan(const TDGraphic &graphic)
 
 std::optional<XmlElement> pictureElement(TDGraphic &graphic, TDSvgContext &context)
 {
-    // The canvas renders effects at no less than one pixel per point.
-    const auto picture = context.pictureOfGraphic(graphic, float(std::max(graphic.filterResolution(), 1)));
+    // Twice the effects' own resolution at least, so that the picture stays
+    // sharp when the drawing is viewed larger, and the export's resolution
+    // where that is higher.
+    const float effects = 2.0f * float(std::max(graphic.filterResolution(), 1));
+    const float pictureResolution = context.pictureResolution();
+    const float scale = std::isfinite(pictureResolution) ? std::max(effects, pictureResolution) : effects;
+    const auto picture = context.pictureOfGraphic(graphic, scale);
     if (!picture || picture->image.isNull() || picture->bounds.isEmpty())
         return std::nullopt;
     std::string file = context.addSVGgraphic(picture->image);

@@ -43,6 +43,9 @@ public:
     // `scale` pixels per point over its drawing bounds; nothing when there
     // is nothing to draw.
     virtual std::optional<Picture> pictureOfGraphic(TDGraphic &graphic, float scale) = 0;
+    // The export's own resolution, in pixels per point: pictures are drawn
+    // at no less.
+    virtual float pictureResolution() const { return 1; }
 };
 
 } // namespace scrivane

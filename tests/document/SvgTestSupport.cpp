@@ -132,6 +132,19 @@ QImage renderWithRsvg(const QString &svgPath, int width, int height)
                       png);
 }
 
+QImage renderWithRsvgAtItsSize(const QString &svgPath, double zoom)
+{
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty())
+        return QImage();
+    QTemporaryDir out;
+    const QString png = out.filePath(QStringLiteral("rendered.png"));
+    return renderWith(rsvg,
+                      {QStringLiteral("-z"), QString::number(zoom, 'g', 10), QStringLiteral("-f"),
+                       QStringLiteral("png"), QStringLiteral("-o"), png, svgPath},
+                      png);
+}
+
 QImage renderWithInkscape(const QString &svgPath, int width, int height)
 {
     const QString inkscape = QStandardPaths::findExecutable(QStringLiteral("inkscape"));

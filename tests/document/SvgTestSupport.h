@@ -46,6 +46,9 @@ bool xmllintAccepts(const QByteArray &text);
 // The SVG file drawn by rsvg-convert at width × height pixels on a
 // transparent background; null when rsvg-convert is missing or fails.
 QImage renderWithRsvg(const QString &svgPath, int width, int height);
+// The same at the size the file gives (rsvg-convert's 96 pixels per inch),
+// scaled by `zoom`.
+QImage renderWithRsvgAtItsSize(const QString &svgPath, double zoom = 1);
 // The same drawn by Inkscape (a development tool, not installed in CI);
 // null when it is missing.
 QImage renderWithInkscape(const QString &svgPath, int width, int height);

@@ -244,6 +244,11 @@ TEST_F(PageFixture, ExportPanelFollowsTheAccessory)
     EXPECT_FALSE(delegate.transparency);
     delegate.format = 5;
     EXPECT_TRUE(document.exportFormat().isEmpty());
+    // SVG pictures graphics whose effects it cannot express at the chosen
+    // resolution.
+    delegate.format = 6;
+    document.exportFormat();
+    EXPECT_TRUE(delegate.resolution);
 
     delegate.format = 3;
     delegate.dpi = 0; // read as 72

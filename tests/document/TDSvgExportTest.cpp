@@ -116,7 +116,9 @@ TEST_F(SvgFixture, RootDescribesThePaperAndEvenOddIsTheDefault)
     EXPECT_EQ(attr(root, "fill-rule"), "evenodd");
     EXPECT_EQ(attr(root, "stroke-miterlimit"), "10");
     EXPECT_EQ(attr(root, "viewBox"), "0 0 200 100");
-    EXPECT_TRUE(root.attribute("width").empty());
+    // Sized in points, or viewers take the page's points for pixels.
+    EXPECT_EQ(attr(root, "width"), "200pt");
+    EXPECT_EQ(attr(root, "height"), "100pt");
     const auto children = elements(root);
     ASSERT_EQ(children.size(), 3u);
     EXPECT_STREQ(children[0].name(), "desc");
@@ -382,7 +384,7 @@ TEST_F(SvgFixture, ShadowsAndALoneBlurAreFiltersOtherEffectsAPicture)
     auto inverted = add(svgtest::rectangle(Rect(90, 10, 20, 20), Color::red()));
     inverted->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
     inverted->setUsesFilters(true);
-    // A resolution of 0 still pictures the graphic, at one pixel per point.
+    // A resolution of 0 still pictures the graphic, at two pixels per point.
     auto coarse = add(svgtest::rectangle(Rect(130, 10, 20, 20), Color::red()));
     coarse->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
     coarse->setUsesFilters(true);

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -472,3 +473,148 @@ TEST_P(SvgRendering, RsvgDrawsTheExportAsTheProgramDoes)
 
 INSTANTIATE_TEST_SUITE_P(Drawings, SvgRendering, testing::ValuesIn(Drawings),
                          [](const testing::TestParamInfo<Drawing> &info) { return std::string(info.param.name); });
+
+namespace {
+
+const Drawing &drawingNamed(const char *name)
+{
+    for (const Drawing &d : Drawings)
+        if (std::string(d.name) == name)
+            return d;
+    ADD_FAILURE() << "no drawing " << name;
+    return Drawings[0];
+}
+
+// How much ink an image holds: the darkness of its pixels over white.
+double ink(const QImage &image)
+{
+    double total = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            // Premultiplied over white.
+            const int a = qAlpha(p);
+            const double grey = (qRed(p) + qGreen(p) + qBlue(p)) / 3.0 + (255 - a);
+            total += 255 - grey;
+        }
+    return total;
+}
+
+double rootMeanSquare(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int d :
+                 {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)})
+                sum += double(d) * d;
+        }
+    return std::sqrt(sum / (4.0 * a.width() * a.height()));
+}
+
+struct Exported {
+    QString svgFile;
+    QImage own;
+};
+
+// The drawing on its page, exported as PNG at `dpi` and as SVG.
+Exported exportDrawing(TDDocument &document, const Drawing &drawing, int dpi)
+{
+    document.undoManager()->setGroupsByEvent(false);
+    document.setSizeInPages(false);
+    document.setWidth(PageWidth);
+    document.setHeight(PageHeight);
+    drawing.draw(document);
+    Exported e;
+    if (const auto png = document.exportData(3, dpi, true, true))
+        e.own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QString path = freshFolder() + "/" + drawing.name + ".svg";
+    EXPECT_TRUE(document.exportToFile(path, 6, dpi, true, true)) << document.lastError().toStdString();
+    e.svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
+    return e;
+}
+
+} // namespace
+
+// Each glyph run carried a one-unit outline that other renderers scale
+// with the drawing: enlarged, the text came out bolder than the program
+// draws it.
+TEST(SvgRenderingText, TextEnlargedIsNoBolderThanTheProgramDrawsIt)
+{
+    TDDocument document;
+    const Exported e = exportDrawing(document, drawingNamed("Text"), 3 * 72);
+    ASSERT_EQ(e.own.size(), QSize(3 * PageWidth, 3 * PageHeight));
+    const QImage rendered = renderWithRsvg(e.svgFile, 3 * PageWidth, 3 * PageHeight);
+    if (rendered.isNull())
+        GTEST_SKIP() << "rsvg-convert is not installed";
+    const double ratio = ink(rendered) / ink(e.own);
+    EXPECT_NEAR(ratio, 1, 0.05) << "the SVG's text holds " << ratio << " times the ink of the program's";
+    // Pixel by pixel, no more apart than two antialiasing rasterisers are.
+    EXPECT_LT(rootMeanSquare(rendered, e.own), 12);
+    expectAlike(e.own, rendered, QStringLiteral("Text-enlarged-rsvg"), 0.02, 0.05);
+}
+
+// A graphic with a raster effect was written as a picture of one pixel a
+// point, soft as soon as the SVG is viewed larger.
+TEST(SvgRenderingEffects, RasterEffectIsWrittenAtTheExportsResolution)
+{
+    struct Case {
+        const char *name;
+        int dpi;
+        // Picture pixels per point.
+        double scale;
+    };
+    const Case cases[] = {
+        {"twice the effect resolution at least", 72, 2},
+        {"the export's resolution when higher", 4 * 72, 4},
+    };
+    for (const Case &c : cases) {
+        TDDocument document;
+        // Fine lines whose colours an effect inverts: a picture of one
+        // pixel a point blurs them when it is enlarged.
+        const Drawing zigzag{"PictureEffect", [](TDDocument &d) {
+                                 PathBase path;
+                                 path.moveTo(Point(20, 20));
+                                 for (int i = 1; i < 40; ++i)
+                                     path.lineTo(Point(20 + 5 * i, i % 2 ? 120 : 20));
+                                 auto g = TDBezierGraphic::graphicWithBezierPath(path);
+                                 g->fillStyle()->setStyle(TDFillNone);
+                                 line(*g, Color::calibratedRGB(0, 0.2f, 0.9f), 1);
+                                 g->setFilterArray(
+                                     {TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
+                                 g->setUsesFilters(true);
+                                 add(d, g);
+                             }};
+        const Exported e = exportDrawing(document, zigzag, c.dpi);
+        const QFileInfo svg(e.svgFile);
+        const QImage picture(svg.dir().filePath(QStringLiteral("image1.png")));
+        ASSERT_FALSE(picture.isNull()) << c.name;
+        QFile file(e.svgFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpression width(QStringLiteral("<image[^>]* width=\"([0-9.]+)\""));
+        const QRegularExpressionMatch match = width.match(text);
+        ASSERT_TRUE(match.hasMatch()) << c.name;
+        EXPECT_NEAR(picture.width() / match.captured(1).toDouble(), c.scale, 0.05) << c.name;
+        // Drawn enlarged, it stays as sharp as the program's own export.
+        const QImage rendered = renderWithRsvg(e.svgFile, e.own.width(), e.own.height());
+        if (rendered.isNull())
+            GTEST_SKIP() << "rsvg-convert is not installed";
+        EXPECT_LT(rootMeanSquare(rendered, e.own), 10) << c.name;
+    }
+}
+
+// Without a size of its own the root was taken for as many pixels as the
+// page has points.
+TEST(SvgRenderingPage, PageIsSizedInPoints)
+{
+    TDDocument document;
+    const Exported e = exportDrawing(document, drawingNamed("EveryShape"), 72);
+    const QImage rendered = renderWithRsvgAtItsSize(e.svgFile);
+    if (rendered.isNull())
+        GTEST_SKIP() << "rsvg-convert is not installed";
+    // 96 pixels per inch: 4/3 of a pixel a point.
+    EXPECT_NEAR(rendered.width(), PageWidth * 4.0 / 3.0, 1);
+    EXPECT_NEAR(rendered.height(), PageHeight * 4.0 / 3.0, 1);
+}
