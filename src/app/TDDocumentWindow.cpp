@@ -3,6 +3,7 @@
 #include "app/TDAppDelegate.h"
 #include "app/TDDocumentController.h"
 #include "app/TDFontManager.h"
+#include "app/TDNoticeBar.h"
 #include "app/TDPrintOperation.h"
 #include "app/UnitsTransformer.h"
 #include "canvas/ScalingScrollView.h"
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <functional>
@@ -57,11 +59,18 @@ TDDocumentWindow::TDDocumentWindow(std::unique_ptr<TDDocument> document, TDDocum
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("documentWindow"));
 
-    m_scrollView = new ScalingScrollView(this);
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_noticeBar = new TDNoticeBar(central);
+    column->addWidget(m_noticeBar);
+    m_scrollView = new ScalingScrollView(central);
+    column->addWidget(m_scrollView, 1);
     m_graphicView = new TDGraphicView;
     m_scrollView->setDocumentView(m_graphicView);
     m_graphicView->setDocument(m_document.get());
-    setCentralWidget(m_scrollView);
+    setCentralWidget(central);
 
     m_toolbar = new TDDocumentToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -77,6 +86,13 @@ TDDocumentWindow::TDDocumentWindow(std::unique_ptr<TDDocument> document, TDDocum
         if (field)
             field->setText(richText);
     });
+    QPointer<TDNoticeBar> bar = m_noticeBar;
+    m_document->setNoticeSink([bar](const QString &text) {
+        if (bar)
+            bar->showNotice(text);
+    });
+    // What reading the drawing left out, told before the window existed.
+    m_noticeBar->showNotice(m_document->takePendingNotice());
 
     // The title's edited mark and the undo items follow every change of the
     // undo stack.
@@ -99,6 +115,7 @@ TDDocumentWindow::~TDDocumentWindow()
     NotificationCenter::defaultCenter().removeObserver(this);
     // The canvas and the tool strip refer to the document: they go first.
     m_document->setStatusSink({});
+    m_document->setNoticeSink({});
     m_document->setGraphicView(nullptr);
     delete m_toolbar;
     m_toolbar = nullptr;

@@ -18,14 +18,16 @@ class ScalingScrollView;
 class TDDocument;
 class TDDocumentController;
 class TDDocumentToolbar;
+class TDNoticeBar;
 class TDToolbarCustomizeDialog;
 class TDGraphicView;
 
 // The window of one document: the canvas in its scaling scroll view, the
 // document toolbar with the tool strip, a status line for the canvas's
-// hints, and the menus.  The window owns its document (the canvas lets go
-// of it first).  Closing it asks the document controller, which asks the
-// user about unsaved changes.
+// hints, a notice bar above the canvas for what the person should know
+// once (what an import left out), and the menus.  The window owns its
+// document (the canvas lets go of it first).  Closing it asks the document
+// controller, which asks the user about unsaved changes.
 class TDDocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -37,6 +39,7 @@ public:
     ScalingScrollView *scrollView() const { return m_scrollView; }
     TDDocumentToolbar *documentToolbar() const { return m_toolbar; }
     QLabel *statusField() const { return m_statusField; }
+    TDNoticeBar *noticeBar() const { return m_noticeBar; }
 
     // The window has been made for its document: the toolbar, the window
     // state saved for this user (or a frame around the page), the guides,
@@ -154,6 +157,7 @@ private:
     TDGraphicView *m_graphicView = nullptr;
     TDDocumentToolbar *m_toolbar = nullptr;
     QLabel *m_statusField = nullptr;
+    TDNoticeBar *m_noticeBar = nullptr;
     QMenu *m_recentMenu = nullptr;
     bool m_closed = false;
     bool m_placedAsNew = false;

@@ -7,13 +7,15 @@
 #include "model/TDUndoManager.h"
 #include "platform/TextEncodings.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -23,6 +25,8 @@ namespace scrivane {
 namespace {
 
 constexpr double PointsPerMillimetre = 72.0 / 25.4;
+// The number $INSUNITS gives millimetres.
+constexpr int MillimetreUnits = 4;
 
 std::string_view trimmed(std::string_view s)
 {
@@ -221,6 +225,66 @@ PathBase pathOf(const RawEntity &e, EntityKind kind)
     return path;
 }
 
+// The unit of $INSUNITS in the header section, up to its end (which the
+// section loop reads again).
+std::optional<int> readUnits(PairReader &reader)
+{
+    std::optional<int> units;
+    bool next = false;
+    while (reader.next() == PairReader::Step::Pair) {
+        if (reader.code == 0) {
+            reader.rewind();
+            break;
+        }
+        if (reader.code == 9) {
+            next = reader.value == "$INSUNITS";
+            continue;
+        }
+        if (next && reader.code == 70) {
+            int value = 0;
+            const char *end = reader.value.data() + reader.value.size();
+            const auto [stop, failure] = std::from_chars(reader.value.data(), end, value);
+            if (failure == std::errc() && stop == end)
+                units = value;
+            next = false;
+        }
+    }
+    return units;
+}
+
+// The units of $INSUNITS, by their numbers.
+QString unitName(int units)
+{
+    static const char *const names[] = {"",
+                                        "inches",
+                                        "feet",
+                                        "miles",
+                                        "millimetres",
+                                        "centimetres",
+                                        "metres",
+                                        "kilometres",
+                                        "microinches",
+                                        "mils",
+                                        "yards",
+                                        "ångströms",
+                                        "nanometres",
+                                        "micrometres",
+                                        "decimetres",
+                                        "decametres",
+                                        "hectometres",
+                                        "gigametres",
+                                        "astronomical units",
+                                        "light years",
+                                        "parsecs",
+                                        "US survey feet",
+                                        "US survey inches",
+                                        "US survey yards",
+                                        "US survey miles"};
+    if (units <= 0 || units >= int(std::size(names)))
+        return QString();
+    return QString::fromUtf8(names[units]);
+}
+
 } // namespace
 
 std::optional<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const QByteArray &data, QString *error)
@@ -229,7 +293,7 @@ std::optional<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const 
 }
 
 std::optional<std::vector<TDDXFImport::Entity>>
-TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &limits)
+TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &limits, Findings *findings)
 {
     // CAD programs may begin UTF-8 text with a byte-order mark.
     const QByteArrayView bytes = QByteArrayView(data).startsWith("\xEF\xBB\xBF")
@@ -249,8 +313,9 @@ TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &
     };
 
     std::vector<Entity> entities;
-    std::map<std::string, int, std::less<>> skipped;
-    int unusable = 0;
+    std::map<std::string, qint64, std::less<>> skipped;
+    qint64 unusable = 0;
+    std::optional<int> units;
     bool sawEntities = false;
     const auto malformed = [&] {
         const QString cutShort =
@@ -278,6 +343,11 @@ TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &
         step = reader.next();
         if (step != PairReader::Step::Pair)
             break;
+        if (reader.is(2, "HEADER")) {
+            if (const auto named = readUnits(reader))
+                units = named;
+            continue;
+        }
         if (!reader.is(2, "ENTITIES"))
             continue;
         sawEntities = true;
@@ -320,13 +390,17 @@ TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &
             *error = QStringLiteral("The file has no ENTITIES section: it is not a DXF drawing.");
         return std::nullopt;
     }
-    for (const auto &[kind, count] : skipped)
-        qWarning().noquote() << QStringLiteral("DXF: %1 %2 entities are not supported and were skipped")
-                                    .arg(count)
-                                    .arg(QString::fromUtf8(kind.data(), qsizetype(kind.size())));
-    if (unusable > 0)
-        qWarning().noquote()
-            << QStringLiteral("DXF: %1 entities with numbers out of range were skipped").arg(unusable);
+    if (findings) {
+        *findings = Findings();
+        for (const auto &[kind, count] : skipped)
+            findings->leftOut.emplace_back(utf8 ? QString::fromUtf8(kind.data(), qsizetype(kind.size()))
+                                                : TextEncodings::fromWindows1252(kind),
+                                           count);
+        std::stable_sort(findings->leftOut.begin(), findings->leftOut.end(),
+                         [](const auto &a, const auto &b) { return a.second > b.second; });
+        findings->unusable = unusable;
+        findings->units = units;
+    }
 
     // Upright, with the top of the drawing at y = 0.
     float top = -std::numeric_limits<float>::infinity();
@@ -341,6 +415,41 @@ TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &
     return entities;
 }
 
+QString TDDXFImport::notice(const Findings &findings)
+{
+    const QLocale locale;
+    QStringList sentences;
+    if (!findings.leftOut.empty()) {
+        QStringList kinds;
+        for (const auto &[kind, count] : findings.leftOut)
+            kinds << QStringLiteral("%1 %2").arg(locale.toString(count), kind);
+        const QString list =
+            kinds.size() == 1
+                ? kinds.front()
+                : QStringLiteral("%1 and %2")
+                      .arg(kinds.mid(0, kinds.size() - 1).join(QStringLiteral(", ")), kinds.back());
+        sentences << QStringLiteral(
+                         "Scrivane reads the LINE and ARC entities of a DXF drawing; it left out %1.")
+                         .arg(list);
+    }
+    if (findings.unusable > 0)
+        sentences << (findings.unusable == 1
+                          ? QStringLiteral("1 entity with numbers out of range was left out.")
+                          : QStringLiteral("%1 entities with numbers out of range were left out.")
+                                .arg(locale.toString(findings.unusable)));
+    if (findings.units && *findings.units != MillimetreUnits && *findings.units != 0) {
+        const QString unit = unitName(*findings.units);
+        sentences
+            << (unit.isEmpty()
+                    ? QStringLiteral("The drawing names its unit of length by the number %1, which Scrivane "
+                                     "does not know; its lengths were read as millimetres.")
+                          .arg(*findings.units)
+                    : QStringLiteral("The drawing gives its lengths in %1; they were read as millimetres.")
+                          .arg(unit));
+    }
+    return sentences.join(QLatin1Char(' '));
+}
+
 bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QString *error)
 {
     return importData(data, document, error, Limits());
@@ -349,7 +458,8 @@ bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QStri
 bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QString *error,
                              const Limits &limits)
 {
-    std::optional<std::vector<Entity>> entities = readEntities(data, error, limits);
+    Findings findings;
+    std::optional<std::vector<Entity>> entities = readEntities(data, error, limits, &findings);
     if (!entities)
         return false;
 
@@ -373,6 +483,7 @@ bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QStri
         layers[i]->addGraphicsQuietly(graphics[i]);
     if (document.undoManager())
         document.undoManager()->removeAllActions();
+    document.showNotice(notice(findings));
     return true;
 }
 

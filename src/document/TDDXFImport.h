@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace scrivane {
@@ -18,6 +19,10 @@ class TDDocument;
 // has none of that name.  DXF lengths are millimetres and become points;
 // DXF's y axis points up, the drawing's down, so the drawing is turned
 // upright with its top edge at y = 0.
+//
+// What was left out (kinds of entities, entities out of range) and a unit
+// the drawing names other than millimetres are told to the person in the
+// document's window.
 //
 // The file comes from strangers: a file without an ENTITIES section, whose
 // lines are not pairs of a group code and a value, or that ends in a code
@@ -50,11 +55,27 @@ public:
         float width = 0;
     };
 
+    // What reading a drawing found beside the entities it took.
+    struct Findings {
+        // Entities of the kinds the reader does not take: kind and count,
+        // the most frequent first.
+        std::vector<std::pair<QString, qint64>> leftOut;
+        // Entities skipped for numbers out of range.
+        qint64 unusable = 0;
+        // The unit the header's $INSUNITS names, when it names one.
+        std::optional<int> units;
+    };
+
     // The entities of the drawing, in file order; nothing (with the reason
     // in `error`) when the data is no DXF drawing.
     static std::optional<std::vector<Entity>> readEntities(const QByteArray &data, QString *error);
-    static std::optional<std::vector<Entity>> readEntities(const QByteArray &data, QString *error,
-                                                           const Limits &limits);
+    // With what was found beside the entities in `findings`.
+    static std::optional<std::vector<Entity>>
+    readEntities(const QByteArray &data, QString *error, const Limits &limits, Findings *findings = nullptr);
+    // What the person is told of the findings after the drawing opened:
+    // the kinds left out and how many, and a unit other than millimetres
+    // that the drawing names; empty when there is nothing to tell.
+    static QString notice(const Findings &findings);
     // Reads the drawing into the document; the document is untouched when
     // this answers false.  Nothing is registered for undo.
     static bool importData(const QByteArray &data, TDDocument &document, QString *error);

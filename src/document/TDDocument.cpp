@@ -549,6 +549,16 @@ void TDDocument::setStatusText(const QString &text)
     m_statusSink(statusRichText(text, UserDefaults::standard().string(QStringLiteral("stroke scale key"))));
 }
 
+void TDDocument::showNotice(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_noticeSink)
+        m_noticeSink(text);
+    else
+        m_pendingNotice = text;
+}
+
 QString TDDocument::statusRichText(const QString &text, const QString &strokeScaleKey)
 {
     struct Char {

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace scrivane {
@@ -204,6 +205,17 @@ public:
     void setStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
     // The rich text of a hint; `strokeScaleKey` stands for "*Z".
     static QString statusRichText(const QString &text, const QString &strokeScaleKey);
+
+    // --- Notices ---------------------------------------------------------------------------------
+    // What the person should know once and without being stopped, such as
+    // what an import left out: handed to the notice sink when the window
+    // has set one, else kept until a window takes it (a drawing read
+    // before its window exists).  A later notice replaces one kept.
+    void showNotice(const QString &text);
+    using NoticeSink = std::function<void(const QString &text)>;
+    void setNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
+    // The notice kept for the window, now given up; empty when none.
+    QString takePendingNotice() { return std::exchange(m_pendingNotice, QString()); }
 
     // --- Change tracking and info -------------------------------------------------------------
     // Passed on only while the undo manager's document-changing flag is set.
@@ -479,6 +491,8 @@ private:
     std::vector<float> m_vMarkers;
     PropertyList m_infoDictionary{PropertyList::Dictionary()};
     StatusSink m_statusSink;
+    NoticeSink m_noticeSink;
+    QString m_pendingNotice;
     std::vector<NotificationCenter::Token> m_observers;
 };
 

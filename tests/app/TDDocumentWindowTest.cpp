@@ -8,6 +8,8 @@
 #include "app/TDInspectorController.h"
 #include "app/TDLayerController.h"
 #include "app/TDLayerOutline.h"
+#include "app/TDNoticeBar.h"
+
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDDocumentToolbar.h"
 #include "canvas/TDGraphicView.h"
@@ -40,6 +42,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <string>
@@ -941,4 +944,35 @@ TEST_F(WindowTest, RevertReadsThePackageAgainAfterTheWarning)
     EXPECT_FALSE(document->isDocumentEdited());
     // What it could not read is still not there: the next save asks.
     EXPECT_EQ(document->fileType(), TDDocument::UntitledType);
+}
+
+// What an import left out is told once, in the window, above the canvas:
+// a drawing read before its window existed shows it when the window opens,
+// a later notice (Parse PDF's) replaces it, and closing the bar puts it
+// away.
+TEST_F(WindowTest, WhatAnImportLeftOutIsToldInTheWindow)
+{
+    const QString path = pathIn(QStringLiteral("Plan.dxf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n2\n10\n0\n20\n0\n10\n5\n20\n5\n"
+                   "0\nHATCH\n8\n0\n0\nLWPOLYLINE\n8\n0\n0\nENDSEC\n0\nEOF\n");
+    }
+    TDDocument *document = controller->openDocument(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(prompter->errors.isEmpty()) << "told in the window, not in a dialog";
+    TDDocumentWindow *window = openWindow(document);
+    TDNoticeBar *bar = window->noticeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->text().contains(QStringLiteral("it left out 2 LWPOLYLINE and 1 HATCH")))
+        << bar->text().toStdString();
+
+    document->showNotice(QStringLiteral("Parse PDF could not bring in all of the page."));
+    EXPECT_EQ(bar->text(), QStringLiteral("Parse PDF could not bring in all of the page."));
+    QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    // The canvas keeps its room whatever the bar does.
+    EXPECT_TRUE(window->scrollView()->isVisible());
 }

@@ -310,3 +310,62 @@ TEST(TDDXFImport, LineOfWidthZeroDrawsAsAHairline)
         dark += qGray(image.pixel(x, 5)) < 200 ? 1 : 0;
     EXPECT_GT(dark, 60) << "the line is not drawn";
 }
+
+// A drawing of kinds the reader does not take opened as an empty document
+// without a word; now the person is told what was left out, the most
+// frequent kind first, and a unit other than millimetres that the drawing
+// names.
+TEST(TDDXFImport, WhatWasLeftOutAndTheDrawingsUnitAreTold)
+{
+    const QByteArray lwpolyline = "0\nLWPOLYLINE\n8\n0\n90\n2\n10\n0\n20\n0\n10\n5\n20\n5\n";
+    const QByteArray hatch = "0\nHATCH\n8\n0\n";
+    const QByteArray dimension = "0\nDIMENSION\n8\n0\n";
+    const auto header = [](int units) {
+        return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n" +
+               QByteArray::number(units) + "\n0\nENDSEC\n";
+    };
+    struct Case {
+        const char *name;
+        QByteArray data;
+        std::vector<QString> told;
+        size_t graphics;
+    };
+    const Case cases[] = {
+        {"nothing left out", drawing(line(0, 0, 1, 1)), {}, 1},
+        {"only kinds not read",
+         drawing(lwpolyline + lwpolyline),
+         {QStringLiteral(
+             "Scrivane reads the LINE and ARC entities of a DXF drawing; it left out 2 LWPOLYLINE.")},
+         0},
+        {"most frequent first",
+         drawing(hatch + dimension + line(0, 0, 1, 1) + dimension + lwpolyline + dimension + lwpolyline),
+         {QStringLiteral("it left out 3 DIMENSION, 2 LWPOLYLINE and 1 HATCH.")},
+         1},
+        {"inches",
+         header(1) + drawing(line(0, 0, 1, 1)),
+         {QStringLiteral("The drawing gives its lengths in inches; they were read as millimetres.")},
+         1},
+        {"millimetres say nothing", header(4) + drawing(line(0, 0, 1, 1)), {}, 1},
+        {"unitless says nothing", header(0) + drawing(line(0, 0, 1, 1)), {}, 1},
+        {"an unknown unit", header(99) + drawing(line(0, 0, 1, 1)), {QStringLiteral("by the number 99")}, 1},
+        {"out of range",
+         drawing(line(0, 0, 1e300, 1) + line(0, 0, 1, 1)),
+         {QStringLiteral("1 entity with numbers out of range was left out.")},
+         1},
+    };
+    for (const Case &c : cases) {
+        TDDocument document;
+        QString error;
+        ASSERT_TRUE(TDDXFImport::importData(c.data, document, &error)) << c.name << error.toStdString();
+        size_t graphics = 0;
+        for (const auto &layer : document.layers())
+            graphics += layer->graphics().size();
+        EXPECT_EQ(graphics, c.graphics) << c.name;
+        const QString notice = document.takePendingNotice();
+        if (c.told.empty()) {
+            EXPECT_TRUE(notice.isEmpty()) << c.name << ": " << notice.toStdString();
+        }
+        for (const QString &part : c.told)
+            EXPECT_TRUE(notice.contains(part)) << c.name << ": " << notice.toStdString();
+    }
+}
