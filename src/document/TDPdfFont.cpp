@@ -1,16 +1,24 @@
 #include "document/TDPdfFont.h"
 
+#include "document/TDPdfGlyphNames.h"
 #include "document/TDPdfObjects.h"
+#include "model/TDAttributedText.h"
+#include "model/TDTextLayout.h"
 #include "platform/TextEncodings.h"
 
 #include "document/TDQpdf.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QRawFont>
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -246,22 +254,335 @@ QString TDPdfFont::withoutSubsetPrefix(const QString &name)
     return plus < 0 ? name : name.mid(plus + 1);
 }
 
+namespace {
+
+// The words of a PostScript font name that say its weight and slant,
+// full and as foundries abbreviate them ("NimbusRomNo9L-MediItal").
+struct Style {
+    std::optional<int> weight;
+    std::optional<bool> italic;
+};
+
+Style styleOfWords(const QString &words)
+{
+    Style style;
+    const QString w = words.toLower();
+    const auto has = [&w](const char *word) { return w.contains(QLatin1String(word)); };
+    if (has("black") || has("heavy"))
+        style.weight = QFont::Black;
+    else if (has("extrabold") || has("ultrabold"))
+        style.weight = QFont::ExtraBold;
+    else if (has("semibold") || has("demibold") || has("demi"))
+        style.weight = QFont::DemiBold;
+    else if (has("bold"))
+        style.weight = QFont::Bold;
+    else if (has("medium"))
+        style.weight = QFont::Medium;
+    else if (has("medi"))
+        // The foundries' "Medium" of their Times and Helvetica is the bold.
+        style.weight = QFont::Bold;
+    else if (has("light"))
+        style.weight = QFont::Light;
+    else if (has("thin"))
+        style.weight = QFont::Thin;
+    else if (has("regu") || has("roman") || has("book") || has("normal"))
+        style.weight = QFont::Normal;
+    if (has("ital") || has("obl") || has("slant") || has("kursiv"))
+        style.italic = true;
+    return style;
+}
+
+// A name's family part and its style words: "Arial,BoldItalic",
+// "TimesNewRomanPS-BoldItalicMT", "Helvetica-Oblique".
+std::pair<QString, QString> familyAndStyle(const QString &name)
+{
+    qsizetype cut = name.indexOf(QLatin1Char(','));
+    if (cut < 0)
+        cut = name.indexOf(QLatin1Char('-'));
+    QString family = cut < 0 ? name : name.left(cut);
+    QString style = cut < 0 ? QString() : name.mid(cut + 1);
+    for (QString *part : {&family, &style})
+        for (const char *suffix : {"PSMT", "MT", "PS"})
+            if (part->endsWith(QLatin1String(suffix)) && part->size() > qsizetype(strlen(suffix)) + 1)
+                part->chop(qsizetype(strlen(suffix)));
+    return {family, style};
+}
+
+// "TimesNewRoman" → "Times New Roman".
+QString spacedWords(const QString &name)
+{
+    QString spaced;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (i > 0 && c.isUpper() && name.at(i - 1).isLower())
+            spaced += QLatin1Char(' ');
+        spaced += c;
+    }
+    return spaced;
+}
+
+QString fcString(FcPattern *pattern, const char *object)
+{
+    FcChar8 *value = nullptr;
+    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char *>(value));
+}
+
+// The family fontconfig chooses for a family name at a weight and slant.
+QString matchedFamily(const QString &family, int weight, bool italic)
+{
+    if (!FcInit())
+        return QString();
+    FcPattern *pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    QString found;
+    if (match) {
+        found = fcString(match, FC_FAMILY);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+QString comparable(const QString &family)
+{
+    QString s = family.toLower();
+    s.remove(QLatin1Char(' '));
+    s.remove(QLatin1Char('-'));
+    return s;
+}
+
+// Families TeX's fonts are named after, by the letters after "CM", "SF"
+// or "LM": typewriter, sans serif, and the serif faces.
+std::optional<TDPdfFont::Hints> texHints(const QString &name)
+{
+    const QString upper = name.toUpper();
+    // TeX's names end in the design size.
+    if (!(upper.startsWith(QLatin1String("CM")) || upper.startsWith(QLatin1String("SF")) ||
+          upper.startsWith(QLatin1String("LM"))) ||
+        upper.size() < 3 || !upper.back().isDigit())
+        return std::nullopt;
+    TDPdfFont::Hints hints;
+    const QString rest = upper.mid(2);
+    hints.fixedPitch = rest.startsWith(QLatin1String("TT")) || rest.startsWith(QLatin1String("TCTT")) ||
+                       rest.contains(QLatin1String("MONO"));
+    hints.serif =
+        !hints.fixedPitch && !rest.startsWith(QLatin1String("SS")) && !rest.contains(QLatin1String("SANS"));
+    hints.bold = rest.startsWith(QLatin1String("BX")) || rest.startsWith(QLatin1String("B")) ||
+                 rest.contains(QLatin1String("BOLD"));
+    hints.italic = rest.startsWith(QLatin1String("TI")) || rest.startsWith(QLatin1String("MI")) ||
+                   rest.startsWith(QLatin1String("SL")) || rest.startsWith(QLatin1String("BXTI")) ||
+                   rest.contains(QLatin1String("ITAL")) || rest.contains(QLatin1String("OBL"));
+    return hints;
+}
+
+struct FaceKey {
+    QString name;
+    TDPdfFont::Hints hints;
+    bool operator==(const FaceKey &o) const
+    {
+        return name == o.name && hints.fixedPitch == o.hints.fixedPitch && hints.serif == o.hints.serif &&
+               hints.italic == o.hints.italic && hints.bold == o.hints.bold && hints.family == o.hints.family;
+    }
+};
+
+size_t qHash(const FaceKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.hints.family, key.hints.fixedPitch, key.hints.serif,
+                      key.hints.italic, key.hints.bold);
+}
+
+TDPdfFont::Face findFace(const QString &postScriptName, const TDPdfFont::Hints &given)
+{
+    TDPdfFont::Face face;
+    // An installed font of exactly that name.
+    if (!postScriptName.isEmpty() && FcInit()) {
+        FcPattern *pattern = FcPatternCreate();
+        const QByteArray name = postScriptName.toUtf8();
+        FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8 *>(name.constData()));
+        FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
+        FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+        if (fonts && fonts->nfont > 0) {
+            face.family = fcString(fonts->fonts[0], FC_FAMILY);
+            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+            FcPatternGetInteger(fonts->fonts[0], FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(fonts->fonts[0], FC_SLANT, 0, &slant);
+            face.weight = std::clamp(FcWeightToOpenType(weight), 1, 1000);
+            face.italic = slant != FC_SLANT_ROMAN;
+        }
+        if (fonts)
+            FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        if (!face.family.isEmpty())
+            return face;
+    }
+
+    const auto [family, styleWords] = familyAndStyle(postScriptName);
+    TDPdfFont::Hints hints = given;
+    if (const auto tex = texHints(family)) {
+        hints.fixedPitch = hints.fixedPitch || tex->fixedPitch;
+        hints.serif = hints.serif || tex->serif;
+        hints.bold = hints.bold || tex->bold;
+        hints.italic = hints.italic || tex->italic;
+    }
+    const Style style = styleOfWords(styleWords.isEmpty() ? QString() : styleWords);
+    face.weight = style.weight.value_or(hints.bold ? QFont::Bold : QFont::Normal);
+    face.italic = style.italic.value_or(hints.italic);
+
+    // What fontconfig gives for a family it does not know.
+    static const QString unknown = QStringLiteral("Scrivane No Such Family");
+    const QString fallback = matchedFamily(unknown, face.weight, face.italic);
+    QStringList candidates;
+    for (const QString &candidate : {hints.family, family, spacedWords(family)})
+        if (!candidate.isEmpty() && !candidates.contains(candidate))
+            candidates << candidate;
+    for (const QString &candidate : candidates) {
+        const QString found = matchedFamily(candidate, face.weight, face.italic);
+        if (found.isEmpty())
+            continue;
+        if (comparable(found) == comparable(candidate) || found != fallback) {
+            face.family = found;
+            return face;
+        }
+    }
+    // A family the flags point to, as the standard fonts stand for them.
+    const QString lower = postScriptName.toLower();
+    const bool fixed = hints.fixedPitch || lower.contains(QLatin1String("mono")) ||
+                       lower.contains(QLatin1String("courier")) ||
+                       lower.contains(QLatin1String("typewriter"));
+    const bool serif = hints.serif || lower.contains(QLatin1String("serif")) ||
+                       lower.contains(QLatin1String("times")) || lower.contains(QLatin1String("roman"));
+    const bool sans = lower.contains(QLatin1String("sans")) || lower.contains(QLatin1String("helv")) ||
+                      lower.contains(QLatin1String("arial"));
+    const QString standard = fixed              ? QStringLiteral("Courier")
+                             : (serif && !sans) ? QStringLiteral("Times")
+                                                : QStringLiteral("Helvetica");
+    face.family = matchedFamily(standard, face.weight, face.italic);
+    if (face.family.isEmpty())
+        face.family = TDAttributedText::defaultFont().family();
+    return face;
+}
+
+QFont fontOf(const TDPdfFont::Face &face, double size)
+{
+    QFont font(face.family);
+    font.setWeight(QFont::Weight(std::clamp(face.weight, 1, 1000)));
+    font.setItalic(face.italic);
+    font.setPointSizeF(size > 0 && size < 10000 ? size : 12);
+    return font;
+}
+
+} // namespace
+
 TDPdfFont TDPdfFont::fromDictionary(QPDFObjectHandle font)
 {
     TDPdfFont result;
-    if (!font.isDictionary())
+    if (!font.isDictionary()) {
+        result.m_face = faceFor(QString());
         return result;
+    }
     result.m_baseFont = withoutSubsetPrefix(QString::fromStdString(TDPdfObjects::name(font.getKey("/BaseFont"))));
-    if (TDPdfObjects::name(font.getKey("/Subtype")) == "Type0")
-        result.m_codeLength = 2;
+    const std::string subtype = TDPdfObjects::name(font.getKey("/Subtype"));
+    QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
     QPDFObjectHandle encoding = font.getKey("/Encoding");
-    std::string encodingName = TDPdfObjects::name(encoding);
-    if (encoding.isDictionary())
-        encodingName = TDPdfObjects::name(encoding.getKey("/BaseEncoding"));
-    if (encodingName == "MacRomanEncoding")
-        result.m_encoding = Encoding::MacRoman;
-    else if (encodingName == "WinAnsiEncoding")
-        result.m_encoding = Encoding::WinAnsi;
+
+    if (subtype == "Type0") {
+        result.m_codeLength = 2;
+        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+        QPDFObjectHandle cidFont = descendants.isArray() && descendants.getArrayNItems() > 0
+                                       ? descendants.getArrayItem(0)
+                                       : QPDFObjectHandle::newNull();
+        if (cidFont.isDictionary()) {
+            descriptor = cidFont.getKey("/FontDescriptor");
+            if (const auto dw = TDPdfObjects::number(cidFont.getKey("/DW")))
+                result.m_defaultWidth = *dw;
+            // [first [w w ...]] and [first last w] entries.
+            QPDFObjectHandle w = cidFont.getKey("/W");
+            const int n = w.isArray() ? std::min(w.getArrayNItems(), 1 << 16) : 0;
+            for (int i = 0; i < n;) {
+                const auto first = TDPdfObjects::number(w.getArrayItem(i));
+                if (!first || *first < 0 || *first > 0xFFFFFF)
+                    break;
+                QPDFObjectHandle next = i + 1 < n ? w.getArrayItem(i + 1) : QPDFObjectHandle::newNull();
+                if (next.isArray()) {
+                    const int count = std::min(next.getArrayNItems(), 1 << 16);
+                    for (int k = 0; k < count; ++k)
+                        if (const auto width = TDPdfObjects::number(next.getArrayItem(k)))
+                            result.m_cidWidths[uint32_t(*first) + uint32_t(k)] = *width;
+                    i += 2;
+                } else {
+                    const auto last = TDPdfObjects::number(next);
+                    const auto width = i + 2 < n ? TDPdfObjects::number(w.getArrayItem(i + 2)) : std::nullopt;
+                    if (!last || !width || *last < *first || *last - *first > 0xFFFF)
+                        break;
+                    for (uint32_t cid = uint32_t(*first); cid <= uint32_t(*last); ++cid)
+                        result.m_cidWidths[cid] = *width;
+                    i += 3;
+                }
+            }
+        }
+    } else {
+        if (subtype == "Type3") {
+            result.m_type3 = true;
+            if (const auto m = TDPdfObjects::numbers(font.getKey("/FontMatrix"), 6); m && m->size() == 6)
+                result.m_widthScale = std::fabs((*m)[0]) < 1e6 ? (*m)[0] : 0.001;
+        }
+        if (const auto first = TDPdfObjects::integer(font.getKey("/FirstChar"));
+            first && *first >= 0 && *first < 256)
+            result.m_firstChar = uint32_t(*first);
+        if (const auto widths = TDPdfObjects::numbers(font.getKey("/Widths"), 256))
+            result.m_widths = *widths;
+        std::string encodingName = TDPdfObjects::name(encoding);
+        if (encoding.isDictionary()) {
+            encodingName = TDPdfObjects::name(encoding.getKey("/BaseEncoding"));
+            QPDFObjectHandle differences = encoding.getKey("/Differences");
+            const int n = differences.isArray() ? std::min(differences.getArrayNItems(), 4096) : 0;
+            int code = -1;
+            for (int i = 0; i < n; ++i) {
+                QPDFObjectHandle item = differences.getArrayItem(i);
+                if (const auto number = TDPdfObjects::integer(item)) {
+                    code = *number;
+                } else if (item.isName() && code >= 0 && code < 256) {
+                    result.m_differences[uint32_t(code)] = TDPdfGlyphNames::textOf(TDPdfObjects::name(item));
+                    ++code;
+                }
+            }
+        }
+        if (encodingName == "MacRomanEncoding")
+            result.m_encoding = Encoding::MacRoman;
+        else if (encodingName == "WinAnsiEncoding")
+            result.m_encoding = Encoding::WinAnsi;
+        else if (encodingName.empty() && (result.m_baseFont == QLatin1String("Symbol") ||
+                                          result.m_baseFont.startsWith(QLatin1String("Symbol,")) ||
+                                          result.m_baseFont.startsWith(QLatin1String("Symbol-"))))
+            result.m_encoding = Encoding::Symbol;
+    }
+
+    Hints hints;
+    if (descriptor.isDictionary()) {
+        const int flags = TDPdfObjects::integer(descriptor.getKey("/Flags")).value_or(0);
+        hints.fixedPitch = flags & 1;
+        hints.serif = flags & 2;
+        hints.italic =
+            (flags & 64) || TDPdfObjects::number(descriptor.getKey("/ItalicAngle")).value_or(0) != 0;
+        hints.bold = (flags & (1 << 18)) ||
+                     TDPdfObjects::number(descriptor.getKey("/FontWeight")).value_or(400) >= 600;
+        if (QPDFObjectHandle family = descriptor.getKey("/FontFamily"); family.isString())
+            hints.family = QString::fromStdString(family.getUTF8Value());
+        if (const auto missing = TDPdfObjects::number(descriptor.getKey("/MissingWidth")))
+            result.m_missingWidth = *missing;
+    }
+    result.m_face = faceFor(result.m_baseFont, hints);
+
     QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
     if (toUnicode.isStream()) {
         if (const auto data = TDPdfObjects::streamData(toUnicode, MaximumCMapBytes, false, nullptr))
@@ -270,78 +591,136 @@ TDPdfFont TDPdfFont::fromDictionary(QPDFObjectHandle font)
     return result;
 }
 
+QString TDPdfFont::textOfCode(uint32_t code) const
+{
+    if (const auto found = m_unicodeMap.find(code); found != m_unicodeMap.end())
+        return found->second;
+    if (m_codeLength == 2) {
+        // Without a map, two-byte codes are taken as Unicode.
+        return code == 0 ? QString() : QString(QChar(char16_t(code)));
+    }
+    if (const auto found = m_differences.find(code); found != m_differences.end())
+        return found->second;
+    const auto byte = static_cast<unsigned char>(code);
+    char16_t c = 0;
+    switch (m_encoding) {
+    case Encoding::MacRoman:
+        c = TextEncodings::macRoman(byte);
+        break;
+    case Encoding::WinAnsi:
+        c = TextEncodings::windows1252(byte);
+        break;
+    case Encoding::Latin1:
+        c = byte;
+        break;
+    case Encoding::Standard:
+        c = TDPdfGlyphNames::standardEncoding(byte);
+        break;
+    case Encoding::Symbol:
+        c = TDPdfGlyphNames::symbolEncoding(byte);
+        break;
+    }
+    // Control codes show nothing.
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return QString();
+    return QString(QChar(c));
+}
+
+std::optional<double> TDPdfFont::widthOfCode(uint32_t code) const
+{
+    if (m_codeLength == 2) {
+        if (const auto found = m_cidWidths.find(code); found != m_cidWidths.end())
+            return found->second * m_widthScale;
+        return m_defaultWidth * m_widthScale;
+    }
+    if (code >= m_firstChar && code - m_firstChar < m_widths.size())
+        return m_widths[code - m_firstChar] * m_widthScale;
+    if (!m_widths.empty() && m_missingWidth > 0)
+        return m_missingWidth * m_widthScale;
+    return std::nullopt;
+}
+
+std::vector<TDPdfFont::Glyph> TDPdfFont::glyphs(const std::string &codes) const
+{
+    std::vector<Glyph> result;
+    const size_t step = size_t(m_codeLength);
+    result.reserve(codes.size() / step);
+    for (size_t i = 0; i + step <= codes.size(); i += step) {
+        Glyph g;
+        for (size_t k = 0; k < step; ++k)
+            g.code = g.code << 8 | static_cast<unsigned char>(codes[i + k]);
+        // A map (or a two-byte code) may give half of a surrogate pair.
+        g.text = TextEncodings::wellFormed(textOfCode(g.code));
+        g.wordSpace = step == 1 && g.code == 32;
+        if (const auto width = widthOfCode(g.code))
+            g.width = *width;
+        else
+            g.width = g.text.isEmpty() ? 0 : advanceInEms(m_face, g.text);
+        if (!std::isfinite(g.width))
+            g.width = 0;
+        result.push_back(std::move(g));
+    }
+    return result;
+}
+
 QString TDPdfFont::text(const std::string &codes) const
 {
     QString result;
-    const size_t step = size_t(m_codeLength);
-    for (size_t i = 0; i + step <= codes.size(); i += step) {
-        uint32_t code = 0;
-        for (size_t k = 0; k < step; ++k)
-            code = code << 8 | static_cast<unsigned char>(codes[i + k]);
-        if (const auto found = m_unicodeMap.find(code); found != m_unicodeMap.end()) {
-            result += found->second;
-            continue;
-        }
-        if (step == 2) {
-            // Without a map, two-byte codes are taken as Unicode.
-            result += QChar(char16_t(code));
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(code);
-        switch (m_encoding) {
-        case Encoding::MacRoman:
-            result += QChar(TextEncodings::macRoman(byte));
-            break;
-        case Encoding::WinAnsi:
-            result += QChar(TextEncodings::windows1252(byte));
-            break;
-        case Encoding::Latin1:
-            result += QChar(char16_t(byte));
-            break;
-        }
-    }
-    // A map (or two-byte codes) may give half of a surrogate pair.
-    return TextEncodings::wellFormed(std::move(result));
+    for (const Glyph &g : glyphs(codes))
+        result += g.text;
+    return result;
+}
+
+QFont TDPdfFont::qfont(double size) const
+{
+    return fontOf(m_face.family.isEmpty() ? faceFor(QString()) : m_face, size);
+}
+
+TDPdfFont::Face TDPdfFont::faceFor(const QString &postScriptName, const Hints &hints)
+{
+    // Fonts are looked up once per name for the life of the program.
+    static QHash<FaceKey, Face> cache;
+    const FaceKey key{postScriptName, hints};
+    auto known = cache.constFind(key);
+    if (known == cache.constEnd())
+        known = cache.insert(key, findFace(postScriptName, hints));
+    return *known;
 }
 
 QFont TDPdfFont::systemFont(const QString &postScriptName, double size)
 {
-    struct Found {
-        QString family;
-        QString style;
-    };
-    // Fonts are looked up once per name for the life of the program.
-    static QHash<QString, std::optional<Found>> cache;
-    auto known = cache.constFind(postScriptName);
-    if (known == cache.constEnd()) {
-        std::optional<Found> found;
-        if (!postScriptName.isEmpty() && FcInit()) {
-            FcPattern *pattern = FcPatternCreate();
-            const QByteArray name = postScriptName.toUtf8();
-            FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8 *>(name.constData()));
-            FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, nullptr);
-            if (FcFontSet *fonts = FcFontList(nullptr, pattern, objects)) {
-                FcChar8 *family = nullptr;
-                FcChar8 *style = nullptr;
-                if (fonts->nfont > 0 &&
-                    FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &family) == FcResultMatch) {
-                    Found f{QString::fromUtf8(reinterpret_cast<const char *>(family)), QString()};
-                    if (FcPatternGetString(fonts->fonts[0], FC_STYLE, 0, &style) == FcResultMatch)
-                        f.style = QString::fromUtf8(reinterpret_cast<const char *>(style));
-                    found = f;
-                }
-                FcFontSetDestroy(fonts);
-            }
-            FcObjectSetDestroy(objects);
-            FcPatternDestroy(pattern);
-        }
-        known = cache.insert(postScriptName, found);
-    }
-    QFont font = *known ? QFont((*known)->family) : QGuiApplication::font();
-    if (*known && !(*known)->style.isEmpty())
-        font.setStyleName((*known)->style);
-    font.setPointSizeF(size > 0 && size < 10000 ? size : 12);
-    return font;
+    return fontOf(faceFor(postScriptName), size);
+}
+
+double TDPdfFont::advanceInEms(const Face &face, const QString &text)
+{
+    // Measured at a large size, where unhinted advances are exact enough,
+    // once per face and text.
+    constexpr double Size = 1000;
+    static QHash<QString, QFontMetricsF> metrics;
+    static QHash<QString, double> advances;
+    const QString faceKey = face.family + QLatin1Char('/') + QString::number(face.weight) +
+                            (face.italic ? QLatin1String("i") : QLatin1String("r"));
+    const QString key = faceKey + QLatin1Char('/') + text;
+    if (const auto found = advances.constFind(key); found != advances.constEnd())
+        return *found;
+    auto m = metrics.constFind(faceKey);
+    if (m == metrics.constEnd())
+        m = metrics.insert(faceKey, QFontMetricsF(TDTextLayout::layoutFont(fontOf(face, Size))));
+    const double advance = m->horizontalAdvance(text) / Size;
+    advances.insert(key, advance);
+    return advance;
+}
+
+bool TDPdfFont::faceHasCharacter(const Face &face, char32_t c)
+{
+    static QHash<QString, QRawFont> fonts;
+    const QString faceKey = face.family + QLatin1Char('/') + QString::number(face.weight) +
+                            (face.italic ? QLatin1String("i") : QLatin1String("r"));
+    auto raw = fonts.constFind(faceKey);
+    if (raw == fonts.constEnd())
+        raw = fonts.insert(faceKey, QRawFont::fromFont(fontOf(face, 12)));
+    return raw->isValid() && raw->supportsCharacter(uint(c));
 }
 
 } // namespace scrivane

@@ -4,6 +4,8 @@
 
 #include "document/TDQpdf.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 using namespace scrivane;
@@ -66,8 +68,21 @@ TEST(TDPdfFont, CodesBecomeTextByMapOrEncoding)
         QString text;
     };
     const Case cases[] = {
-        {"latin-1", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "caf\xe9",
-         QStringLiteral("café")},
+        // A standard font without an encoding uses the standard one:
+        // curly quotes at the ASCII quote's codes, ligatures above.
+        {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "it's \xae\xaf",
+         QStringLiteral("it’s \uFB01\uFB02")},
+        {"symbol", "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "abp\xb9", QStringLiteral("αβπ≠")},
+        {"differences over a base",
+         "<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /WinAnsiEncoding "
+         "/Differences [12 /fi /fl 65 /Aring /uni2030 /f_f_i /a.sc /g0123] >> >>",
+         "\x0c\x0d"
+         "ABCDEF",
+         QStringLiteral("\uFB01\uFB02Å‰ffiaF")},
+        {"control codes show nothing", "<< /Type /Font /Subtype /Type1 /Encoding /WinAnsiEncoding >>",
+         "a\x01"
+         "b",
+         QStringLiteral("ab")},
         {"windows ansi", "<< /Type /Font /Subtype /Type1 /Encoding /WinAnsiEncoding >>", "\x80\x93",
          QStringLiteral("€“")},
         {"mac roman", "<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /MacRomanEncoding >> >>",
@@ -97,6 +112,119 @@ TEST(TDPdfFont, SubsetPrefixIsLeftOut)
     EXPECT_EQ(TDPdfFont::withoutSubsetPrefix("ABCDEF+Times-Bold"), "Times-Bold");
     EXPECT_EQ(TDPdfFont::withoutSubsetPrefix("Times-Bold"), "Times-Bold");
     EXPECT_EQ(TDPdfFont::withoutSubsetPrefix("A+B+C"), "B+C");
+}
+
+namespace {
+
+// fontconfig's own answer, as fc-match gives it: the family of the best
+// match for a pattern.
+QString fcMatchFamily(const QString &pattern)
+{
+    QProcess fc;
+    fc.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}"), pattern});
+    if (!fc.waitForFinished(10000) || fc.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(fc.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// Every font became DejaVu Sans: a PDF's name is a family and style words,
+// which fontconfig matches as weight and slant; names it does not know go
+// to the family their descriptor's flags point to.
+TEST(TDPdfFont, FontsAreFontconfigsMatchForTheirFamilyAndStyleWords)
+{
+    if (fcMatchFamily(QStringLiteral("Times")).isEmpty())
+        GTEST_SKIP() << "fc-match is not installed";
+    using Hints = TDPdfFont::Hints;
+    struct Case {
+        const char *name;
+        Hints hints;
+        QString pattern;
+        int weight;
+        bool italic;
+    };
+    Hints serif;
+    serif.serif = true;
+    Hints fixed;
+    fixed.fixedPitch = true;
+    Hints italicBold;
+    italicBold.italic = true;
+    italicBold.bold = true;
+    const Case cases[] = {
+        {"Times-Roman", {}, QStringLiteral("Times"), QFont::Normal, false},
+        {"Times-BoldItalic", {}, QStringLiteral("Times:bold:italic"), QFont::Bold, true},
+        {"Helvetica-Oblique", {}, QStringLiteral("Helvetica:oblique"), QFont::Normal, true},
+        {"Courier-Bold", {}, QStringLiteral("Courier:bold"), QFont::Bold, false},
+        {"Arial,BoldItalic", {}, QStringLiteral("Arial:bold:italic"), QFont::Bold, true},
+        {"TimesNewRomanPS-BoldMT", {}, QStringLiteral("Times New Roman:bold"), QFont::Bold, false},
+        {"Symbol", {}, QStringLiteral("Symbol"), QFont::Normal, false},
+        // Names of embedded subsets that nothing installed answers to.
+        {"NimbusRomNo9L-Regu", serif, QStringLiteral("Times"), QFont::Normal, false},
+        {"NimbusRomNo9L-MediItal", serif, QStringLiteral("Times:bold:italic"), QFont::Bold, true},
+        {"CMR8", {}, QStringLiteral("Times"), QFont::Normal, false},
+        {"CMTT10", {}, QStringLiteral("Courier"), QFont::Normal, false},
+        {"CMBX12", {}, QStringLiteral("Times:bold"), QFont::Bold, false},
+        {"Unheard-Of", fixed, QStringLiteral("Courier"), QFont::Normal, false},
+        {"Unheard-Of", italicBold, QStringLiteral("Helvetica:bold:italic"), QFont::Bold, true},
+    };
+    for (const Case &c : cases) {
+        const TDPdfFont::Face face = TDPdfFont::faceFor(QString::fromLatin1(c.name), c.hints);
+        EXPECT_EQ(face.family, fcMatchFamily(c.pattern)) << c.name;
+        EXPECT_EQ(face.weight, c.weight) << c.name;
+        EXPECT_EQ(face.italic, c.italic) << c.name;
+    }
+    // A descriptor's flags and weight reach the face of a font dictionary.
+    QPDF pdf;
+    pdf.emptyPDF();
+    const TDPdfFont font = TDPdfFont::fromDictionary(QPDFObjectHandle::parse(
+        &pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FontDescriptor << /Flags 66 "
+              "/FontWeight 700 /ItalicAngle -14 >> >>"));
+    EXPECT_EQ(font.face().family, fcMatchFamily(QStringLiteral("Times:bold:italic")));
+    EXPECT_EQ(font.face().weight, QFont::Bold);
+    EXPECT_TRUE(font.face().italic);
+}
+
+// Glyphs are placed by the PDF's widths: Widths from FirstChar, a
+// composite font's W and DW; a standard font without widths is measured
+// in its installed twin.
+TEST(TDPdfFont, WidthsComeFromTheFontDictionary)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    const auto widths = [&pdf](const std::string &dictionary, const std::string &codes) {
+        std::vector<double> result;
+        for (const TDPdfFont::Glyph &g :
+             TDPdfFont::fromDictionary(QPDFObjectHandle::parse(&pdf, dictionary)).glyphs(codes))
+            result.push_back(g.width);
+        return result;
+    };
+    const auto expectWidths = [](const std::vector<double> &actual, const std::vector<double> &expected,
+                                 const char *what) {
+        ASSERT_EQ(actual.size(), expected.size()) << what;
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1e-9) << what << " " << i;
+    };
+    expectWidths(widths("<< /Subtype /TrueType /FirstChar 65 /Widths [600 700] >>", "AB"), {0.6, 0.7},
+                 "simple");
+    expectWidths(widths("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /DW 500 /W [1 [250 "
+                        "300] 5 7 900] >>] >>",
+                        std::string("\x00\x01\x00\x02\x00\x06\x00\x09", 8)),
+                 {0.25, 0.3, 0.9, 0.5}, "composite");
+    expectWidths(widths("<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FirstChar 0 /Widths [50] >>",
+                        std::string(1, '\0')),
+                 {0.5}, "type 3");
+    // Courier's advance is half an em and three fifths.
+    const std::vector<double> courier = widths("<< /Subtype /Type1 /BaseFont /Courier >>", "iW");
+    ASSERT_EQ(courier.size(), 2u);
+    EXPECT_NEAR(courier[0], 0.6, 0.002);
+    EXPECT_NEAR(courier[1], 0.6, 0.002);
+    // Word spacing applies to the single byte 32 only.
+    const auto glyphs =
+        TDPdfFont::fromDictionary(QPDFObjectHandle::parse(&pdf, "<< /Subtype /Type1 >>")).glyphs("a b");
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_TRUE(glyphs[1].wordSpace);
+    EXPECT_FALSE(glyphs[0].wordSpace);
 }
 
 TEST(TDPdfFont, InstalledFontIsFoundByItsPostScriptName)
