@@ -2,6 +2,7 @@
 
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDImportReport.h"
 #include "document/TDPdfObjects.h"
 #include "document/TDPdfPageScanner.h"
 #include "model/TDFillStyle.h"
@@ -106,8 +107,9 @@ std::optional<Size> TDPdfImporter::pageSize(const QByteArray &pdf)
 }
 
 std::optional<TDGraphicArray> TDPdfImporter::graphicsForFirstPage(const QByteArray &pdf,
-                                                                  const AffineTransform &placement, QString *error,
-                                                                  QStringList *notes)
+                                                                  const AffineTransform &placement,
+                                                                  QString *error, QStringList *notes,
+                                                                  TDImportReport *report)
 {
     // Images of the page go to the image store, which may not exist yet
     // when no document was ever made.
@@ -123,6 +125,8 @@ std::optional<TDGraphicArray> TDPdfImporter::graphicsForFirstPage(const QByteArr
         const bool scanned = scanner.scanPage(first->page, error);
         if (notes)
             *notes += scanner.messages();
+        if (report)
+            *report = scanner.report();
         if (!scanned)
             return std::nullopt;
         return scanner.takeGraphics();
@@ -155,7 +159,9 @@ bool TDPdfImporter::replaceWithPage(TDDocument &document, TDGraphic &graphic, QS
     const std::optional<QByteArray> pdf = TDGlobalImageStore::instance().pdfData(graphic.fillStyle()->imageKey(), &why);
     if (!pdf)
         return fail(why);
-    std::optional<TDGraphicArray> graphics = graphicsForFirstPage(*pdf, graphic.fillTransformation(), error);
+    TDImportReport report;
+    std::optional<TDGraphicArray> graphics =
+        graphicsForFirstPage(*pdf, graphic.fillTransformation(), error, nullptr, &report);
     if (!graphics)
         return false;
     if (graphics->empty())
@@ -172,7 +178,13 @@ bool TDPdfImporter::replaceWithPage(TDDocument &document, TDGraphic &graphic, QS
     document.removeGraphic(source.get());
     undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Import PDF")));
     undo->endUndoGrouping();
+    document.showNotice(notice(report));
     return true;
+}
+
+QString TDPdfImporter::notice(const TDImportReport &report)
+{
+    return report.summary(QStringLiteral("Parse PDF could not bring in all of the page."));
 }
 
 } // namespace scrivane

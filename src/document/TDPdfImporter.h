@@ -14,6 +14,7 @@ namespace scrivane {
 
 class TDDocument;
 class TDGraphic;
+class TDImportReport;
 
 // Turns the first page of a PDF (or of an EPS picture, through
 // Ghostscript) into editable graphics: paths with fill and stroke styles,
@@ -30,17 +31,23 @@ public:
     // which maps the unit square of the shown page (y down, the top left
     // corner at the origin) into the document.  Nothing, with the reason in
     // `error`, when the data is no readable PDF or the page passes a limit.
-    // What was skipped as unsupported is added to `notes`.
-    static std::optional<TDGraphicArray> graphicsForFirstPage(const QByteArray &pdf, const AffineTransform &placement,
-                                                              QString *error, QStringList *notes = nullptr);
+    // What was skipped as unsupported is added to `notes` (for the log),
+    // and what the person should know, counted, to `report`.
+    static std::optional<TDGraphicArray> graphicsForFirstPage(const QByteArray &pdf,
+                                                              const AffineTransform &placement,
+                                                              QString *error, QStringList *notes = nullptr,
+                                                              TDImportReport *report = nullptr);
     // Whether the graphic shows a picture the command below takes: its fill
     // is an image of PDF or EPS data.
     static bool canImport(const TDGraphic &graphic);
     // The command: the graphics of the first page of the graphic's picture
     // join the document's current layer, where the picture lay, and the
-    // graphic leaves the document, as one undo step named "Import PDF".
-    // False, with the reason and nothing changed, otherwise.
+    // graphic leaves the document, as one undo step named "Import PDF";
+    // the person is told in the document's window what of the page was
+    // left out.  False, with the reason and nothing changed, otherwise.
     static bool replaceWithPage(TDDocument &document, TDGraphic &graphic, QString *error);
+    // The notice of what an import left out; empty when nothing was.
+    static QString notice(const TDImportReport &report);
 };
 
 } // namespace scrivane

@@ -82,6 +82,27 @@ std::optional<std::vector<double>> TDPdfObjects::numbers(QPDFObjectHandle array,
     return values;
 }
 
+std::optional<std::string> TDPdfObjects::unreadableFilter(QPDFObjectHandle stream)
+{
+    if (!stream.isStream())
+        return std::nullopt;
+    QPDFObjectHandle filters = stream.getDict().getKey("/Filter");
+    std::vector<QPDFObjectHandle> list;
+    if (filters.isArray())
+        list = filters.getArrayAsVector();
+    else if (!filters.isNull())
+        list.push_back(filters);
+    static const std::set<std::string, std::less<>> readable{
+        "FlateDecode",   "Fl",  "LZWDecode",       "LZW", "ASCIIHexDecode", "AHx",
+        "ASCII85Decode", "A85", "RunLengthDecode", "RL",  "DCTDecode",      "DCT"};
+    for (QPDFObjectHandle &filter : list) {
+        const std::string n = name(filter);
+        if (!readable.count(n))
+            return n.empty() ? std::string("?") : n;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> TDPdfObjects::streamData(QPDFObjectHandle stream, size_t limit, bool lossy,
                                                     QString *why)
 {

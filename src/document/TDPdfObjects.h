@@ -44,6 +44,9 @@ public:
     // has references to it).  Nothing, with the reason in `why`, when the
     // tree passes a bound or leads to no page.  May throw what qpdf throws.
     static std::optional<QPDFObjectHandle> firstPage(QPDF &pdf, QString *why);
+    // The first filter of a stream that qpdf does not undo (JBIG2, JPEG
+    // 2000, CCITT fax and unknown ones); nothing when it has none.
+    static std::optional<std::string> unreadableFilter(QPDFObjectHandle stream);
 };
 
 } // namespace scrivane

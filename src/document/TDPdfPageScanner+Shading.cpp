@@ -30,7 +30,8 @@ std::optional<TDPdfPageScanner::GradientFill> TDPdfPageScanner::gradientForShadi
     }
     const int type = TDPdfObjects::integer(shading.getKey("/ShadingType")).value_or(0);
     if (type != 2 && type != 3) {
-        note(QStringLiteral("Shadings other than radial or axial are unsupported."));
+        leftOut(QStringLiteral("%1 shading of a kind Scrivane does not draw was left out."),
+                QStringLiteral("%1 shadings of kinds Scrivane does not draw were left out."));
         return std::nullopt;
     }
     const std::optional<TDPdfColorSpace> space = colorSpaceNamed(shading.getKey("/ColorSpace"));
@@ -68,34 +69,37 @@ std::optional<TDPdfPageScanner::GradientFill> TDPdfPageScanner::gradientForShadi
     }
 
     // Where a stop of the function lies along the gradient: a fraction
-    // from start to end, or for a radial one of the outer radius.
+    // from start to end, or from the first circle to the second.
     const std::vector<double> &c = *coords;
-    std::function<double(double)> position = [t0, t1](double t) { return t1 == t0 ? 0.0 : (t - t0) / (t1 - t0); };
+    const auto position = [t0, t1](double t) { return t1 == t0 ? 0.0 : (t - t0) / (t1 - t0); };
     GradientFill fill;
+    if (const auto extend = TDPdfObjects::numbers(shading.getKey("/Extend"), 2);
+        extend && extend->size() == 2) {
+        fill.extendStart = (*extend)[0] != 0;
+        fill.extendEnd = (*extend)[1] != 0;
+    } else if (QPDFObjectHandle e = shading.getKey("/Extend"); e.isArray() && e.getArrayNItems() == 2 &&
+                                                               e.getArrayItem(0).isBool() &&
+                                                               e.getArrayItem(1).isBool()) {
+        fill.extendStart = e.getArrayItem(0).getBoolValue();
+        fill.extendEnd = e.getArrayItem(1).getBoolValue();
+    }
     if (type == 2) {
         fill.start = Point(float(c[0]), float(c[1]));
         fill.end = Point(float(c[2]), float(c[3]));
     } else {
-        // The gradient fill's circles share one centre: the larger circle's,
-        // its radius the gradient's length.
-        const double r0 = std::fabs(c[2]);
-        const double r1 = std::fabs(c[5]);
-        const double outer = std::max(r0, r1);
-        if (!(outer > 0)) {
+        // Two circles, as cairo draws them: the gradient fill's focus is
+        // the first, its circle around the start point the second.
+        const double r0 = c[2];
+        const double r1 = c[5];
+        if (r0 < 0 || r1 < 0 || !(std::max(r0, r1) > 0)) {
             note(QStringLiteral("A radial shading of no size was skipped."));
             return std::nullopt;
         }
-        if (c[0] != c[3] || c[1] != c[4])
-            note(QStringLiteral("Radial shadings between circles that do not share a centre were drawn around one."));
-        const double cx = r1 >= r0 ? c[3] : c[0];
-        const double cy = r1 >= r0 ? c[4] : c[1];
-        fill.start = Point(float(cx), float(cy));
-        fill.end = Point(float(cx + outer), float(cy));
+        fill.focus = Point(float(c[0]), float(c[1]));
+        fill.focusRadius = float(r0);
+        fill.start = Point(float(c[3]), float(c[4]));
+        fill.end = Point(float(c[3] + r1), float(c[4]));
         fill.style = TDFillStyle::Radial;
-        position = [t0, t1, r0, r1, outer](double t) {
-            const double s = t1 == t0 ? 0.0 : (t - t0) / (t1 - t0);
-            return (r0 + s * (r1 - r0)) / outer;
-        };
     }
     fill.gradient = std::make_shared<TDGradient>();
     const std::vector<TDPdfFunction::Stop> stops = function->stops(std::min(t0, t1), std::max(t0, t1));
@@ -105,11 +109,23 @@ std::optional<TDPdfPageScanner::GradientFill> TDPdfPageScanner::gradientForShadi
     if (stops.size() == 1)
         fill.gradient->addColor(space->color(stops.front().values), 1);
     if (!std::isfinite(fill.start.x) || !std::isfinite(fill.start.y) || !std::isfinite(fill.end.x) ||
-        !std::isfinite(fill.end.y)) {
+        !std::isfinite(fill.end.y) || !std::isfinite(fill.focus.x) || !std::isfinite(fill.focus.y) ||
+        !std::isfinite(fill.focusRadius)) {
         note(QStringLiteral("A shading with coordinates out of range was skipped."));
         return std::nullopt;
     }
     return fill;
+}
+
+void TDPdfPageScanner::GradientFill::applyTo(TDFillStyle &style) const
+{
+    style.setStyle(TDFillStyle::GradientFill);
+    style.setGradient(gradient);
+    style.setGradientStyle(this->style);
+    style.setGradientFromPoint(start, end);
+    if (this->style == TDFillStyle::Radial)
+        style.setGradientFocus(focus, focusRadius);
+    style.setGradientExtends(extendStart, extendEnd);
 }
 
 void TDPdfPageScanner::opShading(Operands &o)
@@ -129,11 +145,7 @@ void TDPdfPageScanner::opShading(Operands &o)
     if (!std::isfinite(area.width()) || !std::isfinite(area.height()) || !countGraphic())
         return;
     const auto graphic = TDBezierGraphic::graphicWithBezierPath(PathBase::withRect(area));
-    TDFillStyle &style = *graphic->fillStyle();
-    style.setStyle(TDFillStyle::GradientFill);
-    style.setGradient(fill->gradient);
-    style.setGradientStyle(fill->style);
-    style.setGradientFromPoint(fill->start, fill->end);
+    fill->applyTo(*graphic->fillStyle());
     graphic->strokeStyle()->setStyle(TDStrokeStyle::None);
     if (const auto alpha = state().fillAlpha)
         graphic->setAlphaValue(*alpha);
@@ -148,7 +160,8 @@ void TDPdfPageScanner::setPattern(Operands &o)
         return;
     }
     if (TDPdfObjects::integer(pattern.getKey("/PatternType")) != 2) {
-        note(QStringLiteral("Tiling patterns are unsupported; they were painted white."));
+        leftOut(QStringLiteral("%1 area filled with a repeated pattern was painted white."),
+                QStringLiteral("%1 areas filled with repeated patterns were painted white."));
         return;
     }
     Matrix matrix;
@@ -165,11 +178,7 @@ bool TDPdfPageScanner::applyShadingPaint(const TDGraphicPtr &graphic, const Shad
     const std::optional<GradientFill> fill = gradientForShading(paint.shading);
     if (!fill)
         return false;
-    TDFillStyle &style = *graphic->fillStyle();
-    style.setStyle(TDFillStyle::GradientFill);
-    style.setGradient(fill->gradient);
-    style.setGradientStyle(fill->style);
-    style.setGradientFromPoint(fill->start, fill->end);
+    fill->applyTo(*graphic->fillStyle());
     // The gradient lies in the pattern's space, not the path's.
     graphic->setFillTransformation(paint.matrix.then(m_pageToDocument).toAffine());
     if (const auto alpha = state().fillAlpha)

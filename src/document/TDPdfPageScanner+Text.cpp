@@ -1,71 +1,101 @@
 #include "document/TDPdfPageScanner.h"
 
 #include "document/TDPdfObjects.h"
+#include "model/TDAttributedText.h"
+#include "model/TDBezierGraphic.h"
+#include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGroup.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
-#include "platform/ArchivedColor.h"
-#include "platform/KeyedArchiver.h"
+#include "model/TDTextLayout.h"
 
-#include <QFontInfo>
-#include <QFontMetricsF>
+#include <QTextCursor>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
+
+// Text becomes text boxes that show their characters where the PDF puts
+// its glyphs.  The characters are laid out again by the text system in an
+// installed font, so each one carries the letter spacing that makes its
+// advance the PDF's: the next glyph then stands where the PDF says, words
+// shown one by one join their line, and a gap the width of a space between
+// them becomes one.
 
 namespace scrivane {
 
 namespace {
 
-// A font of a text fill, stored under the keys of an archived font: its
-// PostScript name as the PDF gave it, and the family and style of the font
-// this system chose for it.
-class ArchivedFont : public Archivable {
-public:
-    ArchivedFont(const QString &postScriptName, const QFont &font) : m_name(postScriptName), m_font(font) {}
-    QString archiveClassName() const override { return QStringLiteral("NSFont"); }
-    void encode(KeyedArchiver &archiver) const override
-    {
-        const QFontInfo chosen(m_font);
-        archiver.encodeObject(PropertyList(m_name.isEmpty() ? chosen.family() : m_name), QStringLiteral("NSName"));
-        archiver.encodeDouble(m_font.pointSizeF(), QStringLiteral("NSSize"));
-        archiver.encodeObject(PropertyList(chosen.family()), QStringLiteral("NSFamily"));
-        archiver.encodeObject(PropertyList(chosen.styleName()), QStringLiteral("NSStyle"));
+// Glyphs nearer their line's baseline than this many ems continue it (as a
+// raised or lowered run).
+constexpr double BaselineReach = 0.5;
+// Gaps wider than this many ems start a new box; narrower ones wider than
+// the second hold a space.
+constexpr double ColumnGap = 3;
+constexpr double WordGap = 0.15;
+// Two box directions are one when they differ by less than this.
+constexpr double SameDirection = 1e-3;
+
+using Matrix = TDPdfPageScanner::Matrix;
+
+bool sameLinear(const Matrix &a, const Matrix &b)
+{
+    return std::fabs(a.a - b.a) < SameDirection && std::fabs(a.b - b.b) < SameDirection &&
+           std::fabs(a.c - b.c) < SameDirection && std::fabs(a.d - b.d) < SameDirection;
+}
+
+// Letters of a ligature the installed font cannot show as one glyph.
+QString showable(const QString &text, const TDPdfFont::Face &face)
+{
+    if (text.size() != 1)
+        return text;
+    const char16_t c = text.at(0).unicode();
+    if (c < 0xFB00 || c > 0xFB06 || TDPdfFont::faceHasCharacter(face, c))
+        return text;
+    switch (c) {
+    case 0xFB00:
+        return QStringLiteral("ff");
+    case 0xFB01:
+        return QStringLiteral("fi");
+    case 0xFB02:
+        return QStringLiteral("fl");
+    case 0xFB03:
+        return QStringLiteral("ffi");
+    case 0xFB04:
+        return QStringLiteral("ffl");
+    default:
+        return QStringLiteral("st");
     }
+}
 
-private:
-    QString m_name;
-    QFont m_font;
-};
-
-// The text of a text fill: its characters under "NSString" and one run of
-// attributes, the font and the colour, under "NSAttributes".
-class ArchivedText : public Archivable {
-public:
-    ArchivedText(const QString &text, std::shared_ptr<ArchivedFont> font, const Color &color)
-        : m_text(text), m_font(std::move(font)), m_color(color)
-    {
+// (A character of PendingText.)
+template <typename Character> QTextCharFormat formatOf(const Character &c)
+{
+    QTextCharFormat format = TDAttributedText::defaultCharFormat();
+    format.setFontFamilies(QStringList{c.face.family});
+    format.setFontWeight(std::clamp(c.face.weight, 1, 1000));
+    format.setFontItalic(c.face.italic);
+    format.setFontPointSize(std::clamp(c.size, 0.01, TDAttributedText::MaxFontSize));
+    format.setForeground(TDAttributedText::qColorOf(c.color));
+    if (c.kern != 0) {
+        format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        format.setFontLetterSpacing(
+            std::clamp(c.kern, -TDAttributedText::MaxFontSize, TDAttributedText::MaxFontSize));
     }
-    QString archiveClassName() const override { return QStringLiteral("NSAttributedString"); }
-    void encode(KeyedArchiver &archiver) const override
-    {
-        archiver.encodeObject(PropertyList(m_text), QStringLiteral("NSString"));
-        PropertyList attributes{PropertyList::Dictionary()};
-        attributes.insert(QStringLiteral("NSFont"), PropertyList(std::static_pointer_cast<Archivable>(m_font)));
-        attributes.insert(QStringLiteral("NSColor"), ArchivedColor::value(m_color));
-        archiver.encodeObject(attributes, QStringLiteral("NSAttributes"));
-    }
+    if (c.rise != 0)
+        format.setProperty(TDAttributedText::BaselineOffset, c.rise);
+    return format;
+}
 
-private:
-    QString m_text;
-    std::shared_ptr<ArchivedFont> m_font;
-    Color m_color;
-};
-
-// TJ's adjustments are thousandths of the font size to the left; a large
-// step to the right stands for a space between words.
-constexpr double WordSpaceAdjustment = -250;
+template <typename Character> bool sameFormat(const Character &a, const Character &b)
+{
+    return a.face == b.face && a.size == b.size && a.color == b.color && a.kern == b.kern && a.rise == b.rise;
+}
 
 } // namespace
+
+// --- Text state -----------------------------------------------------------------------------------------
 
 void TDPdfPageScanner::opBeginText(Operands &)
 {
@@ -73,9 +103,40 @@ void TDPdfPageScanner::opBeginText(Operands &)
     state().textLineMatrix = Matrix();
 }
 
+void TDPdfPageScanner::opEndText(Operands &)
+{
+    clipByText();
+}
+
 void TDPdfPageScanner::opLeading(Operands &o)
 {
     state().leading = float(TDPdfObjects::number(o[0]).value_or(0));
+}
+
+void TDPdfPageScanner::opCharSpacing(Operands &o)
+{
+    state().charSpacing = std::clamp(TDPdfObjects::number(o[0]).value_or(0), -1e6, 1e6);
+}
+
+void TDPdfPageScanner::opWordSpacing(Operands &o)
+{
+    state().wordSpacing = std::clamp(TDPdfObjects::number(o[0]).value_or(0), -1e6, 1e6);
+}
+
+void TDPdfPageScanner::opHorizontalScale(Operands &o)
+{
+    state().horizontalScale = std::clamp(TDPdfObjects::number(o[0]).value_or(100), -1e6, 1e6) / 100;
+}
+
+void TDPdfPageScanner::opRise(Operands &o)
+{
+    state().rise = std::clamp(TDPdfObjects::number(o[0]).value_or(0), -1e6, 1e6);
+}
+
+void TDPdfPageScanner::opRenderMode(Operands &o)
+{
+    const int mode = int(TDPdfObjects::number(o[0]).value_or(0));
+    state().renderMode = mode >= 0 && mode <= 7 ? mode : 0;
 }
 
 void TDPdfPageScanner::moveLine(double tx, double ty)
@@ -132,10 +193,17 @@ void TDPdfPageScanner::opFont(Operands &o)
         known = std::make_shared<const TDPdfFont>(TDPdfFont::fromDictionary(font));
         if (id.getObj() != 0)
             m_fonts.emplace(id, known);
+        if (known->isType3())
+            leftOut(
+                QStringLiteral("%1 font that draws its letters itself was replaced by an installed font."),
+                QStringLiteral(
+                    "%1 fonts that draw their letters themselves were replaced by installed fonts."));
     }
     state().font = known;
     state().fontSize = TDPdfObjects::number(o[1]).value_or(0);
 }
+
+// --- Showing text ---------------------------------------------------------------------------------------
 
 void TDPdfPageScanner::opShowText(Operands &o)
 {
@@ -150,71 +218,277 @@ void TDPdfPageScanner::opNextLineShowText(Operands &o)
 
 void TDPdfPageScanner::opSpacingShowText(Operands &o)
 {
-    note(QStringLiteral("Ignores character and word spacing."));
+    state().wordSpacing = std::clamp(TDPdfObjects::number(o[0]).value_or(0), -1e6, 1e6);
+    state().charSpacing = std::clamp(TDPdfObjects::number(o[1]).value_or(0), -1e6, 1e6);
     opNextLine(o);
     showText(o[2].getStringValue());
 }
 
 void TDPdfPageScanner::opShowTextArray(Operands &o)
 {
-    note(QStringLiteral("Ignores individual glyph positioning."));
     QPDFObjectHandle array = o[0];
-    std::string codes;
-    const bool twoBytes = state().font && state().font->codeLength() == 2;
-    for (int i = 0; i < array.getArrayNItems(); ++i) {
+    const int count = std::min(array.getArrayNItems(), 1 << 20);
+    for (int i = 0; i < count; ++i) {
         QPDFObjectHandle item = array.getArrayItem(i);
         if (item.isString()) {
-            codes += item.getStringValue();
-        } else if (const auto adjustment = TDPdfObjects::number(item);
-                   adjustment && *adjustment <= WordSpaceAdjustment && !codes.empty() && !twoBytes) {
-            codes += ' ';
+            showText(item.getStringValue());
+        } else if (const auto adjustment = TDPdfObjects::number(item)) {
+            // Thousandths of the font size, to the left.
+            const State &s = state();
+            advanceText(-*adjustment / 1000 * s.fontSize * s.horizontalScale);
         }
+        if (m_stopped)
+            return;
     }
-    showText(codes);
+}
+
+void TDPdfPageScanner::advanceText(double tx)
+{
+    const Matrix moved = Matrix{1, 0, 0, 1, tx, 0}.then(state().textMatrix);
+    if (moved.isFinite())
+        state().textMatrix = moved;
 }
 
 void TDPdfPageScanner::showText(const std::string &codes)
 {
     const State &s = state();
-    const TDPdfFont font = s.font ? *s.font : TDPdfFont();
-    const QString text = font.text(codes);
-    if (text.trimmed().isEmpty())
-        return;
-    const Matrix &tm = s.textMatrix;
-    const double scale = std::hypot(tm.a, tm.b);
-    if (!(scale > 0) || !std::isfinite(scale))
-        return;
-    if (!countGraphic())
-        return;
-    const Matrix direction{tm.a / scale, tm.b / scale, tm.c / scale, tm.d / scale, tm.e, tm.f};
+    static const TDPdfFont none = TDPdfFont::fromDictionary(QPDFObjectHandle::newNull());
+    const TDPdfFont &font = s.font ? *s.font : none;
+    const double size = s.fontSize != 0 ? s.fontSize : 12;
+    using Paint = PendingText::Paint;
+    // Render modes: 0 fill, 1 stroke, 2 both, 3 nothing, and each of the
+    // first three with a clip (4 to 6); 7 clips only.
+    const int mode = s.renderMode;
+    const bool visible = mode != 3 && mode != 7;
+    const Paint paint = (mode % 4 == 1)   ? Paint::Stroke
+                        : (mode % 4 == 2) ? Paint::FillAndStroke
+                                          : Paint::Fill;
+    const bool clips = mode >= 4;
+    for (const TDPdfFont::Glyph &g : font.glyphs(codes)) {
+        const State &now = state();
+        const Matrix toPage = now.textMatrix.then(now.ctm);
+        const Matrix glyph = Matrix{size * now.horizontalScale, 0, 0, size, 0, now.rise}.then(toPage);
+        const double tx =
+            (g.width * size + now.charSpacing + (g.wordSpace ? now.wordSpacing : 0)) * now.horizontalScale;
+        const Point origin = toPage.map(0, 0);
+        const Point risen = toPage.map(0, now.rise);
+        const Point next = toPage.map(tx, 0);
+        if (!g.text.isEmpty()) {
+            if (visible)
+                addGlyph(TextTarget::Visible, paint, font, g, glyph, origin, risen, next);
+            if (clips)
+                addGlyph(TextTarget::Clip, Paint::Clip, font, g, glyph, origin, risen, next);
+        }
+        advanceText(tx);
+        if (m_stopped)
+            return;
+    }
+}
 
-    const double size = (s.fontSize > 0 ? s.fontSize : 12) * scale;
-    const QFont qfont = TDPdfFont::systemFont(font.baseFont(), size);
-    const QFontMetricsF metrics(qfont);
-    const double w = metrics.horizontalAdvance(text);
-    const double h = metrics.height();
-    const double lineHeight = std::max(scale, metrics.ascent() + metrics.leading());
-
+void TDPdfPageScanner::addGlyph(TextTarget target, PendingText::Paint paint, const TDPdfFont &font,
+                                const TDPdfFont::Glyph &g, const Matrix &glyph, Point origin, Point risen,
+                                Point next)
+{
+    PendingText &text = target == TextTarget::Visible ? m_text : m_clipText;
+    // The glyph's em upwards is its size; the box's units are the page's
+    // seen along the glyph's own axes, so that the font keeps its shape.
+    const double size = std::hypot(glyph.c, glyph.d);
+    if (!(size > 1e-6) || !std::isfinite(size) || size > 1e6)
+        return;
+    const Matrix linear{glyph.a / size, glyph.b / size, glyph.c / size, glyph.d / size, 0, 0};
+    const State &s = state();
+    const auto continues = [&]() -> std::optional<Point> {
+        if (!text.active || text.paint != paint || text.layer != s.layer || !sameLinear(linear, text.frame))
+            return std::nullopt;
+        if (paint != PendingText::Paint::Fill && paint != PendingText::Paint::Clip && text.style &&
+            (text.style->strokeColor != s.strokeColor || text.style->strokeWidth != s.strokeWidth ||
+             text.style->ctm.a != s.ctm.a || text.style->ctm.d != s.ctm.d))
+            return std::nullopt;
+        if (text.style && text.style->blendMode != s.blendMode)
+            return std::nullopt;
+        const Point p = text.inverse.map(origin.x, origin.y);
+        const double dx = p.x - text.cursor;
+        if (std::fabs(p.y) > BaselineReach * text.size || dx < -BaselineReach * text.size ||
+            dx > ColumnGap * text.size)
+            return std::nullopt;
+        return p;
+    };
+    std::optional<Point> at = continues();
+    if (!at) {
+        flushText(target);
+        Matrix frame = linear;
+        frame.e = origin.x;
+        frame.f = origin.y;
+        const auto inverse = frame.inverted();
+        if (!inverse || !frame.isFinite())
+            return;
+        text.active = true;
+        text.paint = paint;
+        text.frame = frame;
+        text.inverse = *inverse;
+        text.size = size;
+        text.cursor = 0;
+        text.extent = 0;
+        text.characters.clear();
+        text.style = s;
+        text.layer = s.layer;
+        at = Point(0, 0);
+    }
+    const TDPdfFont::Face &face = font.face();
     const Color color = s.fillAlpha ? s.fillColor.withAlpha(*s.fillAlpha) : s.fillColor;
-    const auto archive = KeyedArchiver::archivedData(
-        PropertyList(std::make_shared<ArchivedText>(text, std::make_shared<ArchivedFont>(font.baseFont(), qfont), color)));
-    if (!archive)
+    const double rise = text.inverse.map(risen.x, risen.y).y;
+    const QString shown = showable(g.text, face);
+    PendingText::Character c{QChar(), face, size, color, 0, std::fabs(rise) < 1e-3 ? 0 : rise};
+
+    // The gap from the last glyph: a space where it is as wide as one, else
+    // spacing after the last character.
+    const double gap = at->x - text.cursor;
+    if (!text.characters.empty()) {
+        const bool spaced =
+            text.characters.back().c == QLatin1Char(' ') || shown.startsWith(QLatin1Char(' '));
+        if (gap > WordGap * size && !spaced) {
+            PendingText::Character space = c;
+            space.c = QLatin1Char(' ');
+            space.kern = gap - TDPdfFont::advanceInEms(face, QStringLiteral(" ")) * size;
+            text.characters.push_back(space);
+        } else {
+            text.characters.back().kern += gap;
+        }
+    }
+    const Point end = text.inverse.map(next.x, next.y);
+    const double advance = end.x - at->x;
+    const double natural = TDPdfFont::advanceInEms(face, shown) * size;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        c.c = shown.at(i);
+        c.kern = i + 1 == shown.size() ? advance - natural : 0;
+        // Spacing below a thousandth of a point is rounding.
+        c.kern = std::round(c.kern * 1000) / 1000;
+        text.characters.push_back(c);
+    }
+    text.cursor = at->x + advance;
+    text.extent = std::max({text.extent, text.cursor, at->x + natural});
+}
+
+void TDPdfPageScanner::flushPendingText()
+{
+    flushText(TextTarget::Visible);
+}
+
+void TDPdfPageScanner::flushText(TextTarget target)
+{
+    PendingText &text = target == TextTarget::Visible ? m_text : m_clipText;
+    if (!text.active)
         return;
+    text.active = false;
+    const TDGraphicPtr box = textBox(text);
+    text.characters.clear();
+    if (!box || !countGraphic())
+        return;
+    if (target == TextTarget::Clip) {
+        m_clipBoxes.push_back(box);
+        return;
+    }
+    TDGraphicPtr shown = box;
+    if (text.paint != PendingText::Paint::Fill) {
+        // Outlined glyphs are drawn as their outlines, stroked (and filled).
+        const std::shared_ptr<TDBezierPath> outlines = box->clipPath();
+        if (!outlines || outlines->isEmpty())
+            return;
+        const auto path = TDBezierGraphic::graphicWithBezierPath(*outlines);
+        path->fillStyle()->setWinding(int(WindingRule::NonZero));
+        path->fillStyle()->setStyle(text.paint == PendingText::Paint::FillAndStroke ? TDFillStyle::ColorFill
+                                                                                    : TDFillStyle::None);
+        path->strokeStyle()->setStyle(TDStrokeStyle::Line);
+        const Matrix toDocument = text.style->ctm.then(m_pageToDocument);
+        applyStyle(
+            *path, *text.style,
+            std::sqrt(std::hypot(toDocument.a, toDocument.b) * std::hypot(toDocument.c, toDocument.d)));
+        shown = path;
+    } else if (text.style && text.style->blendMode) {
+        box->setBlendMode(*text.style->blendMode);
+    }
+    // Into the layer the text was shown in, which is the current one: the
+    // text is made before anything joins a layer or a group ends.
+    m_flushing = true;
+    text.layer->children.push_back(shown);
+    m_flushing = false;
+}
+
+TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
+{
+    if (text.characters.empty())
+        return nullptr;
+    bool blank = true;
+    for (const PendingText::Character &c : text.characters)
+        blank = blank && c.c.isSpace();
+    if (blank)
+        return nullptr;
+
+    QTextDocument document;
+    TDAttributedText::prepare(document);
+    QTextCursor cursor(&document);
+    double ascent = 0, descent = 0, largest = 0;
+    // Runs of characters of one format.
+    for (size_t i = 0; i < text.characters.size();) {
+        size_t j = i + 1;
+        while (j < text.characters.size() && sameFormat(text.characters[i], text.characters[j]))
+            ++j;
+        QString run;
+        for (size_t k = i; k < j; ++k)
+            run += text.characters[k].c;
+        const PendingText::Character &c = text.characters[i];
+        cursor.insertText(run, formatOf(c));
+        largest = std::max(largest, c.size);
+        ascent = std::max(ascent, c.size + std::max(0.0, c.rise));
+        descent = std::max(descent, 0.5 * c.size - std::min(0.0, c.rise));
+        i = j;
+    }
 
     const auto box = std::make_shared<TDRectangle>();
     box->strokeStyle()->setStyle(TDStrokeStyle::None);
-    PropertyList fill{PropertyList::Dictionary()};
-    fill.insert(QStringLiteral("FillStyle"), TDFillStyle::TextFill);
-    fill.insert(QStringLiteral("FillTextKey"), PropertyList(*archive));
-    fill.insert(QStringLiteral("lineFragmentPadding"), 0.0);
-    box->fillStyle()->initWithDictionary(fill);
-    // The box starts one line height above the baseline, where the text's
-    // first line lies, and reaches one text height below it.
-    box->setTransformation(TDGraphic::transformForBounds(
-        Rect(0, float(-h), float(w + 5), float(lineHeight + h))));
-    box->setTextTransformation(AffineTransform(1, 0, 0, -1, 0, 0));
-    placeGraphic(box, direction.then(s.ctm));
-    addToLayer(box);
+    TDFillStyle &fill = *box->fillStyle();
+    fill.setStyle(TDFillStyle::TextFill);
+    fill.setLineFragmentPadding(0);
+    fill.setContents(document);
+    // Wide enough that the line never breaks; its first baseline is put at
+    // the glyphs' baseline once laid out.
+    const float width = float(text.extent + 2 * largest + 10);
+    const float height = float(ascent + descent + largest);
+    box->setTransformation(TDGraphic::transformForBounds(Rect(0, 0, width, height)));
+    const TDTextLayout &layout = fill.textLayout();
+    if (layout.runs().empty())
+        return nullptr;
+    const float baseline = layout.runs().front().baseline + float(text.characters.front().rise);
+    box->setTransformation(TDGraphic::transformForBounds(Rect(0, -baseline, width, height)));
+    // Box units run down, the page's baseline frame up.
+    placeGraphic(box, Matrix{1, 0, 0, -1, 0, 0}.then(text.frame));
+    return box;
+}
+
+void TDPdfPageScanner::clipByText()
+{
+    flushText(TextTarget::Clip);
+    if (m_clipBoxes.empty())
+        return;
+    TDGraphicArray boxes = std::move(m_clipBoxes);
+    m_clipBoxes.clear();
+    TDGraphicPtr clipper = boxes.front();
+    if (boxes.size() > 1) {
+        const auto group = std::make_shared<TDGroup>();
+        group->initWithGraphics(boxes);
+        for (const TDGraphicPtr &box : boxes)
+            box->setLayer(group);
+        group->calculateBounds();
+        clipper = group;
+    }
+    const auto group = std::make_shared<TDGroup>();
+    group->setClip(true);
+    importGraphic(group);
+    state().layer = newNode(group, state().layer, true);
+    state().layer->textClip = true;
+    m_flushing = true;
+    state().layer->children.push_back(clipper);
+    m_flushing = false;
 }
 
 } // namespace scrivane

@@ -2,6 +2,7 @@
 
 #include "document/TDPdfImage.h"
 #include "document/TDPdfObjects.h"
+#include "document/TDPdfPicture.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "model/TDRectangle.h"
@@ -10,6 +11,8 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 namespace scrivane {
 
@@ -45,6 +48,8 @@ bool TDPdfPageScanner::scanContent(QPDFObjectHandle content)
     } catch (const std::exception &e) {
         // What was read up to the damage is kept.
         note(QStringLiteral("The rest of a content stream cannot be read: %1").arg(QString::fromUtf8(e.what())));
+        m_report.addRemark(
+            QStringLiteral("Part of the page is damaged: what it draws after the damage was left out."));
     }
     // Operands left at the end of a content stream belong to no operator.
     m_operands.clear();
@@ -76,6 +81,8 @@ void TDPdfPageScanner::drawForm(QPDFObjectHandle form)
     }
     if (int(m_forms.size()) >= m_limits.formDepth) {
         note(QStringLiteral("Forms nested more than %1 deep were skipped.").arg(m_limits.formDepth));
+        leftOut(QStringLiteral("%1 drawing nested too deep in others was left out."),
+                QStringLiteral("%1 drawings nested too deep in others were left out."));
         return;
     }
     if (!countGraphic())
@@ -114,6 +121,70 @@ void TDPdfPageScanner::drawForm(QPDFObjectHandle form)
         group->setAlphaValue(*alpha);
 }
 
+void TDPdfPageScanner::opBeginInlineImage(Operands &)
+{
+    m_readingInlineImage = true;
+    m_inlineImage = QPDFObjectHandle::newNull();
+}
+
+void TDPdfPageScanner::opInlineImageData(Operands &o)
+{
+    m_readingInlineImage = false;
+    // The keys and values may be abbreviated: the names an image XObject
+    // has, and the abbreviated colour spaces and filters.
+    static const std::map<std::string, std::string, std::less<>> keys{
+        {"/W", "/Width"},       {"/H", "/Height"},     {"/BPC", "/BitsPerComponent"},
+        {"/CS", "/ColorSpace"}, {"/D", "/Decode"},     {"/DP", "/DecodeParms"},
+        {"/F", "/Filter"},      {"/IM", "/ImageMask"}, {"/I", "/Interpolate"},
+        {"/L", "/Length"}};
+    static const std::map<std::string, std::string, std::less<>> names{
+        {"/G", "/DeviceGray"},       {"/RGB", "/DeviceRGB"},      {"/CMYK", "/DeviceCMYK"},
+        {"/I", "/Indexed"},          {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"},
+        {"/LZW", "/LZWDecode"},      {"/Fl", "/FlateDecode"},     {"/RL", "/RunLengthDecode"},
+        {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"}};
+    const auto expand = [](QPDFObjectHandle value) {
+        if (value.isName()) {
+            const auto found = names.find(value.getName());
+            return found == names.end() ? value : QPDFObjectHandle::newName(found->second);
+        }
+        if (value.isArray()) {
+            std::vector<QPDFObjectHandle> items = value.getArrayAsVector();
+            for (QPDFObjectHandle &item : items)
+                if (item.isName())
+                    if (const auto found = names.find(item.getName()); found != names.end())
+                        item = QPDFObjectHandle::newName(found->second);
+            return QPDFObjectHandle::newArray(items);
+        }
+        return value;
+    };
+    QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
+    for (size_t i = 0; i + 1 < o.size(); i += 2) {
+        if (!o[i].isName())
+            continue;
+        const auto key = keys.find(o[i].getName());
+        dictionary.replaceKey(key == keys.end() ? o[i].getName() : key->second, expand(o[i + 1]));
+    }
+    m_inlineImage = dictionary;
+}
+
+void TDPdfPageScanner::opEndInlineImage(Operands &o)
+{
+    QPDFObjectHandle dictionary = m_inlineImage;
+    m_inlineImage = QPDFObjectHandle::newNull();
+    if (o.empty() || !o.back().isInlineImage() || !dictionary.isDictionary()) {
+        note(QStringLiteral("An inline image without its data was skipped."));
+        return;
+    }
+    // Its data as a stream of its own, which the images' decoding reads.
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&m_pdf, o.back().getInlineImageValue());
+    for (const std::string &key : dictionary.getKeys())
+        if (key != "/Length")
+            image.getDict().replaceKey(key, dictionary.getKey(key));
+    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    drawImage(image);
+}
+
 void TDPdfPageScanner::drawImage(QPDFObjectHandle image)
 {
     TDPdfImage::Options options;
@@ -123,9 +194,28 @@ void TDPdfPageScanner::drawImage(QPDFObjectHandle image)
     if (QPDFObjectHandle resources = state().resources; resources.isDictionary())
         options.colorSpaces = resources.getKey("/ColorSpace");
     QString why;
-    const std::optional<QImage> decoded = TDPdfImage::decode(image, options, &why);
+    std::optional<QImage> decoded = TDPdfImage::decode(image, options, &why);
+    static const std::set<std::string, std::less<>> popplerReads{"CCITTFaxDecode", "CCF", "JBIG2Decode",
+                                                                 "JPXDecode"};
+    if (const auto filter = TDPdfObjects::unreadableFilter(image);
+        !decoded && filter && popplerReads.count(*filter)) {
+        // What qpdf does not decode, poppler does.
+        QString reason;
+        decoded = TDPdfPicture::imageOf(image, options.colorSpaces, options.stencilColor,
+                                        m_limits.imagePixels, &reason);
+        if (decoded)
+            why.clear();
+        else
+            why += QStringLiteral("; poppler: ") + reason;
+    }
     if (!decoded) {
         note(QStringLiteral("An image was left out: %1.").arg(why));
+        if (TDPdfObjects::unreadableFilter(image))
+            leftOut(QStringLiteral("%1 image in an encoding Scrivane does not read was left out."),
+                    QStringLiteral("%1 images in encodings Scrivane does not read were left out."));
+        else
+            leftOut(QStringLiteral("%1 image that cannot be read was left out."),
+                    QStringLiteral("%1 images that cannot be read were left out."));
         return;
     }
     if (!why.isEmpty())

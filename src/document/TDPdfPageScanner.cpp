@@ -112,6 +112,8 @@ bool TDPdfPageScanner::scanPage(QPDFObjectHandle page, QString *error)
         state().resources = node.getKey("/Resources");
     }
     const bool scanned = scanContent(page.getKey("/Contents"));
+    if (!m_stopped)
+        flushPendingText();
     // Whatever is still saved at the end is finished like a restore.
     while (!m_states.empty() && !m_stopped)
         popState();
@@ -136,8 +138,10 @@ void TDPdfPageScanner::handleObject(QPDFObjectHandle object, size_t, size_t)
     }
     if (!object.isOperator()) {
         // No operator takes more operands than a colour space has
-        // components: a longer run is junk, and only its end can count.
-        if (m_operands.size() >= size_t(TDPdfColorSpace::MaximumComponents) + 4)
+        // components (or an inline image has keys and values): a longer run
+        // is junk, and only its end can count.
+        const size_t most = m_readingInlineImage ? 64 : size_t(TDPdfColorSpace::MaximumComponents) + 4;
+        if (m_operands.size() >= most)
             m_operands.erase(m_operands.begin());
         m_operands.push_back(object);
         return;
@@ -258,7 +262,16 @@ const std::map<std::string, TDPdfPageScanner::Operator, std::less<>> &TDPdfPageS
         {"'", {"s", &S::opNextLineShowText}},
         {"\"", {"nns", &S::opSpacingShowText}},
         {"TJ", {"a", &S::opShowTextArray}},
+        {"ET", {"", &S::opEndText}},
+        {"Tc", {"n", &S::opCharSpacing}},
+        {"Tw", {"n", &S::opWordSpacing}},
+        {"Tz", {"n", &S::opHorizontalScale}},
+        {"Ts", {"n", &S::opRise}},
+        {"Tr", {"n", &S::opRenderMode}},
         {"Do", {"N", &S::opXObject}},
+        {"BI", {"", &S::opBeginInlineImage}},
+        {"ID", {"", &S::opInlineImageData}},
+        {"EI", {"", &S::opEndInlineImage}},
         {"sh", {"N", &S::opShading}},
     };
     return table;
@@ -279,6 +292,12 @@ void TDPdfPageScanner::note(const QString &message)
     m_messages.insert(message);
     m_messageList << message;
     qWarning().noquote() << QStringLiteral("PDF import:") << message;
+}
+
+void TDPdfPageScanner::leftOut(const QString &one, const QString &several)
+{
+    m_report.add(one, several);
+    note(one.arg(1));
 }
 
 void TDPdfPageScanner::fail(const QString &reason)
@@ -308,6 +327,9 @@ void TDPdfPageScanner::pushState()
 
 void TDPdfPageScanner::popState()
 {
+    // Text gathered in a group that ends now belongs to it.
+    if (m_states.size() < 2 || m_states[m_states.size() - 2].layer != state().layer)
+        flushPendingText();
     fixGroup();
     m_states.pop_back();
 }
@@ -342,7 +364,8 @@ void TDPdfPageScanner::finishNode(Node *node)
                 parent->children.erase(place);
             return;
         }
-        if (children.size() == 2 && children[1]->fillStyle()->style() == TDFillStyle::GradientFill) {
+        if (children.size() == 2 && !node->textClip &&
+            children[1]->fillStyle()->style() == TDFillStyle::GradientFill) {
             // A shading inside a clip is one gradient-filled shape.
             clipPath->copyStyleFrom(*children[1]);
             clipPath->setFillTransformation(children[1]->fillTransformation());
@@ -386,12 +409,19 @@ void TDPdfPageScanner::placeGraphic(const TDGraphicPtr &graphic, const Matrix &m
 
 void TDPdfPageScanner::addToLayer(const TDGraphicPtr &graphic)
 {
+    // Text gathered before lies under what comes after it.
+    if (!m_flushing)
+        flushPendingText();
     state().layer->children.push_back(graphic);
 }
 
 void TDPdfPageScanner::applyStyle(TDGraphic &graphic, double widthScale)
 {
-    const State &s = state();
+    applyStyle(graphic, state(), widthScale);
+}
+
+void TDPdfPageScanner::applyStyle(TDGraphic &graphic, const State &s, double widthScale)
+{
     graphic.fillStyle()->setColor(s.fillAlpha ? s.fillColor.withAlpha(*s.fillAlpha) : s.fillColor);
     TDStrokeStyle &stroke = *graphic.strokeStyle();
     stroke.setColor(s.strokeAlpha ? s.strokeColor.withAlpha(*s.strokeAlpha) : s.strokeColor);
@@ -554,7 +584,8 @@ void TDPdfPageScanner::opGraphicsState(Operands &o)
     if (gs.hasKey("/RI"))
         note(QStringLiteral("Graphics state rendering intent unsupported"));
     if (gs.hasKey("/SMask") && TDPdfObjects::name(gs.getKey("/SMask")) != "None")
-        note(QStringLiteral("Soft masks unsupported"));
+        leftOut(QStringLiteral("%1 soft mask (transparency drawn from a picture) was left out."),
+                QStringLiteral("%1 soft masks (transparency drawn from pictures) were left out."));
 }
 
 // --- Path construction ------------------------------------------------------------------------------------
@@ -710,32 +741,40 @@ void TDPdfPageScanner::opClipEvenOdd(Operands &)
 
 // --- Colour --------------------------------------------------------------------------------------------------
 
+// The device colour operators also set their space, which later sc and
+// SC operators read.
+
 void TDPdfPageScanner::opGrayFill(Operands &o)
 {
     state().fillColor = Color::deviceWhite(float(number(o[0])));
+    state().fillSpace = TDPdfColorSpace::deviceGray();
     state().fillShading = nullptr;
 }
 
 void TDPdfPageScanner::opGrayStroke(Operands &o)
 {
     state().strokeColor = Color::deviceWhite(float(number(o[0])));
+    state().strokeSpace = TDPdfColorSpace::deviceGray();
 }
 
 void TDPdfPageScanner::opRGBFill(Operands &o)
 {
     state().fillColor = Color::deviceRGB(float(number(o[0])), float(number(o[1])), float(number(o[2])));
+    state().fillSpace = TDPdfColorSpace::deviceRGB();
     state().fillShading = nullptr;
 }
 
 void TDPdfPageScanner::opRGBStroke(Operands &o)
 {
     state().strokeColor = Color::deviceRGB(float(number(o[0])), float(number(o[1])), float(number(o[2])));
+    state().strokeSpace = TDPdfColorSpace::deviceRGB();
 }
 
 void TDPdfPageScanner::opCMYKFill(Operands &o)
 {
     state().fillColor =
         Color::deviceCMYK(float(number(o[0])), float(number(o[1])), float(number(o[2])), float(number(o[3])));
+    state().fillSpace = TDPdfColorSpace::deviceCMYK();
     state().fillShading = nullptr;
 }
 
@@ -743,6 +782,7 @@ void TDPdfPageScanner::opCMYKStroke(Operands &o)
 {
     state().strokeColor =
         Color::deviceCMYK(float(number(o[0])), float(number(o[1])), float(number(o[2])), float(number(o[3])));
+    state().strokeSpace = TDPdfColorSpace::deviceCMYK();
 }
 
 std::optional<TDPdfColorSpace> TDPdfPageScanner::colorSpaceNamed(QPDFObjectHandle object, bool forImage)
@@ -812,6 +852,9 @@ std::optional<TDPdfColorSpace> TDPdfPageScanner::colorSpaceNamed(QPDFObjectHandl
     else if (forImage && family != "Separation")
         return std::nullopt;
     note(QStringLiteral("Unknown colorspace model %1").arg(QString::fromStdString(family)));
+    leftOut(
+        QStringLiteral("%1 colour in a colour space Scrivane does not read was drawn as a shade of grey."),
+        QStringLiteral("%1 colours in colour spaces Scrivane does not read were drawn as shades of grey."));
     return TDPdfColorSpace::tint(components);
 }
 
@@ -848,8 +891,7 @@ void TDPdfPageScanner::setColor(bool fill, Operands &o)
     if (fill)
         s.fillShading = nullptr;
     if (!space) {
-        // No colour space, or a pattern: a shading pattern fills; other
-        // paints are white.
+        // A pattern: a shading pattern fills; other paints are white.
         color = Color::white();
         if (fill && !o.empty() && o.back().isName())
             setPattern(o);

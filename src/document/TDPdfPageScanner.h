@@ -3,6 +3,7 @@
 // Private to the PDF importer (TDPdfImporter): the scanner works on qpdf's
 // objects, which nothing else of the program sees.
 
+#include "document/TDImportReport.h"
 #include "document/TDPdfColorSpace.h"
 #include "document/TDPdfFont.h"
 #include "document/TDPdfLimits.h"
@@ -25,6 +26,7 @@
 
 namespace scrivane {
 
+class TDFillStyle;
 class TDGradient;
 class TDGroup;
 
@@ -67,8 +69,11 @@ public:
     bool scanPage(QPDFObjectHandle page, QString *error);
     // The page's graphics, bottom first (after a successful scan).
     TDGraphicArray takeGraphics();
-    // What was skipped as unsupported, each message once.
+    // What was skipped as unsupported, each message once (for the log).
     const QStringList &messages() const { return m_messageList; }
+    // What the page draws that was left out or drawn otherwise, counted,
+    // in words for the person.
+    const TDImportReport &report() const { return m_report; }
 
     // ParserCallbacks.
     void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override;
@@ -85,6 +90,8 @@ private:
         TDGraphicArray children;
         Node *parent = nullptr;
         bool clipping = false;
+        // Clipping by text: its clip graphic is text, never folded.
+        bool textClip = false;
     };
 
     // A shading pattern chosen as the fill colour.
@@ -95,7 +102,8 @@ private:
     };
 
     struct State {
-        Color fillColor = Color::white();
+        // PDF starts both paints black, in DeviceGray.
+        Color fillColor = Color::black();
         Color strokeColor = Color::black();
         std::optional<float> fillAlpha;
         std::optional<float> strokeAlpha;
@@ -108,8 +116,9 @@ private:
         // Where patterns are placed: the page's space, or a form's.
         Matrix patternSpace;
         Node *layer = nullptr;
-        std::optional<TDPdfColorSpace> fillSpace;
-        std::optional<TDPdfColorSpace> strokeSpace;
+        // None: a pattern.
+        std::optional<TDPdfColorSpace> fillSpace = TDPdfColorSpace::deviceGray();
+        std::optional<TDPdfColorSpace> strokeSpace = TDPdfColorSpace::deviceGray();
         std::shared_ptr<const ShadingPaint> fillShading;
         // Text.
         Matrix textMatrix;
@@ -117,6 +126,12 @@ private:
         float leading = 0;
         std::shared_ptr<const TDPdfFont> font;
         double fontSize = 0;
+        double charSpacing = 0;
+        double wordSpacing = 0;
+        // Tz as a factor.
+        double horizontalScale = 1;
+        double rise = 0;
+        int renderMode = 0;
         // The resources of the content being scanned.
         QPDFObjectHandle resources;
     };
@@ -147,6 +162,7 @@ private:
     void importPlacedPath(const TDGraphicPtr &graphic);
     // The state's style, line width scaled by `widthScale`.
     void applyStyle(TDGraphic &graphic, double widthScale);
+    static void applyStyle(TDGraphic &graphic, const State &state, double widthScale);
     // Where path operands go: the current space followed by the page's.
     Matrix pathToDocument() const;
     // Places the graphic by `matrix` followed by the page transform.
@@ -154,6 +170,10 @@ private:
     void addToLayer(const TDGraphicPtr &graphic);
     bool countGraphic();
     void note(const QString &message);
+    // One more of a kind of content that was left out or drawn otherwise
+    // (sentences for one and for several, as TDImportReport takes them);
+    // logged once like a note.
+    void leftOut(const QString &one, const QString &several);
     void fail(const QString &reason);
     QPDFObjectHandle resource(const char *category, const std::string &name);
 
@@ -217,13 +237,72 @@ private:
     void opNextLineShowText(Operands &o);
     void opSpacingShowText(Operands &o);
     void opShowTextArray(Operands &o);
+    void opEndText(Operands &o);
+    void opCharSpacing(Operands &o);
+    void opWordSpacing(Operands &o);
+    void opHorizontalScale(Operands &o);
+    void opRise(Operands &o);
+    void opRenderMode(Operands &o);
     void moveLine(double tx, double ty);
     void showText(const std::string &codes);
+    // Moves the text matrix along the line by `tx` (text space units).
+    void advanceText(double tx);
+
+    // Text being gathered into one text box: glyphs that follow one
+    // another along one baseline, in one direction and one kind of paint.
+    // Words shown one by one join the line they stand on, a gap wider than
+    // a space becomes one, and each character carries the letter spacing
+    // that puts the next one where the PDF places it.
+    struct PendingText {
+        enum class Paint { Fill, Stroke, FillAndStroke, Clip };
+        struct Character {
+            QChar c;
+            TDPdfFont::Face face;
+            double size = 0;
+            Color color;
+            // Letter spacing after it, and the baseline's offset (up), in
+            // box units.
+            double kern = 0;
+            double rise = 0;
+        };
+        bool active = false;
+        Paint paint = Paint::Fill;
+        // Box units (x along the baseline from the first glyph, y up) to
+        // page space; the first glyph's size in box units.
+        Matrix frame;
+        Matrix inverse;
+        double size = 0;
+        std::vector<Character> characters;
+        // Where the next glyph would stand, and the furthest point reached.
+        double cursor = 0;
+        double extent = 0;
+        // The state the box is painted with (stroke modes, blend).
+        std::optional<State> style;
+        Node *layer = nullptr;
+    };
+    enum class TextTarget { Visible, Clip };
+    // Adds one glyph, drawn at `origin` (page space) by the glyph matrix
+    // `glyph` (glyph space, one em, to page space), advancing to `next`.
+    void addGlyph(TextTarget target, PendingText::Paint paint, const TDPdfFont &font,
+                  const TDPdfFont::Glyph &g, const Matrix &glyph, Point origin, Point risen, Point next);
+    // Makes the box of pending text: added to its layer, or kept for the
+    // clip the text object ends with.
+    void flushText(TextTarget target);
+    void flushPendingText();
+    // The text box of pending text, placed; none when it shows nothing.
+    TDGraphicPtr textBox(const PendingText &text);
+    // A clip by the glyphs gathered in the text object (render modes 4 to 7).
+    void clipByText();
 
     // --- XObjects: forms and images (TDPdfPageScanner+XObjects.cpp) --------------------------------
     void opXObject(Operands &o);
     void drawForm(QPDFObjectHandle form);
     void drawImage(QPDFObjectHandle image);
+    // Inline images: BI, then the dictionary's keys and values, ID, the
+    // data, EI.
+    void opBeginInlineImage(Operands &o);
+    void opInlineImageData(Operands &o);
+    void opEndInlineImage(Operands &o);
     // Scans a content stream (page or form) with the current state.
     bool scanContent(QPDFObjectHandle content);
 
@@ -234,6 +313,12 @@ private:
         Point start;
         Point end;
         int style = 0;
+        // Radial: the first circle.
+        Point focus;
+        float focusRadius = 0;
+        bool extendStart = false;
+        bool extendEnd = false;
+        void applyTo(TDFillStyle &fill) const;
     };
     // The gradient a shading dictionary describes; nothing (logged) for
     // kinds the importer does not read.
@@ -265,6 +350,16 @@ private:
     QString m_failure;
     QSet<QString> m_messages;
     QStringList m_messageList;
+    TDImportReport m_report;
+    PendingText m_text;
+    PendingText m_clipText;
+    // The dictionary of the inline image being read (between ID and EI),
+    // and whether its keys are being read (between BI and ID).
+    QPDFObjectHandle m_inlineImage;
+    bool m_readingInlineImage = false;
+    // Boxes of text that clips, waiting for the end of their text object.
+    TDGraphicArray m_clipBoxes;
+    bool m_flushing = false;
 };
 
 } // namespace scrivane

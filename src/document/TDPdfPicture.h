@@ -1,11 +1,17 @@
 #pragma once
 
 #include "document/TDPdfLimits.h"
+#include "platform/Color.h"
+
+#include "document/TDQpdf.h"
+
+#include <QImage>
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -30,6 +36,14 @@ public:
     // Whether the first page stays within the limits; false, with the
     // reason, otherwise (also when qpdf cannot read the data).
     static bool withinLimits(const QByteArray &pdf, const TDPdfLimits &limits, QString *error);
+
+    // An image XObject of a page drawn by poppler, one pixel per sample,
+    // top row first: for the encodings qpdf does not undo (CCITT fax,
+    // JBIG2, JPEG 2000).  `colorSpaces` is the page's ColorSpace resources
+    // (where the image may name its space); a stencil mask paints
+    // `stencil`.  Nothing, with the reason, when poppler cannot draw it.
+    static std::optional<QImage> imageOf(QPDFObjectHandle image, QPDFObjectHandle colorSpaces,
+                                         const Color &stencil, qint64 maximumPixels, QString *why);
 };
 
 } // namespace scrivane

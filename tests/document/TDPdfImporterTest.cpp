@@ -89,12 +89,12 @@ TEST(TDPdfImporter, PaintingOperatorsSetFillStrokeAndWinding)
     EXPECT_TRUE(importContent("0 0 m f").empty()) << "a path of one point paints nothing";
 }
 
-TEST(TDPdfImporter, SavedStatesComeBackAndDefaultsAreWhiteFillAndBlackLine)
+TEST(TDPdfImporter, SavedStatesComeBackAndBothPaintsStartBlack)
 {
     const TDGraphicArray graphics = importContent("q 1 0 0 rg 0 0 10 10 re f Q 20 20 10 10 re f 0 0 m 50 50 l S");
     ASSERT_EQ(graphics.size(), 3u);
     EXPECT_EQ(graphics[0]->fillStyle()->color(), Color::deviceRGB(1, 0, 0));
-    EXPECT_EQ(graphics[1]->fillStyle()->color(), Color::white());
+    EXPECT_EQ(graphics[1]->fillStyle()->color(), Color::black());
     EXPECT_EQ(graphics[2]->strokeStyle()->color(), Color::black());
     EXPECT_FLOAT_EQ(graphics[2]->strokeStyle()->strokeWidth(), 1);
 }
@@ -161,9 +161,9 @@ TEST(TDPdfImporter, OperatorsWithWrongOperandsAreSkipped)
     };
     const Color red = Color::deviceRGB(1, 0, 0);
     const Case cases[] = {
-        {"too few", "1 0 rg 0 0 10 10 re f", Color::white(), 1},
-        {"a string for a number", "(a) 0 0 rg 0 0 10 10 re f", Color::white(), 1},
-        {"a name for a number", "/X 0 0 rg 0 0 10 10 re f", Color::white(), 1},
+        {"too few", "1 0 rg 0 0 10 10 re f", Color::black(), 1},
+        {"a string for a number", "(a) 0 0 rg 0 0 10 10 re f", Color::black(), 1},
+        {"a name for a number", "/X 0 0 rg 0 0 10 10 re f", Color::black(), 1},
         {"extra operands before", "5 1 0 0 rg 0 0 10 10 re f", red, 1},
         {"rectangle of three numbers", "1 0 0 rg 0 0 10 re f", red, 0},
         {"colour of operands only", "1 0 0 rg 0 0 10 10 re f 1 2 3", red, 1},
@@ -187,13 +187,14 @@ TEST(TDPdfImporter, OperatorsWithWrongOperandsAreSkipped)
 TEST(TDPdfImporter, OperatorTableHoldsThePathPaintTextAndObjectOperators)
 {
     const QStringList names = TDPdfPageScanner::operatorNames();
-    for (const char *op : {"cm", "q", "Q", "w", "J", "j", "M", "d", "ri", "i", "gs", "m", "l", "c", "v", "y", "h",
-                           "re", "S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n", "W", "W*", "g", "G", "rg", "RG",
-                           "k", "K", "cs", "CS", "sc", "scn", "SC", "SCN", "BT", "TL", "Td", "TD", "T*", "Tm", "Tf",
-                           "Tj", "'", "\"", "TJ", "Do", "sh"})
+    for (const char *op :
+         {"cm", "q",  "Q", "w",  "J",  "j",  "M",  "d",   "ri", "i",   "gs", "m",  "l",  "c",  "v",  "y",
+          "h",  "re", "S", "s",  "f",  "F",  "f*", "B",   "B*", "b",   "b*", "n",  "W",  "W*", "g",  "G",
+          "rg", "RG", "k", "K",  "cs", "CS", "sc", "scn", "SC", "SCN", "BT", "TL", "Td", "TD", "T*", "Tm",
+          "Tf", "Tj", "'", "\"", "TJ", "Do", "sh", "ET",  "Tc", "Tw",  "Tz", "Ts", "Tr", "BI", "ID", "EI"})
         EXPECT_TRUE(names.contains(QLatin1String(op))) << op;
-    // Skipped by design: the end of a text object, spacings, marked content.
-    for (const char *op : {"ET", "Tc", "Tw", "Tz", "Ts", "Tr", "BI", "BMC", "BDC", "EMC"})
+    // Skipped by design: marked content and compatibility sections.
+    for (const char *op : {"BMC", "BDC", "EMC", "BX", "EX"})
         EXPECT_FALSE(names.contains(QLatin1String(op))) << op;
 }
 
@@ -301,12 +302,14 @@ TEST(TDPdfImporter, ColourSpacesGiveTheirColoursAndBoundTheirOperands)
         {"rgb in its space", "/DeviceRGB cs 0 1 0 sc", Color::deviceRGB(0, 1, 0)},
         {"the last operands count", "/DeviceRGB cs 9 9 9 0 0 1 scn", Color::deviceRGB(0, 0, 1)},
         {"too few for the space", "/DeviceRGB cs 0 1 0 sc 1 sc", Color::deviceRGB(0, 1, 0)},
-        {"no space", "0.3 sc", Color::white()},
+        {"the first space is grey", "0.3 sc", Color::deviceWhite(0.3f)},
+        {"g sets its space", "/DeviceRGB cs 0.2 g 0.6 sc", Color::deviceWhite(0.6f)},
         {"pattern", "/Pattern cs 0.5 sc", Color::white()},
         {"separation tint 1 is black", "/Spot cs 1 sc", Color::calibratedWhite(0)},
         {"separation tint inverted", "/Spot cs 0.25 sc", Color::calibratedWhite(0.75f)},
         {"unusable profile uses device cmyk", "/Junk4 cs 0 0 0 1 sc", Color::deviceCMYK(0, 0, 0, 1)},
-        {"forty operands", "/Junk4 cs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0 0 1 0 sc",
+        {"forty operands",
+         "/Junk4 cs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0 0 1 0 sc",
          Color::deviceCMYK(0, 0, 1, 0)},
     };
     for (const Case &c : cases) {
@@ -451,6 +454,41 @@ TEST_F(CommandFixture, ImportReplacesThePictureInOneUndoStep)
     EXPECT_EQ(document.currentLayer()->graphics()[0], picture);
     document.undoManager()->redo();
     EXPECT_EQ(document.currentLayer()->graphics().size(), 2u);
+}
+
+// Every "left out" went to standard error only; the person is now told,
+// once, what of the page was not read and how much of it.
+TEST_F(CommandFixture, WhatThePageLeftOutIsToldOnceWithItsCounts)
+{
+    const auto resources = [](QPDF &pdf, QPDFObjectHandle r) {
+        for (const char *name : {"/Im0", "/Im1"})
+            addResource(r, "/XObject", name,
+                        stream(pdf,
+                               "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 1 "
+                               "/ImageMask true /Filter /FutureDecode >>",
+                               std::string(16, '\x55')));
+        addResource(r, "/Shading", "/Mesh",
+                    QPDFObjectHandle::parse(&pdf, "<< /ShadingType 4 /ColorSpace /DeviceRGB >>"));
+    };
+    const QByteArray pdf = onePage(
+        "1 0 0 rg 0 0 10 10 re f q 10 0 0 10 20 20 cm /Im0 Do Q q 10 0 0 10 40 40 cm /Im1 Do Q /Mesh sh",
+        resources);
+    const TDGraphicPtr picture = addPicture(pdf, "pdf", Rect(0, 0, 200, 200));
+    QString error;
+    ASSERT_TRUE(TDPdfImporter::replaceWithPage(document, *picture, &error)) << error.toStdString();
+    const QString notice = document.takePendingNotice();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Parse PDF could not bring in all of the page.")))
+        << notice.toStdString();
+    EXPECT_TRUE(
+        notice.contains(QStringLiteral("2 images in encodings Scrivane does not read were left out.")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("1 shading of a kind Scrivane does not draw was left out.")))
+        << notice.toStdString();
+
+    // A page read whole says nothing.
+    const TDGraphicPtr plain = addPicture(onePage("0 0 1 rg 0 0 10 10 re f"), "pdf", Rect(0, 0, 200, 200));
+    ASSERT_TRUE(TDPdfImporter::replaceWithPage(document, *plain, &error)) << error.toStdString();
+    EXPECT_TRUE(document.takePendingNotice().isEmpty());
 }
 
 TEST_F(CommandFixture, FailedImportLeavesDocumentAndUndoAlone)

@@ -5,10 +5,17 @@
 #include "PdfTestSupport.h"
 
 #include "document/TDGlobalImageStore.h"
+#include "document/TDPdfFont.h"
+#include "model/TDAttributedText.h"
+#include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
+#include "model/TDTextLayout.h"
+
+#include <QGlyphRun>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +43,14 @@ QImage fillImage(const TDGraphic &graphic)
 {
     const auto *entry = TDGlobalImageStore::instance().entry(graphic.fillStyle()->imageKey());
     return entry ? entry->image.convertToFormat(QImage::Format_ARGB32) : QImage();
+}
+
+void expectNear(const Rect &actual, const Rect &expected, const char *what)
+{
+    EXPECT_NEAR(actual.minX(), expected.minX(), 0.01) << what;
+    EXPECT_NEAR(actual.minY(), expected.minY(), 0.01) << what;
+    EXPECT_NEAR(actual.width(), expected.width(), 0.01) << what;
+    EXPECT_NEAR(actual.height(), expected.height(), 0.01) << what;
 }
 
 // An image XObject named /Im0, drawn over the unit square scaled to 20.
@@ -71,41 +86,119 @@ TEST(TDPdfText, TextRunBecomesATextRectangleAtItsOrigin)
     const AffineTransform t = box->transformation();
     EXPECT_NEAR(t.transformPoint(Point(0, 0)).x, 100, 0.01);
     EXPECT_NEAR(t.transformPoint(Point(0, 1)).x, 100, 0.01);
-    EXPECT_GT(t.transformPoint(Point(0, 0)).y, 50);
-    EXPECT_LT(t.transformPoint(Point(0, 1)).y, 50);
-    // Text is laid out downwards in the box.
+    EXPECT_LT(t.transformPoint(Point(0, 0)).y, 50);
+    EXPECT_GT(t.transformPoint(Point(0, 1)).y, 50);
+    // Text is laid out downwards in the box, its first baseline on the
+    // page's.
     EXPECT_GT(box->textTransformation().m22, 0);
+    const TDTextLayout &layout = box->fillStyle()->textLayout();
+    ASSERT_FALSE(layout.runs().empty());
+    const Rect bounds = box->bounds();
+    EXPECT_NEAR(bounds.minY() + layout.runs().front().baseline, 50, 0.05);
 }
 
-TEST(TDPdfText, ShowsWithoutAMoveShareTheOriginAndLinesFollowTheLeading)
+TEST(TDPdfText, TextBeforeAnyColourOperatorIsBlack)
 {
-    const TDGraphicArray same = importContent("BT /F1 12 Tf 100 150 Td (A) Tj (B) Tj ET", addHelvetica);
-    ASSERT_EQ(same.size(), 2u);
-    const Point a = same[0]->transformation().transformPoint(Point(0, 0));
-    const Point b = same[1]->transformation().transformPoint(Point(0, 0));
-    EXPECT_NEAR(a.x, b.x, 0.01);
-    EXPECT_NEAR(a.y, b.y, 0.01);
+    const TDGraphicArray graphics =
+        importContent("BT /F1 36 Tf 20 60 Td (Default black) Tj ET", addHelvetica);
+    ASSERT_EQ(graphics.size(), 1u);
+    const QTextDocument *text = graphics[0]->fillStyle()->contents();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(TDAttributedText::firstCharFormat(*text).foreground().color(), QColor(Qt::black));
+    // Drawn, the words are ink on the page.
+    const QImage page = render(graphics, Rect(0, 0, 200, 200));
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 100);
+}
 
+// Shows advance the text position by the widths of what they showed: the
+// shows of one line, however they are split, are one text box; the next
+// line is another, where the leading puts it.
+TEST(TDPdfText, ShowsOfOneLineAreOneBoxAndLinesFollowTheLeading)
+{
     struct Case {
         const char *name;
         const char *content;
-        double dx;
+        QString first;
+        QString second;
         double dy;
     };
     const Case cases[] = {
-        {"quote after TL", "BT /F1 12 Tf 14 TL 100 150 Td (A) Tj (B) ' ET", 0, 14},
-        {"T*", "BT /F1 12 Tf 14 TL 100 150 Td (A) Tj T* (B) Tj ET", 0, 14},
-        {"TD sets the leading", "BT /F1 12 Tf 100 150 TD (A) Tj 0 -20 TD T* (B) Tj ET", 0, 40},
-        {"double quote", "BT /F1 12 Tf 10 TL 100 150 Td (A) Tj 1 2 (B) \" ET", 0, 10},
-        {"Tm places both", "BT /F1 12 Tf 1 0 0 1 30 40 Tm (A) Tj 2 0 Td (B) Tj ET", 2, 0},
+        {"shows without a move", "BT /F1 12 Tf 100 150 Td (A) Tj (B) Tj 0 -14 Td (C) Tj ET",
+         QStringLiteral("AB"), QStringLiteral("C"), 14},
+        {"quote after TL", "BT /F1 12 Tf 14 TL 100 150 Td (A) Tj (B) ' ET", QStringLiteral("A"),
+         QStringLiteral("B"), 14},
+        {"T*", "BT /F1 12 Tf 14 TL 100 150 Td (A) Tj T* (B) Tj ET", QStringLiteral("A"), QStringLiteral("B"),
+         14},
+        {"TD sets the leading", "BT /F1 12 Tf 100 150 TD (A) Tj 0 -20 TD T* (B) Tj ET", QStringLiteral("A"),
+         QStringLiteral("B"), 40},
+        {"double quote", "BT /F1 12 Tf 10 TL 100 150 Td (A) Tj 1 2 (B) \" ET", QStringLiteral("A"),
+         QStringLiteral("B"), 10},
+        {"words placed one by one",
+         "BT /F1 12 Tf 20 150 Td (Hello) Tj 35 0 Td (world) Tj 0 -20 Td (next) Tj ET",
+         QStringLiteral("Hello world"), QStringLiteral("next"), 20},
+        {"text objects of one line",
+         "BT /F1 12 Tf 20 150 Td (one) Tj ET BT /F1 12 Tf 46 150 Td (line) Tj ET "
+         "BT /F1 12 Tf 20 130 Td (two) Tj ET",
+         QStringLiteral("one line"), QStringLiteral("two"), 20},
+        {"a column far to the right", "BT /F1 12 Tf 20 150 Td (left) Tj 120 0 Td (right) Tj ET",
+         QStringLiteral("left"), QStringLiteral("right"), 0},
     };
     for (const Case &c : cases) {
         const TDGraphicArray lines = importContent(c.content, addHelvetica);
         ASSERT_EQ(lines.size(), 2u) << c.name;
-        const Point first = lines[0]->transformation().transformPoint(Point(0, 0));
-        const Point second = lines[1]->transformation().transformPoint(Point(0, 0));
-        EXPECT_NEAR(second.x - first.x, c.dx, 0.01) << c.name;
-        EXPECT_NEAR(second.y - first.y, c.dy, 0.01) << c.name;
+        EXPECT_EQ(textOf(*lines[0]), c.first) << c.name;
+        EXPECT_EQ(textOf(*lines[1]), c.second) << c.name;
+        EXPECT_NEAR(lines[1]->bounds().minY() - lines[0]->bounds().minY(), c.dy, 0.5) << c.name;
+    }
+}
+
+// The glyphs stand where the PDF's widths, spacing and adjustments put
+// them, whatever the installed font's own widths.
+TEST(TDPdfText, GlyphsStandWhereThePdfPlacesThem)
+{
+    const auto wide = [](QPDF &pdf, QPDFObjectHandle r) {
+        // Every glyph a full em wide, as no installed font has it.
+        std::string widths = "[";
+        for (int i = 32; i < 127; ++i)
+            widths += "1000 ";
+        addResource(
+            r, "/Font", "/F1",
+            QPDFObjectHandle::parse(&pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 "
+                                          "/Widths " +
+                                              widths + "] /Encoding /WinAnsiEncoding >>"));
+    };
+    struct Case {
+        const char *name;
+        const char *content;
+        // Where the glyph of the last character starts, page x.
+        double x;
+    };
+    const Case cases[] = {
+        {"widths", "BT /F1 10 Tf 20 100 Td (abcd) Tj ET", 50},
+        {"character spacing", "BT /F1 10 Tf 2 Tc 20 100 Td (abcd) Tj ET", 56},
+        {"word spacing", "BT /F1 10 Tf 5 Tw 20 100 Td (a b d) Tj ET", 70},
+        {"horizontal scale", "BT /F1 10 Tf 50 Tz 20 100 Td (abcd) Tj ET", 35},
+        {"adjustments", "BT /F1 10 Tf 20 100 Td [(ab) -500 (c) 300 (d)] TJ ET", 52},
+        {"a matrix", "BT /F1 1 Tf 10 0 0 10 20 100 Tm (abcd) Tj ET", 50},
+    };
+    for (const Case &c : cases) {
+        const TDGraphicArray graphics = importContent(c.content, wide);
+        ASSERT_EQ(graphics.size(), 1u) << c.name;
+        TDFillStyle &fill = *graphics[0]->fillStyle();
+        const TDTextLayout &layout = fill.textLayout();
+        double last = -1;
+        for (const TDTextLayout::Run &run : layout.runs())
+            for (const QPointF p : run.glyphs.positions())
+                last = std::max(last, p.x());
+        // Text space starts at the box's left edge, under the text
+        // transformation (which narrows it where the PDF does).
+        const double x = graphics[0]->bounds().minX() + graphics[0]->textTransformation().m11 * last;
+        // Within what the text layout's fixed point keeps.
+        EXPECT_NEAR(x, c.x, 0.1) << c.name;
     }
 }
 
@@ -115,16 +208,19 @@ TEST(TDPdfText, TextArraysConcatenateAndKeepTheFontAndColour)
         importContent("BT /F1 10 Tf 0 0 1 rg 20 20 Td [(W) 80 (orld) -400 (wide) 12 (\\200)] TJ ET", addHelvetica);
     ASSERT_EQ(graphics.size(), 1u);
     EXPECT_EQ(textOf(*graphics[0]), "World wide€");
-    // The stored text carries its font and colour.
-    const QByteArray archive = graphics[0]->fillStyle()->toYAML().value(QStringLiteral("FillTextKey")).toData();
-    EXPECT_TRUE(archive.contains("Helvetica"));
-    EXPECT_TRUE(archive.contains("NSFont"));
-    EXPECT_TRUE(archive.contains("TDColor"));
+    // The stored text carries the installed font that stands for the
+    // PDF's, and the colour.
+    const QTextDocument *text = graphics[0]->fillStyle()->contents();
+    ASSERT_TRUE(text);
+    const QTextCharFormat format = TDAttributedText::firstCharFormat(*text);
+    EXPECT_EQ(format.fontFamilies().toStringList().value(0),
+              TDPdfFont::faceFor(QStringLiteral("Helvetica")).family);
+    EXPECT_EQ(format.foreground().color(), QColor(0, 0, 255));
     // A text scaled by its matrix keeps the scale in its font size.
     const TDGraphicArray scaled = importContent("BT /F1 1 Tf 24 0 0 24 20 20 Tm (Big) Tj ET", addHelvetica);
     ASSERT_EQ(scaled.size(), 1u);
-    const Rect bounds = scaled[0]->bounds();
-    EXPECT_GT(bounds.height(), 20);
+    EXPECT_DOUBLE_EQ(TDAttributedText::firstCharFormat(*scaled[0]->fillStyle()->contents()).fontPointSize(),
+                     24);
 }
 
 TEST(TDPdfText, TextWithoutAFontOrCharactersIsHandled)
@@ -135,6 +231,62 @@ TEST(TDPdfText, TextWithoutAFontOrCharactersIsHandled)
     EXPECT_EQ(importContent("BT /F9 12 Tf 10 10 Td (Hi) Tj ET").size(), 1u);
     EXPECT_TRUE(importContent("BT /F1 12 Tf 10 10 Td (   ) Tj () Tj ET", addHelvetica).empty());
     EXPECT_TRUE(importContent("BT /F1 12 Tf 0 0 0 0 10 10 Tm (Flat) Tj ET", addHelvetica).empty());
+}
+
+// Tr was not read: invisible text was drawn and text that clips became a
+// solid rectangle.
+TEST(TDPdfText, RenderModesDrawClipOrHideTheText)
+{
+    const auto shading = [](QPDF &pdf, QPDFObjectHandle r) {
+        addHelvetica(pdf, r);
+        addResource(r, "/Shading", "/Sh0",
+                    QPDFObjectHandle::parse(&pdf,
+                                            "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+                                            "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
+                                            "/C1 [0 0 1] /N 1 >> >>"));
+    };
+    EXPECT_TRUE(importContent("BT 3 Tr /F1 12 Tf 10 10 Td (Hidden) Tj ET", addHelvetica).empty());
+
+    // Clip only: a clipping group whose clip is the text, around what is
+    // painted after the text object, until the restore.
+    const TDGraphicArray clipped =
+        importContent("q BT 7 Tr /F1 30 Tf 10 100 Td (Clip) Tj ET /Sh0 sh Q 0 0 10 10 re f", shading);
+    ASSERT_EQ(clipped.size(), 2u);
+    const auto group = std::dynamic_pointer_cast<TDGroup>(clipped[0]);
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->clips());
+    ASSERT_EQ(group->graphics().size(), 2u);
+    EXPECT_EQ(group->graphics()[0]->fillStyle()->style(), TDFillStyle::GradientFill);
+    EXPECT_EQ(group->graphics()[1]->fillStyle()->style(), TDFillStyle::TextFill);
+    EXPECT_EQ(textOf(*group->graphics()[1]), "Clip");
+
+    // Fill and clip: the text, then the group it clips.
+    const TDGraphicArray both =
+        importContent("q BT 4 Tr /F1 30 Tf 10 100 Td (Both) Tj ET 0 0 200 200 re f Q", shading);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0]->fillStyle()->style(), TDFillStyle::TextFill);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TDGroup>(both[1]));
+
+    // Outlines: stroked, and stroked and filled.
+    struct Case {
+        const char *name;
+        int mode;
+        int fill;
+    };
+    for (const Case &c :
+         {Case{"stroke", 1, TDFillStyle::None}, Case{"fill and stroke", 2, TDFillStyle::ColorFill}}) {
+        const TDGraphicArray outlined =
+            importContent("BT " + std::to_string(c.mode) + " Tr 2 w 0 0 1 RG /F1 30 Tf 10 100 Td (Out) Tj ET",
+                          addHelvetica);
+        ASSERT_EQ(outlined.size(), 1u) << c.name;
+        const auto path = std::dynamic_pointer_cast<TDBezierGraphic>(outlined[0]);
+        ASSERT_TRUE(path) << c.name;
+        EXPECT_EQ(path->fillStyle()->style(), c.fill) << c.name;
+        EXPECT_EQ(path->strokeStyle()->style(), TDStrokeStyle::Line) << c.name;
+        EXPECT_FLOAT_EQ(path->strokeStyle()->strokeWidth(), 2) << c.name;
+        EXPECT_EQ(path->strokeStyle()->color(), Color::deviceRGB(0, 0, 1)) << c.name;
+        EXPECT_GT(path->bounds().width(), 30) << c.name;
+    }
 }
 
 // --- Forms ---------------------------------------------------------------------------------------------
@@ -294,6 +446,37 @@ TEST(TDPdfImages, StencilMaskPaintsWithTheFillColour)
     EXPECT_EQ(qAlpha(image.pixel(1, 0)), 0);
 }
 
+// Inline images (BI … ID … EI) were skipped.  Their keys and names may be
+// abbreviated; their data is read like an image object's.
+TEST(TDPdfImages, InlineImagesAreReadLikeImageObjects)
+{
+    struct Case {
+        const char *name;
+        std::string content;
+        QRgb first;
+    };
+    const Case cases[] = {
+        {"abbreviated", "q 20 0 0 20 0 0 cm BI /W 2 /H 1 /BPC 8 /CS /RGB /F [/AHx] ID ff0000 0000ff> EI Q",
+         qRgba(255, 0, 0, 255)},
+        {"hex filter",
+         "q 20 0 0 20 0 0 cm BI /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+         "/F /AHx ID 80 ff> EI Q",
+         qRgba(128, 128, 128, 255)},
+        {"stencil", "0 0 1 rg q 20 0 0 20 0 0 cm BI /W 2 /H 1 /IM true ID \x40 EI Q", qRgba(0, 0, 255, 255)},
+    };
+    for (const Case &c : cases) {
+        const TDGraphicArray graphics = importContent(c.content);
+        ASSERT_EQ(graphics.size(), 1u) << c.name;
+        EXPECT_EQ(graphics[0]->fillStyle()->style(), TDFillStyle::ImageFill) << c.name;
+        const QImage image = fillImage(*graphics[0]);
+        ASSERT_EQ(image.size(), QSize(2, 1)) << c.name;
+        EXPECT_EQ(image.pixel(0, 0), c.first) << c.name;
+        expectNear(graphics[0]->bounds(), Rect(0, 180, 20, 20), c.name);
+    }
+    // An image missing its data is skipped, and what follows still drawn.
+    EXPECT_EQ(importContent("BI /W 2 /H 1 /BPC 8 /CS /G EI 0 0 10 10 re f").size(), 1u);
+}
+
 TEST(TDPdfImages, HostileImagesAreLeftOut)
 {
     struct Case {
@@ -304,16 +487,21 @@ TEST(TDPdfImages, HostileImagesAreLeftOut)
     };
     const Case cases[] = {
         {"huge", "/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "xyz", "pixels"},
-        {"short stream", "/Width 100 /Height 100 /ColorSpace /DeviceRGB /BitsPerComponent 8", std::string(300, 'x'),
-         "bytes where"},
-        {"odd bits", "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 3", "x", "bits per component"},
+        {"short stream", "/Width 100 /Height 100 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string(300, 'x'), "bytes where"},
+        {"odd bits", "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 3", "x",
+         "bits per component"},
         {"no size", "/ColorSpace /DeviceGray /BitsPerComponent 8", "x", "width and height"},
         {"negative size", "/Width -4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "xxxxxxxx",
          "width and height"},
         {"unknown space", "/Width 1 /Height 1 /ColorSpace /Lab /BitsPerComponent 8", "xxx", "colour space"},
-        {"palette too short", "/Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 9 <ff0000>] /BitsPerComponent 8",
-         "\x05", "palette"},
-        {"JPEG 2000", "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode", "xxxx",
+        {"palette too short",
+         "/Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 9 <ff0000>] /BitsPerComponent 8", "\x05",
+         "palette"},
+        // (JPEG 2000 and the fax and JBIG2 encodings go to poppler, which
+        // draws what it can of them.)
+        {"unknown encoding",
+         "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FutureDecode", "xxxx",
          "encoded"},
     };
     for (const Case &c : cases) {
