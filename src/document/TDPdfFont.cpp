@@ -17,6 +17,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -29,6 +31,8 @@ namespace {
 
 // The ToUnicode data a font may carry; CMaps are small.
 constexpr size_t MaximumCMapBytes = 4 << 20;
+// Type 1 programs are a few hundred kilobytes at most.
+constexpr size_t MaximumFontProgramBytes = 4 << 20;
 // One bfrange maps at most this many codes.
 constexpr uint32_t MaximumRange = 1 << 16;
 
@@ -287,7 +291,8 @@ Style styleOfWords(const QString &words)
         style.weight = QFont::Thin;
     else if (has("regu") || has("roman") || has("book") || has("normal"))
         style.weight = QFont::Normal;
-    if (has("ital") || has("obl") || has("slant") || has("kursiv"))
+    // "-Ita" as some foundries shorten it.
+    if (has("ital") || w.endsWith(QLatin1String("ita")) || has("obl") || has("slant") || has("kursiv"))
         style.italic = true;
     return style;
 }
@@ -384,6 +389,30 @@ std::optional<TDPdfFont::Hints> texHints(const QString &name)
     return hints;
 }
 
+// The names the URW fonts went by before fontconfig knew them by the
+// families they stand in for; PDFs made with TeX's standard font packages
+// still name them, and fontconfig no longer does.
+QString familyOfFoundryName(const QString &family, const QString &styleWords)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("NimbusRomNo9L"), QStringLiteral("Times")},
+        {QStringLiteral("NimbusSanL"), QStringLiteral("Helvetica")},
+        {QStringLiteral("NimbusMonL"), QStringLiteral("Courier")},
+        {QStringLiteral("URWPalladioL"), QStringLiteral("Palatino")},
+        {QStringLiteral("URWBookmanL"), QStringLiteral("Bookman")},
+        {QStringLiteral("URWGothicL"), QStringLiteral("AvantGarde")},
+        {QStringLiteral("CenturySchL"), QStringLiteral("New Century Schoolbook")},
+        {QStringLiteral("URWChanceryL"), QStringLiteral("Zapf Chancery")},
+        {QStringLiteral("StandardSymL"), QStringLiteral("Symbol")},
+        {QStringLiteral("Dingbats"), QStringLiteral("Zapf Dingbats")},
+    };
+    const QString found = names.value(family);
+    // "NimbusSanL-ReguCond": the narrow cut.
+    if (found == QLatin1String("Helvetica") && styleWords.contains(QLatin1String("Cond")))
+        return QStringLiteral("Helvetica Narrow");
+    return found;
+}
+
 struct FaceKey {
     QString name;
     TDPdfFont::Hints hints;
@@ -442,7 +471,8 @@ TDPdfFont::Face findFace(const QString &postScriptName, const TDPdfFont::Hints &
     static const QString unknown = QStringLiteral("Scrivane No Such Family");
     const QString fallback = matchedFamily(unknown, face.weight, face.italic);
     QStringList candidates;
-    for (const QString &candidate : {hints.family, family, spacedWords(family)})
+    for (const QString &candidate :
+         {familyOfFoundryName(family, styleWords), hints.family, family, spacedWords(family)})
         if (!candidate.isEmpty() && !candidates.contains(candidate))
             candidates << candidate;
     for (const QString &candidate : candidates) {
@@ -459,8 +489,15 @@ TDPdfFont::Face findFace(const QString &postScriptName, const TDPdfFont::Hints &
     const bool fixed = hints.fixedPitch || lower.contains(QLatin1String("mono")) ||
                        lower.contains(QLatin1String("courier")) ||
                        lower.contains(QLatin1String("typewriter"));
-    const bool serif = hints.serif || lower.contains(QLatin1String("serif")) ||
-                       lower.contains(QLatin1String("times")) || lower.contains(QLatin1String("roman"));
+    // Families of book faces, whose names say nothing of their serifs.
+    static const char *const serifFamilies[] = {
+        "serif",   "times",   "roman",     "garamond",   "palatino", "palladio",    "bookman",
+        "century", "schlbk",  "georgia",   "minion",     "caslon",   "baskerville", "bodoni",
+        "cambria", "charter", "utopia",    "didot",      "sabon",    "plantin",     "janson",
+        "antiqua", "gentium", "libertine", "constantia", "cochin",   "mincho"};
+    bool serif = hints.serif;
+    for (const char *word : serifFamilies)
+        serif = serif || lower.contains(QLatin1String(word));
     const bool sans = lower.contains(QLatin1String("sans")) || lower.contains(QLatin1String("helv")) ||
                       lower.contains(QLatin1String("arial"));
     const QString standard = fixed              ? QStringLiteral("Courier")
@@ -479,6 +516,61 @@ QFont fontOf(const TDPdfFont::Face &face, double size)
     font.setItalic(face.italic);
     font.setPointSizeF(size > 0 && size < 10000 ? size : 12);
     return font;
+}
+
+} // namespace
+
+namespace {
+
+// The encoding a Type 1 font program gives itself in its clear text
+// ("dup 12 /fi put" ...); empty where it uses the standard one or cannot be
+// read.
+std::map<uint32_t, QString> builtinEncoding(QPDFObjectHandle program)
+{
+    std::map<uint32_t, QString> encoding;
+    if (!program.isStream())
+        return encoding;
+    const auto data = TDPdfObjects::streamData(program, MaximumFontProgramBytes, false, nullptr);
+    if (!data)
+        return encoding;
+    std::string_view text(*data);
+    // The clear text ends where the encrypted part begins.
+    text = text.substr(0, text.find("eexec"));
+    const size_t start = text.find("/Encoding");
+    if (start == std::string_view::npos)
+        return encoding;
+    text.remove_prefix(start + 9);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    if (text.starts_with("StandardEncoding"))
+        return encoding;
+    const auto isDelimiter = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || std::strchr("/[]{}()<>%", c) != nullptr;
+    };
+    for (size_t at = text.find("dup"); at != std::string_view::npos; at = text.find("dup", at + 3)) {
+        std::string_view rest = text.substr(at + 3);
+        if (rest.empty() || !std::isspace(static_cast<unsigned char>(rest.front())))
+            continue;
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front())))
+            rest.remove_prefix(1);
+        unsigned code = 0;
+        const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), code);
+        if (failure != std::errc() || code > 255)
+            continue;
+        rest.remove_prefix(size_t(end - rest.data()));
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front())))
+            rest.remove_prefix(1);
+        if (rest.empty() || rest.front() != '/')
+            continue;
+        rest.remove_prefix(1);
+        size_t length = 0;
+        while (length < rest.size() && !isDelimiter(rest[length]))
+            ++length;
+        const std::string_view name = rest.substr(0, length);
+        if (name != ".notdef")
+            encoding[code] = TDPdfGlyphNames::textOf(name);
+    }
+    return encoding;
 }
 
 } // namespace
@@ -557,6 +649,12 @@ TDPdfFont TDPdfFont::fromDictionary(QPDFObjectHandle font)
                 }
             }
         }
+        // An embedded Type 1 program's own encoding lies under the
+        // Differences where the dictionary names no other: TeX's fonts keep
+        // their ligatures and quotes at codes of their own.
+        if (encodingName.empty() && descriptor.isDictionary())
+            for (const auto &[code, text] : builtinEncoding(descriptor.getKey("/FontFile")))
+                result.m_differences.emplace(code, text);
         if (encodingName == "MacRomanEncoding")
             result.m_encoding = Encoding::MacRoman;
         else if (encodingName == "WinAnsiEncoding")

@@ -107,6 +107,39 @@ TEST(TDPdfFont, CodesBecomeTextByMapOrEncoding)
     EXPECT_EQ(font.text(std::string("\x00\x01\x00\x03\x00\x02", 6)), QStringLiteral("H\uFFFDi"));
 }
 
+// TeX's fonts name no encoding: their codes are those of the embedded
+// program, whose ligatures and quotes lay at codes of their own ("De nition"
+// lost its "fi").  Differences still go over them; a program that uses the
+// standard encoding keeps it.
+TEST(TDPdfFont, EmbeddedType1ProgramGivesItsOwnEncoding)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    const auto fontWith = [&pdf](const std::string &program, const std::string &encoding) {
+        QPDFObjectHandle font = QPDFObjectHandle::parse(
+            &pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 " + encoding + " >>");
+        QPDFObjectHandle descriptor = QPDFObjectHandle::parse(&pdf, "<< /Type /FontDescriptor /Flags 4 >>");
+        descriptor.replaceKey("/FontFile", QPDFObjectHandle::newStream(&pdf, program));
+        font.replaceKey("/FontDescriptor", descriptor);
+        return TDPdfFont::fromDictionary(font);
+    };
+    const std::string own =
+        "%!PS-AdobeFont-1.0: CMR10\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+        "dup 12 /fi put\ndup 20 /lessequal put\ndup 92 /quotedblleft put\n"
+        "dup 65 /A put\ndup 66 /.notdef put\nreadonly def\ncurrentfile eexec\ndup 70 /F put";
+    // The ligature, the sign and the quote, then A and a code it leaves
+    // undefined.
+    const std::string codes = std::string("\x0c\x14\x5c") + "AB";
+    EXPECT_EQ(fontWith(own, "").text(codes), QStringLiteral("\uFB01\u2264\u201CAB"));
+    EXPECT_EQ(fontWith(own, "/Encoding << /Differences [65 /Z] >>").text(codes),
+              QStringLiteral("\uFB01\u2264\u201CZB"));
+    EXPECT_EQ(fontWith(own, "/Encoding /WinAnsiEncoding").text(codes), QStringLiteral("\\AB"));
+    // Past the clear text nothing is read.
+    EXPECT_EQ(fontWith(own, "").text("F"), QStringLiteral("F"));
+    EXPECT_EQ(fontWith("/Encoding StandardEncoding def dup 65 /Z put", "").text("A\x27"),
+              QStringLiteral("A\u2019"));
+}
+
 TEST(TDPdfFont, SubsetPrefixIsLeftOut)
 {
     EXPECT_EQ(TDPdfFont::withoutSubsetPrefix("ABCDEF+Times-Bold"), "Times-Bold");
@@ -162,6 +195,14 @@ TEST(TDPdfFont, FontsAreFontconfigsMatchForTheirFamilyAndStyleWords)
         // Names of embedded subsets that nothing installed answers to.
         {"NimbusRomNo9L-Regu", serif, QStringLiteral("Times"), QFont::Normal, false},
         {"NimbusRomNo9L-MediItal", serif, QStringLiteral("Times:bold:italic"), QFont::Bold, true},
+        // The same as TeX writes them, flagged symbolic: their old foundry
+        // names stand for the families fontconfig knows.
+        {"NimbusRomNo9L-ReguItal", {}, QStringLiteral("Times:italic"), QFont::Normal, true},
+        {"NimbusSanL-Bold", {}, QStringLiteral("Helvetica:bold"), QFont::Bold, false},
+        {"NimbusSanL-ReguCond", {}, QStringLiteral("Helvetica Narrow"), QFont::Normal, false},
+        {"NimbusMonL-Regu", {}, QStringLiteral("Courier"), QFont::Normal, false},
+        {"URWPalladioL-Roma", {}, QStringLiteral("Palatino"), QFont::Normal, false},
+        {"GaramondNo8-Ita", {}, QStringLiteral("Times:italic"), QFont::Normal, true},
         {"CMR8", {}, QStringLiteral("Times"), QFont::Normal, false},
         {"CMTT10", {}, QStringLiteral("Courier"), QFont::Normal, false},
         {"CMBX12", {}, QStringLiteral("Times:bold"), QFont::Bold, false},
