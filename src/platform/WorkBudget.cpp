@@ -3,15 +3,24 @@
 #include "platform/PropertyList.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace scrivane {
 
 WorkBudget::WorkBudget() : WorkBudget(Limits()) {}
 
 WorkBudget::WorkBudget(const Limits &limits, Clock clock)
-    : m_limits(limits), m_clock(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now))
+    : m_limits(limits), m_clock(clock ? std::move(clock) : Clock(&WorkBudget::processorTime))
 {
     m_start = m_clock();
+}
+
+std::chrono::steady_clock::time_point WorkBudget::processorTime()
+{
+    timespec spent{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    const auto since = std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+    return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(since));
 }
 
 PropertyListLimits WorkBudget::propertyListLimits() const

@@ -28,7 +28,10 @@ public:
 #else
     static constexpr int SanitizerSlowdown = 1;
 #endif
+    // The time counted is the processor time of the process, so that a
+    // busy machine does not refuse a file that would be drawn in time.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static std::chrono::steady_clock::time_point processorTime();
 
     struct Limits {
         qint64 bytes = 256LL << 20;        // entries read, together

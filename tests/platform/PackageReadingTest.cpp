@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,4 +117,20 @@ TEST(WorkBudget, EachBoundRefusesPastItsLimitAndTheFirstReasonStays)
     EXPECT_TRUE(roomy.chargeBytes(10) && roomy.chargePathElements(6) && roomy.chargePathElementsInAll(10) &&
                 roomy.checkTime());
     EXPECT_FALSE(roomy.exhausted());
+}
+
+// The budget's own clock counts the work done: time spent waiting (a busy
+// machine) is not charged, time spent working is.
+TEST(WorkBudget, TimeIsTheProcessorTimeOfTheRun)
+{
+    WorkBudget::Limits limits;
+    limits.time = std::chrono::milliseconds(200);
+    WorkBudget budget(limits);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(budget.checkTime()) << budget.failure().toStdString();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    volatile unsigned spin = 0;
+    while (std::chrono::steady_clock::now() < end && budget.checkTime())
+        spin = spin + 1;
+    EXPECT_TRUE(budget.exhausted());
 }
