@@ -382,9 +382,14 @@ TEST(BooleanOfSources, ResultsCarryNoPointsTheyOnlyPassThrough)
     for (int round = 0; round < 3; ++round) {
         CommandPath pa, pb;
         for (CommandPath *p : {&pa, &pb}) {
-            p->moveTo(coord(rng), coord(rng));
-            for (int i = 1; i < 40; ++i)
-                p->lineTo(coord(rng), coord(rng));
+            // One draw a statement or in braces, left to right: a call's
+            // arguments are evaluated in the order each compiler chooses.
+            const float x = coord(rng), y = coord(rng);
+            p->moveTo(x, y);
+            for (int i = 1; i < 40; ++i) {
+                const float xi = coord(rng), yi = coord(rng);
+                p->lineTo(xi, yi);
+            }
             p->close();
             p->convertToPolylineBack(1.0f);
         }

@@ -154,10 +154,14 @@ TEST(Oracle, LatticeInputsWithSharedEdgesAndCoincidentVertices)
     for (int round = 0; round < 30; ++round) {
         std::vector<Contour> ca, cb;
         for (int k = 0; k < 3; ++k) {
+            // One draw a declaration, left to right: a call's arguments are
+            // evaluated in the order each compiler chooses.
             const float x = float(cell(rng)), y = float(cell(rng));
-            ca.push_back(test::rect(x, y, x + float(1 + cell(rng) % 3), y + float(1 + cell(rng) % 3)));
+            const float w = float(1 + cell(rng) % 3), h = float(1 + cell(rng) % 3);
+            ca.push_back(test::rect(x, y, x + w, y + h));
             const float x2 = float(cell(rng)), y2 = float(cell(rng));
-            cb.push_back(test::rect(x2, y2, x2 + float(1 + cell(rng) % 3), y2 + float(1 + cell(rng) % 3)));
+            const float w2 = float(1 + cell(rng) % 3), h2 = float(1 + cell(rng) % 3);
+            cb.push_back(test::rect(x2, y2, x2 + w2, y2 + h2));
         }
         compareAll(ca, cb, false, "lattice rectangles");
         compareAll({ca[0]}, {cb[0]}, true, "lattice rectangle pair");

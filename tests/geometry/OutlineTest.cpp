@@ -244,10 +244,16 @@ TEST(Outline, BoundaryLiesHalfTheWidthFromTheSource)
         for (int i = 0; i < n; ++i) {
             x += step(rng);
             y += step(rng);
-            if (i % 3 == 2)
+            if (i % 3 == 2) {
                 source.lineTo(x, y);
-            else
-                source.cubicTo(x, y, step(rng) * 2, step(rng) * 2, step(rng) * 2, step(rng) * 2);
+            } else {
+                // The tangents are drawn last first, the order these
+                // rounds have always been drawn in (a call's arguments
+                // are evaluated in the order each compiler chooses).
+                const float endY = step(rng) * 2, endX = step(rng) * 2;
+                const float startY = step(rng) * 2, startX = step(rng) * 2;
+                source.cubicTo(x, y, startX, startY, endX, endY);
+            }
         }
         if (round % 4 == 3)
             source.close();
@@ -323,10 +329,16 @@ TEST(Outline, AStrokeThatPilesUpCoversWhatOneSweepCovers)
             for (int i = 0; i < 100; ++i) {
                 x = std::clamp(x + step(rng), 0.0f, 100.0f);
                 y = std::clamp(y + step(rng), 0.0f, 100.0f);
-                if (i % 4 == 3)
+                if (i % 4 == 3) {
                     source.lineTo(x, y);
-                else
-                    source.cubicTo(x, y, step(rng) * 3, step(rng) * 3, step(rng) * 3, step(rng) * 3);
+                } else {
+                    // Drawn one a declaration, left to right: a call's
+                    // arguments are evaluated in the order each compiler
+                    // chooses.
+                    const float startX = step(rng) * 3, startY = step(rng) * 3;
+                    const float endX = step(rng) * 3, endY = step(rng) * 3;
+                    source.cubicTo(x, y, startX, startY, endX, endY);
+                }
             }
             if (closed)
                 source.close();

@@ -241,10 +241,16 @@ TEST(Pipelines, RebuiltCurvesStayOnTheirSources)
         std::vector<CommandPath> operands(2);
         for (CommandPath &p : operands) {
             const int pieces = 1 + int(rng() % 3);
-            p.moveTo(coord(rng), coord(rng));
-            for (int k = 0; k < pieces; ++k)
-                p.cubicTo(coord(rng), coord(rng), 3 * (coord(rng) - 100), 3 * (coord(rng) - 100),
-                          3 * (coord(rng) - 100), 3 * (coord(rng) - 100));
+            // One draw a declaration, left to right: a call's arguments are
+            // evaluated in the order each compiler chooses.
+            const float x0 = coord(rng), y0 = coord(rng);
+            p.moveTo(x0, y0);
+            for (int k = 0; k < pieces; ++k) {
+                const float x = coord(rng), y = coord(rng);
+                const float startX = 3 * (coord(rng) - 100), startY = 3 * (coord(rng) - 100);
+                const float endX = 3 * (coord(rng) - 100), endY = 3 * (coord(rng) - 100);
+                p.cubicTo(x, y, startX, startY, endX, endY);
+            }
             p.close();
         }
         const int op = int(rng() % 4);

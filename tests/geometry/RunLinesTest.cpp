@@ -121,7 +121,10 @@ TEST(RunLines, PixelRunsCoverTheExactAreaAgainstSampling)
         float x = gap(rng);
         for (int k = 0; k < 1 + round % 5; ++k) {
             const float x2 = x + width(rng);
-            source.addRun(x, x2, value(rng), value(rng));
+            // Left to right: a call's arguments are evaluated in the order
+            // each compiler chooses.
+            const float startValue = value(rng), endValue = value(rng);
+            source.addRun(x, x2, startValue, endValue);
             x = x2 + (round % 2 ? 0.0f : gap(rng));
         }
         IntRunLine line;

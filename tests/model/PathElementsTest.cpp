@@ -102,12 +102,13 @@ TEST(PathElements, CurveCrossingsAgreeWithDenseSampling)
         SegmentPoints V;
         LineSegment s;
         if (k % 2 == 0) { // page-sized curves and segments
+            // In braces: drawn left to right, as a call's arguments are not.
             for (Point &p : V)
-                p = Point(page(random), page(random));
+                p = Point{page(random), page(random)};
             s = LineSegment{page(random), page(random), page(random), page(random)};
         } else { // stroke-space pieces against vertical borders, as mappings cut them
             for (Point &p : V)
-                p = Point(along(random), across(random));
+                p = Point{along(random), across(random)};
             const float x = along(random);
             s = LineSegment{x, -100, x, 100};
         }

@@ -44,20 +44,23 @@ inline TDBezierPath randomPath(std::mt19937 &random, int elements, float size = 
 {
     std::uniform_real_distribution<float> coordinate(0.0f, size);
     std::uniform_int_distribution<int> kind(0, 9);
+    // Coordinates in braces and points one a declaration are drawn left to
+    // right; a call's arguments in the order each compiler chooses.
+    const auto point = [&] { return Point{coordinate(random), coordinate(random)}; };
     TDBezierPath path;
-    path.moveTo(Point(coordinate(random), coordinate(random)));
+    path.moveTo(point());
     for (int i = 1; i < elements; ++i) {
         const int k = kind(random);
-        if (k < 4)
-            path.lineTo(Point(coordinate(random), coordinate(random)));
-        else if (k < 8)
-            path.curveTo(Point(coordinate(random), coordinate(random)),
-                         Point(coordinate(random), coordinate(random)),
-                         Point(coordinate(random), coordinate(random)));
-        else if (k == 8)
+        if (k < 4) {
+            path.lineTo(point());
+        } else if (k < 8) {
+            const Point c1 = point(), c2 = point(), end = point();
+            path.curveTo(c1, c2, end);
+        } else if (k == 8) {
             path.close();
-        else
-            path.moveTo(Point(coordinate(random), coordinate(random)));
+        } else {
+            path.moveTo(point());
+        }
     }
     return path;
 }

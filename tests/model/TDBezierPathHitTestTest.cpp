@@ -159,7 +159,8 @@ TEST(TDBezierPathHitTest, PointHitsAgreeWithAWalkOverEveryElementAndWithSampling
     for (int round = 0; round < 30; ++round) {
         const TDBezierPath path = randomPath(random, 12);
         for (int k = 0; k < 40; ++k) {
-            const Point p(coordinate(random), coordinate(random));
+            // In braces: drawn left to right, as a call's arguments are not.
+            const Point p{coordinate(random), coordinate(random)};
             const float width = widths(random);
             const Hit h = intersectsPoint(path, p, width);
             ASSERT_EQ(h, referenceIntersectsPoint(path, p, width));
@@ -168,8 +169,11 @@ TEST(TDBezierPathHitTest, PointHitsAgreeWithAWalkOverEveryElementAndWithSampling
             if (sampled < reach - 0.5) {
                 EXPECT_TRUE(h.hit) << "sampled distance " << sampled << ", reach " << reach;
             }
-            if (sampled > reach + 0.01) {
-                EXPECT_FALSE(h.hit) << "sampled distance " << sampled << ", reach " << reach;
+            // Samples of a long element can pass its nearest point by a
+            // few hundredths: a hit beyond them is checked up close.
+            if (h.hit && sampled > reach + 0.01) {
+                const double close = sampledDistance(path, p, 40000);
+                EXPECT_LE(close, reach + 0.01) << "sampled distance " << close << ", reach " << reach;
             }
             (h.hit ? hits : misses)++;
         }
@@ -254,13 +258,25 @@ TEST(TDBezierPathHitTest, LineCrossingsAgreeWithAWalkOverEveryElementAndWithSamp
             ASSERT_EQ(path.intersectsLine(segment, nullptr), any);
             crossingsSeen += int(crossings.size());
 
-            // Every crossing lies on the segment and on its element.
+            // Every crossing lies on the segment and on its element.  It is
+            // found to a ten-thousandth of the element's parameter, over
+            // which a long element crossing steeply moves more than a
+            // twentieth of a point: there the line must be crossed within
+            // that step of the crossing.
             const double length = std::hypot(segment.x1 - segment.x0, segment.y1 - segment.y0);
             for (const TDIntersection &c : crossings) {
-                const double cross = ((segment.x1 - segment.x0) * (c.point.y - segment.y0) -
-                                      (segment.y1 - segment.y0) * (c.point.x - segment.x0)) /
-                                     length;
-                EXPECT_LT(std::fabs(cross), 0.05);
+                const auto offLine = [&](Point q) {
+                    return ((segment.x1 - segment.x0) * (double(q.y) - segment.y0) -
+                            (segment.y1 - segment.y0) * (double(q.x) - segment.x0)) /
+                           length;
+                };
+                const double cross = offLine(c.point);
+                const auto offLineAt = [&](float t) {
+                    return offLine(path.pointAt(std::clamp(t, 0.0f, 1.0f), c.segment));
+                };
+                const bool crossedWithinStep = offLineAt(c.t - 2e-4f) * offLineAt(c.t + 2e-4f) <= 0;
+                EXPECT_TRUE(std::fabs(cross) < 0.05 || crossedWithinStep)
+                    << "off the line by " << cross << " at " << c.t << " of element " << c.segment;
                 EXPECT_LT(distance(path.pointAt(c.t, c.segment), c.point), 0.05);
             }
             // Every crossing seen by sampling each element densely is

@@ -184,14 +184,19 @@ TEST(TDBezierPathMapping, RandomShapesOnRandomTargetsStayFinite)
     std::uniform_real_distribution<float> across(-0.5f, 0.5f);
     for (int round = 0; round < 25; ++round) {
         TDBezierPath target = randomPath(random, 8);
+        // Coordinates in braces and points one a declaration are drawn
+        // left to right; a call's arguments in the order each compiler
+        // chooses.
+        const auto point = [&] { return Point{along(random), across(random)}; };
         TDBezierPath shape;
-        shape.moveTo(Point(along(random), across(random)));
+        shape.moveTo(point());
         for (int i = 0; i < 6; ++i) {
-            if (i % 2)
-                shape.lineTo(Point(along(random), across(random)));
-            else
-                shape.curveTo(Point(along(random), across(random)), Point(along(random), across(random)),
-                              Point(along(random), across(random)));
+            if (i % 2) {
+                shape.lineTo(point());
+            } else {
+                const Point c1 = point(), c2 = point(), end = point();
+                shape.curveTo(c1, c2, end);
+            }
         }
         shape.close();
         const TDBezierPath mapped = shape.mappedToPath(target, 6);

@@ -135,7 +135,12 @@ TEST(TDBezierPathParametrisation, LongPathsMapExactlyAsTheOneByOneWalk)
         // values in [2^24, 2^25), where steps are 2, is half way each time.
         {"odd whole lengths past 2^24", [&] { return float(2 * odd(random) + 1); }},
         {"odd multiples of 1/8", [&] { return float(2 * odd(random) + 1) / 8.0f; }},
-        {"spread magnitudes", [&] { return spread(random) * (unit(random) < 0.05f ? 1000.0f : 1.0f); }},
+        {"spread magnitudes",
+         [&] {
+             // Drawn in turn: the operands of * in the order each compiler chooses.
+             const float magnitude = spread(random);
+             return magnitude * (unit(random) < 0.05f ? 1000.0f : 1.0f);
+         }},
         {"with zero lengths", [&] { return unit(random) < 0.3f ? 0.0f : unit(random) * 10.0f; }},
     };
     for (const Kind &kind : kinds) {

@@ -37,7 +37,9 @@ std::vector<double> sampleValues()
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-12, 12);
     for (int i = 0; i < 2000; ++i) {
-        const double v = mantissa(random) * std::pow(10.0, exponent(random));
+        // Drawn in turn: the operands of * in the order each compiler chooses.
+        const double m = mantissa(random);
+        const double v = m * std::pow(10.0, exponent(random));
         values.push_back(v);
         values.push_back(static_cast<float>(v));
     }

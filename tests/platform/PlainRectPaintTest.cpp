@@ -97,7 +97,10 @@ Case randomCase(std::mt19937 &random)
         c.miterLimit = 1.2f;
     const auto colour = [&] {
         const float a = chance(0.5f) ? 1 : (chance(0.1f) ? 0 : unit(random));
-        return Color::calibratedRGB(unit(random), unit(random), unit(random), a);
+        // One a declaration: a call's arguments are drawn in the order
+        // each compiler chooses.
+        const float r = unit(random), g = unit(random), b = unit(random);
+        return Color::calibratedRGB(r, g, b, a);
     };
     c.fill = colour();
     c.line = colour();

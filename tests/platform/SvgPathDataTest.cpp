@@ -242,11 +242,18 @@ TEST(SvgPathData, WritesAbsoluteCommandsThatReadBackExactly)
     std::uniform_int_distribution<int> kind(0, 3);
     PathBase randomPath;
     for (int i = 0; i < 500; ++i) {
-        const Point p(coordinate(random), coordinate(random));
+        // In braces and one a declaration: drawn left to right, as a call's
+        // arguments are not.
+        const Point p{coordinate(random), coordinate(random)};
         switch (kind(random)) {
         case 0: randomPath.moveTo(p); break;
         case 1: randomPath.lineTo(p); break;
-        case 2: randomPath.curveTo(p, Point(coordinate(random), coordinate(random)), Point(coordinate(random), 0.5f)); break;
+        case 2: {
+            const Point c2{coordinate(random), coordinate(random)};
+            const Point end{coordinate(random), 0.5f};
+            randomPath.curveTo(p, c2, end);
+            break;
+        }
         default: randomPath.close(); break;
         }
     }

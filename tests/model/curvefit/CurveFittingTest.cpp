@@ -170,7 +170,8 @@ TEST(CurveFitting, PropertyEveryPointLiesWithinTheError)
         std::vector<Point2> points;
         for (int k = 0; k <= 60; ++k) {
             const test::PointD p = test::pointOnCubic(source, k / 60.0);
-            const Point2 q(float(p.x) + noise(random), float(p.y) + noise(random));
+            // In braces: drawn left to right, as a call's arguments are not.
+            const Point2 q{float(p.x) + noise(random), float(p.y) + noise(random)};
             if (points.empty() || !(points.back() == q))
                 points.push_back(q);
         }

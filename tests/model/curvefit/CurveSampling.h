@@ -57,8 +57,9 @@ inline CubicPoints randomCubic(std::mt19937 &random, float range)
 {
     std::uniform_real_distribution<float> coordinate(-range, range);
     CubicPoints V;
+    // In braces: drawn left to right, as a call's arguments are not.
     for (Point &p : V)
-        p = Point(coordinate(random), coordinate(random));
+        p = Point{coordinate(random), coordinate(random)};
     return V;
 }
 

@@ -131,8 +131,9 @@ TEST(GeometryHelpers, GrowingARectangleByAPointBothWaysAgree)
     std::uniform_real_distribution<float> coordinate(-100, 100);
     std::uniform_real_distribution<float> extent(0, 50);
     for (int i = 0; i < 500; ++i) {
-        const Rect r(coordinate(random), coordinate(random), extent(random), extent(random));
-        const Point p(coordinate(random), coordinate(random));
+        // In braces: drawn left to right, as a call's arguments are not.
+        const Rect r{coordinate(random), coordinate(random), extent(random), extent(random)};
+        const Point p{coordinate(random), coordinate(random)};
         const Rect grown = NSRectAddPoint(r, p);
         const Rect united = PointUnionRect(r, p);
         EXPECT_FLOAT_EQ(grown.origin.x, united.origin.x);

@@ -156,10 +156,11 @@ TEST(NearestPoint, PropertyNoSampledPointIsNearer)
     std::uniform_real_distribution<float> offset(-3.0f, 3.0f);
     for (int i = 0; i < 400; ++i) {
         const CubicPoints V = test::randomCubic(random, 500.0f);
-        Point2 P(coordinate(random), coordinate(random));
+        // In braces: drawn left to right, as a call's arguments are not.
+        Point2 P{coordinate(random), coordinate(random)};
         if (i % 2) { // near the curve, as when clicking on it
             const test::PointD q = test::pointOnCubic(V, parameter(random));
-            P = Point2(float(q.x) + offset(random), float(q.y) + offset(random));
+            P = Point2{float(q.x) + offset(random), float(q.y) + offset(random)};
         }
         const float t = NearestPointOnCurve(P, V);
         ASSERT_GE(t, 0.0f);

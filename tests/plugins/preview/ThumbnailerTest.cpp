@@ -377,13 +377,17 @@ TEST(Thumbnailer, DrawsADrawingOfAHundredThousandGraphicsThatTheProgramSaved)
     std::uniform_real_distribution<float> position(0, 2000), side(5, 60), unit(0, 1);
     const auto layer = document->layers()[0];
     for (int i = 0; i < Count; ++i) {
-        const Rect area(position(random), position(random), side(random), side(random));
+        // In braces and one a declaration: drawn left to right, as a call's
+        // arguments are not.
+        const Rect area{position(random), position(random), side(random), side(random)};
         TDGraphicPtr graphic;
         switch (i % 4) {
-        case 0:
-            graphic = rectangle(area, Color::calibratedRGB(unit(random), unit(random), unit(random)));
+        case 0: {
+            const float r = unit(random), g = unit(random), b = unit(random);
+            graphic = rectangle(area, Color::calibratedRGB(r, g, b));
             graphic->strokeStyle()->setStyle(TDStrokeLine);
             break;
+        }
         case 1: {
             auto oval = std::make_shared<TDOval>();
             oval->setTransformation(TDGraphic::transformForBounds(area));
