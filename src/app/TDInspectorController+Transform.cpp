@@ -138,9 +138,11 @@ void TDInspectorController::transformGraphics(const AffineTransform &transform)
             graphic->transformWithTransformation(transform, fill, stroke, shape);
     } else {
         // Only plain path graphics have nodes to move.
-        for (const TDGraphicPtr &graphic : graphics)
-            if (typeid(*graphic) == typeid(TDBezierGraphic))
+        for (const TDGraphicPtr &graphic : graphics) {
+            const TDGraphic &object = *graphic;
+            if (typeid(object) == typeid(TDBezierGraphic))
                 graphic->transformNodes(view.selectedNodesForGraphic(graphic.get()), transform);
+        }
     }
     for (const TDGraphicPtr &graphic : graphics)
         graphic->stopManipulation();
