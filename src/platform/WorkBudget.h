@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SanitizerBuild.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -23,7 +25,7 @@ class WorkBudget {
 public:
     // The time is stated for the program as it is shipped; a build with
     // the address sanitizer does the same work several times slower.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCRIVANE_ADDRESS_SANITIZER)
     static constexpr int SanitizerSlowdown = 6;
 #else
     static constexpr int SanitizerSlowdown = 1;

@@ -14,6 +14,7 @@
 #include "platform/PluginUUID.h"
 #include "platform/PreviewImageRequest.h"
 #include "platform/ProcessDeadline.h"
+#include "platform/SanitizerBuild.h"
 #include "platform/WorkBudget.h"
 
 #include <QFile>
@@ -119,7 +120,7 @@ bool writeWhole(const QByteArray &path, const QByteArray &bytes, QString *error)
 // normally, so that their checks at exit still see the whole run.
 int finished()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(SCRIVANE_ADDRESS_SANITIZER) || defined(SCRIVANE_THREAD_SANITIZER)
     return 0;
 #else
     std::fflush(nullptr);
