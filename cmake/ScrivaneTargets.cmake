@@ -19,12 +19,58 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/include_layers.checked
   VERBATIM)
 add_custom_target(include_layers ALL DEPENDS ${PROJECT_BINARY_DIR}/include_layers.checked)
 
-# scrivane_library(<name> DIR <folder> [DEPS <targets...>] [EXCLUDE <files>] [MOC])
+# Precompiled headers: the standard library's, Qt's and the test and
+# benchmark frameworks' headers that most sources of a target read, parsed
+# once a target rather than once a source.  Parsing them is most of what
+# compiling a source costs here (Qt's string classes alone about a quarter),
+# more than the code generation.  Only headers from outside the tree: a
+# change to our own rebuilds what includes it, no more.  A target of fewer
+# sources than scrivane_pch_min_sources parses them faster than it would
+# build the precompiled header.
+option(SCRIVANE_PCH "Precompile the common headers from outside the tree, target by target" ON)
+set(scrivane_pch_min_sources 3)
+set(scrivane_pch_std <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstring> <functional>
+  <limits> <map> <memory> <mutex> <optional> <span> <string> <string_view> <utility> <vector>)
+set(scrivane_pch_qt <QByteArray> <QDateTime> <QDebug> <QHash> <QImage> <QList> <QMap> <QObject> <QString>
+  <QStringList> <QVariant>)
+set(scrivane_pch_widgets <QAction> <QApplication> <QMouseEvent> <QPainter> <QWidget>)
+set(scrivane_pch_gtest <gtest/gtest.h>)
+set(scrivane_pch_qttest <QTest>)
+set(scrivane_pch_benchmark <benchmark/benchmark.h>)
+if(SCRIVANE_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # clang stamps the header with the time it was made, which would keep
+  # ccache from ever reusing what used it.
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
+# scrivane_precompile(<target> <sets...>)
+# Precompiles for <target> the headers of each named set (std, qt, widgets,
+# gtest, qttest, benchmark: scrivane_pch_<set> above).
+function(scrivane_precompile target)
+  if(NOT SCRIVANE_PCH)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS scrivane_pch_min_sources)
+    return()
+  endif()
+  set(headers)
+  foreach(set IN LISTS ARGN)
+    list(APPEND headers ${scrivane_pch_${set}})
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# scrivane_library(<name> DIR <folder> [DEPS <targets...>] [EXCLUDE <files>] [MOC]
+#                  [PRECOMPILE <sets...>])
 # A static library of every .cpp directly inside <folder> (but the excluded
 # ones); an interface library while the folder has no source yet.  MOC turns
-# on Qt's meta-object compiler for the target.
+# on Qt's meta-object compiler for the target; PRECOMPILE names the sets of
+# headers it precompiles (scrivane_precompile).
 function(scrivane_library name)
-  cmake_parse_arguments(ARG "MOC" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "DIR" "DEPS;EXCLUDE;PRECOMPILE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${ARG_DIR}/*.h")
   foreach(excluded IN LISTS ARG_EXCLUDE)
@@ -38,6 +84,7 @@ function(scrivane_library name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     add_dependencies(${name} include_layers)
+    scrivane_precompile(${name} ${ARG_PRECOMPILE})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -55,7 +102,8 @@ endfunction()
 # ctest spreads it over the cores.  COST: ctest starts the costlier shards
 # first (a fresh build has no timings of its own), so that one long test
 # does not run alone at the end.  QT: the tests get a QApplication
-# (offscreen) before they run.
+# (offscreen) before they run.  Each precompiles the standard library's
+# headers and GoogleTest's, with QT Qt's and QTest's too.
 function(scrivane_test name)
   cmake_parse_arguments(ARG "QT" "DIR;SHARDS;COST" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
@@ -72,6 +120,11 @@ function(scrivane_test name)
   target_compile_definitions(${name} PRIVATE
     SCRIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SCRIVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(ARG_QT)
+    scrivane_precompile(${name} std qt widgets gtest qttest)
+  else()
+    scrivane_precompile(${name} std gtest)
+  endif()
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
   endif()
