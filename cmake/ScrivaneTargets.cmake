@@ -92,7 +92,8 @@ function(scrivane_library name)
   endif()
 endfunction()
 
-# scrivane_test(<name> DIR <folder> [DEPS <targets...>] [QT] [SHARDS <n>] [COST <c>])
+# scrivane_test(<name> DIR <folder> [DEPS <targets...>] [QT] [SHARDS <n>] [COST <c>]
+#               [OPTIMISED])
 # One GoogleTest executable of every .cpp inside <folder>, run by ctest as
 # <n> processes (default 1), each running every n-th test of it
 # ("<name>/1of4" ...).  Not one process a test: starting a sanitized
@@ -103,9 +104,9 @@ endfunction()
 # first (a fresh build has no timings of its own), so that one long test
 # does not run alone at the end.  QT: the tests get a QApplication
 # (offscreen) before they run.  Each precompiles the standard library's
-# headers and GoogleTest's, with QT Qt's and QTest's too.
+# headers and GoogleTest's, with QT Qt's and QTest's too.  OPTIMISED: see below.
 function(scrivane_test name)
-  cmake_parse_arguments(ARG "QT" "DIR;SHARDS;COST" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;OPTIMISED" "DIR;SHARDS;COST" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -120,6 +121,15 @@ function(scrivane_test name)
   target_compile_definitions(${name} PRIVATE
     SCRIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SCRIVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # In the sanitized CI build the tests' own code is not optimised: their
+  # time goes into the libraries they call, which are, while optimising
+  # the tests' long bodies of assertion macros cost a third of compiling
+  # them.  OPTIMISED keeps it for tests whose own loops do most of the
+  # work (random inputs checked against other libraries), which would run
+  # two to three times longer.
+  if(NOT ARG_OPTIMISED)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:ci>:-O0>)
+  endif()
   if(ARG_QT)
     scrivane_precompile(${name} std qt widgets gtest qttest)
   else()
