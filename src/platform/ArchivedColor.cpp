@@ -62,18 +62,6 @@ const QStringList &componentKeys(Space space)
 
 } // namespace
 
-PropertyList ArchivedColor::value(const Color &color)
-{
-    return PropertyList(std::make_shared<ArchivedColor>(color));
-}
-
-std::optional<Color> ArchivedColor::fromValue(const PropertyList &value)
-{
-    if (const auto color = value.objectAs<ArchivedColor>())
-        return color->color();
-    return std::nullopt;
-}
-
 size_t ArchivedColor::archivedNumbers(const Color &color, std::array<ArchivedNumber, 6> &numbers)
 {
     static const QString spaceName(colourKeys[spaceKey]);
@@ -89,27 +77,9 @@ size_t ArchivedColor::archivedNumbers(const Color &color, std::array<ArchivedNum
     return count;
 }
 
-void ArchivedColor::encode(KeyedArchiver &archiver) const
-{
-    std::array<ArchivedNumber, 6> numbers;
-    const size_t count = archivedNumbers(m_color, numbers);
-    for (size_t i = 0; i < count; ++i) {
-        if (numbers[i].isInteger)
-            archiver.encodeInteger(numbers[i].integer, *numbers[i].key);
-        else
-            archiver.encodeFloat(numbers[i].real, *numbers[i].key);
-    }
-}
-
 const BinaryPlistReader::ShortKeys &ArchivedColor::storedKeys()
 {
     return colourKeys;
-}
-
-std::shared_ptr<Archivable> ArchivedColor::decode(KeyedUnarchiver &unarchiver)
-{
-    const std::optional<Color> color = read(unarchiver);
-    return color ? std::make_shared<ArchivedColor>(*color) : nullptr;
 }
 
 std::optional<Color> ArchivedColor::read(KeyedUnarchiver &unarchiver)
@@ -149,12 +119,6 @@ std::optional<Color> ArchivedColor::read(KeyedUnarchiver &unarchiver)
         break;
     }
     return color;
-}
-
-bool ArchivedColor::isEqualTo(const Archivable &other) const
-{
-    const auto *color = dynamic_cast<const ArchivedColor *>(&other);
-    return color && color->m_color == m_color;
 }
 
 } // namespace scrivane

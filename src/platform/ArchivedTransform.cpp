@@ -8,18 +8,6 @@
 
 namespace scrivane {
 
-PropertyList ArchivedTransform::value(const AffineTransform &transform)
-{
-    return PropertyList(std::make_shared<ArchivedTransform>(transform));
-}
-
-std::optional<AffineTransform> ArchivedTransform::fromValue(const PropertyList &value)
-{
-    if (const auto transform = value.objectAs<ArchivedTransform>())
-        return transform->transform();
-    return std::nullopt;
-}
-
 size_t ArchivedTransform::archivedNumbers(const AffineTransform &transform,
                                           std::array<ArchivedNumber, 6> &numbers)
 {
@@ -35,20 +23,6 @@ size_t ArchivedTransform::archivedNumbers(const AffineTransform &transform,
         if (std::bit_cast<quint32>(values[i]) != std::bit_cast<quint32>(identity[i]))
             numbers[count++] = ArchivedNumber{&keys[i], false, 0, values[i]};
     return count;
-}
-
-void ArchivedTransform::encode(KeyedArchiver &archiver) const
-{
-    std::array<ArchivedNumber, 6> numbers;
-    const size_t count = archivedNumbers(m_transform, numbers);
-    for (size_t i = 0; i < count; ++i)
-        archiver.encodeFloat(numbers[i].real, *numbers[i].key);
-}
-
-std::shared_ptr<Archivable> ArchivedTransform::decode(KeyedUnarchiver &unarchiver)
-{
-    const std::optional<AffineTransform> transform = read(unarchiver);
-    return transform ? std::make_shared<ArchivedTransform>(*transform) : nullptr;
 }
 
 namespace {
@@ -79,12 +53,6 @@ std::optional<AffineTransform> ArchivedTransform::read(KeyedUnarchiver &unarchiv
         }
     }
     return t;
-}
-
-bool ArchivedTransform::isEqualTo(const Archivable &other) const
-{
-    const auto *transform = dynamic_cast<const ArchivedTransform *>(&other);
-    return transform && transform->m_transform == m_transform;
 }
 
 } // namespace scrivane

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/AffineTransform.h"
-#include "platform/Archivable.h"
+#include "platform/ArchivedNumberValue.h"
 #include "platform/BinaryPlistReader.h"
 
 #include <array>
@@ -16,35 +16,22 @@ class KeyedUnarchiver;
 // "tY" (a missing one takes the identity's value).  Coefficients that are
 // not finite numbers are refused when read: drawing with such a matrix
 // would blank everything drawn after it.
-class ArchivedTransform : public Archivable {
+class ArchivedTransform : public ArchivedNumberValue<ArchivedTransform, AffineTransform> {
 public:
-    explicit ArchivedTransform(const AffineTransform &transform) : m_transform(transform) {}
+    using ArchivedNumberValue::ArchivedNumberValue;
 
-    const AffineTransform &transform() const { return m_transform; }
+    const AffineTransform &transform() const { return held(); }
 
     // What encode() writes, in its order: the coefficients that differ
     // from the identity's; answers how many.
     static size_t archivedNumbers(const AffineTransform &transform, std::array<ArchivedNumber, 6> &numbers);
 
-    static PropertyList value(const AffineTransform &transform);
-    static std::optional<AffineTransform> fromValue(const PropertyList &value);
-
     static QString className() { return QStringLiteral("TDAffineTransform"); }
-    static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
     // What decode() reads, as a transformation; nothing when the reading
     // failed.
     static std::optional<AffineTransform> read(KeyedUnarchiver &unarchiver);
     // The keys of the coefficients, in the order above.
     static const BinaryPlistReader::ShortKeys &storedKeys();
-
-    QString archiveClassName() const override { return className(); }
-    void encode(KeyedArchiver &archiver) const override;
-    bool isEqualTo(const Archivable &other) const override;
-    // A value that never changes: equal ones are one archived object.
-    bool archivedOncePerValue() const override { return true; }
-
-private:
-    AffineTransform m_transform;
 };
 
 } // namespace scrivane
