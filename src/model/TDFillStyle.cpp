@@ -823,42 +823,15 @@ void TDFillStyle::readText(const TDDictionaryReader &values, std::span<const Arc
         setTextBackground(found[TextBackgroundIndex].toValue().toBool());
 }
 
-std::shared_ptr<TDFillStyle> TDFillStyle::objectWithYAML(const PropertyList &dictionary)
-{
-    auto style = std::make_shared<TDFillStyle>();
-    style->initWithDictionary(dictionary);
-    return style;
-}
-
 std::shared_ptr<Archivable> TDFillStyle::decode(KeyedUnarchiver &unarchiver)
 {
-    // Taken before the entries are read: they may hold objects of their own.
-    std::shared_ptr<TDFillStyle> style = unarchiver.takeDestinationAs<TDFillStyle>();
-    if (style)
-        style->setGraphic(nullptr);
-    // Nothing but the dictionary is read of the object: typed reading.
-    const ArchivedDictionary stored(unarchiver, {&storedKeys});
-    if (!style)
-        style = std::make_shared<TDFillStyle>();
-    style->initWithValues(TDDictionaryReader(stored, "TDFillStyle"));
-    return style;
+    return decodeStored(unarchiver, storedKeys, "TDFillStyle");
 }
 
 void TDFillStyle::registerArchiveClass()
 {
     KeyedUnarchiver::registerClass(className(), &TDFillStyle::decode);
     TDGradient::registerArchiveClass();
-}
-
-void TDFillStyle::encode(KeyedArchiver &archiver) const
-{
-    archiver.encodeStoredValues([this](StoredValues &values) { storeValues(values); });
-}
-
-bool TDFillStyle::isEqualTo(const Archivable &other) const
-{
-    const auto *style = dynamic_cast<const TDFillStyle *>(&other);
-    return style && (style == this || style->toYAML() == toYAML());
 }
 
 } // namespace scrivane

@@ -295,7 +295,6 @@ public:
     void initWithDictionary(const PropertyList &dictionary);
     // The same from stored values however they are held.
     void initWithValues(const TDDictionaryReader &values);
-    static std::shared_ptr<TDFillStyle> objectWithYAML(const PropertyList &dictionary);
 
     static QString className() { return QStringLiteral("TDFillStyle"); }
     // Reads into the destination the unarchiver offers when it is a fill
@@ -303,13 +302,6 @@ public:
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
     // Registers this class and the gradient classes with the unarchiver.
     static void registerArchiveClass();
-    QString archiveClassName() const override { return className(); }
-    void encode(KeyedArchiver &archiver) const override;
-    // A graphic reads its style by copying the one stored (copyStyleFrom):
-    // graphics with equal styles may refer to one.
-    bool archivedOncePerValue() const override { return true; }
-    // The same dictionary form.
-    bool isEqualTo(const Archivable &other) const override;
 
 private:
     Color m_color = Color::white();

@@ -918,41 +918,14 @@ void TDStrokeStyle::readText(const TDDictionaryReader &values, ArchivedValue sto
         setTextAndLine(textAndLine.toValue().toBool());
 }
 
-std::shared_ptr<TDStrokeStyle> TDStrokeStyle::objectWithYAML(const PropertyList &dictionary)
-{
-    auto style = std::make_shared<TDStrokeStyle>();
-    style->initWithDictionary(dictionary);
-    return style;
-}
-
 std::shared_ptr<Archivable> TDStrokeStyle::decode(KeyedUnarchiver &unarchiver)
 {
-    // Taken before the entries are read: they may hold objects of their own.
-    std::shared_ptr<TDStrokeStyle> style = unarchiver.takeDestinationAs<TDStrokeStyle>();
-    if (style)
-        style->setGraphic(nullptr);
-    // Nothing but the dictionary is read of the object: typed reading.
-    const ArchivedDictionary stored(unarchiver, {&storedKeys});
-    if (!style)
-        style = std::make_shared<TDStrokeStyle>();
-    style->initWithValues(TDDictionaryReader(stored, "TDStrokeStyle"));
-    return style;
+    return decodeStored(unarchiver, storedKeys, "TDStrokeStyle");
 }
 
 void TDStrokeStyle::registerArchiveClass()
 {
     KeyedUnarchiver::registerClass(className(), &TDStrokeStyle::decode);
-}
-
-void TDStrokeStyle::encode(KeyedArchiver &archiver) const
-{
-    archiver.encodeStoredValues([this](StoredValues &values) { storeValues(values); });
-}
-
-bool TDStrokeStyle::isEqualTo(const Archivable &other) const
-{
-    const auto *style = dynamic_cast<const TDStrokeStyle *>(&other);
-    return style && (style == this || style->toYAML() == toYAML());
 }
 
 } // namespace scrivane

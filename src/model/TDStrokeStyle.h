@@ -353,20 +353,12 @@ public:
     void initWithDictionary(const PropertyList &dictionary);
     // The same from stored values however they are held.
     void initWithValues(const TDDictionaryReader &values);
-    static std::shared_ptr<TDStrokeStyle> objectWithYAML(const PropertyList &dictionary);
 
     static QString className() { return QStringLiteral("TDStrokeStyle"); }
     // Reads into the destination the unarchiver offers when it is a stroke
     // style (detached from its graphic while read), else into a new one.
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
     static void registerArchiveClass();
-    QString archiveClassName() const override { return className(); }
-    void encode(KeyedArchiver &archiver) const override;
-    // A graphic reads its style by copying the one stored (copyStyleFrom):
-    // graphics with equal styles may refer to one.
-    bool archivedOncePerValue() const override { return true; }
-    // The same dictionary form.
-    bool isEqualTo(const Archivable &other) const override;
 
 private:
     // Which brush is chosen, as undo gives it back.

@@ -1,8 +1,13 @@
 #include "model/TDStyle.h"
 
 #include "model/TDDictionaryReader.h"
+#include "model/TDFillStyle.h"
 #include "model/TDGraphic.h"
+#include "model/TDStrokeStyle.h"
 #include "model/TDUndoManager.h"
+#include "platform/ArchivedDictionary.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/StringTable.h"
 
 namespace scrivane {
@@ -66,5 +71,45 @@ void TDStyle::copyValues(const PropertyList &from, PropertyList &to, const QStri
             to.insert(key, value);
     }
 }
+
+template <class Style> std::shared_ptr<Style> TDStyleOf<Style>::objectWithYAML(const PropertyList &dictionary)
+{
+    auto style = std::make_shared<Style>();
+    style->initWithDictionary(dictionary);
+    return style;
+}
+
+template <class Style> void TDStyleOf<Style>::encode(KeyedArchiver &archiver) const
+{
+    archiver.encodeStoredValues(
+        [this](StoredValues &values) { static_cast<const Style *>(this)->storeValues(values); });
+}
+
+template <class Style> bool TDStyleOf<Style>::isEqualTo(const Archivable &other) const
+{
+    const auto *self = static_cast<const Style *>(this);
+    const auto *style = dynamic_cast<const Style *>(&other);
+    return style && (style == self || style->toYAML() == self->toYAML());
+}
+
+template <class Style>
+std::shared_ptr<Archivable> TDStyleOf<Style>::decodeStored(KeyedUnarchiver &unarchiver,
+                                                           const BinaryPlistReader::ShortKeys &keys,
+                                                           const char *owner)
+{
+    // Taken before the entries are read: they may hold objects of their own.
+    std::shared_ptr<Style> style = unarchiver.takeDestinationAs<Style>();
+    if (style)
+        style->setGraphic(nullptr);
+    // Nothing but the dictionary is read of the object: typed reading.
+    const ArchivedDictionary stored(unarchiver, {&keys});
+    if (!style)
+        style = std::make_shared<Style>();
+    style->initWithValues(TDDictionaryReader(stored, owner));
+    return style;
+}
+
+template class TDStyleOf<TDFillStyle>;
+template class TDStyleOf<TDStrokeStyle>;
 
 } // namespace scrivane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Archivable.h"
+#include "platform/BinaryPlistReader.h"
 #include "platform/Identified.h"
 #include "platform/PropertyList.h"
 
@@ -12,6 +13,8 @@
 
 namespace scrivane {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
 class TDDictionaryReader;
 class TDGraphic;
 class TDUndoManager;
@@ -46,9 +49,30 @@ private:
 };
 
 // The base of a style class `Style`, which lives in a std::shared_ptr: its
-// undo registrations act on the style itself and only while it lives.
+// undo registrations act on the style itself and only while it lives.  A
+// style is archived as its dictionary: `Style` answers className(),
+// toYAML(), storeValues() (the same values one by one), initWithDictionary()
+// and initWithValues().
 template <class Style> class TDStyleOf : public TDStyle, public std::enable_shared_from_this<Style> {
+public:
+    // A new, unattached style holding what `dictionary` holds.
+    static std::shared_ptr<Style> objectWithYAML(const PropertyList &dictionary);
+
+    QString archiveClassName() const override { return Style::className(); }
+    void encode(KeyedArchiver &archiver) const override;
+    // A graphic reads its style by copying the one stored (copyStyleFrom):
+    // graphics with equal styles may refer to one.
+    bool archivedOncePerValue() const override { return true; }
+    // The same dictionary form.
+    bool isEqualTo(const Archivable &other) const override;
+
 protected:
+    // Reads into the destination the unarchiver offers when it is a `Style`
+    // (detached from its graphic while read), else into a new one: the
+    // stored dictionary alone, under `keys`, with warnings in `owner`'s name.
+    static std::shared_ptr<Archivable>
+    decodeStored(KeyedUnarchiver &unarchiver, const BinaryPlistReader::ShortKeys &keys, const char *owner);
+
     // Registers `undo`, called with the style, as registerUndoAction does.
     template <class Undo> void registerUndo(bool skippable, const QString &operation, Undo undo)
     {
