@@ -43,7 +43,7 @@ LineStyle dashedHairline()
 }
 } // namespace
 
-TDOval::TDOval() = default;
+TDOval::TDOval() : TDHandledShape(4) {}
 
 QString TDOval::defaultNameFormat() const
 {
@@ -122,16 +122,6 @@ Point TDOval::node(int n, bool original) const
         return Point();
     }
     return t.transformPoint(p);
-}
-
-int TDOval::nodeUnderPoint(Point point, TDGraphicViewInterface *view)
-{
-    if (!view)
-        return TDNotFound;
-    for (int n : {-1, -2, -3, -4})
-        if (view->pointInHandleAtPoint(point, node(n), HandleType::CurveNode))
-            return n;
-    return TDNotFound;
 }
 
 // --- Manipulation ---------------------------------------------------------------------
@@ -249,13 +239,6 @@ Rect TDOval::editingBounds() const
         r = r.insetBy(-d, -d);
     }
     return r;
-}
-
-void TDOval::drawEditingInView(TDDrawProtocol *view, GraphicsContext &context)
-{
-    TDGraphic::drawEditingInView(view, context);
-    if (view)
-        drawHandlesInView(dynamic_cast<TDGraphicViewInterface *>(view), context);
 }
 
 void TDOval::drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &context)

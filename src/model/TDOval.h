@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TDGraphic.h"
+#include "model/TDHandledShape.h"
 
 namespace scrivane {
 
@@ -18,7 +18,7 @@ namespace scrivane {
 //
 // Stored under "angleA", "angleB" and "joined" besides the keys of every
 // graphic.
-class TDOval : public TDGraphic {
+class TDOval : public TDHandledShape {
 public:
     TDOval();
 
@@ -38,15 +38,8 @@ public:
     // too), else the path.
     XmlElement svgShape() override;
 
-    // Handle points in document coordinates; `original` reads the state at
-    // the start of the manipulation.  The zero point for any other number.
-    Point node(int n) const override { return node(n, false); }
-    Point node(int n, bool original) const;
-    int oppositeControl(int) const { return 0; }
-    // -1, -2, -3 or -4, the first whose handle holds the point; else
-    // TDNotFound.
-    using TDGraphic::nodeUnderPoint;
-    int nodeUnderPoint(Point point, TDGraphicViewInterface *view) override;
+    using TDHandledShape::node;
+    Point node(int n, bool original) const override;
 
     void startManipulation() override;
     // Registers one undo for each of the angles and the flag that changed.
@@ -58,10 +51,7 @@ public:
     // unless Option is held.  Size handles scale about the centre line.  The
     // new values are shown in the status line.  A drag that needs to invert
     // a singular shape transformation changes nothing.
-    void transformControl(int control, const AffineTransform &transform) override
-    {
-        transformControl(control, transform, 0);
-    }
+    using TDHandledShape::transformControl;
     void transformControl(int control, const AffineTransform &transform, unsigned modifierFlags) override;
     // The nearest multiple of 15 degrees; half way, the one farther from 0.
     static float roundedAngle(float degrees);
@@ -70,10 +60,9 @@ public:
     // handles can lie.
     Rect editingBounds() const override;
 
-    void drawEditingInView(TDDrawProtocol *view, GraphicsContext &context) override;
     // The shape dashed, the part left out dashed in light gray, and the
-    // four handles (the handles only when drawn for a canvas).
-    void drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &context);
+    // four handles.
+    void drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &context) override;
 
     // --- Dictionary form ------------------------------------------------------------
     void storeValues(StoredValues &values) const override;

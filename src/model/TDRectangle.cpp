@@ -39,7 +39,7 @@ constexpr ArchivedDictionary::Keys shapeKeys = {QLatin1StringView("Roundness")};
 const QString roundnessKey(shapeKeys[0]);
 } // namespace
 
-TDRectangle::TDRectangle() = default;
+TDRectangle::TDRectangle() : TDHandledShape(3) {}
 
 QString TDRectangle::defaultNameFormat() const
 {
@@ -126,16 +126,6 @@ Point TDRectangle::node(int n, bool original) const
     return t.transformPoint(p);
 }
 
-int TDRectangle::nodeUnderPoint(Point point, TDGraphicViewInterface *view)
-{
-    if (!view)
-        return TDNotFound;
-    for (int n : {-1, -2, -3})
-        if (view->pointInHandleAtPoint(point, node(n), HandleType::CurveNode))
-            return n;
-    return TDNotFound;
-}
-
 // --- Manipulation ---------------------------------------------------------------------
 
 void TDRectangle::startManipulation()
@@ -213,13 +203,6 @@ void TDRectangle::transformControl(int control, const AffineTransform &drag, uns
 }
 
 // --- Drawing -------------------------------------------------------------------------------
-
-void TDRectangle::drawEditingInView(TDDrawProtocol *view, GraphicsContext &context)
-{
-    TDGraphic::drawEditingInView(view, context);
-    if (view)
-        drawHandlesInView(dynamic_cast<TDGraphicViewInterface *>(view), context);
-}
 
 void TDRectangle::drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &context)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TDGraphic.h"
+#include "model/TDHandledShape.h"
 
 namespace scrivane {
 
@@ -17,7 +17,7 @@ namespace scrivane {
 // middle of the x = 0 edge) symmetrically about the centre.
 //
 // Stored under "Roundness" besides the keys of every graphic.
-class TDRectangle : public TDGraphic {
+class TDRectangle : public TDHandledShape {
 public:
     TDRectangle();
 
@@ -36,14 +36,9 @@ public:
     // Handle points in document coordinates: 1 where the x = 0 edge meets
     // the corner arc at the origin corner, 2 where the y = 0 edge meets it,
     // -1 the arc's centre, -2 and -3 the middles of the y = 0 and x = 0
-    // edges.  `original` reads the state at the start of the manipulation.
-    // The zero point for any other number.
-    Point node(int n) const override { return node(n, false); }
-    Point node(int n, bool original) const;
-    int oppositeControl(int) const { return 0; }
-    // -1, -2 or -3, the first whose handle holds the point; else TDNotFound.
-    using TDGraphic::nodeUnderPoint;
-    int nodeUnderPoint(Point point, TDGraphicViewInterface *view) override;
+    // edges.
+    using TDHandledShape::node;
+    Point node(int n, bool original) const override;
 
     void startManipulation() override;
     // Undo then restores the roundness of the start together with the shape.
@@ -52,16 +47,11 @@ public:
     // manipulation started, and shows the new value in the status line.  A
     // drag that needs to invert a singular shape transformation changes
     // nothing.
-    void transformControl(int control, const AffineTransform &transform) override
-    {
-        transformControl(control, transform, 0);
-    }
+    using TDHandledShape::transformControl;
     void transformControl(int control, const AffineTransform &transform, unsigned modifierFlags) override;
 
-    void drawEditingInView(TDDrawProtocol *view, GraphicsContext &context) override;
-    // The outline dashed, the roundness guide and the three handles (the
-    // handles only when drawn for a canvas).
-    void drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &context);
+    // The outline dashed, the roundness guide and the three handles.
+    void drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &context) override;
 
     // The x scale over the y scale of the shape transformation, which turns
     // the roundness into circular corners.  For an exact quarter turn or a
