@@ -50,6 +50,20 @@ QString PluginModule::findBesideProgram(const QString &fileName, const QStringLi
     return QString();
 }
 
+void *PluginModule::createInstalled(const QString &fileName, const QStringList &folders,
+                                    const QString &description, const char *factoryName, const QUuid &type,
+                                    const QUuid &interfaceID, QString *error)
+{
+    const QString path = findBesideProgram(fileName, folders);
+    if (path.isEmpty()) {
+        setError(error, QStringLiteral("%1 %2 is not installed").arg(description, fileName));
+        return nullptr;
+    }
+    // The module object goes, the module stays loaded (see the class).
+    const std::unique_ptr<PluginModule> module = load(path, error);
+    return module ? module->create(factoryName, type, interfaceID, error) : nullptr;
+}
+
 void *PluginModule::symbol(const char *name) const
 {
     return dlsym(m_handle, name);

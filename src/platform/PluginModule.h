@@ -73,10 +73,27 @@ public:
     {
         return PluginInstance<Interface>(static_cast<Interface **>(create(factoryName, type, interfaceID, error)));
     }
+    // An instance made as createInstance makes it, from the plug-in
+    // `fileName` in the first of `folders` that holds it (see
+    // findBesideProgram), which stays loaded.  Nothing, with a message, when
+    // the plug-in (`description`, for example "the text plug-in") is not
+    // installed, does not load or makes no such instance.
+    template <class Interface>
+    static PluginInstance<Interface>
+    createInstalledInstance(const QString &fileName, const QStringList &folders, const QString &description,
+                            const char *factoryName, const QUuid &type, const QUuid &interfaceID,
+                            QString *error = nullptr)
+    {
+        return PluginInstance<Interface>(static_cast<Interface **>(
+            createInstalled(fileName, folders, description, factoryName, type, interfaceID, error)));
+    }
 
 private:
     explicit PluginModule(QString path, void *handle) : m_path(std::move(path)), m_handle(handle) {}
     void *create(const char *factoryName, const QUuid &type, const QUuid &interfaceID, QString *error) const;
+    static void *createInstalled(const QString &fileName, const QStringList &folders,
+                                 const QString &description, const char *factoryName, const QUuid &type,
+                                 const QUuid &interfaceID, QString *error);
 
     QString m_path;
     void *m_handle;

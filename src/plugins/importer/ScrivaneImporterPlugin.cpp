@@ -4,7 +4,7 @@
 
 #include "MetadataImport.h"
 
-#include "platform/PluginFactoryRegistry.h"
+#include "platform/PluginInstanceRecord.h"
 #include "platform/PluginInterface.h"
 #include "platform/PluginUUID.h"
 
@@ -19,17 +19,8 @@ namespace {
 // plug-ins record it beside the document types it reads.
 constexpr const char *ImporterFactoryID = "D4B2E817-3C6A-4F05-A9E1-7B58C0F2D396";
 
-struct ImporterPluginInstance {
-    const MetadataImporterInterface *interface; // the static table
-    PluginUUIDBytes factoryID;
-    bool hasFactoryID;
-    PluginRefCount refCount;
-};
-
-ImporterPluginInstance *instanceOf(void *thisInstance)
-{
-    return static_cast<ImporterPluginInstance *>(thisInstance);
-}
+// The interface table is the static one.
+using ImporterPluginInstance = scrivane::PluginInstanceRecord<const MetadataImporterInterface *>;
 
 void reportFailure(MetadataAttributes *attributes, const QString &message)
 {
@@ -88,23 +79,13 @@ SCRIVANE_PLUGIN_EXPORT void *AllocMetadataImporterPluginType(const PluginUUIDByt
     auto *instance = static_cast<ImporterPluginInstance *>(std::malloc(sizeof(ImporterPluginInstance)));
     if (!instance)
         return nullptr;
-    instance->interface = &interfaceTable;
-    instance->hasFactoryID = factoryID != nullptr;
-    instance->factoryID = factoryID ? *factoryID : PluginUUIDBytes{};
-    if (factoryID)
-        scrivane::PluginFactoryRegistry::addInstanceForFactory(scrivane::PluginUUID::fromBytes(*factoryID));
-    instance->refCount = 1;
+    instance->start(&interfaceTable, factoryID);
     return instance;
 }
 
 SCRIVANE_PLUGIN_EXPORT void DeallocMetadataImporterPluginType(void *thisInstance)
 {
-    ImporterPluginInstance *instance = instanceOf(thisInstance);
-    const bool hadFactory = instance->hasFactoryID;
-    const PluginUUIDBytes factoryID = instance->factoryID;
-    std::free(instance);
-    if (hadFactory)
-        scrivane::PluginFactoryRegistry::removeInstanceForFactory(scrivane::PluginUUID::fromBytes(factoryID));
+    ImporterPluginInstance::destroy(thisInstance);
 }
 
 SCRIVANE_PLUGIN_EXPORT PluginResult MetadataImporterQueryInterface(void *thisInstance, PluginUUIDBytes interfaceID,
@@ -113,7 +94,7 @@ SCRIVANE_PLUGIN_EXPORT PluginResult MetadataImporterQueryInterface(void *thisIns
     const QUuid asked = scrivane::PluginUUID::fromBytes(interfaceID);
     if (asked == scrivane::PluginUUID::fromString(scrivane::MetadataImporterInterfaceID) ||
         asked == scrivane::PluginUUID::fromString(scrivane::PluginBaseInterfaceID)) {
-        instanceOf(thisInstance)->interface->AddRef(thisInstance);
+        ImporterPluginInstance::of(thisInstance)->interface->AddRef(thisInstance);
         *result = thisInstance;
         return scrivane::PluginOK;
     }
@@ -123,17 +104,12 @@ SCRIVANE_PLUGIN_EXPORT PluginResult MetadataImporterQueryInterface(void *thisIns
 
 SCRIVANE_PLUGIN_EXPORT PluginRefCount MetadataImporterPluginAddRef(void *thisInstance)
 {
-    return ++instanceOf(thisInstance)->refCount;
+    return ImporterPluginInstance::addRef(thisInstance);
 }
 
 SCRIVANE_PLUGIN_EXPORT PluginRefCount MetadataImporterPluginRelease(void *thisInstance)
 {
-    ImporterPluginInstance *instance = instanceOf(thisInstance);
-    if (--instance->refCount == 0) {
-        DeallocMetadataImporterPluginType(thisInstance);
-        return 0;
-    }
-    return instance->refCount;
+    return ImporterPluginInstance::release(thisInstance, DeallocMetadataImporterPluginType);
 }
 
 SCRIVANE_PLUGIN_EXPORT void *MetadataImporterPluginFactory(void *, const PluginUUIDBytes *typeID)

@@ -4,7 +4,7 @@
 
 #include "PreviewGeneration.h"
 
-#include "platform/PluginFactoryRegistry.h"
+#include "platform/PluginInstanceRecord.h"
 #include "platform/PluginInterface.h"
 #include "platform/PluginUUID.h"
 
@@ -19,17 +19,8 @@ namespace {
 // plug-ins record it beside the document types it draws.
 constexpr const char *PreviewFactoryID = "A6C3F0D2-5B7E-4E19-9D84-2F1A6B3C7E50";
 
-struct PreviewPluginInstance {
-    PreviewGeneratorInterface *interface; // this instance's own copy of the table
-    PluginUUIDBytes factoryID;
-    bool hasFactoryID;
-    PluginRefCount refCount;
-};
-
-PreviewPluginInstance *instanceOf(void *thisInstance)
-{
-    return static_cast<PreviewPluginInstance *>(thisInstance);
-}
+// The interface table is this instance's own copy.
+using PreviewPluginInstance = scrivane::PluginInstanceRecord<PreviewGeneratorInterface *>;
 
 QString text(const char *utf8)
 {
@@ -107,30 +98,20 @@ SCRIVANE_PLUGIN_EXPORT void *AllocQuickLookGeneratorPluginType(const PluginUUIDB
         return nullptr;
     }
     *table = staticInterfaceTable;
-    instance->interface = table;
-    instance->hasFactoryID = factoryID != nullptr;
-    instance->factoryID = factoryID ? *factoryID : PluginUUIDBytes{};
-    if (factoryID)
-        scrivane::PluginFactoryRegistry::addInstanceForFactory(scrivane::PluginUUID::fromBytes(*factoryID));
-    instance->refCount = 1;
+    instance->start(table, factoryID);
     return instance;
 }
 
 SCRIVANE_PLUGIN_EXPORT void DeallocQuickLookGeneratorPluginType(void *thisInstance)
 {
-    PreviewPluginInstance *instance = instanceOf(thisInstance);
-    const bool hadFactory = instance->hasFactoryID;
-    const PluginUUIDBytes factoryID = instance->factoryID;
-    std::free(instance->interface);
-    std::free(instance);
-    if (hadFactory)
-        scrivane::PluginFactoryRegistry::removeInstanceForFactory(scrivane::PluginUUID::fromBytes(factoryID));
+    std::free(PreviewPluginInstance::of(thisInstance)->interface);
+    PreviewPluginInstance::destroy(thisInstance);
 }
 
 SCRIVANE_PLUGIN_EXPORT PluginResult QuickLookGeneratorQueryInterface(void *thisInstance, PluginUUIDBytes interfaceID,
                                                                      void **result)
 {
-    PreviewPluginInstance *instance = instanceOf(thisInstance);
+    PreviewPluginInstance *instance = PreviewPluginInstance::of(thisInstance);
     if (scrivane::PluginUUID::fromBytes(interfaceID) ==
         scrivane::PluginUUID::fromString(scrivane::PreviewGeneratorCallbacksInterfaceID)) {
         instance->interface->GenerateThumbnailForURL = GenerateThumbnailForURL;
@@ -147,17 +128,12 @@ SCRIVANE_PLUGIN_EXPORT PluginResult QuickLookGeneratorQueryInterface(void *thisI
 
 SCRIVANE_PLUGIN_EXPORT PluginRefCount QuickLookGeneratorPluginAddRef(void *thisInstance)
 {
-    return ++instanceOf(thisInstance)->refCount;
+    return PreviewPluginInstance::addRef(thisInstance);
 }
 
 SCRIVANE_PLUGIN_EXPORT PluginRefCount QuickLookGeneratorPluginRelease(void *thisInstance)
 {
-    PreviewPluginInstance *instance = instanceOf(thisInstance);
-    if (--instance->refCount == 0) {
-        DeallocQuickLookGeneratorPluginType(thisInstance);
-        return 0;
-    }
-    return instance->refCount;
+    return PreviewPluginInstance::release(thisInstance, DeallocQuickLookGeneratorPluginType);
 }
 
 SCRIVANE_PLUGIN_EXPORT void *QuickLookGeneratorPluginFactory(void *, const PluginUUIDBytes *typeID)

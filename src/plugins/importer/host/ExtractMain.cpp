@@ -60,17 +60,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const QString modulePath = PluginModule::findBesideProgram(
-        QLatin1String(ModuleFile), {QStringLiteral(SCRIVANE_INSTALLED_PLUGIN_DIR), QStringLiteral("../plugins")});
-    if (modulePath.isEmpty())
-        return fail(QStringLiteral("the text plug-in %1 is not installed").arg(QLatin1String(ModuleFile)));
     QString error;
-    const auto module = PluginModule::load(modulePath, &error);
-    if (!module)
-        return fail(error);
-    const auto importer = module->createInstance<MetadataImporterInterface>(
-        "MetadataImporterPluginFactory", PluginUUID::fromString(MetadataImporterTypeID),
-        PluginUUID::fromString(MetadataImporterInterfaceID), &error);
+    const auto importer = PluginModule::createInstalledInstance<MetadataImporterInterface>(
+        QLatin1String(ModuleFile),
+        {QStringLiteral(SCRIVANE_INSTALLED_PLUGIN_DIR), QStringLiteral("../plugins")},
+        QStringLiteral("the text plug-in"), "MetadataImporterPluginFactory",
+        PluginUUID::fromString(MetadataImporterTypeID), PluginUUID::fromString(MetadataImporterInterfaceID),
+        &error);
     if (!importer)
         return fail(error);
 

@@ -179,16 +179,12 @@ int main(int argc, char **argv)
     int applicationArgumentCount = 3;
     const QGuiApplication application(applicationArgumentCount, applicationArguments);
 
-    const QString modulePath = PluginModule::findBesideProgram(
-        QLatin1String(ModuleFile), {QStringLiteral(SCRIVANE_INSTALLED_PLUGIN_DIR), QStringLiteral("../plugins")});
-    if (modulePath.isEmpty())
-        return fail(QStringLiteral("the preview plug-in %1 is not installed").arg(QLatin1String(ModuleFile)));
     QString error;
-    const auto module = PluginModule::load(modulePath, &error);
-    if (!module)
-        return fail(error);
-    const auto generator = module->createInstance<PreviewGeneratorInterface>(
-        "QuickLookGeneratorPluginFactory", PluginUUID::fromString(PreviewGeneratorTypeID),
+    const auto generator = PluginModule::createInstalledInstance<PreviewGeneratorInterface>(
+        QLatin1String(ModuleFile),
+        {QStringLiteral(SCRIVANE_INSTALLED_PLUGIN_DIR), QStringLiteral("../plugins")},
+        QStringLiteral("the preview plug-in"), "QuickLookGeneratorPluginFactory",
+        PluginUUID::fromString(PreviewGeneratorTypeID),
         PluginUUID::fromString(PreviewGeneratorCallbacksInterfaceID), &error);
     if (!generator)
         return fail(error);
