@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 
 namespace scrivane {
@@ -16,6 +17,16 @@ constexpr float DistanceError = 1.0f;
 Point offsetAlongNormal(Point p, Point unitTangent, float y, float width, float k)
 {
     return Point(p.x - unitTangent.y * y * width * k, p.y + unitTangent.x * y * width * k);
+}
+
+// The sum of the curve's four points (from `start`, then the curve
+// element's control points and end) weighted by w0 to w3: a point of the
+// curve or its derivative, by the weights.
+Point weighted(Point start, const PathBase::Element &curve, float w0, float w1, float w2, float w3)
+{
+    const Point c1 = curve.points[0], c2 = curve.points[1], end = curve.points[2];
+    return Point(w0 * start.x + w1 * c1.x + w2 * c2.x + w3 * end.x,
+                 w0 * start.y + w1 * c1.y + w2 * c2.y + w3 * end.y);
 }
 
 } // namespace
@@ -109,14 +120,8 @@ Point TDBezierPath::pointAt(float t, int e) const
     case PathElementType::ClosePath:
         return pointOnSegment(s, endPointOfElement(e), t);
     case PathElementType::CurveTo: {
-        const Point c1 = element.points[0], c2 = element.points[1], end = element.points[2];
         const float u = 1.0f - t;
-        const float b0 = u * u * u;
-        const float b1 = 3.0f * t * u * u;
-        const float b2 = 3.0f * t * t * u;
-        const float b3 = t * t * t;
-        return Point(b0 * s.x + b1 * c1.x + b2 * c2.x + b3 * end.x,
-                     b0 * s.y + b1 * c1.y + b2 * c2.y + b3 * end.y);
+        return weighted(s, element, u * u * u, 3.0f * t * u * u, 3.0f * t * t * u, t * t * t);
     }
     case PathElementType::MoveTo:
         qWarning("PA can't handle move to");
@@ -138,14 +143,9 @@ Point TDBezierPath::rawGradientAt(float t, int e) const
         return Point(p.x - s.x, p.y - s.y);
     }
     case PathElementType::CurveTo: {
-        const Point c1 = element.points[0], c2 = element.points[1], end = element.points[2];
         const float u = 1.0f - t;
-        const float g0 = -3.0f * u * u;
-        const float g1 = 3.0f * (3.0f * t * t - 4.0f * t + 1.0f);
-        const float g2 = 3.0f * t * (2.0f - 3.0f * t);
-        const float g3 = 3.0f * t * t;
-        return Point(g0 * s.x + g1 * c1.x + g2 * c2.x + g3 * end.x,
-                     g0 * s.y + g1 * c1.y + g2 * c2.y + g3 * end.y);
+        return weighted(s, element, -3.0f * u * u, 3.0f * (3.0f * t * t - 4.0f * t + 1.0f),
+                        3.0f * t * (2.0f - 3.0f * t), 3.0f * t * t);
     }
     case PathElementType::MoveTo:
         qWarning("GA can't handle move to");
@@ -223,54 +223,34 @@ float TDBezierPath::betterPointAt(float t, int e) const
 
 // --- At an overall fraction ---------------------------------------------------------
 
-int TDBezierPath::rememberedElementPercentage(float &t, float f) const
-{
-    const int e = elementPercentage(t, f);
-    m_lastElement = e;
-    m_lastElementPercentage = t;
-    return e;
-}
-
 Point TDBezierPath::pointAt(float f) const
 {
-    float t = 0;
-    const int e = rememberedElementPercentage(t, f);
-    return pointAt(t, e);
+    return atRememberedElement(f, [this](float t, int e) { return pointAt(t, e); });
 }
 
 Point TDBezierPath::gradientAt(float f) const
 {
-    float t = 0;
-    const int e = rememberedElementPercentage(t, f);
-    return gradientAt(t, e);
+    return atRememberedElement(f, [this](float t, int e) { return gradientAt(t, e); });
 }
 
 Point TDBezierPath::myGradientAt(float f) const
 {
-    float t = 0;
-    const int e = rememberedElementPercentage(t, f);
-    return myGradientAt(t, e);
+    return atRememberedElement(f, [this](float t, int e) { return myGradientAt(t, e); });
 }
 
 float TDBezierPath::curvatureAt(float f) const
 {
-    float t = 0;
-    const int e = rememberedElementPercentage(t, f);
-    float c = curvatureAt(t, e);
-    if (c < -1.0f)
-        c = -1.0f;
-    if (c > 1.0f)
-        c = 1.0f;
-    return c;
+    return std::clamp(atRememberedElement(f, [this](float t, int e) { return curvatureAt(t, e); }), -1.0f,
+                      1.0f);
 }
 
 float TDBezierPath::betterPointAt(float f) const
 {
-    float t = 0;
-    const int e = rememberedElementPercentage(t, f);
-    if (elementAtIndex(e) != PathElementType::CurveTo)
-        return f;
-    return overallPercentageForElementPercentage(betterPointAt(t, e), e);
+    return atRememberedElement(f, [this, f](float t, int e) {
+        if (elementAtIndex(e) != PathElementType::CurveTo)
+            return f;
+        return overallPercentageForElementPercentage(betterPointAt(t, e), e);
+    });
 }
 
 // --- Offset points ----------------------------------------------------------------------

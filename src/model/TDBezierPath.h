@@ -265,9 +265,17 @@ private:
     mutable int m_nextRecent = 0;
 
     const PressureSource *m_pressure = nullptr;
-    // elementPercentage, remembered for lastElementAccessed and
-    // lastElementPercentage.
-    int rememberedElementPercentage(float &t, float f) const;
+    // `measure`(t, e) at the element e and local fraction t of the overall
+    // fraction f (elementPercentage), which are remembered for
+    // lastElementAccessed and lastElementPercentage.
+    template <class Measure> auto atRememberedElement(float f, Measure measure) const
+    {
+        float t = 0;
+        const int e = elementPercentage(t, f);
+        m_lastElement = e;
+        m_lastElementPercentage = t;
+        return measure(t, e);
+    }
     mutable int m_lastElement = 0;
     mutable float m_lastElementPercentage = 0;
 };
