@@ -4,6 +4,8 @@
 // rectangle (until the real shapes arrive), a canvas double, a file system
 // that fails at a chosen operation, and image helpers.
 
+#include "../model/PlainDrawTarget.h"
+
 #include "document/TDDocument.h"
 #include "document/TDPackageFileSystem.h"
 #include "model/TDBezierPath.h"
@@ -50,17 +52,10 @@ private:
 };
 
 // A canvas with a selection and an isolation flag.
-class TestCanvas : public TDGraphicViewInterface {
+class TestCanvas : public test::PlainDrawTarget<TDGraphicViewInterface> {
 public:
     explicit TestCanvas(TDDocument *document) : m_document(document) {}
 
-    Tool drawMode() const override { return Tool::Select; }
-    bool graphicIsEditing(const TDGraphic *) const override { return false; }
-    bool graphicIsSelected(const TDGraphic *) const override { return false; }
-    float zoom() const override { return 1; }
-    bool outlineView() const override { return false; }
-    bool cmykPreview() const override { return false; }
-    bool renderingToPDF() const override { return false; }
     TDDocumentInterface *document() const override { return m_document; }
 
     TDGraphicArray selectedGraphics() const override { return selection; }

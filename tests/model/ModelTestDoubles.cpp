@@ -10,13 +10,6 @@
 
 namespace scrivane::test {
 
-RecordingDocument::RecordingDocument()
-{
-    // One step per registration unless a test opens a group: no event loop
-    // closes groups here.
-    m_undo.setGroupsByEvent(false);
-}
-
 RecordingDocument::~RecordingDocument()
 {
     // Graphics held elsewhere (by the test) must not reach a dead document.

@@ -3,6 +3,8 @@
 // Test doubles of the document, the canvas and the application panels that
 // record what the model asks of them.
 
+#include "PlainDocument.h"
+
 #include "model/TDApplicationServices.h"
 #include "model/TDBezierPath.h"
 #include "model/TDDocumentInterface.h"
@@ -19,40 +21,22 @@ namespace scrivane::test {
 
 class RecordingCanvas;
 
-// A document with its own undo manager (every registration outside a group
-// forms its own step, so tests need no event loop), a name counter and a
-// layer list.
-class RecordingDocument : public TDDocumentInterface {
+// A plain document (see PlainDocument) with a canvas, a layer list and a
+// current layer, that records repaints and status texts.
+class RecordingDocument : public PlainDocument {
 public:
-    RecordingDocument();
     ~RecordingDocument() override;
 
-    TDUndoManager &undo() { return m_undo; }
     void setCanvas(RecordingCanvas *canvas) { m_canvas = canvas; }
-    void setGraphicCounter(int next) { m_counter = next; }
 
-    TDUndoManager *undoManager() const override { return const_cast<TDUndoManager *>(&m_undo); }
     TDGraphicViewInterface *graphicView() const override;
     void invalidateRect(const Rect &rect) override { invalidatedRects.push_back(rect); }
     void invalidateGraphic(TDGraphic *graphic) override;
-    int graphicNumber() override { return m_counter++; }
     TDGroup *currentLayer() const override { return m_currentLayer; }
     void setCurrentLayer(TDGroup *group) override { m_currentLayer = group; }
     TDGraphicArray graphics() const override { return layers; }
     bool removeFromGraphics(TDGraphic *graphic) override;
-    const TDFileWrapper *fileWrapper() const override { return nullptr; }
-    Rect paperBounds() const override { return Rect(0, 0, 612, 792); }
     void setStatusText(const QString &text) override { statusTexts.push_back(text); }
-
-    // The document as a drawing target.
-    Tool drawMode() const override { return Tool::Select; }
-    bool graphicIsEditing(const TDGraphic *) const override { return false; }
-    bool graphicIsSelected(const TDGraphic *) const override { return false; }
-    float zoom() const override { return 1; }
-    bool outlineView() const override { return false; }
-    bool cmykPreview() const override { return false; }
-    bool renderingToPDF() const override { return false; }
-    TDDocumentInterface *document() const override { return const_cast<RecordingDocument *>(this); }
 
     std::vector<Rect> invalidatedRects;
     std::vector<const TDGraphic *> invalidatedGraphics;
@@ -60,10 +44,8 @@ public:
     TDGraphicArray layers;
 
 private:
-    TDUndoManager m_undo;
     RecordingCanvas *m_canvas = nullptr;
     TDGroup *m_currentLayer = nullptr;
-    int m_counter = 1;
 };
 
 // A canvas with a selection, the display toggles and a knob tracker that

@@ -4,6 +4,8 @@
 // records repaints, a drawing target, a graphic with a fixed path (alone or
 // in such a document), and an in-memory image store.
 
+#include "PlainDocument.h"
+
 #include "model/TDBezierPath.h"
 #include "model/TDDocumentInterface.h"
 #include "model/TDFillStyle.h"
@@ -22,52 +24,19 @@
 
 namespace scrivane::styletest {
 
-// Every registration outside a group forms its own undo step.
-class StyleDocument : public TDDocumentInterface {
+// A plain document (see PlainDocument) that records repaints.
+class StyleDocument : public test::PlainDocument {
 public:
-    StyleDocument() { m_undo.setGroupsByEvent(false); }
-
-    TDUndoManager &undo() { return m_undo; }
-
-    TDUndoManager *undoManager() const override { return const_cast<TDUndoManager *>(&m_undo); }
-    TDGraphicViewInterface *graphicView() const override { return nullptr; }
     void invalidateRect(const Rect &rect) override { invalidated.push_back(rect); }
-    void invalidateGraphic(TDGraphic *) override {}
-    int graphicNumber() override { return m_counter++; }
-    TDGroup *currentLayer() const override { return nullptr; }
-    void setCurrentLayer(TDGroup *) override {}
-    TDGraphicArray graphics() const override { return {}; }
-    bool removeFromGraphics(TDGraphic *) override { return false; }
-    const TDFileWrapper *fileWrapper() const override { return nullptr; }
-    Rect paperBounds() const override { return Rect(0, 0, 612, 792); }
-    void setStatusText(const QString &) override {}
-
-    Tool drawMode() const override { return Tool::Select; }
-    bool graphicIsEditing(const TDGraphic *) const override { return false; }
-    bool graphicIsSelected(const TDGraphic *) const override { return false; }
-    float zoom() const override { return 1; }
-    bool outlineView() const override { return false; }
-    bool cmykPreview() const override { return false; }
-    bool renderingToPDF() const override { return false; }
-    TDDocumentInterface *document() const override { return const_cast<StyleDocument *>(this); }
 
     std::vector<Rect> invalidated;
-
-private:
-    TDUndoManager m_undo;
-    int m_counter = 1;
 };
 
-class DrawTarget : public TDDrawProtocol {
+// A plain drawing target of no document, in outline view or not.
+class DrawTarget : public test::PlainDrawTarget<TDDrawProtocol> {
 public:
     explicit DrawTarget(bool outline = false) : m_outline(outline) {}
-    Tool drawMode() const override { return Tool::Select; }
-    bool graphicIsEditing(const TDGraphic *) const override { return false; }
-    bool graphicIsSelected(const TDGraphic *) const override { return false; }
-    float zoom() const override { return 1; }
     bool outlineView() const override { return m_outline; }
-    bool cmykPreview() const override { return false; }
-    bool renderingToPDF() const override { return false; }
     TDDocumentInterface *document() const override { return nullptr; }
 
 private:
