@@ -62,9 +62,9 @@ QString TDGraphicScripting::fillCode(int style)
                                                           : QLatin1String(FillCodes[0]);
 }
 
-int TDGraphicScripting::fillStyleForCode(const QString &code)
+TDFillStyleCode TDGraphicScripting::fillStyleForCode(const QString &code)
 {
-    return styleForCode(FillCodes, code);
+    return TDFillStyleCode(styleForCode(FillCodes, code));
 }
 
 QString TDGraphicScripting::strokeCode(int style)
@@ -73,9 +73,9 @@ QString TDGraphicScripting::strokeCode(int style)
                                                             : QLatin1String(StrokeCodes[0]);
 }
 
-int TDGraphicScripting::strokeStyleForCode(const QString &code)
+TDStrokeStyleCode TDGraphicScripting::strokeStyleForCode(const QString &code)
 {
-    return styleForCode(StrokeCodes, code);
+    return TDStrokeStyleCode(styleForCode(StrokeCodes, code));
 }
 
 std::vector<double> TDGraphicScripting::colorComponents(const Color &color)

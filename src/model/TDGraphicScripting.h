@@ -36,9 +36,9 @@ public:
     // "fTex" text.  Stroke codes: "sNon" none, "sSol" line, "sArt" brush,
     // "sTex" text.  Any other code sets style 0.
     static QString fillCode(int style);
-    static int fillStyleForCode(const QString &code);
+    static TDFillStyleCode fillStyleForCode(const QString &code);
     static QString strokeCode(int style);
-    static int strokeStyleForCode(const QString &code);
+    static TDStrokeStyleCode strokeStyleForCode(const QString &code);
 
     // Red, green, blue and alpha, each × 65535 and truncated.
     static std::vector<double> colorComponents(const Color &color);
