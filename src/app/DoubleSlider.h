@@ -17,8 +17,6 @@ public:
 
     // An empty or reversed range, or one that is not finite, becomes 0 to 1.
     void setDoubleRange(double minimum, double maximum);
-    double doubleMinimum() const { return m_minimum; }
-    double doubleMaximum() const { return m_maximum; }
 
     double doubleValue() const { return m_value; }
     // Shows the value (held to the range for the knob); reports nothing.

@@ -468,18 +468,6 @@ void FilterView::setHeight(float height)
         m_filter->setExpanded(height > HeaderHeight);
 }
 
-bool FilterView::isEffectEnabled() const
-{
-    return m_filter && m_filter->enabled();
-}
-
-void FilterView::setEffectEnabled(bool enabled)
-{
-    if (m_filter)
-        m_filter->setEnabled(enabled);
-    m_toggleButton->setChecked(enabled);
-}
-
 void FilterView::setScale(int scale)
 {
     if (scale == m_scale || scale < 1)

@@ -63,9 +63,6 @@ public:
     // effect expanded when above 16.
     float height() const { return m_height; }
     void setHeight(float height);
-    // The effect's enabled flag, shown by the check box.
-    bool isEffectEnabled() const;
-    void setEffectEnabled(bool enabled);
 
     // The resolution the lengths are shown at.
     int scale() const { return m_scale; }

@@ -105,9 +105,6 @@ public:
     // The client closed the link: its document closes.
     void linkDidClose(const std::shared_ptr<Link> &link) override;
 
-    // Scripting over the session bus, from the end of the launch on.
-    TDScriptingService *scriptingService() const { return m_scripting.get(); }
-
     // --- Menus -------------------------------------------------------------
     // Each document window registers its items; they follow the key
     // assignment of the moment and are dropped when they go away.

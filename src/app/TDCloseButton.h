@@ -12,7 +12,6 @@ class TDCloseButton : public QWidget {
 public:
     explicit TDCloseButton(QWidget *parent = nullptr);
     bool highlight() const { return m_highlight; }
-    bool isPressed() const { return m_click; }
     // The picture drawn now ("close_blue", "close_blue_over" or
     // "close_blue_highlight").
     QString imageName() const;

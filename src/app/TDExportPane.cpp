@@ -122,28 +122,11 @@ void TDExportPane::enableTransparent(bool enable)
     m_transparent->setEnabled(enable);
 }
 
-void TDExportPane::setFormatEnabled(int tag, bool enabled)
-{
-    auto *model = qobject_cast<QStandardItemModel *>(m_format->model());
-    const int index = m_format->findData(tag);
-    if (!model || index < 0)
-        return;
-    model->item(index)->setEnabled(enabled);
-    if (!enabled && m_format->currentIndex() == index)
-        setFormatTag(3);
-}
-
 void TDExportPane::setFormatTitle(int tag, const QString &title)
 {
     const int index = m_format->findData(tag);
     if (index >= 0)
         m_format->setItemText(index, title);
-}
-
-QString TDExportPane::formatTitle(int tag) const
-{
-    const int index = m_format->findData(tag);
-    return index >= 0 ? m_format->itemText(index) : QString();
 }
 
 bool TDExportPane::isFormatEnabled(int tag) const

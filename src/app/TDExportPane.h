@@ -24,7 +24,6 @@ public:
     QLineEdit *resolutionField() const { return m_dpi; }
     QCheckBox *transparentBox() const { return m_transparent; }
     QRadioButton *selectionCell() const { return m_selection; }
-    QRadioButton *documentCell() const { return m_document; }
 
     // The tag of the chosen format; setting an unknown tag changes nothing.
     int formatTag() const;
@@ -40,13 +39,10 @@ public:
     void enableSelectionBounds(bool enable);
     void enableResolution(bool enable);
     void enableTransparent(bool enable);
-    // Whether the format can be chosen at all.
-    void setFormatEnabled(int tag, bool enabled);
     bool isFormatEnabled(int tag) const;
     // The popup's title of a format ("SVG Folder" while the export will
     // write a folder).
     void setFormatTitle(int tag, const QString &title);
-    QString formatTitle(int tag) const;
 
 Q_SIGNALS:
     // The format or the scope changed: the dialog updates its file types.

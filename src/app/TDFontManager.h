@@ -36,7 +36,6 @@ public:
 
     // The font the panel shows (the edited text's, as its editor reports).
     QFont selectedFont() const { return m_selected; }
-    bool isMultiple() const { return m_multiple; }
     // Shows `font` in the panel without applying anything.
     void setSelectedFont(const QFont &font, bool multiple);
     // What the last change made of `font`.

@@ -31,7 +31,6 @@ public:
     void setDocumentFileExtensions(const QStringList &extensions);
     // Export: the extensions of the chosen format (empty: any name).
     void setAllowedExtensions(const QStringList &extensions, const QString &formatName);
-    const QStringList &allowedExtensions() const { return m_allowed; }
 
     // Asks whether an existing file or package may be replaced (a message
     // box unless replaced, for tests).

@@ -15,7 +15,6 @@ public:
 
     // Shows plain files as well (saving and exporting).
     void setShowsFiles(bool shows);
-    bool showsFiles() const { return m_showsFiles; }
     // Plain files with these extensions are documents too (drawings of
     // other programs that open as documents): they show in the open dialog.
     void setFileExtensions(const QStringList &extensions);

@@ -107,8 +107,6 @@ public:
     // Rolls down when rolled up, else up.
     void toggleSize();
     bool isRolledUp() const;
-    // The height to roll down to.
-    int openHeight() const { return m_oldHeight; }
 
     // --- Gestures of the title strip and the grip ----------------------------------
     void beginDrag(const QPoint &globalPos);

@@ -41,8 +41,6 @@ public:
 
     TDTextView *currentTextView() const { return m_view.data(); }
     const std::vector<QFont> &recentFonts() const { return m_recentFonts; }
-    double kerningRatio() const { return m_kerningRatio; }
-    double baselineRatio() const { return m_baselineRatio; }
     double lineValue() const { return m_lineValue; }
 
     // --- Slider scales ----------------------------------------------------------

@@ -43,11 +43,6 @@ TDPrintInfo TDPrintInfo::defaultPrintInfo()
     return defaultInfo();
 }
 
-void TDPrintInfo::setDefaultPrintInfo(const TDPrintInfo &info)
-{
-    defaultInfo() = info;
-}
-
 bool TDPrintInfo::setPaperSize(Size size)
 {
     if (!(std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0 &&
@@ -65,14 +60,6 @@ void TDPrintInfo::setMargins(float left, float right, float top, float bottom)
     m_top = top;
     m_bottom = bottom;
     clampMargins();
-}
-
-void TDPrintInfo::setImageableBounds(const Rect &bounds)
-{
-    const float x = std::max(0.0f, bounds.minX());
-    const float y = std::max(0.0f, bounds.minY());
-    setMargins(x, m_paperSize.width - std::max(0.0f, bounds.maxX()),
-               m_paperSize.height - std::max(0.0f, bounds.maxY()), y);
 }
 
 void TDPrintInfo::setHorizontalPagination(int pagination)

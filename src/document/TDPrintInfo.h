@@ -17,7 +17,6 @@ public:
     // another default (from its printer).
     TDPrintInfo();
     static TDPrintInfo defaultPrintInfo();
-    static void setDefaultPrintInfo(const TDPrintInfo &info);
 
     Size paperSize() const { return m_paperSize; }
     // Sizes that are not positive and finite, or above 100,000 points, are
@@ -29,12 +28,8 @@ public:
     float bottomMargin() const { return m_bottom; }
     // Margins are at least 0 and leave at least one point of paper.
     void setMargins(float left, float right, float top, float bottom);
-    // The margins from an imageable area of the paper.
-    void setImageableBounds(const Rect &bounds);
     int orientation() const { return m_orientation; }
     void setOrientation(int orientation) { m_orientation = orientation == 1 ? 1 : 0; }
-    int horizontalPagination() const { return m_horizontalPagination; }
-    int verticalPagination() const { return m_verticalPagination; }
     void setHorizontalPagination(int pagination);
     void setVerticalPagination(int pagination);
 

@@ -97,14 +97,6 @@ QString PackageFolder::fileOf(const QString &name) const
     return m_isFolder ? m_path + QLatin1Char('/') + name : m_path;
 }
 
-std::optional<QByteArray> PackageFolder::readEntry(const QString &name) const
-{
-    const auto it = m_entries.find(name);
-    if (it == m_entries.end())
-        return std::nullopt;
-    return *it->second.contents;
-}
-
 std::optional<QByteArray> PackageFolder::read(const QString &name, qint64 maxSize, WorkBudget *budget,
                                               QString *error) const
 {

@@ -47,8 +47,6 @@ public:
     // over the budget, unreadable).
     std::optional<QByteArray> read(const QString &name, qint64 maxSize, WorkBudget *budget,
                                    QString *error = nullptr) const;
-    // The same, for entries read before or given in memory only.
-    std::optional<QByteArray> readEntry(const QString &name) const;
 
     // An entry given in memory.
     void addEntry(const QString &name, const QByteArray &contents);

@@ -37,11 +37,4 @@ void PluginFactoryRegistry::removeInstanceForFactory(const QUuid &factoryID)
         r.counts.erase(it);
 }
 
-int PluginFactoryRegistry::instancesForFactory(const QUuid &factoryID)
-{
-    Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
-    return r.counts.value(factoryID, 0);
-}
-
 } // namespace scrivane

@@ -13,7 +13,6 @@ public:
     static void addInstanceForFactory(const QUuid &factoryID);
     // Does nothing for a factory without instances.
     static void removeInstanceForFactory(const QUuid &factoryID);
-    static int instancesForFactory(const QUuid &factoryID);
 };
 
 } // namespace scrivane

@@ -51,11 +51,6 @@ QString TextEncodings::fromWindows1252(std::string_view bytes)
     return decode<&TextEncodings::windows1252>(bytes);
 }
 
-QString TextEncodings::fromMacRoman(std::string_view bytes)
-{
-    return decode<&TextEncodings::macRoman>(bytes);
-}
-
 QString TextEncodings::wellFormed(QString text)
 {
     // Most text is: it is then handed back without a copy.

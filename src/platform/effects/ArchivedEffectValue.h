@@ -42,8 +42,6 @@ public:
     // Registers the three classes with the keyed unarchiver (once).
     static void registerArchiveClasses();
 
-    const EffectValue &effectValue() const { return m_value; }
-
     QString archiveClassName() const override;
     void encode(KeyedArchiver &archiver) const override;
     bool isEqualTo(const Archivable &other) const override;

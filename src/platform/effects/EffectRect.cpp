@@ -106,9 +106,4 @@ EffectRect EffectRect::integral() const
     return EffectRect(left, top, std::ceil(maxX()) - left, std::ceil(maxY()) - top);
 }
 
-Rect EffectRect::toRect() const
-{
-    return Rect(float(x), float(y), float(width), float(height));
-}
-
 } // namespace scrivane

@@ -44,7 +44,6 @@ struct EffectRect {
     EffectRect grown(double dx, double dy) const;
     // Rounded outwards to whole numbers.
     EffectRect integral() const;
-    Rect toRect() const;
 
     friend constexpr bool operator==(const EffectRect &, const EffectRect &) = default;
 };
