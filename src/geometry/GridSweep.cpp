@@ -135,6 +135,7 @@ GridSweep::~GridSweep()
     clear(mRouteOrdered);
     clear(mSlotStart), clear(mSlotPieces), clear(mReroutedSpare), clear(mOwnSeen), clear(mWholeSlots);
     clear(mWholeOf), clear(mWholeStart), clear(mSplits), clear(mLargeGroups);
+    clear(mManyStart), clear(mManyPixels), clear(mManyMark);
     clear(mKept), clear(mLines), clear(mInEdge), clear(mOutEdge), clear(mPassing);
     clear(mPassingPoints), clear(mAbsorbed), clear(mEndBits), clear(mRowKeys);
     if (bytes > kKeptBytes) {
@@ -179,6 +180,8 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mWholeSlots, o.mWholeSlots), std::swap(mWholeOf, o.mWholeOf);
     std::swap(mWholeStart, o.mWholeStart), std::swap(mSplits, o.mSplits);
     std::swap(mRowKeys, o.mRowKeys), std::swap(mLargeGroups, o.mLargeGroups);
+    std::swap(mManyStart, o.mManyStart), std::swap(mManyPixels, o.mManyPixels),
+        std::swap(mManyMark, o.mManyMark);
 }
 
 bool GridSweep::addGraph(PolyGraph &graph, int tag)
@@ -591,12 +594,6 @@ inline void GridSweep::endPiece(int s, int step, Point32 pixel)
     state.bounding |= bounds != 0;
 }
 
-bool GridSweep::listedOwner(int list, int segment) const
-{
-    const int *first = mOwnerList.data() + list + 1, *last = first + first[-1];
-    return std::find(first, last, segment) != last;
-}
-
 void GridSweep::noteOwners(const int *segments, int count, const int *more, int moreCount)
 {
     const int total = count + moreCount;
@@ -960,31 +957,37 @@ void GridSweep::assignPixels()
         }
     }
     // The segments through a pixel are those through its steps: most
-    // pixels hold one step.
+    // pixels hold one step.  The steps of a pixel come one after the other.
     mHotOwners.clear();
-    for (const int k : order) {
+    for (int at = 0; at < steps;) {
+        const int k = order[std::size_t(at)];
         const GridPoint &p = mStepPixel[std::size_t(k)];
-        const Owners &owners = mStepOwners[std::size_t(k)];
-        if (mHot.empty() || !(mHot.back() == p)) [[likely]] {
-            mHot.push_back(p);
-            mHotOwners.push_back(owners);
+        int last = at + 1;
+        while (last < steps && GridPoint(mStepPixel[std::size_t(order[std::size_t(last)])]) == p)
+            ++last;
+        mHot.push_back(p);
+        const int hot = int(mHot.size()) - 1;
+        if (last == at + 1) [[likely]] {
+            mHotOwners.push_back(mStepOwners[std::size_t(k)]);
         } else {
-            mHotOwners.back() = joinOwners(mHotOwners.back(), owners);
+            mHotOwners.push_back(joinOwners(order.data() + at, order.data() + last));
         }
-        mStepHot[std::size_t(k)] = int(mHot.size()) - 1;
+        for (; at < last; ++at)
+            mStepHot[std::size_t(order[std::size_t(at)])] = hot;
     }
 }
 
-GridSweep::Owners GridSweep::joinOwners(const Owners &x, const Owners &y)
+GridSweep::Owners GridSweep::joinOwners(const int *stepsBegin, const int *stepsEnd)
 {
     std::vector<int> &all = mMerged;
     all.clear();
-    for (const Owners *owners : {&x, &y}) {
-        if (owners->first == kManyOwners) {
-            const int *list = mOwnerList.data() + owners->second;
+    for (const int *step = stepsBegin; step != stepsEnd; ++step) {
+        const Owners &owners = mStepOwners[std::size_t(*step)];
+        if (owners.first == kManyOwners) {
+            const int *list = mOwnerList.data() + owners.second;
             all.insert(all.end(), list + 1, list + 1 + list[0]);
         } else {
-            for (const int s : {owners->first, owners->second}) {
+            for (const int s : {owners.first, owners.second}) {
                 if (s >= 0)
                     all.push_back(s);
             }
@@ -1052,6 +1055,7 @@ bool GridSweep::routeSegments()
     // it coincide with (across coinciding pieces the filled state changes
     // only where one of them bounds).  The pixels found for all segments
     // are kept one after the other, each segment's up to its range's ends.
+    indexManyOwned();
     std::vector<std::pair<Int, int>> &ordered = mOrdered;
     std::vector<int> &candidates = mCandidates, &rerouted = mRerouted;
     std::vector<std::pair<int, int>> &foundEnds = mFoundEnds;
@@ -1064,9 +1068,18 @@ bool GridSweep::routeSegments()
             continue;
         const Segment &s = mSegments[std::size_t(i)];
         const std::size_t orderedBefore = ordered.size(), candidatesBefore = candidates.size();
+        // The index asks about every pixel in the cells the segment passes:
+        // the question is cheap for a pixel of one or two segments; a pixel
+        // of more is marked beforehand when the segment is among them.
+        markManyOwned(i);
         mIndex.query(
-            s.a, s.b, [this, i](const Owners &owners) { return ownedBy(owners, i); },
-            [&](int h, const GridPoint &c, bool halfOpen) {
+            s.a, s.b,
+            [i](const Owners &owners) {
+                return (owners.first == i) | ((owners.second == i) & (owners.first != kManyOwners));
+            },
+            [&](int h, const GridPoint &c, bool halfOpen, const Owners &owners) {
+                if (owners.first == kManyOwners && mManyMark[std::size_t(h)] == i) [[unlikely]]
+                    return;
                 if (halfOpen) {
                     ordered.push_back({placeAlong(s, c), h});
                 } else {
@@ -1132,6 +1145,50 @@ bool GridSweep::routeSegments()
         mPieces.resize(n);
     }
     return std::int64_t(mPieces.size()) <= pieceLimit;
+}
+
+void GridSweep::indexManyOwned()
+{
+    std::vector<int> &start = mManyStart, &pixels = mManyPixels;
+    const std::size_t H = mHot.size();
+    start.assign(mSegments.size() + 1, 0);
+    bool any = false;
+    for (std::size_t h = 0; h < H; ++h) {
+        const Owners &owners = mHotOwners[h];
+        if (owners.first != kManyOwners) [[likely]]
+            continue;
+        any = true;
+        const int *list = mOwnerList.data() + owners.second;
+        for (int m = 1; m <= list[0]; ++m)
+            start[std::size_t(list[m]) + 1] += 1;
+    }
+    mManyMark.clear();
+    if (!any) {
+        pixels.clear();
+        return;
+    }
+    for (std::size_t k = 0; k + 1 < start.size(); ++k)
+        start[k + 1] += start[k];
+    pixels.resize(std::size_t(start.back()));
+    std::vector<int> &fill = mMerged;
+    fill.assign(start.begin(), start.end() - 1);
+    for (std::size_t h = 0; h < H; ++h) {
+        const Owners &owners = mHotOwners[h];
+        if (owners.first != kManyOwners) [[likely]]
+            continue;
+        const int *list = mOwnerList.data() + owners.second;
+        for (int m = 1; m <= list[0]; ++m)
+            pixels[std::size_t(fill[std::size_t(list[m])]++)] = int(h);
+    }
+    mManyMark.assign(H, -1);
+}
+
+inline void GridSweep::markManyOwned(int segment)
+{
+    if (mManyMark.empty()) [[likely]]
+        return;
+    for (int k = mManyStart[std::size_t(segment)]; k < mManyStart[std::size_t(segment) + 1]; ++k)
+        mManyMark[std::size_t(mManyPixels[std::size_t(k)])] = segment;
 }
 
 bool GridSweep::splitPieces(int i, const int *piecesBegin, const int *piecesEnd,
@@ -1263,17 +1320,18 @@ void GridSweep::routeWhole(const std::vector<int> &whole)
         const int orderedBegin = k > 0 ? mFoundEnds[std::size_t(k) - 1].first : 0;
         const int candidatesBegin = k > 0 ? mFoundEnds[std::size_t(k) - 1].second : 0;
         found.assign(mOrdered.begin() + orderedBegin, mOrdered.begin() + mFoundEnds[std::size_t(k)].first);
-        rerouteSegment(i, own, repeats, found, mCandidates.data() + candidatesBegin,
+        rerouteSegment(i, int(w), own, repeats, found, mCandidates.data() + candidatesBegin,
                        mCandidates.data() + mFoundEnds[std::size_t(k)].second);
     }
 }
 
-void GridSweep::rerouteSegment(int i, const std::vector<OwnPixel> &own, bool repeats,
+void GridSweep::rerouteSegment(int i, int mark, const std::vector<OwnPixel> &own, bool repeats,
                                std::vector<std::pair<Int, int>> &ordered, const int *candidatesBegin,
                                const int *candidatesEnd)
 {
     const Segment &s = mSegments[std::size_t(i)];
-    auto isOwn = [this, i](int h) { return ownedBy(mHotOwners[std::size_t(h)], i); };
+    // The own pixels carry the mark.
+    auto isOwn = [this, mark](int h) { return mOwnSeen[std::size_t(h)] == mark; };
     // The chain through all of them, in order along the segment: the
     // centres of the pixels that a segment passes project on it in the
     // order it meets them.
@@ -1743,7 +1801,7 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
             bool through = a == b;
             mIndex.query(
                 a, b, [](const Owners &) { return false; },
-                [&](int h, const GridPoint &p, bool) {
+                [&](int h, const GridPoint &p, bool, const Owners &) {
                     const bool stays = !mPassing[std::size_t(h)] &&
                                        (mInEdge[std::size_t(h)] != -1 || mOutEdge[std::size_t(h)] != -1);
                     if (stays && !(p == a) && !(p == b) && grid::orient(a, b, p) == 0)

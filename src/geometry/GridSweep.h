@@ -159,7 +159,8 @@ private:
     // `segments` (any more in `more`).
     void noteOwners(const int *segments, int count, const int *more = nullptr, int moreCount = 0);
     void assignPixels();
-    Owners joinOwners(const Owners &x, const Owners &y);
+    // The segments through all the given steps (of one pixel), each once.
+    Owners joinOwners(const int *stepsBegin, const int *stepsEnd);
     bool routeSegments();
     // Splits the pieces of segment i (its pieces in `pieces`, in order
     // along it) at the other hot pixels `found` whose half-open squares it
@@ -172,8 +173,9 @@ private:
     // Routes a segment whose chain of own pixels passes other hot pixels
     // too: `ordered` those its half-open squares meet, with their place
     // along the segment; `candidates` those only their closed squares meet.
-    // `repeats` tells that a pixel comes back in `own` after another one.
-    void rerouteSegment(int i, const std::vector<OwnPixel> &own, bool repeats,
+    // `repeats` tells that a pixel comes back in `own` after another one;
+    // mOwnSeen holds `mark` at the own pixels and at no other.
+    void rerouteSegment(int i, int mark, const std::vector<OwnPixel> &own, bool repeats,
                         std::vector<std::pair<grid::Int, int>> &ordered, const int *candidatesBegin,
                         const int *candidatesEnd);
     // Adds a bounding piece of a segment from hot pixel `from` to `to`,
@@ -298,13 +300,13 @@ private:
     static constexpr int kManyOwners = -2;
     std::vector<Owners> mStepOwners, mHotOwners;
     std::vector<int> mOwnerList;
-    bool ownedBy(const Owners &owners, int segment) const
-    {
-        if (owners.first == kManyOwners) [[unlikely]]
-            return listedOwner(owners.second, segment);
-        return (owners.first == segment) | (owners.second == segment);
-    }
-    [[gnu::noinline]] bool listedOwner(int list, int segment) const;
+    // The hot pixels of more than two segments, listed per segment
+    // (mManyStart, mManyPixels), so that before a segment's pixels are
+    // looked at those of its own among them can be marked with the
+    // segment (mManyMark, per pixel; empty when there are none).
+    void indexManyOwned();
+    [[gnu::always_inline]] inline void markManyOwned(int segment);
+    std::vector<int> mManyStart, mManyPixels, mManyMark;
     std::vector<int> mSweepOrder; // segments in the order of their first steps
     HotPixelIndex mIndex;
     // Scratch of the stages.

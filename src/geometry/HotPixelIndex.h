@@ -27,7 +27,7 @@ public:
     // segments to be queried, which the cells are sized for; `tags`, when
     // given, holds one tag per point.
     bool build(const std::vector<grid::GridPoint> &points, grid::Int reach = 0, const Tag *tags = nullptr);
-    // Calls `visit(i, c, halfOpen)` for every hot pixel i (at c) whose
+    // Calls `visit(i, c, halfOpen, tag)` for every hot pixel i (at c) whose
     // closed square (half a grid step around it) meets the segment a-b;
     // halfOpen tells whether the half-open square ([c - 1/2, c + 1/2) on
     // both axes, the square that rounding assigns to the pixel) meets it
@@ -131,7 +131,7 @@ void HotPixelIndex::query(const grid::GridPoint &a, const grid::GridPoint &b, Sk
             // Strictly inside: the open square is met.  Only the rare
             // boundary cases need the exact half-open test.
             const bool open = side < reach;
-            visit(slot.index, c, open || meetsPixel(a, b, c, true));
+            visit(slot.index, c, open || meetsPixel(a, b, c, true), slot.tag);
         }
     };
     // An index that the cache holds, or a segment of few rows, is walked
