@@ -280,7 +280,7 @@ void CommandPath::coalesce(float threshold)
     convertWithLimit(threshold / 8, 4 * threshold);
     // The commands are rewritten in place: a run never writes more
     // commands than it reads.
-    std::vector<PathCommand> &source = mCommands;
+    PathCommandArray &source = mCommands;
     const int n = int(source.size());
     int write = 0;
     auto put = [&](const PathCommand &c) { source[std::size_t(write++)] = c; };

@@ -3,6 +3,7 @@
 // The polygon engine's own path: an ordered list of drawing commands and,
 // once flattened, the polyline of its points.
 
+#include "geometry/LargeBlockAllocator.h"
 #include "geometry/PathEvaluators.h"
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 namespace scrivane {
 
 class PolyGraph;
+
+struct PathCommand;
+// A path's commands: a large result's array is mapped on its own.
+using PathCommandArray = std::vector<PathCommand, engine::LargeBlockAllocator<PathCommand>>;
 
 enum PathCommandKind : std::int32_t {
     kPathMoveTo = 0,
@@ -112,7 +117,7 @@ public:
     int commandCount() const { return int(mCommands.size()); }
     const PathCommand &command(int i) const { return mCommands[std::size_t(i)]; }
     PathCommand &command(int i) { return mCommands[std::size_t(i)]; }
-    const std::vector<PathCommand> &commands() const { return mCommands; }
+    const PathCommandArray &commands() const { return mCommands; }
     int pendingBezier() const { return mPendingBezier; }
     int pendingMoveTo() const { return mPendingMoveTo; }
     bool weighted() const { return mWeighted; }
@@ -256,7 +261,7 @@ private:
     int locateBezier(int command, int &bezier, int &spanCount) const;
 
     std::uint32_t mFlags = 0;
-    std::vector<PathCommand> mCommands;
+    PathCommandArray mCommands;
     int mPendingBezier = -1;
     int mPendingMoveTo = -1;
     bool mWeighted = false;

@@ -462,7 +462,7 @@ void PolyGraph::toCommandPathPlain(CommandPath &destination)
 // the commands) and leave everything else to CommandPath's own calls.
 inline void PolyGraph::appendLine(CommandPath &destination, float x, float y)
 {
-    std::vector<PathCommand> &commands = destination.mCommands;
+    PathCommandArray &commands = destination.mCommands;
     if (!(destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
         || commands.size() == commands.capacity()) [[unlikely]] {
         destination.lineTo(x, y);
@@ -476,7 +476,7 @@ inline void PolyGraph::appendLine(CommandPath &destination, float x, float y)
 
 inline void PolyGraph::appendContourStart(CommandPath &destination, float x, float y)
 {
-    std::vector<PathCommand> &commands = destination.mCommands;
+    PathCommandArray &commands = destination.mCommands;
     if ((destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
         || commands.size() == commands.capacity()) [[unlikely]] {
         destination.moveTo(x, y);
@@ -493,7 +493,7 @@ inline void PolyGraph::appendContourStart(CommandPath &destination, float x, flo
 
 inline void PolyGraph::appendJunction(CommandPath &destination)
 {
-    std::vector<PathCommand> &commands = destination.mCommands;
+    PathCommandArray &commands = destination.mCommands;
     if (!(destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
         || commands.size() == commands.capacity()) [[unlikely]] {
         destination.forcePoint();
@@ -504,7 +504,7 @@ inline void PolyGraph::appendJunction(CommandPath &destination)
 
 inline void PolyGraph::appendContourEnd(CommandPath &destination)
 {
-    std::vector<PathCommand> &commands = destination.mCommands;
+    PathCommandArray &commands = destination.mCommands;
     const int pending = destination.mPendingMoveTo;
     if (!(destination.mFlags & CommandPath::kSubpathOpen) || destination.mPendingBezier >= 0
         || commands.size() == commands.capacity() || pending < 0 || pending >= int(commands.size())

@@ -111,5 +111,26 @@ TEST(CommandPath, ArcAndCubicPayloads)
     EXPECT_EQ(p.command(3).weight, 0.5f);
 }
 
+// Commands beyond the size the engine maps on its own: growing, copying
+// and shrinking the array keep every command.
+TEST(CommandPath, CommandsInAMappedBlockBehaveAsAnyOther)
+{
+    const int lines = int(engine::kLargeBlockBytes / sizeof(PathCommand)) + 1000;
+    CommandPath p;
+    p.moveTo(0, 0);
+    for (int i = 1; i <= lines; ++i)
+        p.lineTo(float(i % 1000), float(i / 1000));
+    p.close();
+    ASSERT_EQ(p.commandCount(), lines + 2);
+    CommandPath copy = p;
+    EXPECT_EQ(copy.command(lines).x, float(lines % 1000));
+    EXPECT_EQ(copy.command(lines).y, float(lines / 1000));
+    EXPECT_EQ(copy.command(0).count, lines + 2);
+    copy.reset();
+    copy.moveTo(1, 1);
+    EXPECT_EQ(copy.commandCount(), 1);
+    EXPECT_EQ(p.command(lines + 1).type(), kPathClose);
+}
+
 } // namespace
 } // namespace scrivane
