@@ -32,17 +32,30 @@ struct CurveJet {
     double x, y, dx, dy, ddx, ddy;
 };
 
-CurveJet hermiteJet(EnginePoint p0, EnginePoint t0, EnginePoint p1, EnginePoint t1, double t)
+// The Hermite cubic's position alone, as hermiteJet computes it.
+struct CurvePoint {
+    double x, y;
+};
+
+CurvePoint hermitePoint(EnginePoint p0, EnginePoint t0, EnginePoint p1, EnginePoint t1, double t)
 {
     const double t2 = t * t, t3 = t2 * t;
     const double h[4] = {2 * t3 - 3 * t2 + 1, t3 - 2 * t2 + t, -2 * t3 + 3 * t2, t3 - t2};
+    return {h[0] * p0.x + h[1] * t0.x + h[2] * p1.x + h[3] * t1.x,
+            h[0] * p0.y + h[1] * t0.y + h[2] * p1.y + h[3] * t1.y};
+}
+
+CurveJet hermiteJet(EnginePoint p0, EnginePoint t0, EnginePoint p1, EnginePoint t1, double t)
+{
+    const CurvePoint at = hermitePoint(p0, t0, p1, t1, t);
+    const double t2 = t * t;
     const double d[4] = {6 * t2 - 6 * t, 3 * t2 - 4 * t + 1, -6 * t2 + 6 * t, 3 * t2 - 2 * t};
     const double dd[4] = {12 * t - 6, 6 * t - 4, -12 * t + 6, 6 * t - 2};
     auto mix = [&](const double *w, bool y) {
         return y ? w[0] * p0.y + w[1] * t0.y + w[2] * p1.y + w[3] * t1.y
                  : w[0] * p0.x + w[1] * t0.x + w[2] * p1.x + w[3] * t1.x;
     };
-    return {mix(h, false), mix(h, true), mix(d, false), mix(d, true), mix(dd, false), mix(dd, true)};
+    return {at.x, at.y, mix(d, false), mix(d, true), mix(dd, false), mix(dd, true)};
 }
 
 CurveJet quadraticJet(EnginePoint s, EnginePoint c, EnginePoint e, double t)
@@ -98,19 +111,25 @@ float nearestOnStretch(const Jet &jet, EnginePoint p, float estimate, float lo, 
 constexpr double kRebuiltAccuracy = 0.25 + 1.0 / 32;
 
 // Whether the cubic from `from` to `to` with Hermite tangents a and z
-// follows the source (its jet) between parameters s0 and s1 within the
-// accuracy: compared point by point at matching parameters, which can only
-// overstate the distance between the two.
-template <typename Jet>
-bool followsSource(const Jet &jet, float s0, float s1, EnginePoint from, EnginePoint a, EnginePoint to,
-                   EnginePoint z)
+// follows the source (its positions by parameter) between parameters s0
+// and s1 within the accuracy: compared point by point at matching
+// parameters, which can only overstate the distance between the two.
+template <typename Position>
+bool followsSource(const Position &position, float s0, float s1, EnginePoint from, EnginePoint a,
+                   EnginePoint to, EnginePoint z)
 {
     constexpr int kSamples = 16;
+    // Squared distances clearly within the accuracy pass without the
+    // square root; only those near it are measured as before.
+    constexpr double kClearlyWithin = kRebuiltAccuracy * kRebuiltAccuracy * (1 - 1e-9);
     for (int k = 1; k < kSamples; ++k) {
         const double s = double(k) / kSamples;
-        const CurveJet piece = hermiteJet(from, a, to, z, s);
-        const CurveJet original = jet(s0 + s * (double(s1) - s0));
-        if (!(std::hypot(piece.x - original.x, piece.y - original.y) <= kRebuiltAccuracy))
+        const CurvePoint piece = hermitePoint(from, a, to, z, s);
+        const CurvePoint original = position(s0 + s * (double(s1) - s0));
+        const double dx = piece.x - original.x, dy = piece.y - original.y;
+        if (dx * dx + dy * dy <= kClearlyWithin)
+            continue;
+        if (!(std::hypot(dx, dy) <= kRebuiltAccuracy))
             return false;
     }
     return true;
@@ -605,6 +624,9 @@ int PolyGraph::rebuildCubic(int e, CommandPath &destination, const CommandPath &
     if (!source.previousPoint(b.piece - 1, p0.x, p0.y))
         p0 = c.point();
     const auto jet = [&](double t) { return hermiteJet(p0, c.startTangent(), c.point(), c.endTangent(), t); };
+    const auto position = [&](double t) {
+        return hermitePoint(p0, c.startTangent(), c.point(), c.endTangent(), t);
+    };
     const GraphPoint &from = mPoints[std::size_t(mEdges[std::size_t(e)].start)], &to = mPoints[std::size_t(end)];
     const float t0 = nearestOnStretch(jet, {from.x, from.y}, b.tStart, b.rangeStart, b.rangeEnd);
     const float t1 = nearestOnStretch(jet, {to.x, to.y}, tEnd, l.rangeStart, l.rangeEnd);
@@ -618,7 +640,7 @@ int PolyGraph::rebuildCubic(int e, CommandPath &destination, const CommandPath &
         const EnginePoint d0 = cubicTangentAt(s0, p0, c.startTangent(), c.point(), c.endTangent());
         const EnginePoint d1 = cubicTangentAt(s1, p0, c.startTangent(), c.point(), c.endTangent());
         const EnginePoint a = {d0.x * scale, d0.y * scale}, z = {d1.x * scale, d1.y * scale};
-        if (followsSource(jet, s0, s1, {from.x, from.y}, a, {to.x, to.y}, z)) {
+        if (followsSource(position, s0, s1, {from.x, from.y}, a, {to.x, to.y}, z)) {
             destination.cubicTo(to.x, to.y, a.x, a.y, z.x, z.y);
             return following;
         }
