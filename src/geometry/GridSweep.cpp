@@ -1063,7 +1063,17 @@ bool GridSweep::routeSegments()
     candidates.clear();
     rerouted.clear();
     foundEnds.clear();
-    for (const int i : mSweepOrder) {
+    // The segments lie scattered in their arrays: those a few places ahead
+    // in this order are fetched while the current one is routed.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t met = mSweepOrder.size();
+    for (std::size_t k = 0; k < met; ++k) {
+        if (k + kAhead < met) {
+            const std::size_t later = std::size_t(mSweepOrder[k + kAhead]);
+            __builtin_prefetch(&mState[later].bounding);
+            __builtin_prefetch(&mSegments[later]);
+        }
+        const int i = mSweepOrder[k];
         if (!mState[std::size_t(i)].bounding)
             continue;
         const Segment &s = mSegments[std::size_t(i)];
