@@ -48,6 +48,19 @@ bool near(EnginePoint a, EnginePoint b, float within)
     return std::fabs(a.x - b.x) < within && std::fabs(a.y - b.y) < within;
 }
 
+// Whether a is farther than `distance` from b, as hypot measures it: the
+// squares decide unless they lie too near the bound to tell.
+bool fartherThan(EnginePoint a, EnginePoint b, float distance)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    const double squared = double(dx) * dx + double(dy) * dy, bound = double(distance) * distance;
+    if (squared < bound * (1 - 1e-6))
+        return false;
+    if (squared > bound * (1 + 1e-6))
+        return true;
+    return std::hypot(dx, dy) > distance;
+}
+
 // One curved piece of a source command, handed to an offset function.
 struct OffsetPiece {
     int command = -1;
@@ -106,7 +119,7 @@ void offsetCubicPiece(const OffsetPiece &piece, EnginePoint p0, EnginePoint t0, 
         const CurveSample sm = tangentOnCubicAt(0.5f, p0, p1, t0, t1, false);
         const EnginePoint target = add(sm.point, scale(normalOf(sm.tangent), w));
         const EnginePoint middle = {(o0.x + o1.x) / 2 + (ot0.x - ot1.x) / 8, (o0.y + o1.y) / 2 + (ot0.y - ot1.y) / 8};
-        if (std::hypot(middle.x - target.x, middle.y - target.y) > tolerance) {
+        if (fartherThan(middle, target, tolerance)) {
             const EnginePoint d = sub(p1, p0);
             const EnginePoint m = {(p0.x + p1.x) / 2 + (t0.x - t1.x) / 8, (p0.y + p1.y) / 2 + (t0.y - t1.y) / 8};
             const EnginePoint tm = {0.75f * d.x - (t0.x + t1.x) / 8, 0.75f * d.y - (t0.y + t1.y) / 8};
@@ -159,7 +172,7 @@ void offsetArcPiece(const OffsetPiece &piece, float sweep, float from, float to,
         const CurveSample sm = tangentOnArcAt((from + to) / 2, piece.start, piece.arc);
         const EnginePoint target = add(sm.point, scale(normalOf(sm.tangent), w));
         const EnginePoint middle = {(o0.x + o1.x) / 2 + (ot0.x - ot1.x) / 8, (o0.y + o1.y) / 2 + (ot0.y - ot1.y) / 8};
-        if (std::hypot(middle.x - target.x, middle.y - target.y) > tolerance) {
+        if (fartherThan(middle, target, tolerance)) {
             const float mid = (from + to) / 2;
             offsetArcPiece(piece, sweep, from, mid, tolerance, w, depth - 1);
             offsetArcPiece(piece, sweep, mid, to, tolerance, w, depth - 1);
@@ -194,6 +207,82 @@ void hermiteOf(PieceKind kind, const OffsetPiece &piece, EnginePoint &t0, Engine
     t1 = kind == PieceKind::Cubic ? piece.endTangent : scale(sub(piece.end, piece.control), 2.0f);
 }
 
+double cross(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
+
+// The squared distance from the origin to the triangle (a, b, c), which
+// may be flat.
+double squaredDistanceToTriangle(const double a[2], const double b[2], const double c[2])
+{
+    const double s0 = cross(b[0] - a[0], b[1] - a[1], -a[0], -a[1]);
+    const double s1 = cross(c[0] - b[0], c[1] - b[1], -b[0], -b[1]);
+    const double s2 = cross(a[0] - c[0], a[1] - c[1], -c[0], -c[1]);
+    if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0))
+        return 0;
+    const double *corner[3] = {a, b, c};
+    double nearest = INFINITY;
+    for (int k = 0; k < 3; ++k) {
+        const double *u = corner[k], *v = corner[(k + 1) % 3];
+        const double dx = v[0] - u[0], dy = v[1] - u[1], l2 = dx * dx + dy * dy;
+        const double along = l2 > 0 ? std::clamp(-(u[0] * dx + u[1] * dy) / l2, 0.0, 1.0) : 0.0;
+        const double x = u[0] + along * dx, y = u[1] + along * dy;
+        nearest = std::min(nearest, x * x + y * y);
+    }
+    return nearest;
+}
+
+// Whether the cubic (Hermite form) is shown by bounds to keep its speed
+// above `leastSpeed` and its radius of curvature above w, with room to
+// spare for the rounding of any sample taken of it: the whole of it, or
+// else each of sixteen stretches of it.  Over a stretch the derivative is
+// a convex combination of three vectors (its Bernstein coefficients
+// there), so that its length stays above their triangle's distance from
+// the origin; the cross product of the first and second derivatives, to
+// which the curvature is proportional, is a quadratic in t, greatest in
+// size at an end of the stretch or at its vertex.
+bool clearlyWide(EnginePoint p0, EnginePoint p1, EnginePoint t0, EnginePoint t1, double leastSpeed, double w)
+{
+    // The derivative d(t) = A t^2 + B t + C, and the cross product
+    // q(t) = -(A x B) t^2 + 2 (C x A) t + C x B.
+    const double hx = 3.0 * (double(p1.x) - p0.x) - t0.x - t1.x,
+                 hy = 3.0 * (double(p1.y) - p0.y) - t0.y - t1.y;
+    const double A[2] = {double(t0.x) - 2 * hx + t1.x, double(t0.y) - 2 * hy + t1.y};
+    const double B[2] = {2 * (hx - t0.x), 2 * (hy - t0.y)};
+    const double C[2] = {t0.x, t0.y};
+    const double qa = -cross(A[0], A[1], B[0], B[1]), qb = 2 * cross(C[0], C[1], A[0], A[1]),
+                 qc = cross(C[0], C[1], B[0], B[1]);
+    // The samples' own rounding errs far less than these margins.
+    const double scale = std::fabs(p0.x) + std::fabs(p0.y) + std::fabs(p1.x) + std::fabs(p1.y) +
+                         std::fabs(t0.x) + std::fabs(t0.y) + std::fabs(t1.x) + std::fabs(t1.y);
+    const double speedBound = 1.01 * leastSpeed + 1e-9 * scale, bendSlack = 1e-10 * scale * scale;
+    auto wideOver = [&](double from, double to) {
+        const double half = (to - from) / 2;
+        const double c0[2] = {(A[0] * from + B[0]) * from + C[0], (A[1] * from + B[1]) * from + C[1]};
+        const double c1[2] = {c0[0] + half * (2 * A[0] * from + B[0]),
+                              c0[1] + half * (2 * A[1] * from + B[1])};
+        const double c2[2] = {(A[0] * to + B[0]) * to + C[0], (A[1] * to + B[1]) * to + C[1]};
+        const double speed = std::sqrt(squaredDistanceToTriangle(c0, c1, c2));
+        if (!(speed > speedBound))
+            return false;
+        auto q = [&](double t) { return std::fabs((qa * t + qb) * t + qc); };
+        double bend = std::max(q(from), q(to));
+        const double vertex = qa != 0 ? -qb / (2 * qa) : from;
+        if (vertex > from && vertex < to)
+            bend = std::max(bend, q(vertex));
+        return speed * speed * speed > 1.01 * w * (bend + bendSlack);
+    };
+    if (wideOver(0, 1))
+        return true;
+    constexpr int kStretches = 16;
+    for (int k = 0; k < kStretches; ++k) {
+        if (!wideOver(double(k) / kStretches, double(k + 1) / kStretches))
+            return false;
+    }
+    return true;
+}
+
 // Whether the piece bends tighter than w somewhere (or stops, as at a
 // cusp): its offset on the inner side would fold back over itself there,
 // and the stroke's two sides would cancel instead of covering it.
@@ -208,8 +297,13 @@ bool folds(PieceKind kind, const OffsetPiece &piece, float w)
     hermiteOf(kind, piece, t0, t1);
     const float size =
         std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y) + std::hypot(t0.x, t0.y) + std::hypot(t1.x, t1.y);
-    const auto tooTight = [&](float t, bool atEnd, float &radius) {
-        const CurveSample c = tangentOnCubicAt(t, piece.start, piece.end, t0, t1, atEnd);
+    // Most pieces bend nowhere near that tightly, as bounds over a few
+    // stretches of the piece show; the samples below would find the same.
+    if (clearlyWide(piece.start, piece.end, t0, t1, 1e-4 * double(size), w))
+        return false;
+    // Where the cubic all but stops the speed is 0: too tight.
+    const auto tooTight = [&](float t, float &radius) {
+        const CurveBend c = bendOnCubicAt(t, piece.start, piece.end, t0, t1);
         radius = std::fabs(c.radius);
         return !(c.speed > 1e-4f * size) || !(radius > w);
     };
@@ -218,7 +312,7 @@ bool folds(PieceKind kind, const OffsetPiece &piece, float w)
     int at = 0;
     for (int i = 0; i <= kSamples; ++i) {
         float radius = 0;
-        if (tooTight(float(i) / kSamples, i == kSamples, radius))
+        if (tooTight(float(i) / kSamples, radius))
             return true;
         if (radius < tightest) {
             tightest = radius;
@@ -231,7 +325,7 @@ bool folds(PieceKind kind, const OffsetPiece &piece, float w)
     constexpr float kGolden = 0.618034f;
     float a = hi - kGolden * (hi - lo), b = lo + kGolden * (hi - lo);
     float ra = 0, rb = 0;
-    if (tooTight(a, false, ra) || tooTight(b, false, rb))
+    if (tooTight(a, ra) || tooTight(b, rb))
         return true;
     for (int k = 0; k < 16; ++k) {
         if (ra < rb) {
@@ -239,14 +333,14 @@ bool folds(PieceKind kind, const OffsetPiece &piece, float w)
             b = a;
             rb = ra;
             a = hi - kGolden * (hi - lo);
-            if (tooTight(a, false, ra))
+            if (tooTight(a, ra))
                 return true;
         } else {
             lo = a;
             a = b;
             ra = rb;
             b = lo + kGolden * (hi - lo);
-            if (tooTight(b, false, rb))
+            if (tooTight(b, rb))
                 return true;
         }
     }

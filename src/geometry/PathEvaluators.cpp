@@ -24,15 +24,41 @@ float angleOfUnitVector(float x, float y)
     return y < 0.0f ? kTwoPi - a : a;
 }
 
-// Speed, unit tangent and radius from the first and second derivatives.
-void curvatureFrom(double d1x, double d1y, double d2x, double d2y, CurveSample &s)
+// Speed, unit tangent and radius from the first and second derivatives
+// and the speed (the length of the first).
+void curvatureFrom(double d1x, double d1y, double d2x, double d2y, double speed, CurveSample &s)
 {
-    const double speed = std::hypot(d1x, d1y);
     s.speed = float(speed);
     s.tangent = {float(d1x / speed), float(d1y / speed)};
     const double cross = d1x * d2y - d1y * d2x;
     s.radius = cross == 0.0 ? 1e8f : float(-(speed * speed * speed) / cross);
 }
+
+void curvatureFrom(double d1x, double d1y, double d2x, double d2y, CurveSample &s)
+{
+    curvatureFrom(d1x, d1y, d2x, d2y, std::hypot(d1x, d1y), s);
+}
+
+// The first and second derivatives of the Hermite cubic at t.
+struct CubicDerivatives {
+    double d1x, d1y, d2x, d2y;
+};
+
+CubicDerivatives cubicDerivativesAt(double tt, EnginePoint start, EnginePoint end, EnginePoint startTangent,
+                                    EnginePoint endTangent)
+{
+    const double t2 = tt * tt;
+    const double a00 = 6 * t2 - 6 * tt, a10 = 3 * t2 - 4 * tt + 1, a01 = -6 * t2 + 6 * tt,
+                 a11 = 3 * t2 - 2 * tt;
+    const double b00 = 12 * tt - 6, b10 = 6 * tt - 4, b01 = -12 * tt + 6, b11 = 6 * tt - 2;
+    return {a00 * start.x + a10 * startTangent.x + a01 * end.x + a11 * endTangent.x,
+            a00 * start.y + a10 * startTangent.y + a01 * end.y + a11 * endTangent.y,
+            b00 * start.x + b10 * startTangent.x + b01 * end.x + b11 * endTangent.x,
+            b00 * start.y + b10 * startTangent.y + b01 * end.y + b11 * endTangent.y};
+}
+
+// Below this speed a sample takes its tangent from higher derivatives.
+constexpr double kLeastSpeed = 0.0001;
 
 } // namespace
 
@@ -124,8 +150,9 @@ CurveSample tangentOnQuadraticAt(float t, EnginePoint start, EnginePoint control
     const double d1y = 2.0 * ((1 - t) * (double(control.y) - start.y) + t * (double(end.y) - control.y));
     const double d2x = 2.0 * (double(end.x) - 2.0 * control.x + start.x);
     const double d2y = 2.0 * (double(end.y) - 2.0 * control.y + start.y);
-    if (std::hypot(d1x, d1y) > 0.0001) {
-        curvatureFrom(d1x, d1y, d2x, d2y, s);
+    const double speed = std::hypot(d1x, d1y);
+    if (speed > kLeastSpeed) {
+        curvatureFrom(d1x, d1y, d2x, d2y, speed, s);
         return s;
     }
     const double l2 = std::hypot(d2x, d2y);
@@ -147,14 +174,10 @@ CurveSample tangentOnCubicAt(float t, EnginePoint start, EnginePoint end, Engine
     const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + tt, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
     s.point = {float(h00 * start.x + h10 * startTangent.x + h01 * end.x + h11 * endTangent.x),
                float(h00 * start.y + h10 * startTangent.y + h01 * end.y + h11 * endTangent.y)};
-    const double a00 = 6 * t2 - 6 * tt, a10 = 3 * t2 - 4 * tt + 1, a01 = -6 * t2 + 6 * tt, a11 = 3 * t2 - 2 * tt;
-    const double d1x = a00 * start.x + a10 * startTangent.x + a01 * end.x + a11 * endTangent.x;
-    const double d1y = a00 * start.y + a10 * startTangent.y + a01 * end.y + a11 * endTangent.y;
-    const double b00 = 12 * tt - 6, b10 = 6 * tt - 4, b01 = -12 * tt + 6, b11 = 6 * tt - 2;
-    const double d2x = b00 * start.x + b10 * startTangent.x + b01 * end.x + b11 * endTangent.x;
-    const double d2y = b00 * start.y + b10 * startTangent.y + b01 * end.y + b11 * endTangent.y;
-    if (std::hypot(d1x, d1y) > 0.0001) {
-        curvatureFrom(d1x, d1y, d2x, d2y, s);
+    const auto [d1x, d1y, d2x, d2y] = cubicDerivativesAt(tt, start, end, startTangent, endTangent);
+    const double speed = std::hypot(d1x, d1y);
+    if (speed > kLeastSpeed) {
+        curvatureFrom(d1x, d1y, d2x, d2y, speed, s);
         return s;
     }
     const double d3x = 12.0 * start.x + 6.0 * startTangent.x - 12.0 * end.x + 6.0 * endTangent.x;
@@ -174,6 +197,17 @@ CurveSample tangentOnCubicAt(float t, EnginePoint start, EnginePoint end, Engine
         s.tangent = {float(sign * d3x / l3), float(sign * d3y / l3)};
     }
     return s;
+}
+
+CurveBend bendOnCubicAt(float t, EnginePoint start, EnginePoint end, EnginePoint startTangent,
+                        EnginePoint endTangent)
+{
+    const auto [d1x, d1y, d2x, d2y] = cubicDerivativesAt(double(t), start, end, startTangent, endTangent);
+    const double speed = std::hypot(d1x, d1y);
+    if (!(speed > kLeastSpeed))
+        return {};
+    const double cross = d1x * d2y - d1y * d2x;
+    return {float(speed), cross == 0.0 ? 1e8f : float(-(speed * speed * speed) / cross)};
 }
 
 CurveSample tangentOnArcAt(float t, EnginePoint start, const ArcSpec &arc)

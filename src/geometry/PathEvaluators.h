@@ -57,4 +57,15 @@ CurveSample tangentOnCubicAt(float t, EnginePoint start, EnginePoint end, Engine
                              EnginePoint endTangent, bool reverse);
 CurveSample tangentOnArcAt(float t, EnginePoint start, const ArcSpec &arc);
 
+// The speed and signed radius of curvature of a cubic at t, as
+// tangentOnCubicAt gives them, without the point and the tangent; both
+// zero where the speed is too small for the first derivative to give the
+// tangent.
+struct CurveBend {
+    float speed = 0.0f;
+    float radius = 0.0f;
+};
+CurveBend bendOnCubicAt(float t, EnginePoint start, EnginePoint end, EnginePoint startTangent,
+                        EnginePoint endTangent);
+
 } // namespace scrivane
