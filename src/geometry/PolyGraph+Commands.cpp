@@ -111,13 +111,34 @@ float nearestOnStretch(const Jet &jet, EnginePoint p, float estimate, float lo, 
 constexpr double kRebuiltAccuracy = 0.25 + 1.0 / 32;
 
 // Whether the cubic from `from` to `to` with Hermite tangents a and z
-// follows the source (its positions by parameter) between parameters s0
-// and s1 within the accuracy: compared point by point at matching
-// parameters, which can only overstate the distance between the two.
-template <typename Position>
-bool followsSource(const Position &position, float s0, float s1, EnginePoint from, EnginePoint a,
-                   EnginePoint to, EnginePoint z)
+// follows the source (a cubic: its positions and jets by parameter)
+// between parameters s0 and s1 within the accuracy: compared point by
+// point at matching parameters, which can only overstate the distance
+// between the two.
+template <typename Position, typename Jet>
+bool followsSource(const Position &position, const Jet &jet, float s0, float s1, EnginePoint from,
+                   EnginePoint a, EnginePoint to, EnginePoint z)
 {
+    // The source between s0 and s1 is itself the cubic with the source's
+    // ends and derivatives there (times s1 - s0): the piece differs from
+    // it by h00 (from - its start) + h01 (to - its end) + h10 (a - its
+    // start tangent) + h11 (z - its end tangent), where h00 + h01 = 1 and
+    // |h10|, |h11| <= 4/27.  When that clears the accuracy, with room for
+    // the samples' rounding, every sample below would pass.
+    {
+        const CurveJet j0 = jet(s0), j1 = jet(s1);
+        const double span = double(s1) - s0;
+        const double ends =
+            std::max(std::hypot(from.x - j0.x, from.y - j0.y), std::hypot(to.x - j1.x, to.y - j1.y));
+        const double tangents = std::hypot(a.x - j0.dx * span, a.y - j0.dy * span) +
+                                std::hypot(z.x - j1.dx * span, z.y - j1.dy * span);
+        const double size = std::fabs(from.x) + std::fabs(from.y) + std::fabs(to.x) + std::fabs(to.y) +
+                            std::fabs(a.x) + std::fabs(a.y) + std::fabs(z.x) + std::fabs(z.y) +
+                            std::fabs(j0.x) + std::fabs(j0.y) + std::fabs(j0.dx) + std::fabs(j0.dy) +
+                            std::fabs(j1.dx) + std::fabs(j1.dy);
+        if (ends + 4.0 / 27 * tangents + 1e-9 * size < kRebuiltAccuracy)
+            return true;
+    }
     constexpr int kSamples = 16;
     // Squared distances clearly within the accuracy pass without the
     // square root; only those near it are measured as before.
@@ -640,7 +661,7 @@ int PolyGraph::rebuildCubic(int e, CommandPath &destination, const CommandPath &
         const EnginePoint d0 = cubicTangentAt(s0, p0, c.startTangent(), c.point(), c.endTangent());
         const EnginePoint d1 = cubicTangentAt(s1, p0, c.startTangent(), c.point(), c.endTangent());
         const EnginePoint a = {d0.x * scale, d0.y * scale}, z = {d1.x * scale, d1.y * scale};
-        if (followsSource(position, s0, s1, {from.x, from.y}, a, {to.x, to.y}, z)) {
+        if (followsSource(position, jet, s0, s1, {from.x, from.y}, a, {to.x, to.y}, z)) {
             destination.cubicTo(to.x, to.y, a.x, a.y, z.x, z.y);
             return following;
         }
