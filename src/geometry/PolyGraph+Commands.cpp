@@ -236,7 +236,9 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     const DirectionSource directions = pointsOnGrid() ? DirectionSource::OnGrid : DirectionSource::SnappedPoints;
     makeEdgeData(false);
 
-    std::vector<int> next(static_cast<std::size_t>(edgeCount()), -1), prev(static_cast<std::size_t>(edgeCount()), -1);
+    // The walk below writes every edge's links before it reads them: the
+    // arrays, like the others of the walk, are not cleared first.
+    EdgeLinks next(static_cast<std::size_t>(edgeCount())), prev(static_cast<std::size_t>(edgeCount()));
     // The source paths' commands at hand: every edge looks its command up.
     std::vector<SourcePath> paths;
     for (int k = 0; sources && k < n; ++k) {
@@ -269,8 +271,9 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         bool visited, turns;
     };
     const int none = edgeCount();
-    std::vector<Onward> onward(static_cast<std::size_t>(edgeCount()) + 1);
-    onward[std::size_t(none)].visited = true;
+    std::vector<Onward, engine::UninitialisedAllocator<Onward>> onward(static_cast<std::size_t>(edgeCount()) +
+                                                                       1);
+    onward[std::size_t(none)] = {{none, none}, -1, -1, true, false};
     for (int e = 0; e < edgeCount(); ++e) {
         const int end = mEdges[std::size_t(e)].end;
         const GraphPoint &pt = mPoints[std::size_t(end)];
@@ -286,7 +289,9 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     // copied into the ring as it is written (the graph is Eulerian: those
     // are the points of more than two edges).
     mFlags &= ~kEdgesUnsorted;
-    std::vector<int> ringStart(static_cast<std::size_t>(pointCount()) + 1, 0);
+    std::vector<int, engine::UninitialisedAllocator<int>> ringStart(static_cast<std::size_t>(pointCount()) +
+                                                                    1);
+    ringStart[0] = 0;
     std::vector<Incident> ring;
     engine::reserveFor(ring, 2 * std::size_t(edgeCount()));
     // At a point of four edges, two in and two out, the out edges after
@@ -378,6 +383,7 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         if (e < 0)
             continue;
         onward[std::size_t(e)].visited = true;
+        prev[std::size_t(e)] = -1;
         int contourFirst = e;
         int contourStart = p;
         int current = e;
@@ -558,7 +564,7 @@ inline void PolyGraph::appendContourEnd(CommandPath &destination)
     commands.emplace_back().kind = kPathClose;
 }
 
-inline int PolyGraph::extendRun(int e, const std::vector<int> &next, int &end, float &tEnd, int &lastEdge) const
+inline int PolyGraph::extendRun(int e, const EdgeLinks &next, int &end, float &tEnd, int &lastEdge) const
 {
     const BackData &first = mBackData[std::size_t(e)];
     end = mEdges[std::size_t(e)].end;
@@ -580,7 +586,7 @@ inline int PolyGraph::extendRun(int e, const std::vector<int> &next, int &end, f
     return m;
 }
 
-inline int PolyGraph::rebuildLine(int e, CommandPath &destination, const std::vector<int> &next)
+inline int PolyGraph::rebuildLine(int e, CommandPath &destination, const EdgeLinks &next)
 {
     int end = -1, last = -1;
     float tEnd = 0;
@@ -590,7 +596,7 @@ inline int PolyGraph::rebuildLine(int e, CommandPath &destination, const std::ve
 }
 
 int PolyGraph::emitContour(CommandPath &destination, const std::vector<SourcePath> &sources, int firstEdge,
-                           const std::vector<int> &next)
+                           const EdgeLinks &next)
 {
     const GraphPoint &start = mPoints[std::size_t(mEdges[std::size_t(firstEdge)].start)];
     appendContourStart(destination, start.x, start.y);
@@ -633,7 +639,7 @@ int PolyGraph::emitContour(CommandPath &destination, const std::vector<SourcePat
     return 0;
 }
 
-int PolyGraph::rebuildCubic(int e, CommandPath &destination, const CommandPath &source, const std::vector<int> &next)
+int PolyGraph::rebuildCubic(int e, CommandPath &destination, const CommandPath &source, const EdgeLinks &next)
 {
     int end = -1, last = -1;
     float tEnd = 0;
@@ -675,7 +681,7 @@ int PolyGraph::rebuildCubic(int e, CommandPath &destination, const CommandPath &
     return following;
 }
 
-int PolyGraph::rebuildArc(int e, CommandPath &destination, const CommandPath &source, const std::vector<int> &next)
+int PolyGraph::rebuildArc(int e, CommandPath &destination, const CommandPath &source, const EdgeLinks &next)
 {
     int end = -1, last = -1;
     float tEnd = 0;
@@ -743,7 +749,7 @@ void PolyGraph::rebuildQuadraticSpan(float ax, float ay, float bx, float by, Com
 }
 
 int PolyGraph::rebuildBezierRun(int e, CommandPath &destination, const CommandPath &source,
-                                const std::vector<int> &next)
+                                const EdgeLinks &next)
 {
     const BackData &first = mBackData[std::size_t(e)];
     const int c0 = first.piece;

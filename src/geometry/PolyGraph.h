@@ -5,6 +5,7 @@
 // graph on the 1/32 grid, and the rebuild walks it back into commands.
 
 #include "geometry/EngineCodes.h"
+#include "geometry/EngineStorage.h"
 #include "geometry/PathEvaluators.h"
 
 #include <cstddef>
@@ -297,6 +298,9 @@ private:
     // difference of its end points.
     bool pointsOnGrid() const;
     void applyPointOrder(const std::vector<int> &order);
+    // Per edge of a rebuild's walk, the edge after it in its contour
+    // (-1 after the last); written before it is read, so never cleared.
+    using EdgeLinks = std::vector<int, engine::UninitialisedAllocator<int>>;
     // A source path of a rebuild, with its commands at hand.
     struct SourcePath {
         const CommandPath *path;
@@ -304,15 +308,14 @@ private:
         int count;
     };
     int emitContour(CommandPath &destination, const std::vector<SourcePath> &sources, int firstEdge,
-                    const std::vector<int> &next);
-    int rebuildLine(int e, CommandPath &destination, const std::vector<int> &next);
-    int rebuildCubic(int e, CommandPath &destination, const CommandPath &source, const std::vector<int> &next);
-    int rebuildArc(int e, CommandPath &destination, const CommandPath &source, const std::vector<int> &next);
-    int rebuildBezierRun(int e, CommandPath &destination, const CommandPath &source,
-                         const std::vector<int> &next);
+                    const EdgeLinks &next);
+    int rebuildLine(int e, CommandPath &destination, const EdgeLinks &next);
+    int rebuildCubic(int e, CommandPath &destination, const CommandPath &source, const EdgeLinks &next);
+    int rebuildArc(int e, CommandPath &destination, const CommandPath &source, const EdgeLinks &next);
+    int rebuildBezierRun(int e, CommandPath &destination, const CommandPath &source, const EdgeLinks &next);
     void rebuildQuadraticSpan(float ax, float ay, float bx, float by, CommandPath &destination, int bezier,
                               int count, const CommandPath &source, int span, float t0, float t1);
-    [[gnu::always_inline]] inline int extendRun(int e, const std::vector<int> &next, int &end, float &tEnd,
+    [[gnu::always_inline]] inline int extendRun(int e, const EdgeLinks &next, int &end, float &tEnd,
                                                 int &lastEdge) const;
     // Appends a lineto to the destination as lineTo would; most of a
     // rebuilt result is linetos, appended here without lineTo's calls.
