@@ -19,6 +19,18 @@ long size(long full, long smoke);
 // peak.
 double peakMemoryGrowthMiB(const std::function<void()> &work);
 
+// Every peer does its work once before the timed iterations.  Otherwise
+// the first iteration of a benchmark faults in the heap it needs while a
+// peer that runs later in the process finds that heap already grown by
+// the benchmarks before it; and when that first iteration outlasts the
+// minimum time it is the whole measurement.  One untimed pass puts every
+// peer in the same warm state.  A smoke run skips it to stay quick.
+template <typename Work> void warmUp(Work &work)
+{
+    if (!smokeRun())
+        work();
+}
+
 // Makes the application object the canvas and the widgets need, once.
 void ensureApplication();
 

@@ -202,19 +202,6 @@ bool overSmokeLimit(benchmark::State &state, std::chrono::steady_clock::time_poi
     return false;
 }
 
-// Every peer does its work once before the timed iterations.  Otherwise
-// the first iteration of a benchmark faults in the heap it needs while a
-// peer that runs later in the process finds that heap already grown by
-// the benchmarks before it; and when that first iteration outlasts the
-// minimum time it is the whole measurement.  One untimed pass puts every
-// peer in the same warm state.  A smoke run skips it to stay quick.
-template <typename Work>
-void warmUp(Work &work)
-{
-    if (!smokeRun())
-        work();
-}
-
 // The timed loop every benchmark of this file shares: warm up, then run
 // until the library has its figure, stopping a smoke run that takes too
 // long.  Work that reports an engine code stops at the first failure.

@@ -13,6 +13,8 @@
 //  - BM_GeosBuffer: GEOS's buffer of the line string with round joins and
 //    caps, its quarter circles in as many pieces as keep within a quarter
 //    point, and the result's area.
+// Each of them is warmed up by one untimed pass, as in the boolean's
+// benchmarks.
 // BM_Refit: re-fitting freehand-like random walks of many short lines.
 // BM_BooleanCommand: Add of 1,000 selected graphics of a 10,000-graphic
 // document, end to end: outlines to commands, the engine, the result into
@@ -89,13 +91,19 @@ void BM_Outline(benchmark::State &state)
 {
     const CommandPath source = wanderingPath(cubicsFor(state));
     const float width = widthOf(state);
-    for (auto _ : state) {
+    auto once = [&source, width] {
         CommandPath result;
-        if (outlineOfCommandPath(source, width, engine::kJoinRound, engine::kCapRound, 10, result) != engine::kOk) {
+        const int code =
+            outlineOfCommandPath(source, width, engine::kJoinRound, engine::kCapRound, 10, result);
+        benchmark::DoNotOptimize(result.commandCount());
+        return code;
+    };
+    warmUp(once);
+    for (auto _ : state) {
+        if (once() != engine::kOk) {
             state.SkipWithError("the engine refused");
             break;
         }
-        benchmark::DoNotOptimize(result.commandCount());
     }
 }
 
@@ -103,7 +111,7 @@ void BM_ClipperOffset(benchmark::State &state)
 {
     const CommandPath source = wanderingPath(cubicsFor(state));
     const float width = widthOf(state);
-    for (auto _ : state) {
+    auto once = [&source, width] {
         ClipperLib::Path path;
         for (const auto &pt : flattened(source))
             path.emplace_back(ClipperLib::cInt(std::llround(double(pt.first) * 32)),
@@ -121,7 +129,10 @@ void BM_ClipperOffset(benchmark::State &state)
                 line.push_back({float(double(pt.X) / 32), float(double(pt.Y) / 32)});
         }
         benchmark::DoNotOptimize(out.size());
-    }
+    };
+    warmUp(once);
+    for (auto _ : state)
+        once();
 }
 
 #ifdef SCRIVANE_HAVE_CLIPPER2
@@ -129,7 +140,7 @@ void BM_Clipper2Offset(benchmark::State &state)
 {
     const CommandPath source = wanderingPath(cubicsFor(state));
     const float width = widthOf(state);
-    for (auto _ : state) {
+    auto once = [&source, width] {
         Clipper2Lib::Paths64 paths(1);
         for (const auto &pt : flattened(source))
             paths.front().emplace_back(std::int64_t(std::llround(double(pt.first) * 32)),
@@ -146,7 +157,10 @@ void BM_Clipper2Offset(benchmark::State &state)
                 line.push_back({float(double(pt.x) / 32), float(double(pt.y) / 32)});
         }
         benchmark::DoNotOptimize(out.size());
-    }
+    };
+    warmUp(once);
+    for (auto _ : state)
+        once();
 }
 #endif
 
@@ -166,7 +180,7 @@ void BM_GeosBuffer(benchmark::State &state)
     const double step = w > 0.25 ? 2 * std::acos(1 - 0.25 / w) : std::numbers::pi / 2;
     const int quadrantSegments = std::max(1, int(std::ceil(std::numbers::pi / 2 / step)));
     GEOSContextHandle_t h = GEOS_init_r();
-    for (auto _ : state) {
+    auto once = [&source, h, w, quadrantSegments] {
         const auto line = flattened(source);
         GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, unsigned(line.size()), 2);
         for (std::size_t i = 0; i < line.size(); ++i)
@@ -181,7 +195,10 @@ void BM_GeosBuffer(benchmark::State &state)
         }
         GEOSGeom_destroy_r(h, string);
         benchmark::DoNotOptimize(area);
-    }
+    };
+    warmUp(once);
+    for (auto _ : state)
+        once();
     GEOS_finish_r(h);
 }
 
