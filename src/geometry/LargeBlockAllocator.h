@@ -6,7 +6,9 @@
 // freed, so that such an array faults in every page it touches, each time
 // it is made.  Blocks that large are mapped here the same way but asked to
 // be backed by huge pages, where the system allows them: a five-hundredth
-// as many faults.  Smaller blocks come from the C library as usual.
+// as many faults; and the last one freed on a thread is kept for the next
+// one, as the C library keeps the top of its heap.  Smaller blocks come
+// from the C library as usual.
 
 #include <cstddef>
 #include <memory>
