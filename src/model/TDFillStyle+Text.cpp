@@ -129,42 +129,37 @@ void TDFillStyle::setTextBackground(bool on)
 
 void TDFillStyle::changeFont(const std::function<QFont(const QFont &)> &convert)
 {
-    if (m_style != TextFill || !m_contents || !convert)
+    if (!convert)
         return;
-    willChange();
-    auto old = std::make_shared<QTextDocument>();
-    TDAttributedText::copy(*m_contents, *old);
-    registerUndo(false, QStringLiteral("setContents"), [old](TDFillStyle &s) { s.setContents(*old); });
-    m_settingContents = true;
-    const QFont base = m_contents->defaultFont();
-    // The runs are taken first: changing a format splits and joins the
-    // fragments a walk over them would still be using.
-    struct Run {
-        int from;
-        int to;
-        QFont font;
-    };
-    std::vector<Run> runs;
-    for (QTextBlock block = m_contents->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                runs.push_back({fragment.position(), fragment.position() + fragment.length(),
-                                fragment.charFormat().font().resolve(base)});
+    editContents([&convert](QTextDocument &contents) {
+        const QFont base = contents.defaultFont();
+        // The runs are taken first: changing a format splits and joins the
+        // fragments a walk over them would still be using.
+        struct Run {
+            int from;
+            int to;
+            QFont font;
+        };
+        std::vector<Run> runs;
+        for (QTextBlock block = contents.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.isValid())
+                    runs.push_back({fragment.position(), fragment.position() + fragment.length(),
+                                    fragment.charFormat().font().resolve(base)});
+            }
         }
-    }
-    QTextCursor cursor(m_contents.get());
-    cursor.beginEditBlock();
-    for (const Run &run : runs) {
-        QTextCharFormat format;
-        format.setFont(convert(run.font), QTextCharFormat::FontPropertiesAll);
-        cursor.setPosition(run.from);
-        cursor.setPosition(run.to, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(format);
-    }
-    cursor.endEditBlock();
-    m_settingContents = false;
-    textDidChange();
+        QTextCursor cursor(&contents);
+        cursor.beginEditBlock();
+        for (const Run &run : runs) {
+            QTextCharFormat format;
+            format.setFont(convert(run.font), QTextCharFormat::FontPropertiesAll);
+            cursor.setPosition(run.from);
+            cursor.setPosition(run.to, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(format);
+        }
+        cursor.endEditBlock();
+    });
 }
 
 void TDFillStyle::editContents(const std::function<void(QTextDocument &)> &edit)

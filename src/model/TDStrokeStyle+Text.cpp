@@ -54,12 +54,7 @@ void TDStrokeStyle::setText(const QTextDocument &text)
     auto old = std::make_shared<QTextDocument>();
     TDAttributedText::copy(*m_textStorage, *old);
     registerUndo(true, QStringLiteral("setText"), [old](TDStrokeStyle &s) { s.setText(*old); });
-    willChange();
-    m_settingText = true;
-    TDAttributedText::copy(text, *m_textStorage);
-    m_settingText = false;
-    textDidChange();
-    didChange();
+    replaceText(text);
 }
 
 void TDStrokeStyle::replaceText(const QTextDocument &text)
