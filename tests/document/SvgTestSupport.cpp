@@ -119,30 +119,32 @@ QImage renderWith(const QString &program, const QStringList &arguments, const QS
 
 } // namespace
 
-QImage renderWithRsvg(const QString &svgPath, int width, int height)
+namespace {
+
+// rsvg-convert's picture of the file with the given size options; empty when
+// the program is not installed.
+QImage renderWithRsvgOptions(const QString &svgPath, QStringList options)
 {
     const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
     if (rsvg.isEmpty())
         return QImage();
     QTemporaryDir out;
     const QString png = out.filePath(QStringLiteral("rendered.png"));
-    return renderWith(rsvg,
-                      {QStringLiteral("-w"), QString::number(width), QStringLiteral("-h"), QString::number(height),
-                       QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("-o"), png, svgPath},
-                      png);
+    options << QStringLiteral("-f") << QStringLiteral("png") << QStringLiteral("-o") << png << svgPath;
+    return renderWith(rsvg, options, png);
+}
+
+} // namespace
+
+QImage renderWithRsvg(const QString &svgPath, int width, int height)
+{
+    return renderWithRsvgOptions(svgPath, {QStringLiteral("-w"), QString::number(width), QStringLiteral("-h"),
+                                           QString::number(height)});
 }
 
 QImage renderWithRsvgAtItsSize(const QString &svgPath, double zoom)
 {
-    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
-    if (rsvg.isEmpty())
-        return QImage();
-    QTemporaryDir out;
-    const QString png = out.filePath(QStringLiteral("rendered.png"));
-    return renderWith(rsvg,
-                      {QStringLiteral("-z"), QString::number(zoom, 'g', 10), QStringLiteral("-f"),
-                       QStringLiteral("png"), QStringLiteral("-o"), png, svgPath},
-                      png);
+    return renderWithRsvgOptions(svgPath, {QStringLiteral("-z"), QString::number(zoom, 'g', 10)});
 }
 
 QImage renderWithInkscape(const QString &svgPath, int width, int height)
