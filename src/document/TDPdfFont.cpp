@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -790,35 +791,89 @@ QFont TDPdfFont::systemFont(const QString &postScriptName, double size)
     return fontOf(faceFor(postScriptName), size);
 }
 
+namespace {
+
+// What is measured of one installed face, measured once for the life of
+// the program: advances of texts and whether pairs of characters shape as
+// they stand alone.  Measured at a large size, where unhinted advances are
+// exact enough.
+struct FaceMeasures {
+    static constexpr double Size = 1000;
+    explicit FaceMeasures(const TDPdfFont::Face &face)
+        : face(face), metrics(TDTextLayout::layoutFont(fontOf(face, Size)))
+    {
+    }
+    TDPdfFont::Face face;
+    QFontMetricsF metrics;
+    // Loaded when first asked for.
+    std::optional<QRawFont> raw;
+    QHash<QString, double> advances;
+    QHash<quint32, bool> pairsApart;
+
+    double advance(const QString &text)
+    {
+        if (const auto found = advances.constFind(text); found != advances.constEnd())
+            return *found;
+        const double value = metrics.horizontalAdvance(text) / Size;
+        advances.insert(text, value);
+        return value;
+    }
+};
+
+FaceMeasures &measuresOf(const TDPdfFont::Face &face)
+{
+    // Text comes in long stretches of one face: the last one is kept at hand.
+    static std::vector<std::unique_ptr<FaceMeasures>> faces;
+    static size_t last = 0;
+    if (last < faces.size() && faces[last]->face == face)
+        return *faces[last];
+    for (last = 0; last < faces.size(); ++last)
+        if (faces[last]->face == face)
+            return *faces[last];
+    faces.push_back(std::make_unique<FaceMeasures>(face));
+    return *faces[last];
+}
+
+} // namespace
+
 double TDPdfFont::advanceInEms(const Face &face, const QString &text)
 {
-    // Measured at a large size, where unhinted advances are exact enough,
-    // once per face and text.
-    constexpr double Size = 1000;
-    static QHash<QString, QFontMetricsF> metrics;
-    static QHash<QString, double> advances;
-    const QString faceKey = face.family + QLatin1Char('/') + QString::number(face.weight) +
-                            (face.italic ? QLatin1String("i") : QLatin1String("r"));
-    const QString key = faceKey + QLatin1Char('/') + text;
-    if (const auto found = advances.constFind(key); found != advances.constEnd())
+    return measuresOf(face).advance(text);
+}
+
+bool TDPdfFont::shapesApart(const Face &face, QChar first, QChar second)
+{
+    // Scripts whose letters join or change with their neighbours, marks and
+    // halves of surrogate pairs are never taken as standing alone.
+    const auto plain = [](QChar c) {
+        if (c.isSurrogate() || c.isMark() || c.category() == QChar::Other_Format)
+            return false;
+        const QChar::Script script = c.script();
+        return script == QChar::Script_Common || script == QChar::Script_Latin ||
+               script == QChar::Script_Greek || script == QChar::Script_Cyrillic;
+    };
+    if (!plain(first) || !plain(second))
+        return false;
+    FaceMeasures &measures = measuresOf(face);
+    const quint32 key = (quint32(first.unicode()) << 16) | second.unicode();
+    if (const auto found = measures.pairsApart.constFind(key); found != measures.pairsApart.constEnd())
         return *found;
-    auto m = metrics.constFind(faceKey);
-    if (m == metrics.constEnd())
-        m = metrics.insert(faceKey, QFontMetricsF(TDTextLayout::layoutFont(fontOf(face, Size))));
-    const double advance = m->horizontalAdvance(text) / Size;
-    advances.insert(key, advance);
-    return advance;
+    // Kerning and ligatures change what the pair advances; a difference
+    // below a quarter of a pixel at this size is the layout's rounding.
+    const QString a(first), b(second);
+    const double together = measures.advance(a + b);
+    const double apart = measures.advance(a) + measures.advance(b);
+    const bool same = std::fabs(together - apart) * FaceMeasures::Size < 0.25;
+    measures.pairsApart.insert(key, same);
+    return same;
 }
 
 bool TDPdfFont::faceHasCharacter(const Face &face, char32_t c)
 {
-    static QHash<QString, QRawFont> fonts;
-    const QString faceKey = face.family + QLatin1Char('/') + QString::number(face.weight) +
-                            (face.italic ? QLatin1String("i") : QLatin1String("r"));
-    auto raw = fonts.constFind(faceKey);
-    if (raw == fonts.constEnd())
-        raw = fonts.insert(faceKey, QRawFont::fromFont(fontOf(face, 12)));
-    return raw->isValid() && raw->supportsCharacter(uint(c));
+    FaceMeasures &measures = measuresOf(face);
+    if (!measures.raw)
+        measures.raw = QRawFont::fromFont(fontOf(face, 12));
+    return measures.raw->isValid() && measures.raw->supportsCharacter(uint(c));
 }
 
 } // namespace scrivane

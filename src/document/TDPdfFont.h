@@ -106,6 +106,10 @@ public:
     // The advance of `text` in the face, in ems, as the text layout
     // measures it (unhinted, fallback fonts included).
     static double advanceInEms(const Face &face, const QString &text);
+    // Whether two characters set one after the other in the face advance
+    // as each does alone (no kerning between them, no ligature): the text
+    // layout may then shape them together without moving either.
+    static bool shapesApart(const Face &face, QChar first, QChar second);
     // Whether the face itself (no fallback) has a glyph for `c`.
     static bool faceHasCharacter(const Face &face, char32_t c);
 

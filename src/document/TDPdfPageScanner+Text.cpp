@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 // Text becomes text boxes that show their characters where the PDF puts
 // its glyphs.  The characters are laid out again by the text system in an
@@ -69,8 +71,8 @@ QString showable(const QString &text, const TDPdfFont::Face &face)
     }
 }
 
-// (A character of PendingText.)
-template <typename Character> QTextCharFormat formatOf(const Character &c)
+// (A character of PendingText, shown with the letter spacing `kern`.)
+template <typename Character> QTextCharFormat formatOf(const Character &c, double kern)
 {
     QTextCharFormat format = TDAttributedText::defaultCharFormat();
     format.setFontFamilies(QStringList{c.face.family});
@@ -78,19 +80,55 @@ template <typename Character> QTextCharFormat formatOf(const Character &c)
     format.setFontItalic(c.face.italic);
     format.setFontPointSize(std::clamp(c.size, 0.01, TDAttributedText::MaxFontSize));
     format.setForeground(TDAttributedText::qColorOf(c.color));
-    if (c.kern != 0) {
+    if (kern != 0) {
         format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         format.setFontLetterSpacing(
-            std::clamp(c.kern, -TDAttributedText::MaxFontSize, TDAttributedText::MaxFontSize));
+            std::clamp(kern, -TDAttributedText::MaxFontSize, TDAttributedText::MaxFontSize));
     }
     if (c.rise != 0)
         format.setProperty(TDAttributedText::BaselineOffset, c.rise);
     return format;
 }
 
-template <typename Character> bool sameFormat(const Character &a, const Character &b)
+// Everything of the format but the letter spacing.
+template <typename Character> bool sameStyle(const Character &a, const Character &b)
 {
-    return a.face == b.face && a.size == b.size && a.color == b.color && a.kern == b.kern && a.rise == b.rise;
+    return a.face == b.face && a.size == b.size && a.color == b.color && a.rise == b.rise;
+}
+
+// The letter spacing each character is shown with.  The layout keeps
+// letter spacing with the font, in 64ths of a point cut toward zero, and
+// shapes neighbours of equal fonts together, kerning them and joining
+// ligatures.  Spacing finer than its step moves nothing: it is dropped,
+// so that characters join runs of one format, which cost far less to lay
+// out than a run each.  A pair the face would kern or join keeps fonts
+// that differ, so that each of its characters stands where the PDF puts it.
+template <typename Character> std::vector<double> shownSpacing(const std::vector<Character> &characters)
+{
+    constexpr double Step = 1.0 / 64;
+    // Any spacing at all makes another font, even one of no steps.
+    constexpr double Trace = Step / 4;
+    const auto kept = [](double kern) { return std::pair(kern != 0, std::trunc(kern / Step)); };
+    std::vector<double> kerns(characters.size());
+    for (size_t i = 0; i < characters.size(); ++i)
+        kerns[i] = std::trunc(characters[i].kern / Step) == 0 ? 0 : characters[i].kern;
+    for (size_t i = 0; i + 1 < characters.size(); ++i) {
+        const Character &a = characters[i];
+        const Character &b = characters[i + 1];
+        // Colours and baseline offsets part no fonts.
+        if (a.face != b.face || a.size != b.size || kept(kerns[i]) != kept(kerns[i + 1]) ||
+            TDPdfFont::shapesApart(a.face, a.c, b.c))
+            continue;
+        if (kerns[i + 1] == 0) {
+            kerns[i + 1] = Trace;
+        } else {
+            // A step less after the second, given back after the third.
+            kerns[i + 1] -= Step;
+            if (i + 2 < characters.size())
+                kerns[i + 2] += Step;
+        }
+    }
+    return kerns;
 }
 
 } // namespace
@@ -424,42 +462,53 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
     if (blank)
         return nullptr;
 
-    QTextDocument document;
-    TDAttributedText::prepare(document);
-    QTextCursor cursor(&document);
-    double ascent = 0, descent = 0, largest = 0;
-    // Runs of characters of one format.
-    for (size_t i = 0; i < text.characters.size();) {
-        size_t j = i + 1;
-        while (j < text.characters.size() && sameFormat(text.characters[i], text.characters[j]))
-            ++j;
-        QString run;
-        for (size_t k = i; k < j; ++k)
-            run += text.characters[k].c;
-        const PendingText::Character &c = text.characters[i];
-        cursor.insertText(run, formatOf(c));
-        largest = std::max(largest, c.size);
-        ascent = std::max(ascent, c.size + std::max(0.0, c.rise));
-        descent = std::max(descent, 0.5 * c.size - std::min(0.0, c.rise));
-        i = j;
-    }
-
     const auto box = std::make_shared<TDRectangle>();
     box->strokeStyle()->setStyle(TDStrokeStyle::None);
     TDFillStyle &fill = *box->fillStyle();
     fill.setStyle(TDFillStyle::TextFill);
     fill.setLineFragmentPadding(0);
-    fill.setContents(document);
+    double ascent = 0, descent = 0, largest = 0;
+    fill.editContents([&](QTextDocument &document) {
+        // A new box has no history to keep.
+        document.setUndoRedoEnabled(false);
+        QTextCursor cursor(&document);
+        const std::vector<double> kerns = shownSpacing(text.characters);
+        // Runs of characters of one format.
+        for (size_t i = 0; i < text.characters.size();) {
+            const PendingText::Character &c = text.characters[i];
+            size_t j = i + 1;
+            while (j < text.characters.size() && kerns[j] == kerns[i] && sameStyle(c, text.characters[j]))
+                ++j;
+            QString run(qsizetype(j - i), Qt::Uninitialized);
+            for (size_t k = i; k < j; ++k)
+                run[qsizetype(k - i)] = text.characters[k].c;
+            cursor.insertText(run, formatOf(c, kerns[i]));
+            largest = std::max(largest, c.size);
+            ascent = std::max(ascent, c.size + std::max(0.0, c.rise));
+            descent = std::max(descent, 0.5 * c.size - std::min(0.0, c.rise));
+            i = j;
+        }
+        document.setUndoRedoEnabled(true);
+    });
     // Wide enough that the line never breaks; its first baseline is put at
     // the glyphs' baseline once laid out.
     const float width = float(text.extent + 2 * largest + 10);
     const float height = float(ascent + descent + largest);
     box->setTransformation(TDGraphic::transformForBounds(Rect(0, 0, width, height)));
-    const TDTextLayout &layout = fill.textLayout();
-    if (layout.runs().empty())
+    const std::optional<float> baseline = fill.textLayout().firstBaseline();
+    if (!baseline)
         return nullptr;
-    const float baseline = layout.runs().front().baseline + float(text.characters.front().rise);
-    box->setTransformation(TDGraphic::transformForBounds(Rect(0, -baseline, width, height)));
+    box->setTransformation(TDGraphic::transformForBounds(Rect(0, -*baseline, width, height)));
+    if (getenv("DUMPGLYPHS")) {
+        static int n = 0;
+        if (n++ < 59)
+            for (const auto &r : fill.textLayout().runs()) {
+                const auto pos = r.glyphs.positions();
+                const auto idx = r.glyphs.glyphIndexes();
+                for (qsizetype q = 0; q < pos.size(); ++q)
+                    fprintf(stderr, "G %d %u %.4f %.4f\n", n, idx[q], pos[q].x(), pos[q].y());
+            }
+    }
     // Box units run down, the page's baseline frame up.
     placeGraphic(box, Matrix{1, 0, 0, -1, 0, 0}.then(text.frame));
     return box;

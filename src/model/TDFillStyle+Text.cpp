@@ -167,9 +167,13 @@ void TDFillStyle::editContents(const std::function<void(QTextDocument &)> &edit)
     if (m_style != TextFill || !m_contents || !edit)
         return;
     willChange();
-    auto old = std::make_shared<QTextDocument>();
-    TDAttributedText::copy(*m_contents, *old);
-    registerUndo(false, QStringLiteral("setContents"), [old](TDFillStyle &s) { s.setContents(*old); });
+    // Without an undo manager (a graphic being built) the text before is
+    // not kept.
+    if (undoManager()) {
+        auto old = std::make_shared<QTextDocument>();
+        TDAttributedText::copy(*m_contents, *old);
+        registerUndo(false, QStringLiteral("setContents"), [old](TDFillStyle &s) { s.setContents(*old); });
+    }
     m_settingContents = true;
     edit(*m_contents);
     m_settingContents = false;

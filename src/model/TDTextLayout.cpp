@@ -399,6 +399,13 @@ void TDTextLayout::buildRuns() const
     }
 }
 
+std::optional<float> TDTextLayout::firstBaseline() const
+{
+    if (m_placed.empty())
+        return std::nullopt;
+    return m_placed.front()->baseline;
+}
+
 const std::vector<TDTextLayout::Run> &TDTextLayout::runs() const
 {
     buildRuns();

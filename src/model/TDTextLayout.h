@@ -115,6 +115,9 @@ public:
     // The union of the used parts of the placed lines: from each
     // fragment's start over the padding, the text and the padding again.
     const Rect &usedRect() const { return m_usedRect; }
+    // The baseline's y of the first line placed (no baseline offset);
+    // nothing when no line is.
+    std::optional<float> firstBaseline() const;
 
     const std::vector<Run> &runs() const;
     const std::vector<Background> &backgrounds() const;

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace scrivane;
 using namespace scrivane::pdftest;
@@ -199,6 +202,45 @@ TEST(TDPdfText, GlyphsStandWhereThePdfPlacesThem)
         const double x = graphics[0]->bounds().minX() + graphics[0]->textTransformation().m11 * last;
         // Within what the text layout's fixed point keeps.
         EXPECT_NEAR(x, c.x, 0.1) << c.name;
+    }
+}
+
+// A font drawn in the installed face it names, with that face's own
+// widths: what the layout could set together it may, but a pair the face
+// would kern or join into a ligature stays as the PDF places it.
+TEST(TDPdfText, PairsTheFaceWouldJoinStayWhereThePdfPlacesThem)
+{
+    const TDPdfFont::Face face = TDPdfFont::faceFor(QStringLiteral("DejaVuSerif"));
+    ASSERT_EQ(face.family, QStringLiteral("DejaVu Serif"));
+    std::vector<double> widths;
+    for (int i = 32; i < 127; ++i)
+        widths.push_back(std::round(TDPdfFont::advanceInEms(face, QString(QChar(i))) * 1000));
+    const auto ownWidths = [&](QPDF &pdf, QPDFObjectHandle r) {
+        std::string array = "[";
+        for (const double w : widths)
+            array += std::to_string(int(w)) + " ";
+        addResource(r, "/Font", "/F1",
+                    QPDFObjectHandle::parse(&pdf, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSerif "
+                                                  "/FirstChar 32 /Widths " +
+                                                      array + "] /Encoding /WinAnsiEncoding >>"));
+    };
+    const std::string shown = "AVAfind To fly";
+    const TDGraphicArray graphics = importContent("BT /F1 20 Tf 20 100 Td (" + shown + ") Tj ET", ownWidths);
+    ASSERT_EQ(graphics.size(), 1u);
+    const TDTextLayout &layout = graphics[0]->fillStyle()->textLayout();
+    std::vector<double> xs;
+    for (const TDTextLayout::Run &run : layout.runs())
+        for (const QPointF p : run.glyphs.positions())
+            xs.push_back(graphics[0]->bounds().minX() + graphics[0]->textTransformation().m11 * p.x());
+    std::sort(xs.begin(), xs.end());
+    // One glyph per character: no ligature.
+    ASSERT_EQ(xs.size(), shown.size());
+    double x = 20;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        // The layout cuts every advance to 64ths of a point; the kerning
+        // of these pairs is a point or so.
+        EXPECT_NEAR(xs[i], x, 0.25) << "character " << i << " '" << shown[i] << "'";
+        x += widths[size_t(shown[i] - 32)] / 50;
     }
 }
 
