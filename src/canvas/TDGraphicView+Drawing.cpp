@@ -1,5 +1,6 @@
 #include "canvas/TDGraphicView.h"
 
+#include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextView.h"
 
 #include "canvas/ScalingScrollView.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace scrivane {
@@ -105,6 +107,9 @@ bool TDGraphicView::shadowsInitialized()
 
 void TDGraphicView::paintEvent(QPaintEvent *event)
 {
+    // A change group that nothing ended yet ends before its pixels are
+    // drawn (its area is painted next).
+    settleSelectionChange();
     // A few separate areas are painted one by one; many, as one.
     const QRegion region = event->region().intersected(rect());
     std::vector<QRect> areas;
@@ -516,7 +521,7 @@ void TDGraphicView::invalidateGraphic(TDGraphic *graphic)
     if (!graphic)
         return;
     if (graphicIsSelected(graphic))
-        invalidateSelection();
+        selectedGraphicDidChange(*graphic, graphic->updateBounds());
     else
         setNeedsDisplayInRect(graphic->updateBounds());
 }
@@ -526,9 +531,82 @@ void TDGraphicView::invalidateSelection()
     setNeedsDisplayInRect(selectionRect());
 }
 
+void TDGraphicView::selectedGraphicDidChange(const TDGraphic &, const Rect &changed)
+{
+    selectionWillChange();
+    m_selectionChangeArea = MyUnionRect(m_selectionChangeArea, changed);
+}
+
+void TDGraphicView::selectionWillChange()
+{
+    if (m_selectionChanging)
+        return;
+    m_selectionChanging = true;
+    // Where the selection was last shown, when that still holds for the
+    // zoom and the tool; otherwise where it is now.
+    const ShownSelection &shown = m_shownSelection.value_or(ShownSelection{});
+    const bool stillShown = m_shownSelection && shown.zoom == zoom() && shown.tool == drawMode() &&
+                            shown.mode == m_mode && shown.editing == editingGraphic();
+    setNeedsDisplayInRect(stillShown ? shown.area : selectionRect());
+    if (!m_selectionSettleQueued) {
+        // The group ends at the latest when control is back in the event
+        // loop, before any paint.
+        m_selectionSettleQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_selectionSettleQueued = false;
+                settleSelectionChange();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TDGraphicView::settleSelectionChange()
+{
+    if (!m_selectionChanging)
+        return;
+    m_selectionChanging = false;
+    const Rect area = selectionRect();
+    m_shownSelection = ShownSelection{area, zoom(), drawMode(), m_mode, editingGraphic()};
+    setNeedsDisplayInRect(area);
+    setNeedsDisplayInRect(std::exchange(m_selectionChangeArea, Rect()));
+}
+
 // --- Bounds ---------------------------------------------------------------------------------------------
 
+std::optional<TDGraphicView::SelectionMeasure> TDGraphicView::selectionMeasure() const
+{
+    // Only the document's own canvas hears of every change of bounds.
+    if (!m_document || m_document->graphicView() != this)
+        return std::nullopt;
+    return SelectionMeasure{m_index->boundsChanges(),
+                            m_selectionVersion,
+                            zoom(),
+                            drawMode(),
+                            m_mode,
+                            editingGraphic(),
+                            m_outlineView,
+                            m_useIsolation,
+                            m_document->currentLayer()};
+}
+
+Rect TDGraphicView::remembered(RememberedRect &slot, const std::function<Rect()> &compute) const
+{
+    const std::optional<SelectionMeasure> now = selectionMeasure();
+    if (now && slot.measure == now)
+        return slot.rect;
+    slot.rect = compute();
+    slot.measure = now;
+    return slot.rect;
+}
+
 Rect TDGraphicView::selectionRect() const
+{
+    return remembered(m_rememberedSelectionRect, [this] { return computeSelectionRect(); });
+}
+
+Rect TDGraphicView::computeSelectionRect() const
 {
     const float z = zoom();
     Rect r;
@@ -545,12 +623,12 @@ Rect TDGraphicView::selectionRect() const
 
 Rect TDGraphicView::selectedBounds() const
 {
-    return boundsFor(m_selectedGraphics, false);
+    return remembered(m_rememberedBounds, [this] { return boundsFor(m_selectedGraphics, false); });
 }
 
 Rect TDGraphicView::selectedDrawingBounds() const
 {
-    return boundsFor(m_selectedGraphics, true);
+    return remembered(m_rememberedDrawingBounds, [this] { return boundsFor(m_selectedGraphics, true); });
 }
 
 Rect TDGraphicView::boundsFor(const TDGraphicArray &graphics, bool drawing) const

@@ -84,10 +84,12 @@ TDEvent TDGraphicView::eventFromKey(QKeyEvent *event, TDEvent::Type type) const
 
 void TDGraphicView::eventHandled()
 {
-    // Everything one input event changed is one undo step.
+    // Everything one input event changed is one undo step, and one change
+    // of the selection on screen.
     if (m_document)
         if (TDUndoManager *undo = m_document->undoManager())
             undo->eventHandled();
+    settleSelectionChange();
     Q_EMIT validationNeeded();
 }
 

@@ -242,6 +242,9 @@ void TDGraphicView::nudge(float dx, float dy)
     const TDGraphicArray graphics = m_selectedGraphics;
     TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
     step.name(m_mode == EditState::EditTool ? QStringLiteral("Move Nodes") : QStringLiteral("Move"));
+    // The layers follow their moved graphics once, after all of them and
+    // inside the step, so that its undo takes them back too.
+    const TDGroup::BoundsBatch batch;
     for (const TDGraphicPtr &g : graphics) {
         g->willChange();
         g->startManipulation();
@@ -256,10 +259,11 @@ void TDGraphicView::nudge(float dx, float dy)
         }
         setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
     } else {
-        invalidateSelection();
+        // The selection is repainted where it was now and, once the change
+        // group ends, where it went.
+        selectionWillChange();
         for (const TDGraphicPtr &g : graphics)
             g->transformWithTransformation(t, true, true);
-        invalidateSelection();
     }
     for (const TDGraphicPtr &g : graphics) {
         g->stopManipulation();

@@ -41,15 +41,15 @@ std::vector<std::weak_ptr<TDGraphic>> weakAll(const TDGraphicArray &graphics)
     return std::vector<std::weak_ptr<TDGraphic>>(graphics.begin(), graphics.end());
 }
 
-// Appends the graphics that are not in `selection` yet, each once.  (A
-// set keeps this linear: a band over thousands of graphics selects them
-// all at once.)
-void appendUnselected(TDGraphicArray &selection, const TDGraphicArray &graphics)
+// Appends the graphics that are not in `selection` yet, each once, and
+// notes them in `present`, the set of the selection's graphics.  (The set
+// keeps this linear: a band over thousands of graphics selects them all at
+// once.)
+void appendUnselected(TDGraphicArray &selection, std::unordered_set<const TDGraphic *> &present,
+                      const TDGraphicArray &graphics)
 {
-    std::unordered_set<const TDGraphic *> present;
     present.reserve(selection.size() + graphics.size());
-    for (const auto &g : selection)
-        present.insert(g.get());
+    selection.reserve(selection.size() + graphics.size());
     for (const auto &graphic : graphics)
         if (graphic && present.insert(graphic.get()).second)
             selection.push_back(graphic);
@@ -70,7 +70,8 @@ void TDGraphicView::registerSelectionUndo(const QString &operation, std::functio
         if (guard)
             undo(*guard);
     });
-    manager->setNonChangeActionName(StringTable::lookup(QStringLiteral("UndoStrings"), actionName));
+    if (!actionName.isEmpty())
+        manager->setNonChangeActionName(StringTable::lookup(QStringLiteral("UndoStrings"), actionName));
 }
 
 void TDGraphicView::postSelectionChange(TDGraphic *graphic)
@@ -88,6 +89,21 @@ void TDGraphicView::postSelectionChange(TDGraphic *graphic)
         updateStatusText();
 }
 
+void TDGraphicView::selectionContentsReplaced()
+{
+    m_selectedSet.clear();
+    m_selectedSet.reserve(m_selectedGraphics.size());
+    for (const TDGraphicPtr &graphic : m_selectedGraphics)
+        m_selectedSet.insert(graphic.get());
+    ++m_selectionVersion;
+}
+
+void TDGraphicView::setSelectionQuietly(const TDGraphicArray &graphics)
+{
+    m_selectedGraphics = graphics;
+    selectionContentsReplaced();
+}
+
 void TDGraphicView::selectGraphic(const TDGraphicPtr &graphic)
 {
     if (!graphic || graphicIsSelected(graphic.get()))
@@ -100,9 +116,10 @@ void TDGraphicView::selectGraphic(const TDGraphicPtr &graphic)
                 view.deselectGraphic(g.get());
         },
         QStringLiteral("Selection Change"));
-    invalidateSelection();
+    selectionWillChange();
     m_selectedGraphics.push_back(graphic);
-    invalidateSelection();
+    m_selectedSet.insert(graphic.get());
+    ++m_selectionVersion;
     m_pasteCascadeNumber = 0;
     postSelectionChange(graphic.get());
     Q_EMIT validationNeeded();
@@ -114,11 +131,11 @@ void TDGraphicView::addToSelectionGraphics(const TDGraphicArray &graphics)
     registerSelectionUndo(
         QStringLiteral("selectGraphics"), [old](TDGraphicView &view) { view.selectGraphics(lockAll(old)); },
         QStringLiteral("Selection Change"));
-    invalidateSelection();
+    selectionWillChange();
     // A graphic is never selected twice: one selected already, or named
     // twice, is added once.
-    appendUnselected(m_selectedGraphics, graphics);
-    invalidateSelection();
+    appendUnselected(m_selectedGraphics, m_selectedSet, graphics);
+    ++m_selectionVersion;
     m_pasteCascadeNumber = 0;
     postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
@@ -132,11 +149,11 @@ void TDGraphicView::selectGraphics(const TDGraphicArray &graphics)
     registerSelectionUndo(
         QStringLiteral("selectGraphics"), [old](TDGraphicView &view) { view.selectGraphics(lockAll(old)); },
         QStringLiteral("Selection Change"));
-    if (!m_selectedGraphics.empty())
-        invalidateSelection();
+    selectionWillChange();
     m_selectedGraphics.clear();
-    appendUnselected(m_selectedGraphics, graphics);
-    invalidateSelection();
+    m_selectedSet.clear();
+    appendUnselected(m_selectedGraphics, m_selectedSet, graphics);
+    ++m_selectionVersion;
     m_pasteCascadeNumber = 0;
     postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
@@ -144,10 +161,13 @@ void TDGraphicView::selectGraphics(const TDGraphicArray &graphics)
 
 void TDGraphicView::deselectGraphic(TDGraphic *graphic)
 {
-    const auto found = std::find_if(m_selectedGraphics.begin(), m_selectedGraphics.end(),
-                                    [graphic](const TDGraphicPtr &g) { return g.get() == graphic; });
-    if (!graphic || found == m_selectedGraphics.end())
+    if (!graphicIsSelected(graphic))
         return;
+    // From the end: a redo of Select None takes the graphics out last first.
+    const auto found = std::find_if(m_selectedGraphics.rbegin(), m_selectedGraphics.rend(),
+                                    [graphic](const TDGraphicPtr &g) { return g.get() == graphic; })
+                           .base() -
+                       1;
     const std::weak_ptr<TDGraphic> weak = *found;
     registerSelectionUndo(
         QStringLiteral("selectGraphic"),
@@ -156,12 +176,13 @@ void TDGraphicView::deselectGraphic(TDGraphic *graphic)
                 view.selectGraphic(g);
         },
         QStringLiteral("Selection Change"));
-    invalidateSelection();
+    selectionWillChange();
     // The graphic may go away with its last owner here: keep it for the
     // notification.
     const TDGraphicPtr keep = *found;
     m_selectedGraphics.erase(found);
-    invalidateSelection();
+    m_selectedSet.erase(graphic);
+    ++m_selectionVersion;
     m_pasteCascadeNumber = 0;
     postSelectionChange(graphic);
     Q_EMIT validationNeeded();
@@ -175,8 +196,9 @@ void TDGraphicView::clearSelection()
     registerSelectionUndo(
         QStringLiteral("selectGraphics"), [old](TDGraphicView &view) { view.selectGraphics(lockAll(old)); },
         QStringLiteral("Selection Change"));
-    invalidateSelection();
+    selectionWillChange();
     m_selectedGraphics.clear();
+    selectionContentsReplaced();
     postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
 }
@@ -201,6 +223,7 @@ void TDGraphicView::makeFirstSelected(TDGraphic *graphic)
     const TDGraphicPtr moved = *found;
     m_selectedGraphics.erase(found);
     m_selectedGraphics.insert(m_selectedGraphics.begin(), moved);
+    ++m_selectionVersion;
     invalidateGraphic(previous.get());
     invalidateGraphic(moved.get());
     postSelectionChange(moved.get());
@@ -392,8 +415,30 @@ void TDGraphicView::selectNone()
     TDUndoManager *undo = m_document ? m_document->undoManager() : nullptr;
     if (undo)
         undo->beginUndoGrouping();
-    for (const auto &graphic : TDGraphicArray(m_selectedGraphics))
-        deselectGraphic(graphic.get());
+    // Each graphic is deselected as deselectGraphic would, first selected
+    // first, with its own undo and notification; the selection empties at
+    // once rather than one graphic at a time from its front.
+    const TDGraphicArray deselected = m_selectedGraphics;
+    if (!deselected.empty()) {
+        selectionWillChange();
+        m_selectedGraphics.clear();
+        selectionContentsReplaced();
+        m_pasteCascadeNumber = 0;
+    }
+    // The step is named once, below.
+    for (const TDGraphicPtr &graphic : deselected) {
+        const std::weak_ptr<TDGraphic> weak = graphic;
+        registerSelectionUndo(
+            QStringLiteral("selectGraphic"),
+            [weak](TDGraphicView &view) {
+                if (const auto g = weak.lock())
+                    view.selectGraphic(g);
+            },
+            QString());
+        postSelectionChange(graphic.get());
+    }
+    if (!deselected.empty())
+        Q_EMIT validationNeeded();
     if (undo) {
         undo->setNonChangeActionName(
             StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Select None")));

@@ -130,13 +130,28 @@ void TDGraphicView::setDocument(TDDocument *document)
         return;
     if (m_document && m_document->graphicView() == this)
         m_document->setGraphicView(nullptr);
+    NotificationCenter &centre = NotificationCenter::defaultCenter();
+    for (const QString &name :
+         {UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification})
+        if (m_document)
+            centre.removeObserver(this, name, static_cast<const UndoManager *>(m_document->undoManager()));
     m_document = document;
     m_index->clear();
     m_selectedGraphics.clear();
+    selectionContentsReplaced();
+    m_selectionChanging = false;
+    m_selectionChangeArea = Rect();
+    m_shownSelection.reset();
     m_createdGraphics.clear();
     m_graphicNodes.clear();
-    if (m_document)
+    if (m_document) {
         m_document->setGraphicView(this);
+        // An undo or redo is one change group of the selection.
+        for (const QString &name :
+             {UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification})
+            centre.addObserver(this, name, static_cast<const UndoManager *>(m_document->undoManager()),
+                               [this](const Notification &) { settleSelectionChange(); });
+    }
     calculateSize();
     update();
 }
@@ -507,8 +522,12 @@ void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, Cre
 
 bool TDGraphicView::graphicIsSelected(const TDGraphic *graphic) const
 {
-    return std::any_of(m_selectedGraphics.begin(), m_selectedGraphics.end(),
-                       [graphic](const TDGraphicPtr &g) { return g.get() == graphic; });
+    return graphic && m_selectedSet.count(graphic) > 0;
+}
+
+bool TDGraphicView::graphicIsFirstSelected(const TDGraphic *graphic) const
+{
+    return graphic && !m_selectedGraphics.empty() && m_selectedGraphics.front().get() == graphic;
 }
 
 bool TDGraphicView::graphicIsEditing(const TDGraphic *graphic) const

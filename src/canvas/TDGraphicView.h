@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class QAction;
@@ -203,6 +204,7 @@ public:
 
     // --- Drawing target ------------------------------------------------------------------
     bool graphicIsSelected(const TDGraphic *graphic) const override;
+    bool graphicIsFirstSelected(const TDGraphic *graphic) const override;
     bool graphicIsEditing(const TDGraphic *graphic) const override;
     // The scale factor of the enclosing scroll view (1 without one, and
     // for a factor that is not a positive number): every size divided by
@@ -303,7 +305,7 @@ public:
     void centerObjects();
     // What a band shows while it is dragged: the selection replaced without
     // an undo step (the band's end makes the one step).
-    void setSelectionQuietly(const TDGraphicArray &graphics) { m_selectedGraphics = graphics; }
+    void setSelectionQuietly(const TDGraphicArray &graphics);
     // The edit tool's gestures: the node band, a drag of the selected nodes
     // ("Node alter") or of one control handle ("Control alter"), and a node
     // inserted where the point lies on a path (within 15 screen pixels; it
@@ -571,6 +573,13 @@ public:
     void endRecordingInvalidation();
     void invalidateGraphic(TDGraphic *graphic) override;
     void invalidateSelection();
+    // The selection's area is repainted where it was shown at the first
+    // change of a change group (a selected graphic that changes, a graphic
+    // joining or leaving the selection), and where it is shown after the
+    // whole group once it ends: at the end of the input event, of an undo or
+    // redo, or when control returns to the event loop.  Each graphic of a
+    // group costs no more than noting it.
+    void selectedGraphicDidChange(const TDGraphic &graphic, const Rect &changed) override;
 
     // --- Bounds ---------------------------------------------------------------------------------------
     Rect selectionRect() const override;
@@ -811,6 +820,35 @@ private:
     TDEvent eventAt(QPointF position, Qt::KeyboardModifiers modifiers, TDEvent::Type type) const;
     TDEvent eventFromKey(QKeyEvent *event, TDEvent::Type type) const;
     void eventHandled();
+    // The selection's bookkeeping: its graphics changed (replaced, or one
+    // added or taken out), the first change of a change group, and the end
+    // of the group (see selectedGraphicDidChange).
+    void selectionContentsReplaced();
+    void selectionWillChange();
+    void settleSelectionChange();
+    // Bounds of the selection remembered until the selection or the
+    // bounds of any graphic change, or anything they are measured by
+    // (zoom, tool, editing, outline or isolated view): none when the
+    // canvas is not told of changes (it is not its document's).
+    struct SelectionMeasure {
+        quint64 boundsChanges = 0;
+        quint64 selectionVersion = 0;
+        float zoom = 0;
+        Tool tool = Tool::Select;
+        EditState mode = EditState::None;
+        const TDGraphic *editing = nullptr;
+        bool outline = false;
+        bool isolation = false;
+        const TDGroup *currentLayer = nullptr;
+        friend bool operator==(const SelectionMeasure &, const SelectionMeasure &) = default;
+    };
+    std::optional<SelectionMeasure> selectionMeasure() const;
+    struct RememberedRect {
+        std::optional<SelectionMeasure> measure;
+        Rect rect;
+    };
+    Rect remembered(RememberedRect &slot, const std::function<Rect()> &compute) const;
+    Rect computeSelectionRect() const;
     void selectAndTrackMouseWithEvent(const TDEvent &event);
     void selectAndTrackEditWithEvent(const TDEvent &event);
     void updateCursor();
@@ -860,6 +898,27 @@ private:
     TDGraphicPtr m_creatingGraphic;
     TDGraphicPtr m_gradientGraphic;
     TDGraphicArray m_selectedGraphics;
+    // The same graphics, to answer graphicIsSelected at once; the version
+    // changes with every change of the selection's graphics.
+    std::unordered_set<const TDGraphic *> m_selectedSet;
+    quint64 m_selectionVersion = 0;
+    mutable RememberedRect m_rememberedBounds;
+    mutable RememberedRect m_rememberedDrawingBounds;
+    mutable RememberedRect m_rememberedSelectionRect;
+    // A change group of the selection is under way (selectionWillChange);
+    // the areas its changed graphics covered; where the selection was shown
+    // when the group began, at which zoom and in which tool.
+    bool m_selectionChanging = false;
+    bool m_selectionSettleQueued = false;
+    Rect m_selectionChangeArea;
+    struct ShownSelection {
+        Rect area;
+        float zoom = 0;
+        Tool tool = Tool::Select;
+        EditState mode = EditState::None;
+        const TDGraphic *editing = nullptr;
+    };
+    std::optional<ShownSelection> m_shownSelection;
     NodeMap m_graphicNodes;
     std::optional<NodeMap> m_rubberbandNodes;
     TDGraphicArray m_createdGraphics;

@@ -375,6 +375,7 @@ void TDSpatialIndex::clear()
 
 void TDSpatialIndex::graphicBoundsChanged(const TDGraphic &graphic)
 {
+    ++m_boundsChanges;
     if (m_containers.empty())
         return;
     // The graphic in its group, and each group in the one holding it, since

@@ -3,6 +3,8 @@
 #include "model/TDGraphicIndex.h"
 #include "model/TDModelTypes.h"
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -38,6 +40,9 @@ public:
     TDSpatialIndex &operator=(const TDSpatialIndex &) = delete;
 
     void graphicBoundsChanged(const TDGraphic &graphic) override;
+    // How many changes of areas it was told of so far: what was measured
+    // of the graphics holds while the number stays.
+    quint64 boundsChanges() const { return m_boundsChanges; }
     bool childrenMeetingRect(const TDGroup &group, const Rect &rect, std::vector<int> &positions) override;
     // Children that are a plain fill and line (TDGraphic::preparePlainPaint)
     // are painted from what was prepared of them the first time, kept with
@@ -84,6 +89,7 @@ private:
     std::unordered_map<const TDGroup *, std::unique_ptr<Container>> m_containers;
     PaintsBeyondArea m_paintsBeyondArea;
     bool m_enabled = true;
+    quint64 m_boundsChanges = 0;
     std::vector<const TDGraphic *> m_extras;
 };
 

@@ -190,11 +190,7 @@ void TDGraphic::drawSelectionInView(TDGraphicViewInterface *view, GraphicsContex
     const std::shared_ptr<TDBezierPath> path = cachedBezierPath();
     if (!path)
         return;
-    bool first = false;
-    if (view) {
-        const TDGraphicArray selection = view->selectedGraphics();
-        first = !selection.empty() && selection.front().get() == this;
-    }
+    const bool first = view && view->graphicIsFirstSelected(this);
     context.save();
     context.setStrokeColor(first ? Color::green() : Color::blue());
     LineStyle hairline;

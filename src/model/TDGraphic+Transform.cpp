@@ -190,12 +190,17 @@ void TDGraphic::stopManipulation()
     willChange();
     // Back to the start, unregistered, so that setting the result again
     // registers the start as its inverse: the whole drag is one undo step.
-    setTransformation(original.transformation);
+    // The shape registers the start as setTransformation would, but its
+    // path is made once, for where it ends.
     setFillTransformation(original.fillTransformation);
     setStrokeTransformation(original.strokeTransformation);
     setTextTransformation(original.textTransformation);
     m_manipulating = false;
-    setTransformation(shape);
+    registerUndo(Registration::Skippable, QStringLiteral("setTransformation"),
+                 [old = original.transformation](TDGraphic &g) { g.setTransformation(old); });
+    m_transformation = shape;
+    if (!m_creating)
+        recalculatePath();
     setFillTransformation(fill);
     setStrokeTransformation(stroke);
     setTextTransformation(text);
@@ -251,7 +256,7 @@ void TDGraphic::transformWithTransformation(const AffineTransform &t, bool trans
         setTextTransformation(original.textTransformation);
 
     if (const auto parent = layer())
-        parent->calculateBounds();
+        parent->followChildGeometry(false);
 }
 
 void TDGraphic::align(int mode, const TDGraphic &reference)

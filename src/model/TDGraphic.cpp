@@ -567,10 +567,11 @@ void TDGraphic::didChange()
         calculateFilterExtent();
     if (m_document) {
         m_changeRect = MyUnionRect(m_changeRect, updateBounds());
-        if (TDGraphicViewInterface *view = graphicView())
-            if (view->graphicIsSelected(this))
-                m_changeRect = MyUnionRect(m_changeRect, view->selectionRect());
-        m_document->invalidateRect(m_changeRect);
+        TDGraphicViewInterface *view = graphicView();
+        if (view && view->graphicIsSelected(this))
+            view->selectedGraphicDidChange(*this, m_changeRect);
+        else
+            m_document->invalidateRect(m_changeRect);
     }
     m_changeRect = Rect();
     NotificationCenter::defaultCenter().post(didChangeNotification, this);
@@ -596,7 +597,7 @@ void TDGraphic::didChangeGeometry()
     m_fillStyle->changedGeometry();
     m_strokeStyle->changedGeometry();
     if (const auto parent = layer())
-        parent->recalculateBounds();
+        parent->followChildGeometry(true);
 }
 
 // --- Archive --------------------------------------------------------------------------------------------

@@ -51,6 +51,18 @@ public:
     virtual QList<int> selectedNodesForGraphic(const TDGraphic *graphic) const = 0;
     // The area painted for the selection (bounds with their handles).
     virtual Rect selectionRect() const = 0;
+    // Whether the graphic is the first selected one (the key object).
+    virtual bool graphicIsFirstSelected(const TDGraphic *graphic) const
+    {
+        const TDGraphicArray selection = selectedGraphics();
+        return !selection.empty() && selection.front().get() == graphic;
+    }
+    // A selected graphic changed (the outermost didChange): `changed` holds
+    // the area its drawing covered before and after.  That area and the
+    // selection's are repainted; a canvas may do it once for all the
+    // selected graphics that change together (a move of the selection, its
+    // undo).
+    virtual void selectedGraphicDidChange(const TDGraphic &graphic, const Rect &changed);
 
     // --- Editing state -----------------------------------------------------
     // The graphic being created at the moment, or null.
@@ -144,6 +156,11 @@ inline Rect MyUnionRect(const Rect &a, const Rect &b)
     const float x1 = std::max(a.maxX(), b.maxX());
     const float y1 = std::max(a.maxY(), b.maxY());
     return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+inline void TDGraphicViewInterface::selectedGraphicDidChange(const TDGraphic &, const Rect &changed)
+{
+    setNeedsDisplayInRect(MyUnionRect(changed, selectionRect()));
 }
 
 // The rectangle spanned by two points.

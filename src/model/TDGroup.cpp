@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -238,11 +239,82 @@ void TDGroup::calculateBoundsAfterAppending(const TDGraphic &child)
 
 void TDGroup::recalculateBounds()
 {
+    // Undone, the bounds follow the children once they all moved back: an
+    // undo runs this registration before theirs.
     registerUndo(Registration::Skippable, QStringLiteral("recalculateBounds"),
-                 [](TDGraphic &g) { static_cast<TDGroup &>(g).recalculateBounds(); });
+                 [](TDGraphic &g) { static_cast<TDGroup &>(g).followChildGeometry(true); });
     willChange();
     calculateBounds();
     didChange();
+}
+
+namespace {
+
+// The groups waiting for the batch's end, each once, in the order they
+// were first named.  A group freed meanwhile is skipped (its weak pointer
+// is gone), and one made at its address starts an entry of its own.
+struct BoundsBatchState {
+    struct Waiting {
+        std::weak_ptr<TDGraphic> group;
+        bool undoable;
+    };
+    int depth = 0;
+    std::vector<Waiting> waiting;
+    std::unordered_map<const TDGroup *, size_t> slots;
+};
+
+thread_local BoundsBatchState t_boundsBatch;
+
+} // namespace
+
+TDGroup::BoundsBatch::BoundsBatch()
+{
+    ++t_boundsBatch.depth;
+}
+
+TDGroup::BoundsBatch::~BoundsBatch()
+{
+    BoundsBatchState &batch = t_boundsBatch;
+    if (--batch.depth > 0)
+        return;
+    // What the groups do may open a batch of its own: it starts empty.
+    std::vector<BoundsBatchState::Waiting> waiting = std::move(batch.waiting);
+    batch.waiting.clear();
+    batch.slots.clear();
+    for (const BoundsBatchState::Waiting &w : waiting) {
+        const auto group = std::static_pointer_cast<TDGroup>(w.group.lock());
+        if (!group)
+            continue;
+        if (w.undoable)
+            group->recalculateBounds();
+        else
+            group->calculateBounds();
+    }
+}
+
+void TDGroup::followChildGeometry(bool undoable)
+{
+    BoundsBatchState &batch = t_boundsBatch;
+    std::weak_ptr<TDGraphic> self = batch.depth > 0 ? weak_from_this() : std::weak_ptr<TDGraphic>();
+    if (self.expired()) {
+        if (undoable)
+            recalculateBounds();
+        else
+            calculateBounds();
+        return;
+    }
+    const auto [slot, added] = batch.slots.try_emplace(this, batch.waiting.size());
+    if (added) {
+        batch.waiting.push_back({std::move(self), undoable});
+        return;
+    }
+    BoundsBatchState::Waiting &w = batch.waiting[slot->second];
+    if (w.group.expired()) {
+        slot->second = batch.waiting.size();
+        batch.waiting.push_back({std::move(self), undoable});
+        return;
+    }
+    w.undoable = w.undoable || undoable;
 }
 
 Rect TDGroup::drawingBoundsWithoutEffects() const

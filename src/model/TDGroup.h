@@ -64,6 +64,22 @@ public:
     void calculateBoundsAfterAppending(const TDGraphic &child);
     // Undoable (skippable) recomputation inside a change bracket.
     void recalculateBounds();
+    // A child's geometry changed: the bounds follow, by recalculateBounds
+    // when `undoable`, else by calculateBounds; while a BoundsBatch lives,
+    // once at its end.
+    void followChildGeometry(bool undoable);
+    // While one lives (on this thread), groups whose children move follow
+    // them once, when the outermost batch ends, however many children
+    // moved: a move or an undo of thousands of graphics costs one pass over
+    // each group instead of one per child.  In between, a group keeps the
+    // bounds it had.
+    class BoundsBatch {
+    public:
+        BoundsBatch();
+        ~BoundsBatch();
+        BoundsBatch(const BoundsBatch &) = delete;
+        BoundsBatch &operator=(const BoundsBatch &) = delete;
+    };
     Rect editingBounds() const override { return childrenDrawingBounds(); }
     Rect drawingBoundsWithoutEffects() const override;
     // The union of the children's drawing bounds, as last computed.

@@ -1,5 +1,7 @@
 #include "TDUndoManager.h"
 
+#include "model/TDGroup.h"
+
 #include <atomic>
 
 namespace scrivane {
@@ -77,6 +79,12 @@ void TDUndoManager::removeAllActions()
 {
     UndoManager::removeAllActions();
     m_docChanging = false;
+}
+
+void TDUndoManager::replayRegistrations(const std::function<void()> &registrations)
+{
+    const TDGroup::BoundsBatch batch;
+    registrations();
 }
 
 } // namespace scrivane

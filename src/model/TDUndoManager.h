@@ -52,6 +52,11 @@ public:
     // True while a CreateGraphicsScope exists.
     static bool createsGraphics();
 
+protected:
+    // The bounds of groups whose children an undo or redo moves are
+    // recomputed once, after all of them moved (TDGroup::BoundsBatch).
+    void replayRegistrations(const std::function<void()> &registrations) override;
+
 private:
     void forward(ObjectId target, const QString &operation, Action action, bool skippable, bool changes);
 

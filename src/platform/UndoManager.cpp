@@ -171,7 +171,7 @@ void UndoManager::replay(bool undoing)
         Restore restore{*this, 0};
         beginUndoGrouping();
         m_openGroups.front().actionName = step.actionName;
-        run(step);
+        replayRegistrations([&step] { run(step); });
         // Undoing a change is a change, however its closures registered.
         if (!m_openGroups.empty())
             m_openGroups.front().changesContents = step.changesContents;

@@ -118,6 +118,10 @@ public:
 protected:
     // A change of what is edited that no registration records.
     void noteChange() { ++m_changeSerial; }
+    // Runs the registrations of a step being undone or redone, inside the
+    // group that receives their inverses: a subclass may hold what the
+    // whole replay needs around them.
+    virtual void replayRegistrations(const std::function<void()> &registrations) { registrations(); }
 
 private:
     struct Group;

@@ -174,6 +174,47 @@ TEST_F(CanvasTest, ChangingOneGraphicRepaintsOnlyAroundIt)
     view->removeEventFilter(&recorder);
 }
 
+TEST_F(CanvasTest, ASelectionChangedTogetherIsRepaintedWhereItWasAndWhereItWent)
+{
+    // Two graphics far apart, changed together by one command each time:
+    // the selection's whole area before and after is painted again.
+    const auto first = filledRectangle(Rect(100, 100, 40, 40), Color::black());
+    const auto second = filledRectangle(Rect(400, 300, 40, 40), Color::black());
+    addQuietly(first);
+    addQuietly(second);
+    view->selectGraphics({first, second});
+    document->undoManager()->removeAllActions();
+    QApplication::processEvents();
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"an arrow key", [&] { key(Qt::Key_Right, Qt::ShiftModifier); }},
+        {"its undo", [&] { document->undoManager()->undo(); }},
+        {"its redo", [&] { document->undoManager()->redo(); }},
+        {"select none", [&] { view->selectNone(); }},
+        {"undo of select none", [&] { document->undoManager()->undo(); }},
+        {"a Shift-click taking one out", [&] { click(at(Point(120, 120)), Qt::ShiftModifier); }},
+        {"select all", [&] { view->selectAll(); }},
+    };
+    const auto shown = [&](const Rect &area) {
+        return view->widgetRectFromDocument(area).intersected(view->rect());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect before = shown(view->selectionRect());
+        PaintRecorder recorder;
+        view->installEventFilter(&recorder);
+        c.change();
+        QApplication::processEvents();
+        view->removeEventFilter(&recorder);
+        const QRect after = shown(view->selectionRect());
+        EXPECT_TRUE((QRegion(before) - recorder.painted).isEmpty()) << "where it was";
+        EXPECT_TRUE((QRegion(after) - recorder.painted).isEmpty()) << "where it went";
+    }
+}
+
 TEST_F(CanvasTest, CreatingGraphicIsDrawnWhileDragged)
 {
     toolbar->toolStrip()->select(Tool::Rectangle);

@@ -98,6 +98,26 @@ TEST_F(KeyboardTest, ArrowsNudgeByOneTenOrAScreenPixel)
     }
 }
 
+TEST_F(KeyboardTest, TheLayerFollowsANudgedSelectionThroughUndoAndRedo)
+{
+    // The selection holds both ends of the layer; the graphic between them
+    // stays.
+    const auto left = addRect(Rect(100, 100, 50, 50));
+    addRect(Rect(300, 200, 40, 40));
+    const auto right = addRect(Rect(500, 50, 20, 20));
+    view->selectGraphics({left, right});
+    document->undoManager()->removeAllActions();
+    const Rect before = layer().bounds();
+    const Rect moved = before.offsetBy(-10, 0);
+    view->setFocus();
+    tap(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(layer().bounds(), moved) << "after the move";
+    document->undoManager()->undo();
+    EXPECT_EQ(layer().bounds(), before) << "after its undo";
+    document->undoManager()->redo();
+    EXPECT_EQ(layer().bounds(), moved) << "after its redo";
+}
+
 TEST_F(KeyboardTest, ArrowsInTheEditToolMoveOnlyTheSelectedNodes)
 {
     TDBezierPath path;
