@@ -1,5 +1,6 @@
 #include "document/TDDocument.h"
 #include "document/TDImageExport.h"
+#include "document/TDRenderingView.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDGraphic.h"
 #include "model/TDGraphicViewInterface.h"
@@ -106,6 +107,28 @@ bool TDDocument::exportToFile(const QString &path, int tag, int dpi, bool transp
 {
     if (tag == 6)
         return writeSVGRepresentationToFile(path, !documentScope, !transparent, dpi);
+    if (tag == 0 || tag == 2) {
+        // PDF and EPS go into the file as they are made: a large drawing's
+        // file is never held whole beside the drawing.
+        const TDGraphicArray graphics = exportGraphics(documentScope);
+        const Rect bounds = documentScope ? paperBounds() : drawingBoundsForGraphics(graphics);
+        if (bounds.isEmpty()) {
+            setLastError(QStringLiteral("There is nothing to export in this format."));
+            return false;
+        }
+        TDRenderingView view(bounds, graphics, this);
+        view.setTransparent(transparent);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !view.writeVectorRepresentation(&file, tag == 2) ||
+            !file.commit()) {
+            setLastError(QStringLiteral("The export could not be written to “%1”: %2")
+                             .arg(path, file.error() != QFileDevice::NoError
+                                            ? file.errorString()
+                                            : QStringLiteral("it could not be made")));
+            return false;
+        }
+        return true;
+    }
     const std::optional<QByteArray> data = exportData(tag, dpi, transparent, documentScope);
     if (!data) {
         setLastError(QStringLiteral("There is nothing to export in this format."));

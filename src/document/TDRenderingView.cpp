@@ -57,22 +57,25 @@ void TDRenderingView::drawRect(GraphicsContext &context)
 
 QByteArray TDRenderingView::vectorRepresentation(bool pdf)
 {
-    if (m_printBounds.isEmpty())
-        return QByteArray();
     QByteArray data;
-    {
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        const Size page(m_printBounds.width(), m_printBounds.height());
-        auto context =
-            pdf ? GraphicsContext::forPdf(&buffer, page, true) : GraphicsContext::forEps(&buffer, page, true);
-        if (!context)
-            return QByteArray();
-        drawRect(*context);
-        if (!context->finish())
-            return QByteArray();
-    }
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeVectorRepresentation(&buffer, pdf))
+        return QByteArray();
     return data;
+}
+
+bool TDRenderingView::writeVectorRepresentation(QIODevice *device, bool pdf)
+{
+    if (m_printBounds.isEmpty() || !device)
+        return false;
+    const Size page(m_printBounds.width(), m_printBounds.height());
+    auto context =
+        pdf ? GraphicsContext::forPdf(device, page, true) : GraphicsContext::forEps(device, page, true);
+    if (!context)
+        return false;
+    drawRect(*context);
+    return context->finish();
 }
 
 QByteArray TDRenderingView::PDFRepresentation()

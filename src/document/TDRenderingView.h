@@ -43,6 +43,9 @@ public:
     // One page of the view's size; empty data when the output failed.
     QByteArray PDFRepresentation();
     QByteArray EPSRepresentation();
+    // The same page written to the device as it is made (an export keeps
+    // no copy of the whole file); false when the output failed.
+    bool writeVectorRepresentation(QIODevice *device, bool pdf);
 
     // --- Printing ---------------------------------------------------------------------
     // The view is cut into pieces the size of the print info's paper less
