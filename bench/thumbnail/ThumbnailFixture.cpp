@@ -1,8 +1,9 @@
-// Writes the drawing that scripts/thumbnail-race hands to scrivane-thumbnailer
-// and to rsvg-convert: 20 rectangles with colour fills and lines, as a
-// package and as the same drawing's SVG, so that both programs draw the
-// same thing.  The drawing is fixed (seeded), so runs on any machine
-// compare the same work.
+// Writes the drawings that scripts/thumbnail-race hands to
+// scrivane-thumbnailer and to rsvg-convert: COUNT rectangles with colour
+// fills and lines (20 unless given), as a package and as the same drawing's
+// SVG, so that both programs draw the same thing.  The drawing is fixed
+// (seeded), so runs on any machine compare the same work; the page grows
+// with the count, so that a large drawing is not one heap of rectangles.
 
 #include "document/TDDocument.h"
 #include "document/TDSvgExport.h"
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 using namespace scrivane;
@@ -24,16 +27,23 @@ using namespace scrivane;
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s FOLDER\nWrites drawing.scrivane and drawing.svg into FOLDER.\n", argv[0]);
+    const long count = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 20;
+    if ((argc != 2 && argc != 3) || count < 1 || count > 1000000) {
+        std::fprintf(stderr,
+                     "Usage: %s FOLDER [COUNT]\nWrites drawing.scrivane and drawing.svg of COUNT rectangles "
+                     "(20 unless given) into FOLDER.\n",
+                     argv[0]);
         return 2;
     }
     const QDir folder(QFile::decodeName(argv[1]));
     TDModelArchiving::registerClasses();
     TDDocument document;
     std::mt19937 random(20);
-    std::uniform_real_distribution<float> pos(0, 500), side(10, 90), unit(0, 1);
-    for (int i = 0; i < 20; ++i) {
+    // 20 rectangles on a page of 500 points, more on a page as much larger
+    // as keeps them as dense.
+    const float page = 500 * std::sqrt(float(count) / 20);
+    std::uniform_real_distribution<float> pos(0, page), side(10, 90), unit(0, 1);
+    for (long i = 0; i < count; ++i) {
         auto graphic = std::make_shared<TDRectangle>();
         graphic->setTransformation(
             TDGraphic::transformForBounds(Rect(pos(random), pos(random), side(random), side(random))));

@@ -113,21 +113,6 @@ bool writeWhole(const QByteArray &path, const QByteArray &bytes, QString *error)
     return true;
 }
 
-// The run's last step once the thumbnail is written.  Unloading the
-// plug-in and freeing what it drew only fault in code and data the run
-// never needed, a few milliseconds of a process that lives a few dozen:
-// the process ends at once, its output flushed.  Sanitizer builds return
-// normally, so that their checks at exit still see the whole run.
-int finished()
-{
-#if defined(SCRIVANE_ADDRESS_SANITIZER) || defined(SCRIVANE_THREAD_SANITIZER)
-    return 0;
-#else
-    std::fflush(nullptr);
-    std::_Exit(0);
-#endif
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -211,5 +196,5 @@ int main(int argc, char **argv)
     QString writeError;
     if (!writeWhole(QFile::encodeName(output), png, &writeError))
         return fail(QStringLiteral("cannot write “%1”: %2").arg(output, writeError));
-    return finished();
+    return 0;
 }
