@@ -1,9 +1,15 @@
-// Redrawing the canvas of a 10,000-graphic document (rectangles with colour
-// fills and lines, one in ten with opacity, over two layers spread over a
-// drawing of 1800 × 1800 points): the whole window at zoom 1 and 0.25, and
-// a small dirty rectangle of 40 × 40 pixels.  Peer in the same run: cairo
-// itself filling and stroking the same rectangles straight into an image of
-// the window's size, with no model in between.
+// Redrawing the canvas of a 10,000-graphic document (rectangles, ovals,
+// curved paths and short texts, with colour fills and lines, one in ten
+// with opacity, over two layers spread over a drawing of 1800 × 1800
+// points): the whole window at zoom 1 and 0.25, and a small dirty rectangle
+// of 40 × 40 pixels.  Peers in the same run: cairo itself filling and
+// stroking the same shapes and showing the same texts' glyphs (laid out
+// once, as the program keeps its layouts) straight into an image of the
+// window's size, with no model in between, culled by a test of every
+// shape's bounds (BM_CanvasRedrawCairoPeer) or, for the small rectangle, by
+// an R-tree of the same bounds (BM_CanvasRedrawRTreePeer).  The program
+// also draws the paper's shadow and the grey outside the paper, which the
+// peers draw too.
 //
 // The same document at 1920 × 1080 through a CMYK soft proof against the
 // same redraw without it, and the pointer echoed on the rulers.
@@ -23,14 +29,18 @@
 // redraw, as a drawing that changed everywhere would be).
 
 #include "BenchSupport.h"
+#include "BoundsRTree.h"
 
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDRulerView.h"
 #include "document/TDDocument.h"
+#include "model/TDAttributedText.h"
+#include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
 #include "model/TDFilter.h"
 #include "model/TDLayer.h"
+#include "model/TDOval.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
 #include "platform/Profile.h"
@@ -40,13 +50,19 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
+#include <cairo-ft.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -54,25 +70,120 @@ using namespace scrivane;
 
 namespace {
 
+// What each graphic is; one in two a rectangle, then ovals, curved paths
+// and short texts.
+enum class Kind { Rectangle, Oval, Path, Text };
+
 struct Shape {
     Rect rect;
     Color fill;
     Color line;
     float width;
     float alpha;
+    Kind kind = Kind::Rectangle;
+    PathBase path; // a path's outline, in document coordinates
+    QString text;
 };
+
+constexpr float TextSize = 9;
+const char *const TextFamily = "DejaVu Sans";
+
+Kind kindOf(long i)
+{
+    switch (i % 20) {
+    case 1:
+    case 5:
+    case 9:
+    case 13:
+        return Kind::Oval;
+    case 3:
+    case 7:
+    case 11:
+    case 15:
+        return Kind::Path;
+    case 17:
+        return Kind::Text;
+    default:
+        return Kind::Rectangle;
+    }
+}
+
+PathBase curvedPath(const Rect &box)
+{
+    PathBase path;
+    path.moveTo(Point(box.minX(), box.maxY()));
+    path.curveTo(Point(box.maxX(), box.maxY()), Point(box.minX() + box.width() / 3, box.minY()),
+                 Point(box.maxX() - box.width() / 3, box.minY()));
+    path.lineTo(Point(box.midX(), box.midY()));
+    path.close();
+    return path;
+}
 
 std::vector<Shape> makeShapes(long count)
 {
     std::mt19937 random(23);
     std::uniform_real_distribution<float> pos(-300, 1500), side(5, 80), unit(0, 1);
     std::vector<Shape> shapes;
-    for (long i = 0; i < count; ++i)
-        shapes.push_back({Rect(pos(random), pos(random), side(random), side(random)),
-                          Color::calibratedRGB(unit(random), unit(random), unit(random)),
-                          Color::calibratedRGB(unit(random), unit(random), unit(random)), 1 + 2 * unit(random),
-                          i % 10 == 0 ? 0.5f : 1.0f});
+    for (long i = 0; i < count; ++i) {
+        Shape s{Rect(pos(random), pos(random), side(random), side(random)),
+                Color::calibratedRGB(unit(random), unit(random), unit(random)),
+                Color::calibratedRGB(unit(random), unit(random), unit(random)),
+                1 + 2 * unit(random),
+                i % 10 == 0 ? 0.5f : 1.0f,
+                kindOf(i),
+                PathBase(),
+                QString()};
+        if (s.kind == Kind::Path)
+            s.path = curvedPath(s.rect);
+        if (s.kind == Kind::Text) {
+            // A one-line label in a box wide enough for it.
+            s.rect = Rect(s.rect.minX(), s.rect.minY(), 90, 14);
+            s.text = QStringLiteral("Label %1").arg(i);
+            s.width = 0;
+        }
+        shapes.push_back(std::move(s));
+    }
     return shapes;
+}
+
+TDGraphicPtr makeGraphic(const Shape &s)
+{
+    TDGraphicPtr graphic;
+    switch (s.kind) {
+    case Kind::Oval:
+        graphic = std::make_shared<TDOval>();
+        break;
+    case Kind::Path:
+        graphic = TDBezierGraphic::graphicWithBezierPath(s.path);
+        break;
+    default:
+        graphic = std::make_shared<TDRectangle>();
+        break;
+    }
+    if (s.kind != Kind::Path)
+        graphic->setTransformation(TDGraphic::transformForBounds(s.rect));
+    graphic->setAlphaValue(s.alpha);
+    if (s.kind == Kind::Text) {
+        graphic->strokeStyle()->setStyle(TDStrokeNone);
+        graphic->fillStyle()->setStyle(TDFillText);
+        graphic->fillStyle()->setLineFragmentPadding(0);
+        QTextDocument text;
+        TDAttributedText::prepare(text);
+        QTextCharFormat format = TDAttributedText::defaultCharFormat();
+        format.setFontFamilies({QString::fromLatin1(TextFamily)});
+        format.setFontPointSize(TextSize);
+        format.setForeground(
+            QColor::fromRgbF(s.fill.redComponent(), s.fill.greenComponent(), s.fill.blueComponent()));
+        QTextCursor(&text).insertText(s.text, format);
+        graphic->fillStyle()->setContents(text);
+        return graphic;
+    }
+    graphic->fillStyle()->setStyle(TDFillColor);
+    graphic->fillStyle()->setColor(s.fill);
+    graphic->strokeStyle()->setStyle(TDStrokeLine);
+    graphic->strokeStyle()->setColor(s.line);
+    graphic->strokeStyle()->setStrokeWidth(s.width);
+    return graphic;
 }
 
 std::unique_ptr<TDDocument> makeDocument(const std::vector<Shape> &shapes)
@@ -83,18 +194,8 @@ std::unique_ptr<TDDocument> makeDocument(const std::vector<Shape> &shapes)
     // Each layer takes its graphics in one go: adding them one at a time
     // would measure the document's making instead of the redraws.
     TDGraphicArray layers[2];
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        const Shape &s = shapes[i];
-        auto graphic = std::make_shared<TDRectangle>();
-        graphic->setTransformation(TDGraphic::transformForBounds(s.rect));
-        graphic->fillStyle()->setStyle(TDFillColor);
-        graphic->fillStyle()->setColor(s.fill);
-        graphic->strokeStyle()->setStyle(TDStrokeLine);
-        graphic->strokeStyle()->setColor(s.line);
-        graphic->strokeStyle()->setStrokeWidth(s.width);
-        graphic->setAlphaValue(s.alpha);
-        layers[i % 2].push_back(graphic);
-    }
+    for (size_t i = 0; i < shapes.size(); ++i)
+        layers[i % 2].push_back(makeGraphic(shapes[i]));
     document->layers()[0]->setGraphicsWithDoc(layers[0]);
     second->setGraphicsWithDoc(layers[1]);
     document->undoManager()->removeAllActions();
@@ -187,12 +288,143 @@ void BM_CanvasRedraw(benchmark::State &state)
 }
 BENCHMARK(BM_CanvasRedraw)->Arg(FullAtZoom1)->Arg(FullAtZoomQuarter)->Arg(SmallDirtyRect)->Unit(benchmark::kMillisecond);
 
-// The peer: the same rectangles straight through cairo, culled by the same
-// bounds test, into an image of the same area.
+// What the cairo peers draw besides the shapes, made once: each text's
+// glyphs laid out by cairo in the same font and size (the program keeps
+// its layouts too), the piece of the paper's shadow, and the drawing order
+// (the first layer's graphics, then the second's).
+struct CairoScene {
+    explicit CairoScene(const std::vector<Shape> &shapes)
+    {
+        face = cairo_toy_font_face_create(TextFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_matrix_t size, identity;
+        cairo_matrix_init_scale(&size, TextSize, TextSize);
+        cairo_matrix_init_identity(&identity);
+        cairo_font_options_t *options = cairo_font_options_create();
+        cairo_scaled_font_t *font = cairo_scaled_font_create(face, &size, &identity, options);
+        cairo_font_options_destroy(options);
+        cairo_font_extents_t extents;
+        cairo_scaled_font_extents(font, &extents);
+        glyphs.resize(shapes.size());
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            const Shape &s = shapes[i];
+            if (s.kind != Kind::Text)
+                continue;
+            cairo_glyph_t *laid = nullptr;
+            int count = 0;
+            const QByteArray utf8 = s.text.toUtf8();
+            if (cairo_scaled_font_text_to_glyphs(font, s.rect.minX(), s.rect.minY() + extents.ascent,
+                                                 utf8.constData(), int(utf8.size()), &laid, &count, nullptr,
+                                                 nullptr, nullptr) == CAIRO_STATUS_SUCCESS)
+                glyphs[i].assign(laid, laid + count);
+            cairo_glyph_free(laid);
+        }
+        cairo_scaled_font_destroy(font);
+        shadow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+        unsigned char *pixels = cairo_image_surface_get_data(shadow);
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8; ++col)
+                reinterpret_cast<uint32_t *>(pixels + row * cairo_image_surface_get_stride(shadow))[col] =
+                    uint32_t(std::lround(76 * std::exp(-col / 3.0))) << 24;
+        cairo_surface_mark_dirty(shadow);
+        for (int layer = 0; layer < 2; ++layer)
+            for (size_t i = size_t(layer); i < shapes.size(); i += 2)
+                order.push_back(i);
+    }
+    ~CairoScene()
+    {
+        cairo_font_face_destroy(face);
+        cairo_surface_destroy(shadow);
+    }
+    CairoScene(const CairoScene &) = delete;
+    CairoScene &operator=(const CairoScene &) = delete;
+
+    cairo_font_face_t *face = nullptr;
+    cairo_surface_t *shadow = nullptr;
+    std::vector<std::vector<cairo_glyph_t>> glyphs;
+    std::vector<size_t> order;
+};
+
+// Where a shape can paint: its box, grown by its line.
+Rect outerOf(const Shape &s)
+{
+    return s.kind == Kind::Path ? s.path.bounds().insetBy(-s.width, -s.width)
+                                : s.rect.insetBy(-s.width, -s.width);
+}
+
+void paintShape(cairo_t *cr, const Shape &s, const CairoScene &scene, size_t index)
+{
+    switch (s.kind) {
+    case Kind::Rectangle:
+        cairo_rectangle(cr, s.rect.minX(), s.rect.minY(), s.rect.width(), s.rect.height());
+        break;
+    case Kind::Oval:
+        cairo_save(cr);
+        cairo_translate(cr, s.rect.midX(), s.rect.midY());
+        cairo_scale(cr, s.rect.width() / 2, s.rect.height() / 2);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_close_path(cr);
+        cairo_restore(cr);
+        break;
+    case Kind::Path:
+        s.path.addToCairo(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        break;
+    case Kind::Text: {
+        const std::vector<cairo_glyph_t> &laid = scene.glyphs[index];
+        cairo_set_font_face(cr, scene.face);
+        cairo_set_font_size(cr, TextSize);
+        cairo_set_source_rgba(cr, s.fill.redComponent(), s.fill.greenComponent(), s.fill.blueComponent(),
+                              s.alpha);
+        cairo_show_glyphs(cr, laid.data(), int(laid.size()));
+        return;
+    }
+    }
+    cairo_set_source_rgba(cr, s.fill.redComponent(), s.fill.greenComponent(), s.fill.blueComponent(),
+                          s.alpha);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, s.line.redComponent(), s.line.greenComponent(), s.line.blueComponent(),
+                          s.alpha);
+    cairo_set_line_width(cr, s.width);
+    cairo_stroke(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+// The paper's shadow along its right and bottom edges and the grey over
+// everything outside the paper, as the canvas draws them.
+void paintPaper(cairo_t *cr, const CairoScene &scene, const Rect &paper, const Rect &dirty, double zoom)
+{
+    const double s = 1 / zoom;
+    const auto strip = [&](double x, double y, double w, double h, bool across) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_clip(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, across ? w / 8 : s, across ? s : h / 8);
+        cairo_set_source_surface(cr, scene.shadow, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    };
+    strip(paper.maxX(), paper.minY() + 4 * s, 8 * s, paper.height() - 4 * s, false);
+    strip(paper.minX() - 8 * s, paper.minY() + 4 * s, 8 * s, paper.height() - 4 * s, false);
+    strip(paper.minX(), paper.maxY(), paper.width(), 8 * s, true);
+    const Rect outer = dirty.insetBy(-1, -1);
+    cairo_save(cr);
+    cairo_rectangle(cr, outer.minX(), outer.minY(), outer.width(), outer.height());
+    cairo_rectangle(cr, paper.minX(), paper.minY(), paper.width(), paper.height());
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source_rgba(cr, 0.5, 0.5, 0.5, 0.4);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The peer: the same shapes straight through cairo, each culled by a test
+// of its bounds, into an image of the same area.
 void BM_CanvasRedrawCairoPeer(benchmark::State &state)
 {
     const long count = bench::size(10000, 300);
     Window window(count);
+    const CairoScene scene(window.shapes);
     const auto which = Case(state.range(0));
     const double zoom = which == FullAtZoomQuarter ? 0.25 : 1.0;
     window.scroll->setScaleFactor(float(zoom), true);
@@ -201,21 +433,16 @@ void BM_CanvasRedrawCairoPeer(benchmark::State &state)
     if (which == SmallDirtyRect)
         area = QRect(area.center(), QSize(40, 40));
     const Rect dirty = window.view->documentRectFromWidget(QRectF(area));
+    const Rect paper = window.document->paperBounds();
     const QPointF origin = window.view->widgetPointFromDocument(Point(0, 0));
     for (auto _ : state) {
         const PeerPage page(area, origin, zoom);
-        cairo_t *cr = page.cr;
-        for (const Shape &s : window.shapes) {
-            const Rect outer = s.rect.insetBy(-s.width, -s.width);
-            if (!outer.intersects(dirty))
-                continue;
-            cairo_rectangle(cr, s.rect.minX(), s.rect.minY(), s.rect.width(), s.rect.height());
-            cairo_set_source_rgba(cr, s.fill.redComponent(), s.fill.greenComponent(), s.fill.blueComponent(), s.alpha);
-            cairo_fill_preserve(cr);
-            cairo_set_source_rgba(cr, s.line.redComponent(), s.line.greenComponent(), s.line.blueComponent(), s.alpha);
-            cairo_set_line_width(cr, s.width);
-            cairo_stroke(cr);
+        for (const size_t i : scene.order) {
+            const Shape &s = window.shapes[i];
+            if (outerOf(s).intersects(dirty))
+                paintShape(page.cr, s, scene, i);
         }
+        paintPaper(page.cr, scene, paper, dirty, zoom);
     }
     state.counters["graphics"] = double(count);
 }
@@ -225,6 +452,70 @@ BENCHMARK(BM_CanvasRedrawCairoPeer)
     ->Arg(SmallDirtyRect)
     ->Unit(benchmark::kMillisecond);
 
+// The peer of the small rectangle: the same cairo drawing of only the
+// shapes that an R-tree of the same bounds (Boost.Geometry's) finds there.
+void BM_CanvasRedrawRTreePeer(benchmark::State &state)
+{
+    const long count = bench::size(10000, 300);
+    Window window(count);
+    const CairoScene scene(window.shapes);
+    std::vector<Rect> outers;
+    std::vector<size_t> rank(window.shapes.size());
+    for (size_t k = 0; k < scene.order.size(); ++k) {
+        outers.push_back(outerOf(window.shapes[scene.order[k]]));
+        rank[k] = scene.order[k];
+    }
+    const bench::BoundsRTree tree(outers);
+    window.view->scrollRectToVisible(Rect(300, 300, 1, 1));
+    const QRect shown = window.shown();
+    const QRect area(shown.center(), QSize(40, 40));
+    const Rect dirty = window.view->documentRectFromWidget(QRectF(area));
+    const Rect paper = window.document->paperBounds();
+    const QPointF origin = window.view->widgetPointFromDocument(Point(0, 0));
+    std::vector<size_t> found;
+    for (auto _ : state) {
+        const PeerPage page(area, origin, 1.0);
+        tree.query(dirty, found);
+        std::sort(found.begin(), found.end());
+        for (const size_t k : found)
+            paintShape(page.cr, window.shapes[rank[k]], scene, rank[k]);
+        paintPaper(page.cr, scene, paper, dirty, 1.0);
+    }
+    state.counters["graphics"] = double(count);
+    state.SetLabel("40 x 40 dirty rectangle, zoom 1");
+}
+BENCHMARK(BM_CanvasRedrawRTreePeer)->Unit(benchmark::kMillisecond);
+
+// The arrow key moving every graphic of the same window's drawing, and the
+// paint it causes as the event loop delivers it (goal: at most 1.5 times
+// BM_CanvasRedraw/0, the redraw of the whole window).
+void BM_MoveSelectionFrame(benchmark::State &state)
+{
+    const long count = bench::size(state.range(0), 300);
+    Window window(count);
+    window.view->scrollRectToVisible(Rect(300, 300, 1, 1));
+    TDUndoManager *undo = window.document->undoManager();
+    undo->setGroupsByEvent(true);
+    window.view->selectAll();
+    undo->eventHandled();
+    QApplication::processEvents();
+    undo->removeAllActions();
+    int n = 0;
+    for (auto _ : state) {
+        const Qt::Key key = n++ % 2 ? Qt::Key_Left : Qt::Key_Right;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window.view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(window.view, &release);
+        QApplication::processEvents();
+        state.PauseTiming();
+        undo->removeAllActions();
+        state.ResumeTiming();
+    }
+    state.counters["graphics"] = double(count);
+    state.counters["selected"] = double(window.view->selection().size());
+}
+BENCHMARK(BM_MoveSelectionFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Arg 0: the plain redraw; 1: the same through a CMYK proof (goal: at
 // most 1.5 times the plain one).
@@ -311,7 +602,7 @@ struct ImageFills {
         const long count = bench::size(600, 40);
         for (long i = 0; i < count; ++i)
             shapes.push_back({Rect(pos(random), pos(random), side(random), side(random)), Color::black(),
-                              Color::black(), 0, 1});
+                              Color::black(), 0, 1, Kind::Rectangle, PathBase(), QString()});
     }
     std::unique_ptr<TDDocument> document() const
     {

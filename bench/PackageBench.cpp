@@ -1,10 +1,12 @@
 // The document package: saving and opening a drawing of 10,000 graphics
 // (rectangles with colour fills, lines, some with shadows and opacity, one
-// in ten inside a group, over two layers).  Peers in the same run: librsvg
-// loading an SVG document that holds the same shapes with the same paints
-// from memory into its own tree, pugixml parsing that SVG file (a parse
-// that builds nothing), and building the same graphics in memory without
-// reading anything.  The open and librsvg's load report how far each
+// in ten inside a group, over two layers).  Peers in the same run: libxml2
+// streaming the same drawing as SVG into a file, flushed to the disk as the
+// save flushes its files (BM_SvgStreamSavePeer), and librsvg loading an SVG
+// document that holds the same shapes with the same paints from memory into
+// its own tree.  Floors: pugixml parsing that SVG file (a
+// parse that builds nothing), and building the same graphics in memory
+// without reading anything.  The open and librsvg's load report how far each
 // raises the process's peak memory ("peak_MiB"); the save reports the size
 // of the package's "data" file beside that of the SVG text.
 
@@ -31,6 +33,16 @@
 
 #ifdef SCRIVANE_HAVE_RSVG
 #include <librsvg/rsvg.h>
+#endif
+#ifdef SCRIVANE_HAVE_LIBXML2
+#include "platform/FileFlusher.h"
+
+#include <libxml/xmlwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include <random>
@@ -109,6 +121,150 @@ void BM_PackageSave(benchmark::State &state)
     state.counters["data_per_svg"] = data / svg;
 }
 BENCHMARK(BM_PackageSave)->Unit(benchmark::kMillisecond);
+
+#ifdef SCRIVANE_HAVE_LIBXML2
+// The peer of the save: the same drawing read from the same graphics and
+// streamed as SVG by libxml2's writer (xmlTextWriter) into a new file
+// beside the old one, with each graphic's name, paints and effects, flushed
+// a stretch at a time while it is written and whole at the end (the
+// program's FileFlusher, as the save's files are), then renamed over the
+// old one and its folder flushed.
+class SvgFileWriter {
+public:
+    bool save(const TDDocument &document, const QString &path)
+    {
+        const QByteArray target = QFile::encodeName(path);
+        const QByteArray temporary = target + ".new";
+        m_fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+            return false;
+        m_flusher = FileFlusher::start(m_fd);
+        m_failed = false;
+        xmlOutputBufferPtr output = xmlOutputBufferCreateIO(&SvgFileWriter::writeTo, nullptr, this, nullptr);
+        m_out = xmlNewTextWriter(output);
+        xmlTextWriterStartDocument(m_out, nullptr, "UTF-8", nullptr);
+        start("svg");
+        attribute("xmlns", "http://www.w3.org/2000/svg");
+        const Rect paper = document.paperBounds();
+        number("width", paper.width());
+        number("height", paper.height());
+        start("defs");
+        start("filter");
+        attribute("id", "shadow");
+        start("feGaussianBlur");
+        attribute("stdDeviation", "3");
+        xmlTextWriterEndElement(m_out);
+        xmlTextWriterEndElement(m_out);
+        xmlTextWriterEndElement(m_out);
+        for (const TDGraphicPtr &layer : document.graphics())
+            write(*layer);
+        xmlTextWriterEndDocument(m_out);
+        xmlFreeTextWriter(m_out); // flushes and closes the output buffer
+        int flushed = 0;
+        if (m_flusher) {
+            flushed = m_flusher->finish().get();
+            m_flusher.reset();
+        } else {
+            flushed = ::fsync(m_fd) == 0 && ::close(m_fd) == 0 ? 0 : errno;
+        }
+        if (m_failed || flushed != 0 || std::rename(temporary.constData(), target.constData()) != 0)
+            return false;
+        const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = folder >= 0 && ::fsync(folder) == 0;
+        if (folder >= 0)
+            ::close(folder);
+        return synced;
+    }
+
+private:
+    static int writeTo(void *context, const char *bytes, int length)
+    {
+        auto *self = static_cast<SvgFileWriter *>(context);
+        for (int at = 0; at < length;) {
+            const ssize_t written = ::write(self->m_fd, bytes + at, size_t(length - at));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0) {
+                self->m_failed = true;
+                return -1;
+            }
+            at += int(written);
+        }
+        if (self->m_flusher)
+            self->m_flusher->written(uint64_t(length));
+        return length;
+    }
+    void start(const char *name) { xmlTextWriterStartElement(m_out, BAD_CAST name); }
+    void attribute(const char *name, const char *value)
+    {
+        xmlTextWriterWriteAttribute(m_out, BAD_CAST name, BAD_CAST value);
+    }
+    void number(const char *name, float value)
+    {
+        m_scratch.clear();
+        Numbers::appendShortest(m_scratch, value);
+        attribute(name, m_scratch.c_str());
+    }
+    void color(const char *name, const Color &value)
+    {
+        const Color rgb = value.toCalibratedRGB();
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", int(rgb.redComponent() * 255),
+                      int(rgb.greenComponent() * 255), int(rgb.blueComponent() * 255));
+        attribute(name, text);
+    }
+    void write(const TDGraphic &graphic)
+    {
+        if (auto *group = dynamic_cast<const TDGroup *>(&graphic)) {
+            start("g");
+            if (!graphic.name().isEmpty())
+                attribute("id", graphic.name().toUtf8().constData());
+            for (const TDGraphicPtr &child : group->graphics())
+                write(*child);
+            xmlTextWriterEndElement(m_out);
+            return;
+        }
+        start("rect");
+        attribute("id", graphic.name().toUtf8().constData());
+        const Rect &r = graphic.bounds();
+        number("x", r.minX());
+        number("y", r.minY());
+        number("width", r.width());
+        number("height", r.height());
+        color("fill", graphic.fillStyle()->color());
+        color("stroke", graphic.strokeStyle()->color());
+        number("stroke-width", graphic.strokeStyle()->strokeWidth());
+        if (graphic.alphaValue() < 1)
+            number("opacity", graphic.alphaValue());
+        if (graphic.hasShadow())
+            attribute("filter", "url(#shadow)");
+        xmlTextWriterEndElement(m_out);
+    }
+
+    int m_fd = -1;
+    std::unique_ptr<FileFlusher> m_flusher;
+    bool m_failed = false;
+    xmlTextWriterPtr m_out = nullptr;
+    std::string m_scratch;
+};
+
+void BM_SvgStreamSavePeer(benchmark::State &state)
+{
+    const auto shapes = makeShapes(graphicCount());
+    const auto document = makeDocument(shapes);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bench.svg"));
+    SvgFileWriter writer;
+    for (auto _ : state) {
+        if (!writer.save(*document, path))
+            state.SkipWithError("the SVG could not be written");
+    }
+    state.SetItemsProcessed(state.iterations() * graphicCount());
+    state.counters["svg_bytes"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_SvgStreamSavePeer)->Unit(benchmark::kMillisecond);
+#endif
 
 // The package's picture alone, as a save makes it beside the archive: the
 // icon of the drawing, then its PNG file.
@@ -192,7 +348,7 @@ void BM_RsvgLoadEquivalent(benchmark::State &state)
 BENCHMARK(BM_RsvgLoadEquivalent)->Unit(benchmark::kMillisecond);
 #endif
 
-void BM_XmlParseEquivalent(benchmark::State &state)
+void BM_XmlParseFloor(benchmark::State &state)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bench.svg"));
@@ -211,14 +367,14 @@ void BM_XmlParseEquivalent(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * graphicCount());
 }
-BENCHMARK(BM_XmlParseEquivalent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlParseFloor)->Unit(benchmark::kMillisecond);
 
 // The least any loader of these graphics has to do, whatever its file
 // format: make each rectangle with its fill and stroke set from already
 // known values, then free them again.  Nothing is read or looked up.
 // Its peak memory is what the graphics themselves take: the floor of any
 // open's.
-void BM_ModelBuildEquivalent(benchmark::State &state)
+void BM_ModelBuildFloor(benchmark::State &state)
 {
     const auto shapes = makeShapes(graphicCount());
     const double peak = bench::peakMemoryGrowthMiB([&] {
@@ -236,6 +392,6 @@ void BM_ModelBuildEquivalent(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * graphicCount());
 }
-BENCHMARK(BM_ModelBuildEquivalent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelBuildFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace

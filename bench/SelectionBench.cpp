@@ -3,12 +3,16 @@
 // the hit list under a point, a rubber band dragged across a quarter of
 // the drawing, and a select-tool click (press and release) on a graphic,
 // which should be answered within a frame (16 ms).  Peer in the same run:
-// a plain scan of the graphics' bounding boxes for the same points, the
-// floor under any hit list that looks at every graphic.
+// an R-tree of the same areas (Boost.Geometry's) asked for the candidates
+// under each point, which then take the same exact fill and stroke test.
+// Floor: a plain scan of the graphics' bounding boxes for the same points,
+// the least any hit list that looks at every graphic does.
 
 #include "BenchSupport.h"
+#include "BoundsRTree.h"
 
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDSpatialIndex.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
@@ -20,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -104,8 +110,45 @@ void BM_HitList(benchmark::State &state)
 }
 BENCHMARK(BM_HitList)->Unit(benchmark::kMicrosecond);
 
-// The peer: the topmost bounding box holding the point, nothing more.
-void BM_HitList_BoundsScan(benchmark::State &state)
+// The peer: the graphics of the same document in stacking order, bottom
+// first, with an R-tree of the same areas (drawing bounds and bounds) the
+// canvas's index keeps; the candidates near the point, topmost first, take
+// the same hit test until one is hit.
+void BM_HitList_RTreePeer(benchmark::State &state)
+{
+    Scene scene(bench::size(10000, 200));
+    TDGraphicArray graphics;
+    std::vector<Rect> areas;
+    for (const auto &layer : scene.document->layers())
+        for (const TDGraphicPtr &graphic : layer->graphics()) {
+            const TDSpatialIndex::Box box = TDSpatialIndex::areaOf(*graphic);
+            graphics.push_back(graphic);
+            areas.emplace_back(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY);
+        }
+    const bench::BoundsRTree tree(areas);
+    const std::vector<Point> points = probePoints();
+    std::vector<size_t> near;
+    size_t i = 0;
+    for (auto _ : state) {
+        const Point p = points[i++ % points.size()];
+        // As far around the point as the canvas looks (a hit test reaches
+        // 2 points beyond the drawing bounds).
+        tree.query(Rect(p.x - 3, p.y - 3, 6, 6), near);
+        std::sort(near.begin(), near.end(), std::greater<>());
+        TDGraphic *found = nullptr;
+        for (const size_t k : near)
+            if (graphics[k]->hitTest(p)) {
+                found = graphics[k].get();
+                break;
+            }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HitList_RTreePeer)->Unit(benchmark::kMicrosecond);
+
+// The floor: the topmost bounding box holding the point, nothing more.
+void BM_HitList_BoundsScanFloor(benchmark::State &state)
 {
     const std::vector<Rect> rects = makeRects(bench::size(10000, 200));
     const std::vector<Point> points = probePoints();
@@ -122,7 +165,7 @@ void BM_HitList_BoundsScan(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HitList_BoundsScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitList_BoundsScanFloor)->Unit(benchmark::kMicrosecond);
 
 // One band from empty space across a quarter of the drawing, in eight
 // drag steps, and its release (one selection change).

@@ -1,8 +1,9 @@
 // Thumbnails of a saved drawing of 10,000 graphics (rectangles with colour
 // fills and lines over two layers, some with shadows) at 256 pixels, through
 // the preview plug-in loaded by path as scrivane-thumbnailer loads it.
-// Peer in the same run: the same package opened and rendered at the same
-// scale by the document code linked into the program.
+// Floor in the same run: the same package opened and rendered at the same
+// scale by the document code linked into the program, without the plug-in
+// and its work budget.
 
 #include "BenchSupport.h"
 
@@ -92,7 +93,7 @@ void BM_Thumbnail(benchmark::State &state)
 }
 BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond);
 
-void BM_ThumbnailInProcessPeer(benchmark::State &state)
+void BM_ThumbnailInProcessFloor(benchmark::State &state)
 {
     if (packagePath().isEmpty()) {
         state.SkipWithError("no package");
@@ -110,6 +111,6 @@ void BM_ThumbnailInProcessPeer(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * graphicCount());
 }
-BENCHMARK(BM_ThumbnailInProcessPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailInProcessFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
