@@ -71,6 +71,13 @@ public:
     void deselectGraphic(TDGraphic *graphic) override;
     QList<int> selectedNodesForGraphic(const TDGraphic *) const override { return {}; }
     Rect selectionRect() const override { return selectionArea; }
+    // As a canvas that repaints every change at once: the change and the
+    // selection, through the document.
+    void selectedGraphicDidChange(const TDGraphic &, const Rect &changed) override
+    {
+        if (m_document)
+            m_document->invalidateRect(MyUnionRect(changed, selectionArea));
+    }
 
     TDGraphic *creatingGraphic() const override { return creating; }
     void setEditingGraphic(TDGraphic *graphic) override { editing = graphic; }
