@@ -245,26 +245,38 @@ void TDGraphicView::nudge(float dx, float dy)
     // The layers follow their moved graphics once, after all of them and
     // inside the step, so that its undo takes them back too.
     const TDGroup::BoundsBatch batch;
+    const AffineTransform t = AffineTransform::makeTranslation(dx, dy);
+    if (m_mode != EditState::EditTool) {
+        // The selection is repainted where it was now and, once the change
+        // group ends, where it went.  Each graphic moves from start to end
+        // before the next: what one graphic does depends on nothing the
+        // others' moves change (their layers follow them at the end), and
+        // ten thousand graphics are gone through once instead of three
+        // times.  Text editing ends first, as the first graphic's start
+        // of manipulation would end it.
+        if (TDGraphicViewInterface *view = graphics.front()->graphicView())
+            view->stopTextEditing();
+        selectionWillChange();
+        for (const TDGraphicPtr &g : graphics) {
+            g->willChange();
+            g->startManipulation();
+            g->transformWithTransformation(t, true, true);
+            g->stopManipulation();
+            g->didChange();
+        }
+        return;
+    }
     for (const TDGraphicPtr &g : graphics) {
         g->willChange();
         g->startManipulation();
     }
-    const AffineTransform t = AffineTransform::makeTranslation(dx, dy);
-    if (m_mode == EditState::EditTool) {
-        setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
-        for (const TDGraphicPtr &g : graphics) {
-            const QList<int> nodes = selectedNodesForGraphic(g.get());
-            if (!nodes.isEmpty())
-                g->transformNodes(nodes, t);
-        }
-        setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
-    } else {
-        // The selection is repainted where it was now and, once the change
-        // group ends, where it went.
-        selectionWillChange();
-        for (const TDGraphicPtr &g : graphics)
-            g->transformWithTransformation(t, true, true);
+    setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
+    for (const TDGraphicPtr &g : graphics) {
+        const QList<int> nodes = selectedNodesForGraphic(g.get());
+        if (!nodes.isEmpty())
+            g->transformNodes(nodes, t);
     }
+    setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
     for (const TDGraphicPtr &g : graphics) {
         g->stopManipulation();
         g->didChange();

@@ -335,6 +335,13 @@ struct TDSpatialIndex::Container {
     {
         std::sort(changed.begin(), changed.end());
         changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        // Looking at a few children one by one costs less than a build;
+        // many, more.
+        const auto worthABuild = [this](size_t asideCount) { return asideCount > 64 + areas.size() / 8; };
+        if (worthABuild(changed.size())) {
+            build(group);
+            return;
+        }
         const TDGraphicArray &children = group.graphics();
         for (const TDGraphic *graphic : changed) {
             const int i = positionOf(group, graphic);
@@ -353,9 +360,7 @@ struct TDSpatialIndex::Container {
             }
         }
         changed.clear();
-        // Looking at a few children one by one costs less than a build;
-        // many, more.
-        if (aside.size() > 64 + areas.size() / 8)
+        if (worthABuild(aside.size()))
             build(group);
     }
 };
@@ -391,7 +396,9 @@ void TDSpatialIndex::graphicBoundsChanged(const TDGraphic &graphic)
                 if (container.changed.size() > container.areas.size() + 64) {
                     container.rebuild = true;
                     container.changed.clear();
-                } else {
+                } else if (container.changed.empty() || container.changed.back() != child) {
+                    // One change of a graphic tells of itself several times
+                    // in a row.
                     container.changed.push_back(child);
                 }
             }

@@ -370,6 +370,18 @@ bool addStraightMiterTips(const TDBezierPath &path, float half, float limit, Rec
 
 Rect TDBezierPath::strokeBoundsWithWidth(float width, LineJoinStyle join, LineCapStyle cap, bool dashed) const
 {
+    // Every change of the elements takes a new stamp, never 0.
+    StrokeBounds &last = m_strokeBounds;
+    if (last.stamp != 0 && last.stamp == stamp() && last.width == width && last.miterLimit == miterLimit() &&
+        last.join == join && last.cap == cap && last.dashed == dashed)
+        return last.bounds;
+    const Rect bounds = measuredStrokeBounds(width, join, cap, dashed);
+    last = StrokeBounds{stamp(), width, miterLimit(), join, cap, dashed, bounds};
+    return bounds;
+}
+
+Rect TDBezierPath::measuredStrokeBounds(float width, LineJoinStyle join, LineCapStyle cap, bool dashed) const
+{
     const Directions along(*this);
     const float half = width / 2.0f;
     Rect result = bounds().insetBy(-half, -half);

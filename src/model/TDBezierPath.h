@@ -9,6 +9,7 @@
 #include "platform/PropertyList.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -278,6 +279,20 @@ private:
     }
     mutable int m_lastElement = 0;
     mutable float m_lastElementPercentage = 0;
+
+    // strokeBoundsWithWidth as last found, with what it was found for: a
+    // graphic's change and its undo ask it of the same path more than once.
+    Rect measuredStrokeBounds(float width, LineJoinStyle join, LineCapStyle cap, bool dashed) const;
+    struct StrokeBounds {
+        std::uint64_t stamp = 0;
+        float width = 0;
+        float miterLimit = 0;
+        LineJoinStyle join = LineJoinStyle::Miter;
+        LineCapStyle cap = LineCapStyle::Butt;
+        bool dashed = false;
+        Rect bounds;
+    };
+    mutable StrokeBounds m_strokeBounds;
 };
 
 } // namespace scrivane

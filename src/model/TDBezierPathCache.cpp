@@ -56,6 +56,7 @@ float TDBezierPathCache::lengthOfElement(int index) const
 {
     if (index < 0 || index >= static_cast<int>(m_lengths.size()))
         return 0.0f;
+    ensureLengths();
     return m_lengths[static_cast<std::size_t>(index)];
 }
 
@@ -117,7 +118,7 @@ void TDBezierPathCache::measureElement(int index)
 {
     const auto i = static_cast<std::size_t>(index);
     const Element &e = elements()[i];
-    m_lengths[i] = calculateLengthOfElement(index);
+    m_lengthsKnown = std::min(m_lengthsKnown, index);
 
     Bounds b;
     const auto add = [&b](Point p) {
@@ -152,6 +153,7 @@ void TDBezierPathCache::measureFrom(int first)
     first = std::clamp(first, 0, n);
     const auto size = static_cast<std::size_t>(n);
     m_lengths.resize(size);
+    m_lengthsKnown = std::min(m_lengthsKnown, n);
     m_measures.resize(size);
 
     int lastMoveTo = 0;
@@ -169,6 +171,8 @@ void TDBezierPathCache::measureFrom(int first)
         measureElement(j);
 
     if (m_sumsValid && first == static_cast<int>(m_prefix.size()) - 1) {
+        // Sums kept up while elements are appended one by one stay kept.
+        ensureLengths();
         for (int j = first; j < n; ++j)
             m_prefix.push_back(m_prefix.back() + m_lengths[static_cast<std::size_t>(j)]);
     } else {
@@ -194,10 +198,19 @@ void TDBezierPathCache::invalidateSums() const
     m_sumsValid = false;
 }
 
+void TDBezierPathCache::ensureLengths() const
+{
+    const int n = static_cast<int>(m_lengths.size());
+    for (int j = m_lengthsKnown; j < n; ++j)
+        m_lengths[static_cast<std::size_t>(j)] = calculateLengthOfElement(j);
+    m_lengthsKnown = n;
+}
+
 void TDBezierPathCache::ensureSums() const
 {
     if (m_sumsValid)
         return;
+    ensureLengths();
     m_prefix.assign(1, 0.0f);
     m_prefix.reserve(m_lengths.size() + 1);
     for (float l : m_lengths)
@@ -217,6 +230,7 @@ void TDBezierPathCache::elementsDidChange(ElementChange change, int index)
         break;
     case ElementChange::Cleared:
         m_lengths.clear();
+        m_lengthsKnown = 0;
         m_measures.clear();
         m_prefix.assign(1, 0.0f);
         m_sumsValid = true;
@@ -278,8 +292,8 @@ void TDBezierPathCache::clearChainTables()
 // The running sums are not copied: a copy is mostly made to be transformed,
 // which measures it again, and the sums are summed again when asked for.
 TDBezierPathCache::TDBezierPathCache(const TDBezierPathCache &other)
-    : PathBase(other), m_lengths(other.m_lengths), m_measures(other.m_measures), m_prefix(),
-      m_sumsValid(false)
+    : PathBase(other), m_lengths(other.m_lengths), m_lengthsKnown(other.m_lengthsKnown),
+      m_measures(other.m_measures), m_prefix(), m_sumsValid(false)
 {
 }
 
@@ -288,6 +302,7 @@ TDBezierPathCache &TDBezierPathCache::operator=(const TDBezierPathCache &other)
     if (this != &other) {
         PathBase::operator=(other);
         m_lengths = other.m_lengths;
+        m_lengthsKnown = other.m_lengthsKnown;
         m_measures = other.m_measures;
         invalidateSums();
         clearChainTables();
@@ -335,6 +350,7 @@ const TDBezierPathCache::ChainTable *TDBezierPathCache::chainTable(int exponent)
 
 int TDBezierPathCache::subtractLengthsUntilNegative(float &d) const
 {
+    ensureLengths();
     const int n = static_cast<int>(m_lengths.size());
     const float *l = m_lengths.data();
     const bool jumps = n >= MinElementsForTables && ++m_lookupsSinceChange > LookupsBeforeTables &&

@@ -47,7 +47,11 @@ public:
     // The length of element `index`; 0 for an index out of range.
     float lengthOfElement(int index) const;
     // Every element's length, in index order.
-    std::span<const float> elementLengths() const { return m_lengths; }
+    std::span<const float> elementLengths() const
+    {
+        ensureLengths();
+        return m_lengths;
+    }
     // The sum of the lengths of elements 0 to `index` - 1; 0 when index < 1,
     // the total for an index beyond the last element.
     float lengthToElement(int index) const;
@@ -99,6 +103,8 @@ private:
     void measureElement(int index);
     void invalidateSums() const;
     void ensureSums() const;
+    // Measures the lengths not known yet.
+    void ensureLengths() const;
 
     // Within one binary exponent range of `d` (d in [2^(e-1), 2^e)), a
     // single-precision subtraction of a length changes d by that length
@@ -127,7 +133,12 @@ private:
         Bounds bounds;        // of the element and its start point
         int subpathStart = 0; // the move that began its subpath
     };
-    std::vector<float> m_lengths;
+    // A curve's length takes a subdivision, and a path made to be drawn
+    // (a graphic's, moved or transformed) is seldom asked its lengths: they
+    // are measured when first asked for.  The first m_lengthsKnown entries
+    // hold; m_lengths has an entry for every element.
+    mutable std::vector<float> m_lengths;
+    mutable int m_lengthsKnown = 0;
     std::vector<Measure> m_measures;
     // Running sums of the lengths in index order: m_prefix[i] is the length
     // of elements 0 .. i-1, the last entry the total.  Rebuilt on demand

@@ -172,6 +172,7 @@ void TDGraphic::startManipulation()
     m_originals->strokeTransformation = m_strokeTransformation;
     m_originals->textTransformation = m_textTransformation;
     m_originals->strokeWidth = m_strokeStyle->strokeWidth();
+    m_originals->stepPath.reset();
 }
 
 const TDGraphic::Originals &TDGraphic::originals() const
@@ -199,7 +200,15 @@ void TDGraphic::stopManipulation()
     registerUndo(Registration::Skippable, QStringLiteral("setTransformation"),
                  [old = original.transformation](TDGraphic &g) { g.setTransformation(old); });
     m_transformation = shape;
-    if (!m_creating)
+    // The path the last step made is made again only when something may
+    // have changed since: another path, or the shape set without one.
+    const bool stepPathHolds = m_cachedBezierPath && original.stepPath &&
+                               original.stepPath->first == m_pathVersion &&
+                               original.stepPath->second == shape;
+    if (stepPathHolds)
+        m_cachedBezierPath->setWindingRule(m_fillStyle->windingRule() == 0 ? WindingRule::NonZero
+                                                                           : WindingRule::EvenOdd);
+    else if (!m_creating)
         recalculatePath();
     setFillTransformation(fill);
     setStrokeTransformation(stroke);
@@ -255,6 +264,8 @@ void TDGraphic::transformWithTransformation(const AffineTransform &t, bool trans
     else
         setTextTransformation(original.textTransformation);
 
+    if (m_originals && m_cachedBezierPath && !m_creating)
+        m_originals->stepPath.emplace(m_pathVersion, m_transformation);
     if (const auto parent = layer())
         parent->followChildGeometry(false);
 }

@@ -109,17 +109,11 @@ TDGraphicViewInterface *TDGraphic::graphicView() const
     return m_document ? m_document->graphicView() : nullptr;
 }
 
-void TDGraphic::registerUndoAction(Registration kind, const QString &operation,
-                                   std::function<void(TDGraphic &)> undo)
+void TDGraphic::registerUndoAction(Registration kind, const QString &operation, std::function<void()> action)
 {
     TDUndoManager *manager = undoManager();
     if (!manager)
         return;
-    std::weak_ptr<TDGraphic> weak = weak_from_this();
-    UndoManager::Action action = [weak, undo = std::move(undo)] {
-        if (const auto graphic = weak.lock())
-            undo(*graphic);
-    };
     if (kind == Registration::Skippable)
         manager->prepareWithSkippableInvocationTarget(objectId(), operation, std::move(action));
     else
@@ -488,6 +482,7 @@ void TDGraphic::recalculatePath()
     path->transform(m_transformation);
     path->setWindingRule(m_fillStyle->windingRule() == 0 ? WindingRule::NonZero : WindingRule::EvenOdd);
     m_cachedBezierPath = std::move(path);
+    ++m_pathVersion;
     setBounds(m_cachedBezierPath->bounds());
     didChange();
 }

@@ -17,10 +17,11 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
-#include <utility>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 typedef union _cairo_path_data_t cairo_path_data_t;
@@ -257,6 +258,7 @@ public:
     void setCachedBezierPath(std::shared_ptr<TDBezierPath> path)
     {
         m_cachedBezierPath = std::move(path);
+        ++m_pathVersion;
         noteBoundsChange();
     }
     bool hasCachedBezierPath() const { return m_cachedBezierPath != nullptr; }
@@ -518,10 +520,16 @@ protected:
     {
         // Without an undo manager (a graphic being read, or one of no
         // document) nothing would be kept: the closure is not even made.
+        // One closure holds both the graphic's weak pointer and the undo, so
+        // that a registration costs one allocation, not two.
         if (undoManager())
-            registerUndoAction(kind, operation, std::function<void(TDGraphic &)>(std::forward<Undo>(undo)));
+            registerUndoAction(kind, operation,
+                               [weak = weak_from_this(), undo = std::forward<Undo>(undo)]() mutable {
+                                   if (const auto graphic = weak.lock())
+                                       undo(*graphic);
+                               });
     }
-    void registerUndoAction(Registration kind, const QString &operation, std::function<void(TDGraphic &)> undo);
+    void registerUndoAction(Registration kind, const QString &operation, std::function<void()> action);
     void setUndoActionName(const QString &key);
 
     // SVG building blocks of the subclasses (TDGraphic+Svg.cpp).
@@ -585,8 +593,14 @@ private:
         AffineTransform strokeTransformation;
         AffineTransform textTransformation;
         float strokeWidth = 1;
+        // The path the last step of the manipulation made, while nothing
+        // made another since: its version and the shape it was made for.
+        std::optional<std::pair<std::uint32_t, AffineTransform>> stepPath;
     };
     std::unique_ptr<Originals> m_originals;
+    // Grows with every path made or set, so that one can be told from the
+    // next without comparing them.
+    std::uint32_t m_pathVersion = 0;
     const Originals &originals() const;
 
     std::shared_ptr<TDFillStyle> m_fillStyle;

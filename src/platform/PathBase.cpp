@@ -650,6 +650,16 @@ PathBase PathBase::reversed() const
 
 Rect PathBase::bounds() const
 {
+    // Every change of the elements takes a new stamp, never 0.
+    if (m_boundsStamp == m_stamp && m_stamp != 0)
+        return m_bounds;
+    m_bounds = measuredBounds();
+    m_boundsStamp = m_stamp;
+    return m_bounds;
+}
+
+Rect PathBase::measuredBounds() const
+{
     BoundsBuilder builder;
     Point current;
     Point subpathStart;

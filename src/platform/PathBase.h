@@ -200,6 +200,7 @@ private:
         elementsDidChange(change, index);
     }
     static std::uint64_t nextStamp();
+    Rect measuredBounds() const;
     void addMove(Point p);
     void addLine(Point p);
     void addCurve(Point control1, Point control2, Point end);
@@ -217,6 +218,10 @@ private:
     // hasFinitePoints as last found: 1 or 0, -1 when not known.
     mutable signed char m_finite = -1;
     std::uint64_t m_stamp = 0;
+    // bounds() as last found, for the elements of m_boundsStamp: a change,
+    // its repaint and its undo ask a graphic's path again and again.
+    mutable Rect m_bounds;
+    mutable std::uint64_t m_boundsStamp = 0;
 };
 
 } // namespace scrivane
