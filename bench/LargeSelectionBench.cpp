@@ -11,6 +11,7 @@
 // BM_MoveSelectionFrame (CanvasBench.cpp) adds the paint.
 
 #include "BenchSupport.h"
+#include "RectangleScene.h"
 
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDGraphicView.h"
@@ -35,39 +36,13 @@ using namespace scrivane;
 
 namespace {
 
-std::vector<Rect> makeRects(long count)
-{
-    std::mt19937 random(43);
-    std::uniform_real_distribution<float> pos(-300, 1500), side(5, 80);
-    std::vector<Rect> rects;
-    rects.reserve(size_t(count));
-    for (long i = 0; i < count; ++i)
-        rects.emplace_back(pos(random), pos(random), side(random), side(random));
-    return rects;
-}
-
 // A document window's canvas, shown (offscreen) in its scroll view, with
 // undo grouped by event as the application has it.
 struct Window {
-    explicit Window(long count) : rects(makeRects(count))
+    explicit Window(long count) : rects(bench::scatteredRects(count, 43))
     {
         bench::ensureApplication();
-        document = std::make_unique<TDDocument>();
-        auto second = TDLayer::layerWithName(QStringLiteral("Layer 2"), document.get());
-        document->setLayers({document->layers()[0], second});
-        TDGraphicArray layers[2];
-        for (size_t i = 0; i < rects.size(); ++i) {
-            auto graphic = std::make_shared<TDRectangle>();
-            graphic->setTransformation(TDGraphic::transformForBounds(rects[i]));
-            graphic->fillStyle()->setStyle(TDFillColor);
-            graphic->strokeStyle()->setStyle(TDStrokeLine);
-            graphic->strokeStyle()->setStrokeWidth(2);
-            layers[i % 2].push_back(graphic);
-        }
-        document->layers()[0]->setGraphicsWithDoc(layers[0]);
-        second->setGraphicsWithDoc(layers[1]);
-        document->undoManager()->removeAllActions();
-        document->undoManager()->setGroupsByEvent(true);
+        document = bench::twoLayerRectangleDocument(rects);
         UserDefaults::standard().registerDefaults({{QStringLiteral("auto center"), true}});
         scroll = std::make_unique<ScalingScrollView>();
         scroll->resize(QSize(1200, 900));

@@ -10,6 +10,7 @@
 
 #include "BenchSupport.h"
 #include "BoundsRTree.h"
+#include "RectangleScene.h"
 
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDSpatialIndex.h"
@@ -34,39 +35,11 @@ using namespace scrivane;
 
 namespace {
 
-std::vector<Rect> makeRects(long count)
-{
-    std::mt19937 random(41);
-    std::uniform_real_distribution<float> pos(-300, 1500), side(5, 80);
-    std::vector<Rect> rects;
-    rects.reserve(size_t(count));
-    for (long i = 0; i < count; ++i)
-        rects.emplace_back(pos(random), pos(random), side(random), side(random));
-    return rects;
-}
-
 struct Scene {
-    explicit Scene(long count) : rects(makeRects(count))
+    explicit Scene(long count) : rects(bench::scatteredRects(count, 41))
     {
         bench::ensureApplication();
-        document = std::make_unique<TDDocument>();
-        auto second = TDLayer::layerWithName(QStringLiteral("Layer 2"), document.get());
-        document->setLayers({document->layers()[0], second});
-        // Each layer takes its graphics in one go (adding them one at a
-        // time is measured elsewhere).
-        TDGraphicArray layers[2];
-        for (size_t i = 0; i < rects.size(); ++i) {
-            auto graphic = std::make_shared<TDRectangle>();
-            graphic->setTransformation(TDGraphic::transformForBounds(rects[i]));
-            graphic->fillStyle()->setStyle(TDFillColor);
-            graphic->strokeStyle()->setStyle(TDStrokeLine);
-            graphic->strokeStyle()->setStrokeWidth(2);
-            layers[i % 2].push_back(graphic);
-        }
-        document->layers()[0]->setGraphicsWithDoc(layers[0]);
-        second->setGraphicsWithDoc(layers[1]);
-        document->undoManager()->removeAllActions();
-        document->undoManager()->setGroupsByEvent(true);
+        document = bench::twoLayerRectangleDocument(rects);
         view = std::make_unique<TDGraphicView>();
         view->setDocument(document.get());
         // Every hit test builds its path once; that belongs to no gesture.
@@ -150,7 +123,7 @@ BENCHMARK(BM_HitList_RTreePeer)->Unit(benchmark::kMicrosecond);
 // The floor: the topmost bounding box holding the point, nothing more.
 void BM_HitList_BoundsScanFloor(benchmark::State &state)
 {
-    const std::vector<Rect> rects = makeRects(bench::size(10000, 200));
+    const std::vector<Rect> rects = bench::scatteredRects(bench::size(10000, 200), 41);
     const std::vector<Point> points = probePoints();
     size_t i = 0;
     for (auto _ : state) {
