@@ -44,6 +44,14 @@ using namespace scrivane;
 
 namespace {
 
+// The page's size as the export gives it: in points.
+std::string inPoints(float length)
+{
+    std::string text;
+    Numbers::appendShortest(text, length);
+    return text + "pt";
+}
+
 void BM_SvgExport(benchmark::State &state)
 {
     const auto document = bench::makeDocument(bench::makeShapes(bench::graphicCount()));
@@ -82,6 +90,8 @@ public:
         root.append_attribute("fill-rule") = "evenodd";
         root.append_attribute("stroke-miterlimit") = "10";
         const Rect paper = document.paperBounds();
+        root.append_attribute("width") = inPoints(paper.width()).c_str();
+        root.append_attribute("height") = inPoints(paper.height()).c_str();
         std::string box = "0 0 ";
         Numbers::appendShortest(box, paper.width());
         box += ' ';
@@ -215,10 +225,11 @@ std::string difference(pugi::xml_node a, pugi::xml_node b)
     return c || d ? std::string(a.name()) + ": children" : std::string();
 }
 
-void BM_XmlWriteEquivalent(benchmark::State &state)
+// Times a peer's writing of the benchmark's drawing, once it is checked to
+// write the elements the export writes.
+template <typename Writer> void timePeerWriter(benchmark::State &state, Writer &peer)
 {
     const auto document = bench::makeDocument(bench::makeShapes(bench::graphicCount()));
-    PugiSvgWriter peer;
     {
         const QByteArray svg = document->SVGRepresentationFromSelection(false);
         const std::string text = peer.write(*document);
@@ -238,6 +249,12 @@ void BM_XmlWriteEquivalent(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * bench::graphicCount());
     state.counters["bytes"] = double(bytes);
+}
+
+void BM_XmlWriteEquivalent(benchmark::State &state)
+{
+    PugiSvgWriter peer;
+    timePeerWriter(state, peer);
 }
 BENCHMARK(BM_XmlWriteEquivalent)->Unit(benchmark::kMillisecond);
 
@@ -262,6 +279,8 @@ public:
         attribute("fill-rule", "evenodd");
         attribute("stroke-miterlimit", "10");
         const Rect paper = document.paperBounds();
+        attribute("width", inPoints(paper.width()).c_str());
+        attribute("height", inPoints(paper.height()).c_str());
         std::string box = "0 0 ";
         Numbers::appendShortest(box, paper.width());
         box += ' ';
@@ -421,27 +440,8 @@ private:
 
 void BM_XmlStreamWritePeer(benchmark::State &state)
 {
-    const auto document = bench::makeDocument(bench::makeShapes(bench::graphicCount()));
     XmlStreamSvgWriter peer;
-    {
-        const QByteArray svg = document->SVGRepresentationFromSelection(false);
-        const std::string text = peer.write(*document);
-        pugi::xml_document ours, theirs;
-        ours.load_buffer(svg.constData(), std::size_t(svg.size()));
-        theirs.load_buffer(text.data(), text.size());
-        if (const std::string where = difference(ours, theirs); !where.empty()) {
-            state.SkipWithError(("the peer writes other elements: " + where).c_str());
-            return;
-        }
-    }
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        const std::string text = peer.write(*document);
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetItemsProcessed(state.iterations() * bench::graphicCount());
-    state.counters["bytes"] = double(bytes);
+    timePeerWriter(state, peer);
 }
 BENCHMARK(BM_XmlStreamWritePeer)->Unit(benchmark::kMillisecond);
 #endif
