@@ -175,6 +175,7 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mMerged, o.mMerged), std::swap(mFoundEnds, o.mFoundEnds),
         std::swap(mReroutedSteps, o.mReroutedSteps);
     std::swap(mRouteOrdered, o.mRouteOrdered), std::swap(mSlotStart, o.mSlotStart);
+    std::swap(mRoutePlaces, o.mRoutePlaces);
     std::swap(mSlotPieces, o.mSlotPieces), std::swap(mReroutedSpare, o.mReroutedSpare),
         std::swap(mOwnSeen, o.mOwnSeen);
     std::swap(mWholeSlots, o.mWholeSlots), std::swap(mWholeOf, o.mWholeOf);
@@ -1362,21 +1363,35 @@ void GridSweep::rerouteSegment(int i, int mark, const std::vector<OwnPixel> &own
     }
     std::sort(ordered.begin(), ordered.end());
     std::vector<int> &route = mRoute;
+    std::vector<Int> &places = mRoutePlaces;
     route.resize(ordered.size() + ownOrdered.size());
+    places.resize(route.size());
     {
         auto o = ownOrdered.begin(), oEnd = ownOrdered.end();
         auto x = ordered.begin(), xEnd = ordered.end();
-        for (int &h : route)
-            h = (x == xEnd || (o != oEnd && *o < *x)) ? (o++)->second : (x++)->second;
+        for (std::size_t k = 0; k < route.size(); ++k) {
+            const auto &from = (x == xEnd || (o != oEnd && *o < *x)) ? *o++ : *x++;
+            route[k] = from.second;
+            places[k] = from.first;
+        }
     }
+    // A pixel whose centre lies strictly inside a link P -> Q projects on
+    // the segment between P and Q (a projection is affine), and the route
+    // runs in the order of the projections: only the links whose ends'
+    // places enclose the candidate's can hold it, the first of them found
+    // by halving instead of by trying every link from the chain's start.
     for (const int *at = candidatesBegin; at != candidatesEnd; ++at) {
         const int c = *at;
         const GridPoint &C = mHot[std::size_t(c)];
-        for (std::size_t k = 0; k + 1 < route.size(); ++k) {
+        const Int place = placeAlong(s, C);
+        std::size_t k = std::size_t(std::lower_bound(places.begin(), places.end(), place) - places.begin());
+        k -= k > 0 ? 1 : 0;
+        for (; k + 1 < route.size() && places[k] <= place; ++k) {
             const GridPoint &P = mHot[std::size_t(route[k])], &Q = mHot[std::size_t(route[k + 1])];
             if (grid::orient(P, Q, C) == 0 && (C.x - P.x) * (Q.x - P.x) + (C.y - P.y) * (Q.y - P.y) > 0 &&
                 (C.x - Q.x) * (P.x - Q.x) + (C.y - Q.y) * (P.y - Q.y) > 0) {
                 route.insert(route.begin() + std::ptrdiff_t(k + 1), c);
+                places.insert(places.begin() + std::ptrdiff_t(k + 1), place);
                 break;
             }
         }

@@ -319,6 +319,7 @@ private:
     std::vector<OwnPixel> mOwn;
     std::vector<char> mUsed;
     std::vector<std::pair<grid::Int, int>> mOrdered, mOwnOrdered, mRouteOrdered;
+    std::vector<grid::Int> mRoutePlaces; // the place along its segment of each pixel of mRoute
     std::vector<std::pair<std::uint64_t, int>> mKeys, mKeysSpare;
     struct Kept {
         int from, to;
