@@ -373,6 +373,8 @@ TDGraphicPtr TDGraphicView::graphicUnderPoint(Point point, bool beneath) const
 {
     if (!m_document)
         return nullptr;
+    if (TDSpatialIndex *index = hitIndex(); index && !beneath)
+        return TDHitList::topmostGraphicNear(m_document->editableScope(), *index, nearPoint(point), point);
     // What lies beneath the selection depends on where every selected
     // graphic stands, hit or not: that search looks at all of them.
     const TDGraphicArray candidates = beneath ? m_document->editableGraphics() : editableGraphicsNear(nearPoint(point));

@@ -1,5 +1,7 @@
 #include "canvas/TDHitList.h"
 
+#include "canvas/TDSpatialIndex.h"
+
 #include "model/TDGraphic.h"
 #include "model/TDGroup.h"
 
@@ -84,6 +86,28 @@ TDGraphicPtr TDHitList::graphicUnderPoint(const TDGraphicArray &candidates, Poin
             passedSelected = true;
     }
     return fallback;
+}
+
+TDGraphicPtr TDHitList::topmostGraphicNear(const TDDocument::EditableScope &scope, TDSpatialIndex &index,
+                                           const Rect &near, Point point)
+{
+    // Hit tests run at every pointer move: the positions' storage stays.
+    thread_local std::vector<int> positions;
+    for (auto container = scope.containers.rbegin(); container != scope.containers.rend(); ++container) {
+        const TDGraphicArray &children = (*container)->graphics();
+        if (index.childrenNear(**container, near, positions)) {
+            for (auto i = positions.rbegin(); i != positions.rend(); ++i) {
+                const TDGraphicPtr &graphic = children[size_t(*i)];
+                if (scope.editable(*graphic) && graphic->hitTest(point))
+                    return graphic;
+            }
+        } else {
+            for (auto graphic = children.rbegin(); graphic != children.rend(); ++graphic)
+                if (scope.editable(**graphic) && (*graphic)->hitTest(point))
+                    return *graphic;
+        }
+    }
+    return nullptr;
 }
 
 TDGraphicArray TDHitList::graphicsUnderPoint(const TDGraphicArray &candidates, Point point)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "document/TDDocument.h"
 #include "model/TDModelTypes.h"
 #include "platform/Geometry.h"
 
 #include <functional>
 
 namespace scrivane {
+
+class TDSpatialIndex;
 
 // The searches that find graphics under a point or a rectangle, and the
 // depth order of graphics in a document.  Each search runs over a list of
@@ -21,6 +24,13 @@ public:
     // selected ones themselves.
     static TDGraphicPtr graphicUnderPoint(const TDGraphicArray &candidates, Point point, bool beneath,
                                           const IsSelected &isSelected);
+    // The same answer without `beneath` for the editable graphics of the
+    // scope, asking the index only for the children whose area meets
+    // `near`, which must hold every place a hit at the point can come
+    // from.  The containers are searched top first and the search stops at
+    // the first hit: no list of candidates is made.
+    static TDGraphicPtr topmostGraphicNear(const TDDocument::EditableScope &scope, TDSpatialIndex &index,
+                                           const Rect &near, Point point);
     // Every graphic hit at the point, top first.
     static TDGraphicArray graphicsUnderPoint(const TDGraphicArray &candidates, Point point);
     // Every graphic the rectangle touches, bottom first; `first`, when it
