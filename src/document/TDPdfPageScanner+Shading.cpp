@@ -130,7 +130,7 @@ void TDPdfPageScanner::GradientFill::applyTo(TDFillStyle &style) const
 
 void TDPdfPageScanner::opShading(Operands &o)
 {
-    const std::optional<GradientFill> fill = gradientForShading(resource("/Shading", TDPdfObjects::name(o[0])));
+    const std::optional<GradientFill> fill = gradientForShading(resource("/Shading", o[0].name()));
     if (!fill)
         return;
     // A shading paints the whole clip: the shape covers the visible page,
@@ -154,7 +154,7 @@ void TDPdfPageScanner::opShading(Operands &o)
 
 void TDPdfPageScanner::setPattern(Operands &o)
 {
-    QPDFObjectHandle pattern = dictionaryOf(resource("/Pattern", TDPdfObjects::name(o.back())));
+    QPDFObjectHandle pattern = dictionaryOf(resource("/Pattern", o.back().name()));
     if (!pattern.isDictionary()) {
         note(QStringLiteral("A pattern that is not among the resources was painted white."));
         return;

@@ -148,32 +148,32 @@ void TDPdfPageScanner::opEndText(Operands &)
 
 void TDPdfPageScanner::opLeading(Operands &o)
 {
-    state().leading = float(TDPdfObjects::number(o[0]).value_or(0));
+    state().leading = float(o[0].number().value_or(0));
 }
 
 void TDPdfPageScanner::opCharSpacing(Operands &o)
 {
-    state().charSpacing = std::clamp(TDPdfObjects::number(o[0]).value_or(0), -1e6, 1e6);
+    state().charSpacing = std::clamp(o[0].number().value_or(0), -1e6, 1e6);
 }
 
 void TDPdfPageScanner::opWordSpacing(Operands &o)
 {
-    state().wordSpacing = std::clamp(TDPdfObjects::number(o[0]).value_or(0), -1e6, 1e6);
+    state().wordSpacing = std::clamp(o[0].number().value_or(0), -1e6, 1e6);
 }
 
 void TDPdfPageScanner::opHorizontalScale(Operands &o)
 {
-    state().horizontalScale = std::clamp(TDPdfObjects::number(o[0]).value_or(100), -1e6, 1e6) / 100;
+    state().horizontalScale = std::clamp(o[0].number().value_or(100), -1e6, 1e6) / 100;
 }
 
 void TDPdfPageScanner::opRise(Operands &o)
 {
-    state().rise = std::clamp(TDPdfObjects::number(o[0]).value_or(0), -1e6, 1e6);
+    state().rise = std::clamp(o[0].number().value_or(0), -1e6, 1e6);
 }
 
 void TDPdfPageScanner::opRenderMode(Operands &o)
 {
-    const int mode = int(TDPdfObjects::number(o[0]).value_or(0));
+    const int mode = int(o[0].number().value_or(0));
     state().renderMode = mode >= 0 && mode <= 7 ? mode : 0;
 }
 
@@ -188,14 +188,14 @@ void TDPdfPageScanner::moveLine(double tx, double ty)
 
 void TDPdfPageScanner::opMoveText(Operands &o)
 {
-    moveLine(TDPdfObjects::number(o[0]).value_or(0), TDPdfObjects::number(o[1]).value_or(0));
+    moveLine(o[0].number().value_or(0), o[1].number().value_or(0));
 }
 
 void TDPdfPageScanner::opMoveTextLeading(Operands &o)
 {
-    const double ty = TDPdfObjects::number(o[1]).value_or(0);
+    const double ty = o[1].number().value_or(0);
     state().leading = float(-ty);
-    moveLine(TDPdfObjects::number(o[0]).value_or(0), ty);
+    moveLine(o[0].number().value_or(0), ty);
 }
 
 void TDPdfPageScanner::opNextLine(Operands &)
@@ -205,9 +205,9 @@ void TDPdfPageScanner::opNextLine(Operands &)
 
 void TDPdfPageScanner::opTextMatrix(Operands &o)
 {
-    const Matrix m{TDPdfObjects::number(o[0]).value_or(0), TDPdfObjects::number(o[1]).value_or(0),
-                   TDPdfObjects::number(o[2]).value_or(0), TDPdfObjects::number(o[3]).value_or(0),
-                   TDPdfObjects::number(o[4]).value_or(0), TDPdfObjects::number(o[5]).value_or(0)};
+    const Matrix m{o[0].number().value_or(0), o[1].number().value_or(0),
+                   o[2].number().value_or(0), o[3].number().value_or(0),
+                   o[4].number().value_or(0), o[5].number().value_or(0)};
     if (!m.isFinite())
         return;
     state().textMatrix = m;
@@ -216,7 +216,7 @@ void TDPdfPageScanner::opTextMatrix(Operands &o)
 
 void TDPdfPageScanner::opFont(Operands &o)
 {
-    QPDFObjectHandle font = resource("/Font", TDPdfObjects::name(o[0]));
+    QPDFObjectHandle font = resource("/Font", o[0].name());
     if (!font.isDictionary()) {
         note(QStringLiteral("A font that is not among the resources was skipped."));
         return;
@@ -238,39 +238,36 @@ void TDPdfPageScanner::opFont(Operands &o)
                     "%1 fonts that draw their letters themselves were replaced by installed fonts."));
     }
     state().font = known;
-    state().fontSize = TDPdfObjects::number(o[1]).value_or(0);
+    state().fontSize = o[1].number().value_or(0);
 }
 
 // --- Showing text ---------------------------------------------------------------------------------------
 
 void TDPdfPageScanner::opShowText(Operands &o)
 {
-    showText(o[0].getStringValue());
+    showText(o[0].bytes);
 }
 
 void TDPdfPageScanner::opNextLineShowText(Operands &o)
 {
     opNextLine(o);
-    showText(o[0].getStringValue());
+    showText(o[0].bytes);
 }
 
 void TDPdfPageScanner::opSpacingShowText(Operands &o)
 {
-    state().wordSpacing = std::clamp(TDPdfObjects::number(o[0]).value_or(0), -1e6, 1e6);
-    state().charSpacing = std::clamp(TDPdfObjects::number(o[1]).value_or(0), -1e6, 1e6);
+    state().wordSpacing = std::clamp(o[0].number().value_or(0), -1e6, 1e6);
+    state().charSpacing = std::clamp(o[1].number().value_or(0), -1e6, 1e6);
     opNextLine(o);
-    showText(o[2].getStringValue());
+    showText(o[2].bytes);
 }
 
 void TDPdfPageScanner::opShowTextArray(Operands &o)
 {
-    QPDFObjectHandle array = o[0];
-    const int count = std::min(array.getArrayNItems(), 1 << 20);
-    for (int i = 0; i < count; ++i) {
-        QPDFObjectHandle item = array.getArrayItem(i);
+    for (const Operand &item : o[0].items) {
         if (item.isString()) {
-            showText(item.getStringValue());
-        } else if (const auto adjustment = TDPdfObjects::number(item)) {
+            showText(item.bytes);
+        } else if (const auto adjustment = item.number()) {
             // Thousandths of the font size, to the left.
             const State &s = state();
             advanceText(-*adjustment / 1000 * s.fontSize * s.horizontalScale);

@@ -43,11 +43,47 @@ bool TDPdfPageScanner::scanContent(QPDFObjectHandle content)
     }
     if (data.empty())
         return true;
-    try {
-        QPDFObjectHandle::newStream(&m_pdf, data).parseAsContents(this);
-    } catch (const std::exception &e) {
+    TDPdfContentLexer lexer(data);
+    Operand operand;
+    std::string_view op;
+    // The operands an operator runs on; their storage passes back and
+    // forth with m_operands, so that no operator allocates it anew.
+    Operands operands;
+    while (!m_stopped) {
+        const TDPdfContentLexer::Token token = lexer.next(operand, op);
+        if (token == TDPdfContentLexer::Token::End)
+            break;
+        if (token == TDPdfContentLexer::Token::Operand) {
+            // No operator takes more operands than a colour space has
+            // components (or an inline image has keys and values): a
+            // longer run is junk, and only its end can count.
+            const size_t most = m_readingInlineImage ? 64 : size_t(TDPdfColorSpace::MaximumComponents) + 4;
+            if (m_operands.size() >= most)
+                m_operands.erase(m_operands.begin());
+            m_operands.push_back(std::move(operand));
+            continue;
+        }
+        if (++m_operatorCount > m_limits.operators) {
+            fail(QStringLiteral("The page holds more than %1 operators.").arg(m_limits.operators));
+            break;
+        }
+        // The operands are taken before the operator runs: a form it draws
+        // starts with none.
+        operands.swap(m_operands);
+        m_operands.clear();
+        dispatch(op, operands);
+        if (op == "ID") {
+            operand = Operand();
+            if (lexer.readInlineImage(operand.bytes)) {
+                operand.kind = Operand::Kind::InlineImage;
+                m_operands.clear();
+                m_operands.push_back(std::move(operand));
+            }
+        }
+    }
+    if (!lexer.damage().isEmpty()) {
         // What was read up to the damage is kept.
-        note(QStringLiteral("The rest of a content stream cannot be read: %1").arg(QString::fromUtf8(e.what())));
+        note(QStringLiteral("The rest of a content stream cannot be read: %1").arg(lexer.damage()));
         m_report.addRemark(
             QStringLiteral("Part of the page is damaged: what it draws after the damage was left out."));
     }
@@ -58,7 +94,7 @@ bool TDPdfPageScanner::scanContent(QPDFObjectHandle content)
 
 void TDPdfPageScanner::opXObject(Operands &o)
 {
-    QPDFObjectHandle object = resource("/XObject", TDPdfObjects::name(o[0]));
+    QPDFObjectHandle object = resource("/XObject", o[0].name());
     if (!object.isStream()) {
         note(QStringLiteral("An object that is not among the resources was skipped."));
         return;
@@ -161,8 +197,9 @@ void TDPdfPageScanner::opInlineImageData(Operands &o)
     for (size_t i = 0; i + 1 < o.size(); i += 2) {
         if (!o[i].isName())
             continue;
-        const auto key = keys.find(o[i].getName());
-        dictionary.replaceKey(key == keys.end() ? o[i].getName() : key->second, expand(o[i + 1]));
+        const std::string name = "/" + o[i].bytes;
+        const auto key = keys.find(name);
+        dictionary.replaceKey(key == keys.end() ? name : key->second, expand(o[i + 1].object()));
     }
     m_inlineImage = dictionary;
 }
@@ -171,12 +208,12 @@ void TDPdfPageScanner::opEndInlineImage(Operands &o)
 {
     QPDFObjectHandle dictionary = m_inlineImage;
     m_inlineImage = QPDFObjectHandle::newNull();
-    if (o.empty() || !o.back().isInlineImage() || !dictionary.isDictionary()) {
+    if (o.empty() || o.back().kind != Operand::Kind::InlineImage || !dictionary.isDictionary()) {
         note(QStringLiteral("An inline image without its data was skipped."));
         return;
     }
     // Its data as a stream of its own, which the images' decoding reads.
-    QPDFObjectHandle image = QPDFObjectHandle::newStream(&m_pdf, o.back().getInlineImageValue());
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&m_pdf, o.back().bytes);
     for (const std::string &key : dictionary.getKeys())
         if (key != "/Length")
             image.getDict().replaceKey(key, dictionary.getKey(key));

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace scrivane {
 
@@ -30,9 +32,9 @@ std::optional<int> blendModeNamed(const std::string &name)
     return found->second;
 }
 
-double number(QPDFObjectHandle &o)
+double number(const TDPdfContentLexer::Operand &o)
 {
-    return TDPdfObjects::number(o).value_or(0);
+    return o.number().value_or(0);
 }
 
 } // namespace
@@ -130,60 +132,28 @@ TDGraphicArray TDPdfPageScanner::takeGraphics()
     return std::move(m_root->children);
 }
 
-void TDPdfPageScanner::handleObject(QPDFObjectHandle object, size_t, size_t)
+void TDPdfPageScanner::dispatch(std::string_view name, Operands &operands)
 {
-    if (m_stopped) {
-        terminateParsing();
+    const Operator *entry = operatorNamed(name);
+    if (!entry)
         return;
-    }
-    if (!object.isOperator()) {
-        // No operator takes more operands than a colour space has
-        // components (or an inline image has keys and values): a longer run
-        // is junk, and only its end can count.
-        const size_t most = m_readingInlineImage ? 64 : size_t(TDPdfColorSpace::MaximumComponents) + 4;
-        if (m_operands.size() >= most)
-            m_operands.erase(m_operands.begin());
-        m_operands.push_back(object);
-        return;
-    }
-    if (++m_operatorCount > m_limits.operators) {
-        fail(QStringLiteral("The page holds more than %1 operators.").arg(m_limits.operators));
-        terminateParsing();
-        return;
-    }
-    // The operands are taken before the operator runs: a form it draws
-    // starts with none.
-    Operands operands = std::move(m_operands);
-    m_operands.clear();
-    dispatch(object.getOperatorValue(), operands);
-    if (m_stopped)
-        terminateParsing();
-}
-
-void TDPdfPageScanner::dispatch(const std::string &name, Operands &given)
-{
-    const auto &table = operatorTable();
-    const auto entry = table.find(name);
-    if (entry == table.end())
-        return;
-    const std::string_view signature = entry->second.signature;
-    Operands operands;
-    if (signature.empty()) {
-        operands = given;
-    } else {
+    const std::string_view signature = entry->signature;
+    if (!signature.empty()) {
         // Extra operands before the ones the operator takes are ignored,
         // as a stack of operands would.
-        if (given.size() < signature.size()) {
-            note(QStringLiteral("The operator %1 with too few operands was skipped.").arg(QString::fromStdString(name)));
+        if (operands.size() < signature.size()) {
+            note(QStringLiteral("The operator %1 with too few operands was skipped.")
+                     .arg(QString::fromLatin1(name.data(), qsizetype(name.size()))));
             return;
         }
-        operands.assign(given.end() - std::ptrdiff_t(signature.size()), given.end());
+        if (operands.size() > signature.size())
+            operands.erase(operands.begin(), operands.end() - std::ptrdiff_t(signature.size()));
         for (size_t i = 0; i < signature.size(); ++i) {
-            QPDFObjectHandle &o = operands[i];
+            const Operand &o = operands[i];
             bool ok = false;
             switch (signature[i]) {
             case 'n':
-                ok = TDPdfObjects::number(o).has_value();
+                ok = o.number().has_value();
                 break;
             case 'N':
                 ok = o.isName();
@@ -197,12 +167,42 @@ void TDPdfPageScanner::dispatch(const std::string &name, Operands &given)
             }
             if (!ok) {
                 note(QStringLiteral("The operator %1 with operands of the wrong kind was skipped.")
-                         .arg(QString::fromStdString(name)));
+                         .arg(QString::fromLatin1(name.data(), qsizetype(name.size()))));
                 return;
             }
         }
     }
-    (this->*entry->second.handler)(operands);
+    (this->*entry->handler)(operands);
+}
+
+namespace {
+
+// Operators are at most three bytes: packed into a number, they are found
+// without a string comparison.
+constexpr size_t LongestOperator = 3;
+
+std::uint32_t operatorCode(std::string_view name)
+{
+    std::uint32_t code = 0;
+    for (char c : name)
+        code = code << 8 | std::uint8_t(c);
+    return code;
+}
+
+} // namespace
+
+const TDPdfPageScanner::Operator *TDPdfPageScanner::operatorNamed(std::string_view name)
+{
+    static const std::unordered_map<std::uint32_t, Operator> byCode = [] {
+        std::unordered_map<std::uint32_t, Operator> codes;
+        for (const auto &[text, entry] : operatorTable())
+            codes.emplace(operatorCode(text), entry);
+        return codes;
+    }();
+    if (name.empty() || name.size() > LongestOperator)
+        return nullptr;
+    const auto found = byCode.find(operatorCode(name));
+    return found == byCode.end() ? nullptr : &found->second;
 }
 
 const std::map<std::string, TDPdfPageScanner::Operator, std::less<>> &TDPdfPageScanner::operatorTable()
@@ -474,7 +474,6 @@ void TDPdfPageScanner::opSave(Operands &)
     if (int(m_states.size()) > m_limits.savedStates) {
         fail(QStringLiteral("The page saves the graphics state more than %1 times without restoring it.")
                  .arg(m_limits.savedStates));
-        terminateParsing();
         return;
     }
     pushState();
@@ -513,7 +512,7 @@ void TDPdfPageScanner::opMiterLimit(Operands &)
 
 void TDPdfPageScanner::opDash(Operands &o)
 {
-    const auto dashes = TDPdfObjects::numbers(o[0], 64);
+    const auto dashes = o[0].numbers(64);
     if (!dashes) {
         note(QStringLiteral("A dash pattern that is not a short list of numbers was skipped."));
         return;
@@ -546,7 +545,7 @@ void TDPdfPageScanner::opFlatness(Operands &o)
 
 void TDPdfPageScanner::opGraphicsState(Operands &o)
 {
-    QPDFObjectHandle gs = resource("/ExtGState", TDPdfObjects::name(o[0]));
+    QPDFObjectHandle gs = resource("/ExtGState", o[0].name());
     if (!gs.isDictionary()) {
         note(QStringLiteral("A graphics state that is not among the resources was skipped."));
         return;
@@ -860,7 +859,7 @@ std::optional<TDPdfColorSpace> TDPdfPageScanner::colorSpaceNamed(QPDFObjectHandl
 
 void TDPdfPageScanner::setColorSpace(bool fill, Operands &o)
 {
-    const std::optional<TDPdfColorSpace> space = colorSpaceNamed(o[0]);
+    const std::optional<TDPdfColorSpace> space = colorSpaceNamed(o[0].object());
     State &s = state();
     const Color initial = space ? space->initialColor() : Color::black();
     if (fill) {
@@ -905,7 +904,7 @@ void TDPdfPageScanner::setColor(bool fill, Operands &o)
     }
     std::vector<double> components;
     for (size_t i = o.size() - n; i < o.size(); ++i) {
-        const auto v = TDPdfObjects::number(o[i]);
+        const auto v = o[i].number();
         if (!v) {
             note(QStringLiteral("A colour with operands that are not numbers was skipped."));
             return;

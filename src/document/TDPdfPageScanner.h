@@ -4,6 +4,7 @@
 // objects, which nothing else of the program sees.
 
 #include "document/TDImportReport.h"
+#include "document/TDPdfContentLexer.h"
 #include "document/TDPdfColorSpace.h"
 #include "document/TDPdfFont.h"
 #include "document/TDPdfLimits.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scrivane {
@@ -43,7 +45,7 @@ class TDGroup;
 // draw themselves, every stream is read up to a size, images up to a
 // number of pixels, and the whole page up to a number of operators and
 // graphics (beyond those the scan fails).
-class TDPdfPageScanner : public QPDFObjectHandle::ParserCallbacks {
+class TDPdfPageScanner {
 public:
     using Limits = TDPdfLimits;
 
@@ -62,7 +64,7 @@ public:
     // `pageToDocument` maps page space into the document; `pageBox` is the
     // visible part of the page in page space.
     TDPdfPageScanner(QPDF &pdf, const Matrix &pageToDocument, const Rect &pageBox, const Limits &limits);
-    ~TDPdfPageScanner() override;
+    ~TDPdfPageScanner();
 
     // Scans the page; false, with the reason, when a limit was passed or
     // the content cannot be read.  The graphics built are then dropped.
@@ -74,10 +76,6 @@ public:
     // What the page draws that was left out or drawn otherwise, counted,
     // in words for the person.
     const TDImportReport &report() const { return m_report; }
-
-    // ParserCallbacks.
-    void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override;
-    void handleEOF() override {}
 
     // The operators that have an entry in the table.
     static QStringList operatorNames();
@@ -137,7 +135,8 @@ private:
     };
 
     // One operand as the scanner keeps it.
-    using Operands = std::vector<QPDFObjectHandle>;
+    using Operand = TDPdfContentLexer::Operand;
+    using Operands = std::vector<Operand>;
     using Handler = void (TDPdfPageScanner::*)(Operands &);
     struct Operator {
         // One letter per operand: n number, N name, s string, a array;
@@ -146,7 +145,11 @@ private:
         Handler handler;
     };
     static const std::map<std::string, Operator, std::less<>> &operatorTable();
-    void dispatch(const std::string &name, Operands &operands);
+    // The table's entry for an operator's bytes; null for one it lacks.
+    static const Operator *operatorNamed(std::string_view name);
+    // Runs an operator on the operands gathered for it; those before the
+    // ones it takes are dropped.
+    void dispatch(std::string_view name, Operands &operands);
 
     // --- State ----------------------------------------------------------------------------
     State &state() { return m_states.back(); }
