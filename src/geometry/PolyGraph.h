@@ -155,7 +155,6 @@ public:
     const GraphPoint &point(int i) const { return mPoints[std::size_t(i)]; }
     const GraphEdge &edge(int e) const { return mEdges[std::size_t(e)]; }
     bool normalized() const { return mNormalized != 0; }
-    std::uint32_t flagWord() const { return mFlags; }
 
     int addPoint(float x, float y)
     {
@@ -200,8 +199,6 @@ public:
     void markNormalized() { mNormalized = 1; }
     void copyFrom(const PolyGraph *source);
 
-    PointWorkRecord &pointData(int i) { return mPointData[std::size_t(i)]; }
-    EdgeWorkRecord &edgeData(int e) { return mEdgeData[std::size_t(e)]; }
     SweepEdgeRecord &sweepEdge(int e) { return mSweepEdgeData[std::size_t(e)]; }
     WindingRecord &winding(int e) { return mWindingData[std::size_t(e)]; }
     BackData &backData(int e) { return mBackData[std::size_t(e)]; }
