@@ -57,8 +57,8 @@ enum ShapeClass { kRandomPolygons, kStars, kCheckerboard, kCircles, kCurves, kLa
 
 struct Input {
     CommandPath a, b;
-    int operation = engine::kUnion;
-    int fillRule = engine::kEvenOdd;
+    engine::Operation operation = engine::Operation::Union;
+    engine::FillRule fillRule = engine::FillRule::EvenOdd;
 };
 
 void addPolygon(CommandPath &p, const std::vector<std::pair<float, float>> &pts)
@@ -80,10 +80,11 @@ std::vector<std::pair<float, float>> star(int spikes, float cx, float cy, float 
     return pts;
 }
 
-Input makeInput(ShapeClass shape, int operation, int n)
+// The operation arrives as a benchmark argument: its place in the list.
+Input makeInput(ShapeClass shape, std::int64_t operation, int n)
 {
     Input in;
-    in.operation = operation;
+    in.operation = engine::kOperations.at(std::size_t(operation));
     std::mt19937 rng(20240611u + unsigned(n));
     std::uniform_real_distribution<float> u(0.0f, 1000.0f);
     switch (shape) {
@@ -121,7 +122,7 @@ Input makeInput(ShapeClass shape, int operation, int n)
             }
             addPolygon(i % 2 ? in.b : in.a, pts);
         }
-        in.fillRule = engine::kNonZero;
+        in.fillRule = engine::FillRule::NonZero;
         break;
     }
     case kCurves: {
@@ -211,8 +212,8 @@ void measure(benchmark::State &state, Work &once)
     warmUp(once);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        if constexpr (std::is_same_v<decltype(once()), int>) {
-            if (once() != engine::kOk) {
+        if constexpr (std::is_same_v<decltype(once()), engine::Status>) {
+            if (once() != engine::Status::Ok) {
                 state.SkipWithError("the engine failed");
                 break;
             }
@@ -249,7 +250,7 @@ int sizeFor(ShapeClass shape, int full)
 void BM_Boolean(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
+    const Input in = makeInput(shape, state.range(1), sizeFor(shape, int(state.range(2))));
     auto once = [&in] {
         CommandPath a = in.a, b = in.b, result;
         PolyGraph ga, gb, out;
@@ -257,7 +258,7 @@ void BM_Boolean(benchmark::State &state)
         a.fill(&ga, 0, false, true, false);
         b.convertToPolylineBack(1.0f);
         b.fill(&gb, 1, false, true, false);
-        const int code = out.booleanOfSources(ga, in.fillRule, gb, in.fillRule, in.operation);
+        const engine::Status code = out.booleanOfSources(ga, in.fillRule, gb, in.fillRule, in.operation);
         const CommandPath *sources[] = {&a, &b};
         out.toCommandPath(result, 2, sources);
         benchmark::DoNotOptimize(result.commandCount());
@@ -271,7 +272,7 @@ void BM_Boolean(benchmark::State &state)
 void BM_BooleanStepwise(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
+    const Input in = makeInput(shape, state.range(1), sizeFor(shape, int(state.range(2))));
     auto once = [&in] {
         CommandPath a = in.a, b = in.b, result;
         PolyGraph work, ga, gb, out;
@@ -281,7 +282,7 @@ void BM_BooleanStepwise(benchmark::State &state)
         b.convertToPolylineBack(1.0f);
         b.fill(&work, 1, false, true, false);
         gb.normalize(work, in.fillRule);
-        const int code = out.boolean(&ga, &gb, in.operation);
+        const engine::Status code = out.boolean(&ga, &gb, in.operation);
         const CommandPath *sources[] = {&a, &b};
         out.toCommandPath(result, 2, sources);
         benchmark::DoNotOptimize(result.commandCount());
@@ -293,13 +294,14 @@ void BM_BooleanStepwise(benchmark::State &state)
 void BM_ClipperBoolean(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
+    const Input in = makeInput(shape, state.range(1), sizeFor(shape, int(state.range(2))));
     const ClipperLib::PolyFillType fill =
-        in.fillRule == engine::kNonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
-    const ClipperLib::ClipType type = in.operation == engine::kIntersection ? ClipperLib::ctIntersection
-        : in.operation == engine::kDifference                              ? ClipperLib::ctDifference
-        : in.operation == engine::kExclusiveOr                             ? ClipperLib::ctXor
-                                                                           : ClipperLib::ctUnion;
+        in.fillRule == engine::FillRule::NonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+    const ClipperLib::ClipType type =
+        in.operation == engine::Operation::Intersection  ? ClipperLib::ctIntersection
+        : in.operation == engine::Operation::Difference  ? ClipperLib::ctDifference
+        : in.operation == engine::Operation::ExclusiveOr ? ClipperLib::ctXor
+                                                         : ClipperLib::ctUnion;
     auto once = [&in, fill, type] {
         ClipperLib::Clipper clipper;
         for (const CommandPath *p : {&in.a, &in.b}) {
@@ -326,13 +328,15 @@ void BM_ClipperBoolean(benchmark::State &state)
 void BM_Clipper2Boolean(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
-    const Clipper2Lib::FillRule fill =
-        in.fillRule == engine::kNonZero ? Clipper2Lib::FillRule::NonZero : Clipper2Lib::FillRule::EvenOdd;
-    const Clipper2Lib::ClipType type = in.operation == engine::kIntersection ? Clipper2Lib::ClipType::Intersection
-        : in.operation == engine::kDifference                                ? Clipper2Lib::ClipType::Difference
-        : in.operation == engine::kExclusiveOr                               ? Clipper2Lib::ClipType::Xor
-                                                                             : Clipper2Lib::ClipType::Union;
+    const Input in = makeInput(shape, state.range(1), sizeFor(shape, int(state.range(2))));
+    const Clipper2Lib::FillRule fill = in.fillRule == engine::FillRule::NonZero
+                                           ? Clipper2Lib::FillRule::NonZero
+                                           : Clipper2Lib::FillRule::EvenOdd;
+    const Clipper2Lib::ClipType type =
+        in.operation == engine::Operation::Intersection  ? Clipper2Lib::ClipType::Intersection
+        : in.operation == engine::Operation::Difference  ? Clipper2Lib::ClipType::Difference
+        : in.operation == engine::Operation::ExclusiveOr ? Clipper2Lib::ClipType::Xor
+                                                         : Clipper2Lib::ClipType::Union;
     auto once = [&in, fill, type] {
         Clipper2Lib::Clipper64 clipper;
         for (const CommandPath *p : {&in.a, &in.b}) {
@@ -362,7 +366,7 @@ void BM_Clipper2Boolean(benchmark::State &state)
 void BM_GeosBoolean(benchmark::State &state)
 {
     const auto shape = ShapeClass(state.range(0));
-    const Input in = makeInput(shape, int(state.range(1)), sizeFor(shape, int(state.range(2))));
+    const Input in = makeInput(shape, state.range(1), sizeFor(shape, int(state.range(2))));
     GEOSContextHandle_t h = GEOS_init_r();
     auto once = [&in, h] {
         GEOSGeometry *operands[2] = {nullptr, nullptr};
@@ -383,7 +387,7 @@ void BM_GeosBoolean(benchmark::State &state)
                 GEOSGeom_destroy_r(h, poly);
             }
             GEOSGeometry *acc = nullptr;
-            if (in.fillRule == engine::kNonZero) {
+            if (in.fillRule == engine::FillRule::NonZero) {
                 GEOSGeometry *all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
                                                                 unsigned(parts.size()));
                 acc = GEOSUnaryUnion_r(h, all);
@@ -404,11 +408,13 @@ void BM_GeosBoolean(benchmark::State &state)
         }
         double area = 0;
         if (operands[0] && operands[1]) {
-            GEOSGeometry *r =
-                in.operation == engine::kIntersection  ? GEOSIntersection_r(h, operands[0], operands[1])
-                : in.operation == engine::kDifference  ? GEOSDifference_r(h, operands[0], operands[1])
-                : in.operation == engine::kExclusiveOr ? GEOSSymDifference_r(h, operands[0], operands[1])
-                                                       : GEOSUnion_r(h, operands[0], operands[1]);
+            GEOSGeometry *r = in.operation == engine::Operation::Intersection
+                                  ? GEOSIntersection_r(h, operands[0], operands[1])
+                              : in.operation == engine::Operation::Difference
+                                  ? GEOSDifference_r(h, operands[0], operands[1])
+                              : in.operation == engine::Operation::ExclusiveOr
+                                  ? GEOSSymDifference_r(h, operands[0], operands[1])
+                                  : GEOSUnion_r(h, operands[0], operands[1]);
             if (r) {
                 GEOSArea_r(h, r, &area);
                 GEOSGeom_destroy_r(h, r);
@@ -433,7 +439,8 @@ void sizes(benchmark::internal::Benchmark *b, bool small)
     b->ArgNames({"class", "op", "n"});
     const auto add = [b, small](ShapeClass shape, std::initializer_list<int> all,
                                 std::initializer_list<int> large) {
-        for (int op = engine::kUnion; op <= engine::kExclusiveOr; ++op) {
+        // Cut combines like union: it is not measured apart.
+        for (int op = 0; engine::kOperations[std::size_t(op)] != engine::Operation::Cut; ++op) {
             for (int n : all)
                 b->Args({shape, op, n});
             if (!small)

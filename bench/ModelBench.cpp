@@ -2,6 +2,7 @@
 // paths and paints issued as plain cairo calls, change brackets deep in
 // nested groups, and adding graphics to a document one at a time.
 
+#include "../tests/model/PlainDrawTarget.h"
 #include "BenchSupport.h"
 #include "PackageDocument.h"
 
@@ -176,8 +177,9 @@ void BM_RenderBareCairo(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(items.size()));
 }
 
-// A document that takes repaint requests and answers nothing else.
-class BenchDocument : public TDDocumentInterface {
+// A document that takes repaint requests, draws plainly and answers
+// nothing else.
+class BenchDocument : public test::PlainDrawTarget<TDDocumentInterface> {
 public:
     TDUndoManager *undoManager() const override { return nullptr; }
     TDGraphicViewInterface *graphicView() const override { return nullptr; }
@@ -191,13 +193,6 @@ public:
     const TDFileWrapper *fileWrapper() const override { return nullptr; }
     Rect paperBounds() const override { return Rect(0, 0, Width, Height); }
     void setStatusText(const QString &) override {}
-    Tool drawMode() const override { return Tool::Select; }
-    bool graphicIsEditing(const TDGraphic *) const override { return false; }
-    bool graphicIsSelected(const TDGraphic *) const override { return false; }
-    float zoom() const override { return 1; }
-    bool outlineView() const override { return false; }
-    bool cmykPreview() const override { return false; }
-    bool renderingToPDF() const override { return false; }
     TDDocumentInterface *document() const override { return const_cast<BenchDocument *>(this); }
 
     Rect dirty;

@@ -93,14 +93,14 @@ void BM_Outline(benchmark::State &state)
     const float width = widthOf(state);
     auto once = [&source, width] {
         CommandPath result;
-        const int code =
-            outlineOfCommandPath(source, width, engine::kJoinRound, engine::kCapRound, 10, result);
+        const engine::Status code =
+            outlineOfCommandPath(source, width, engine::Join::Round, engine::Cap::Round, 10, result);
         benchmark::DoNotOptimize(result.commandCount());
         return code;
     };
     warmUp(once);
     for (auto _ : state) {
-        if (once() != engine::kOk) {
+        if (once() != engine::Status::Ok) {
             state.SkipWithError("the engine refused");
             break;
         }

@@ -35,6 +35,7 @@
 #include <librsvg/rsvg.h>
 #endif
 #ifdef SCRIVANE_HAVE_LIBXML2
+#include "XmlElementWriter.h"
 #include "platform/FileFlusher.h"
 
 #include <libxml/xmlwriter.h>
@@ -129,7 +130,7 @@ BENCHMARK(BM_PackageSave)->Unit(benchmark::kMillisecond);
 // a stretch at a time while it is written and whole at the end (the
 // program's FileFlusher, as the save's files are), then renamed over the
 // old one and its folder flushed.
-class SvgFileWriter {
+class SvgFileWriter : private bench::XmlElementWriter {
 public:
     bool save(const TDDocument &document, const QString &path)
     {
@@ -153,9 +154,9 @@ public:
         attribute("id", "shadow");
         start("feGaussianBlur");
         attribute("stdDeviation", "3");
-        xmlTextWriterEndElement(m_out);
-        xmlTextWriterEndElement(m_out);
-        xmlTextWriterEndElement(m_out);
+        end();
+        end();
+        end();
         for (const TDGraphicPtr &layer : document.graphics())
             write(*layer);
         xmlTextWriterEndDocument(m_out);
@@ -195,25 +196,6 @@ private:
             self->m_flusher->written(uint64_t(length));
         return length;
     }
-    void start(const char *name) { xmlTextWriterStartElement(m_out, BAD_CAST name); }
-    void attribute(const char *name, const char *value)
-    {
-        xmlTextWriterWriteAttribute(m_out, BAD_CAST name, BAD_CAST value);
-    }
-    void number(const char *name, float value)
-    {
-        m_scratch.clear();
-        Numbers::appendShortest(m_scratch, value);
-        attribute(name, m_scratch.c_str());
-    }
-    void color(const char *name, const Color &value)
-    {
-        const Color rgb = value.toCalibratedRGB();
-        char text[8];
-        std::snprintf(text, sizeof text, "#%02x%02x%02x", int(rgb.redComponent() * 255),
-                      int(rgb.greenComponent() * 255), int(rgb.blueComponent() * 255));
-        attribute(name, text);
-    }
     void write(const TDGraphic &graphic)
     {
         if (auto *group = dynamic_cast<const TDGroup *>(&graphic)) {
@@ -222,7 +204,7 @@ private:
                 attribute("id", graphic.name().toUtf8().constData());
             for (const TDGraphicPtr &child : group->graphics())
                 write(*child);
-            xmlTextWriterEndElement(m_out);
+            end();
             return;
         }
         start("rect");
@@ -239,14 +221,12 @@ private:
             number("opacity", graphic.alphaValue());
         if (graphic.hasShadow())
             attribute("filter", "url(#shadow)");
-        xmlTextWriterEndElement(m_out);
+        end();
     }
 
     int m_fd = -1;
     std::unique_ptr<FileFlusher> m_flusher;
     bool m_failed = false;
-    xmlTextWriterPtr m_out = nullptr;
-    std::string m_scratch;
 };
 
 void BM_SvgStreamSavePeer(benchmark::State &state)

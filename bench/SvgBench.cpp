@@ -29,7 +29,7 @@
 #include <librsvg/rsvg.h>
 #endif
 #ifdef SCRIVANE_HAVE_LIBXML2
-#include <libxml/xmlwriter.h>
+#include "XmlElementWriter.h"
 #endif
 
 #include <algorithm>
@@ -263,7 +263,7 @@ BENCHMARK(BM_XmlWriteEquivalent)->Unit(benchmark::kMillisecond);
 // program that writes SVG with it would: the shadow filters go into the
 // defs ahead of the graphics, so a first walk writes them (each once, in
 // the order the graphics first use them) and a second the graphics.
-class XmlStreamSvgWriter {
+class XmlStreamSvgWriter : private bench::XmlElementWriter {
 public:
     std::string write(const TDDocument &document)
     {
@@ -292,7 +292,7 @@ public:
         m_used.clear();
         for (const TDGraphicPtr &layer : document.graphics())
             addFilters(*layer);
-        xmlTextWriterEndElement(m_out);
+        end();
         m_next = 0;
         for (const TDGraphicPtr &layer : document.graphics())
             addGraphic(*layer);
@@ -305,23 +305,6 @@ public:
     }
 
 private:
-    void start(const char *name) { xmlTextWriterStartElement(m_out, BAD_CAST name); }
-    void attribute(const char *name, const char *value)
-    {
-        xmlTextWriterWriteAttribute(m_out, BAD_CAST name, BAD_CAST value);
-    }
-    void number(const char *name, float value)
-    {
-        m_scratch.clear();
-        Numbers::appendShortest(m_scratch, value);
-        attribute(name, m_scratch.c_str());
-    }
-    void color(const char *name, const Color &value)
-    {
-        m_scratch.clear();
-        SvgValues::appendSvgColor(m_scratch, value);
-        attribute(name, m_scratch.c_str());
-    }
     void rect(const Rect &r)
     {
         number("x", r.minX());
@@ -357,7 +340,7 @@ private:
             number("stroke-width", stroke.strokeWidth());
             writeEffects(graphic);
         }
-        xmlTextWriterEndElement(m_out);
+        end();
     }
 
     // The attributes of opacity and shadow; a group's come before its
@@ -400,42 +383,40 @@ private:
         color("flood-color", graphic.shadowColor());
         number("flood-opacity", graphic.shadowColor().alpha());
         attribute("result", "shadowColor");
-        xmlTextWriterEndElement(m_out);
+        end();
         start("feComposite");
         attribute("in", "shadowColor");
         attribute("in2", "SourceGraphic");
         attribute("operator", "in");
         attribute("result", "shadowShape");
-        xmlTextWriterEndElement(m_out);
+        end();
         start("feGaussianBlur");
         attribute("in", "shadowShape");
         number("stdDeviation", float(deviation));
         attribute("result", "shadowBlur");
-        xmlTextWriterEndElement(m_out);
+        end();
         start("feOffset");
         attribute("in", "shadowBlur");
         number("dx", float(dx));
         number("dy", float(dy));
         attribute("result", "shadow");
-        xmlTextWriterEndElement(m_out);
+        end();
         start("feMerge");
         start("feMergeNode");
         attribute("in", "shadow");
-        xmlTextWriterEndElement(m_out);
+        end();
         start("feMergeNode");
         attribute("in", "SourceGraphic");
-        xmlTextWriterEndElement(m_out);
-        xmlTextWriterEndElement(m_out);
-        xmlTextWriterEndElement(m_out);
+        end();
+        end();
+        end();
         return id;
     }
 
-    xmlTextWriterPtr m_out = nullptr;
     std::unordered_map<std::string, std::string> m_filterIds;
     // The filter of each graphic with a shadow, in the order they come.
     std::vector<std::string> m_used;
     size_t m_next = 0;
-    std::string m_scratch;
 };
 
 void BM_XmlStreamWritePeer(benchmark::State &state)

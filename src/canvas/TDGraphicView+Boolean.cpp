@@ -17,14 +17,14 @@ namespace scrivane {
 
 namespace {
 
-int engineOperation(TDGraphicView::PathOperation operation)
+engine::Operation engineOperation(TDGraphicView::PathOperation operation)
 {
     switch (operation) {
-    case TDGraphicView::PathOperation::Intersect: return engine::kIntersection;
-    case TDGraphicView::PathOperation::Subtract: return engine::kDifference;
-    case TDGraphicView::PathOperation::XOR: return engine::kExclusiveOr;
-    case TDGraphicView::PathOperation::Cut: return engine::kCut;
-    default: return engine::kUnion;
+    case TDGraphicView::PathOperation::Intersect: return engine::Operation::Intersection;
+    case TDGraphicView::PathOperation::Subtract: return engine::Operation::Difference;
+    case TDGraphicView::PathOperation::XOR: return engine::Operation::ExclusiveOr;
+    case TDGraphicView::PathOperation::Cut: return engine::Operation::Cut;
+    default: return engine::Operation::Union;
     }
 }
 
@@ -41,7 +41,8 @@ std::vector<CommandPath> operandsOf(const TDGraphicArray &graphics)
     return operands;
 }
 
-int combineOperands(const std::vector<CommandPath> &operands, int operation, CommandPath &result)
+engine::Status combineOperands(const std::vector<CommandPath> &operands, engine::Operation operation,
+                               CommandPath &result)
 {
     std::vector<const CommandPath *> pointers;
     pointers.reserve(operands.size());
@@ -54,7 +55,7 @@ int combineOperands(const std::vector<CommandPath> &operands, int operation, Com
 
 void TDGraphicView::reportEngineFailure(int code)
 {
-    const QString message = engineFailureMessage(code);
+    const QString message = engineFailureMessage(static_cast<engine::Status>(code));
     qWarning("%s", qPrintable(message));
     if (m_document)
         m_document->setStatusText(message);
@@ -121,10 +122,10 @@ bool TDGraphicView::boolean(PathOperation operation)
         return false;
     const TDGraphicArray operands = m_selectedGraphics;
     CommandPath result;
-    const int code = combineOperands(operandsOf(operands), engineOperation(operation), result);
+    const engine::Status code = combineOperands(operandsOf(operands), engineOperation(operation), result);
     // A refusal changes nothing: the operands stay as they were.
-    if (code != engine::kOk) {
-        reportEngineFailure(code);
+    if (code != engine::Status::Ok) {
+        reportEngineFailure(static_cast<int>(code));
         return false;
     }
     static const char *const names[] = {"Add", "Intersect", "Subtract", "XOR", "Cut"};
@@ -144,11 +145,11 @@ bool TDGraphicView::booleanDivide()
     const TDGraphicArray operands = m_selectedGraphics;
     const std::vector<CommandPath> paths = operandsOf(operands);
     CommandPath inside, outside;
-    int code = combineOperands(paths, engine::kIntersection, inside);
-    if (code == engine::kOk)
-        code = combineOperands(paths, engine::kDifference, outside);
-    if (code != engine::kOk) {
-        reportEngineFailure(code);
+    engine::Status code = combineOperands(paths, engine::Operation::Intersection, inside);
+    if (code == engine::Status::Ok)
+        code = combineOperands(paths, engine::Operation::Difference, outside);
+    if (code != engine::Status::Ok) {
+        reportEngineFailure(static_cast<int>(code));
         return false;
     }
     // One graphic holds both pieces as separate subpaths.

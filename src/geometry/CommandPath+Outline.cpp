@@ -407,7 +407,7 @@ struct OutlineEnd {
 
 class OutlineBuilder {
 public:
-    OutlineBuilder(const CommandPath &source, CommandPath &destination, float w, int join, float limit)
+    OutlineBuilder(const CommandPath &source, CommandPath &destination, float w, engine::Join join, float limit)
         : mSource(source)
         , mDestination(destination)
         , mW(w)
@@ -426,10 +426,10 @@ public:
 
 private:
     // Starts the contour, or joins the previous piece with `join`.
-    void startOrJoin(EnginePoint normal, int join);
+    void startOrJoin(EnginePoint normal, engine::Join join);
     void finishPiece(EnginePoint point, EnginePoint direction);
     void closeContour();
-    void offsetLine(EnginePoint to, int command, int join);
+    void offsetLine(EnginePoint to, int command, engine::Join join);
     void offsetCurve(int command, PieceKind kind, const OffsetPiece &piece, const CurveSample &s0,
                      const CurveSample &s1, OffsetFunction f);
     void offsetBezier(int b, int count);
@@ -440,7 +440,7 @@ private:
     const std::vector<int> *mSourceIndex = nullptr;
     CommandPath &mDestination;
     float mW;
-    int mJoin;
+    engine::Join mJoin;
     float mLimit;
     float mTolerance;
 
@@ -453,7 +453,7 @@ private:
     std::vector<EnginePoint> mChords;
 };
 
-void OutlineBuilder::startOrJoin(EnginePoint normal, int join)
+void OutlineBuilder::startOrJoin(EnginePoint normal, engine::Join join)
 {
     if (!mStarted) {
         mStarted = true;
@@ -490,7 +490,7 @@ OffsetPiece OutlineBuilder::pieceFor(int i) const
     return piece;
 }
 
-void OutlineBuilder::offsetLine(EnginePoint to, int command, int join)
+void OutlineBuilder::offsetLine(EnginePoint to, int command, engine::Join join)
 {
     const EnginePoint d = sub(to, mCurrent);
     const float l = std::hypot(d.x, d.y);
@@ -535,9 +535,9 @@ void OutlineBuilder::offsetCurve(int command, PieceKind kind, const OffsetPiece 
         startOrJoin(normalOf(s0.tangent), mJoin);
         mPreviousNormal = normalOf(s0.tangent);
         for (std::size_t i = 1; i < points.size(); ++i)
-            offsetLine(points[i], command, engine::kJoinRound);
+            offsetLine(points[i], command, engine::Join::Round);
         CommandPath::addJoin(mDestination, piece.end, mPreviousNormal, normalOf(s1.tangent), mW,
-                             engine::kJoinRound, mLimit);
+                             engine::Join::Round, mLimit);
         finishPiece(piece.end, s1.tangent);
         return;
     }
@@ -726,19 +726,19 @@ void reverseSubpath(const CommandPath &path, int first, int end, CommandPath &re
     }
 }
 
-void addCap(CommandPath &destination, const OutlineEnd &end, float w, int cap)
+void addCap(CommandPath &destination, const OutlineEnd &end, float w, engine::Cap cap)
 {
     const EnginePoint p = end.point, d = end.direction, n = normalOf(d);
     switch (cap) {
-    case engine::kCapSquare:
+    case engine::Cap::Square:
         destination.lineTo(p.x + w * d.x + w * n.x, p.y + w * d.y + w * n.y);
         destination.lineTo(p.x + w * d.x - w * n.x, p.y + w * d.y - w * n.y);
         destination.lineTo(p.x - w * n.x, p.y - w * n.y);
         break;
-    case engine::kCapRound:
+    case engine::Cap::Round:
         destination.arcTo(p.x - w * n.x, p.y - w * n.y, kRoundRadius * w, kRoundRadius * w, 0.0f, false, true);
         break;
-    case engine::kCapPointed:
+    case engine::Cap::Pointed:
         destination.lineTo(p.x + w * d.x, p.y + w * d.y);
         destination.lineTo(p.x - w * n.x, p.y - w * n.y);
         break;
@@ -812,8 +812,8 @@ bool isZeroLengthCommand(const CommandPath &path, int command, EnginePoint start
     }
 }
 
-void CommandPath::addJoin(CommandPath &destination, EnginePoint p, EnginePoint a, EnginePoint b, float w, int join,
-                          float limit)
+void CommandPath::addJoin(CommandPath &destination, EnginePoint p, EnginePoint a, EnginePoint b, float w,
+                          engine::Join join, float limit)
 {
     const EnginePoint q = add(p, scale(b, w));
     const float d = dot(a, b);
@@ -833,12 +833,12 @@ void CommandPath::addJoin(CommandPath &destination, EnginePoint p, EnginePoint a
         return;
     }
     switch (join) {
-    case engine::kJoinRound: {
+    case engine::Join::Round: {
         const float r = kRoundRadius * std::fabs(w);
         destination.arcTo(q.x, q.y, r, r, 0.0f, false, w > 0.0f);
         return;
     }
-    case engine::kJoinMiter: {
+    case engine::Join::Miter: {
         EnginePoint m = add(a, b);
         const float l = std::hypot(m.x, m.y);
         if (l > 0.0f) {
@@ -857,13 +857,14 @@ void CommandPath::addJoin(CommandPath &destination, EnginePoint p, EnginePoint a
     }
 }
 
-void CommandPath::outline(CommandPath &destination, float w, int join, int cap, float miterLimit)
+void CommandPath::outline(CommandPath &destination, float w, engine::Join join, engine::Cap cap,
+                          float miterLimit)
 {
     outlineWithCaps(destination, w, join, cap, cap, miterLimit);
 }
 
-void CommandPath::outlineWithCaps(CommandPath &destination, float w, int join, int startCap, int endCap,
-                                  float miterLimit)
+void CommandPath::outlineWithCaps(CommandPath &destination, float w, engine::Join join, engine::Cap startCap,
+                                  engine::Cap endCap, float miterLimit)
 {
     cancelBezier();
     closeSubpath(0);
@@ -907,7 +908,8 @@ void CommandPath::outlineWithCaps(CommandPath &destination, float w, int join, i
     });
 }
 
-void CommandPath::offsetPath(CommandPath &destination, float distance, int join, int /*cap*/, float miterLimit)
+void CommandPath::offsetPath(CommandPath &destination, float distance, engine::Join join, engine::Cap /*cap*/,
+                             float miterLimit)
 {
     if (commandCount() < 3 || &destination == this)
         return;
@@ -919,8 +921,8 @@ void CommandPath::offsetPath(CommandPath &destination, float distance, int join,
     forEachSubpath(*this, [&](int first, int last) { builder.build(first, last, true, false, end); });
 }
 
-void CommandPath::offsetPathReversed(CommandPath &destination, float distance, int join, int /*cap*/,
-                                     float miterLimit)
+void CommandPath::offsetPathReversed(CommandPath &destination, float distance, engine::Join join,
+                                     engine::Cap /*cap*/, float miterLimit)
 {
     if (commandCount() < 3 || &destination == this)
         return;

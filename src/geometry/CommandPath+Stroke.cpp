@@ -61,8 +61,8 @@ private:
     float mRemaining = 0.0f;
 };
 
-void strokeSubpath(PolyGraph &graph, std::vector<StrokePoint> &points, bool closed, int join, int cap,
-                   float limit, std::span<const CommandPath::DashEntry> dashes)
+void strokeSubpath(PolyGraph &graph, std::vector<StrokePoint> &points, bool closed, engine::Join join,
+                   engine::Cap cap, float limit, std::span<const CommandPath::DashEntry> dashes)
 {
     if (closed && points.size() > 2) {
         const EnginePoint f = points.front().p, l = points.back().p;
@@ -123,14 +123,15 @@ void strokeSubpath(PolyGraph &graph, std::vector<StrokePoint> &points, bool clos
 
 } // namespace
 
-void CommandPath::stroke(PolyGraph &graph, bool closed, float halfWidth, int join, int cap, float miterLimit,
-                         bool append) const
+void CommandPath::stroke(PolyGraph &graph, bool closed, float halfWidth, engine::Join join, engine::Cap cap,
+                         float miterLimit, bool append) const
 {
     strokeDashed(graph, closed, halfWidth, join, cap, miterLimit, {}, append);
 }
 
-void CommandPath::strokeDashed(PolyGraph &graph, bool closed, float halfWidth, int join, int cap, float miterLimit,
-                               std::span<const DashEntry> dashes, bool append) const
+void CommandPath::strokeDashed(PolyGraph &graph, bool closed, float halfWidth, engine::Join join,
+                               engine::Cap cap, float miterLimit, std::span<const DashEntry> dashes,
+                               bool append) const
 {
     if (!append)
         graph.reset(3 * pointCount());

@@ -3,6 +3,7 @@
 // The polygon engine's own path: an ordered list of drawing commands and,
 // once flattened, the polyline of its points.
 
+#include "geometry/EngineCodes.h"
 #include "geometry/LargeBlockAllocator.h"
 #include "geometry/PathEvaluators.h"
 
@@ -190,35 +191,35 @@ public:
         bool gap = false;
         float length = 0.0f;
     };
-    void stroke(PolyGraph &graph, bool closed, float halfWidth, int join, int cap, float miterLimit,
-                bool append) const;
+    void stroke(PolyGraph &graph, bool closed, float halfWidth, engine::Join join, engine::Cap cap,
+                float miterLimit, bool append) const;
     // A pattern without an entry of positive length strokes without dashes.
-    void strokeDashed(PolyGraph &graph, bool closed, float halfWidth, int join, int cap, float miterLimit,
-                      std::span<const DashEntry> dashes, bool append) const;
+    void strokeDashed(PolyGraph &graph, bool closed, float halfWidth, engine::Join join, engine::Cap cap,
+                      float miterLimit, std::span<const DashEntry> dashes, bool append) const;
 
     // Offset outline (CommandPath+Outline.cpp).  The outline of this path
-    // stroked at `halfWidth` on each side, with the engine's join and cap
-    // codes, into `destination`: one closed contour per open subpath, two
-    // per closed one, overlapping where the stroke folds over itself (a
-    // non-zero normalisation merges them).  Each offset command names the
-    // source command it follows in its associated point, with the source
-    // parameter range in t start and t end; joins and caps keep -1, 0, 1.
-    // An open bezier is cancelled and an open subpath ended first.  A
-    // subpath that draws nothing is left out.
-    void outline(CommandPath &destination, float halfWidth, int join, int cap, float miterLimit);
+    // stroked at `halfWidth` on each side, with the join and cap, into `destination`: one closed contour per
+    // open subpath, two per closed one, overlapping where the stroke folds over itself (a non-zero
+    // normalisation merges them).  Each offset command names the source command it follows in its associated
+    // point, with the source parameter range in t start and t end; joins and caps keep -1, 0, 1. An open
+    // bezier is cancelled and an open subpath ended first.  A subpath that draws nothing is left out.
+    void outline(CommandPath &destination, float halfWidth, engine::Join join, engine::Cap cap,
+                 float miterLimit);
     // The same with the cap at the start of every open subpath and the cap
     // at its end given apart.
-    void outlineWithCaps(CommandPath &destination, float halfWidth, int join, int startCap, int endCap,
-                         float miterLimit);
+    void outlineWithCaps(CommandPath &destination, float halfWidth, engine::Join join, engine::Cap startCap,
+                         engine::Cap endCap, float miterLimit);
     // One side only, at `distance` (negative: the other side): the whole
     // path as one closed offset, or every subpath reversed and closed.
-    void offsetPath(CommandPath &destination, float distance, int join, int cap, float miterLimit);
-    void offsetPathReversed(CommandPath &destination, float distance, int join, int cap, float miterLimit);
+    void offsetPath(CommandPath &destination, float distance, engine::Join join, engine::Cap cap,
+                    float miterLimit);
+    void offsetPathReversed(CommandPath &destination, float distance, engine::Join join, engine::Cap cap,
+                            float miterLimit);
     // The join at `point` between the offset of a piece ending with unit
     // normal `a` and one starting with unit normal `b`, from the current
     // point (point + distance a) to point + distance b.
-    static void addJoin(CommandPath &destination, EnginePoint point, EnginePoint a, EnginePoint b, float distance,
-                        int join, float miterLimit);
+    static void addJoin(CommandPath &destination, EnginePoint point, EnginePoint a, EnginePoint b,
+                        float distance, engine::Join join, float miterLimit);
 
     // Curve re-fitting (CommandPath+Refit.cpp).  Runs of commands become as
     // few cubics as fit their flattened points within `threshold` (a

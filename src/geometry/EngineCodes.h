@@ -1,42 +1,57 @@
 #pragma once
 
-// Result codes, fill rules and operation codes shared by every stage of the
-// polygon engine.  The engine reports through small codes, never exceptions.
+// Result codes, fill rules, operations, joins and caps shared by every stage
+// of the polygon engine.  The engine reports through small codes, never
+// exceptions.
 
+#include <array>
 #include <cstdint>
+#include <iosfwd>
 
 namespace scrivane::engine {
 
-// Result codes.
-inline constexpr int kOk = 0;
-// The result is not a closed, consistently directed graph.
-inline constexpr int kNotEulerian = 4;
-// Bad operands: a missing or unsuitable graph, a source that is not closed,
-// a coordinate that is not finite or too large for the exact grid arithmetic.
-inline constexpr int kBadOperands = 5;
-// The operation would exceed the engine's bounds on crossings or memory; the
-// destination is left empty.
-inline constexpr int kTooComplex = 6;
+// What an engine operation answers.
+enum class Status {
+    Ok = 0,
+    // The result is not a closed, consistently directed graph.
+    NotEulerian = 4,
+    // Bad operands: a missing or unsuitable graph, a source that is not
+    // closed, a coordinate that is not finite or too large for the exact grid
+    // arithmetic, an operation that is not one of Operation's.
+    BadOperands = 5,
+    // The operation would exceed the engine's bounds on crossings or memory;
+    // the destination is left empty.
+    TooComplex = 6,
+};
 
-// Fill rules.
-inline constexpr int kEvenOdd = 0;
-inline constexpr int kNonZero = 1;
+// Which points a winding number fills.
+enum class FillRule { EvenOdd, NonZero };
 
-// Boolean operations.
-inline constexpr int kUnion = 0;
-inline constexpr int kIntersection = 1;
-inline constexpr int kDifference = 2;
-inline constexpr int kExclusiveOr = 3;
-inline constexpr int kCut = 4;
+// Boolean operations; cut combines like union.
+enum class Operation { Union, Intersection, Difference, ExclusiveOr, Cut };
+inline constexpr std::array<Operation, 5> kOperations = {
+    Operation::Union, Operation::Intersection, Operation::Difference, Operation::ExclusiveOr, Operation::Cut};
+// False for a value cast from outside the list.
+constexpr bool knownOperation(Operation operation)
+{
+    return operation >= Operation::Union && operation <= Operation::Cut;
+}
 
-// Line joins (any other value joins like bevel) and caps (any other: butt).
-inline constexpr int kJoinBevel = 0;
-inline constexpr int kJoinRound = 1;
-inline constexpr int kJoinMiter = 2;
-inline constexpr int kCapButt = 0;
-inline constexpr int kCapSquare = 1;
-inline constexpr int kCapRound = 2;
-inline constexpr int kCapPointed = 3;
+// Line joins and caps.
+enum class Join { Bevel, Round, Miter };
+enum class Cap { Butt, Square, Round, Pointed };
+
+// Names for diagnostics and test failures.
+const char *name(Status status);
+const char *name(Operation operation);
+const char *name(FillRule rule);
+const char *name(Join join);
+const char *name(Cap cap);
+std::ostream &operator<<(std::ostream &out, Status status);
+std::ostream &operator<<(std::ostream &out, Operation operation);
+std::ostream &operator<<(std::ostream &out, FillRule rule);
+std::ostream &operator<<(std::ostream &out, Join join);
+std::ostream &operator<<(std::ostream &out, Cap cap);
 
 // Every coordinate that enters a sweep is rounded to multiples of 1/32.
 inline constexpr int kGridShift = 5;

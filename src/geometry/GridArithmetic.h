@@ -98,16 +98,6 @@ inline void floorDivide(Wide num, Int den, Int &q, Int &r)
     r = Int(rr);
 }
 
-// True when the segments a-b and c-d cross at one point inside both.
-inline bool properlyCross(const GridPoint &a, const GridPoint &b, const GridPoint &c, const GridPoint &d)
-{
-    const Int o1 = orient(c, d, a), o2 = orient(c, d, b);
-    if (o1 == 0 || o2 == 0 || (o1 > 0) == (o2 > 0))
-        return false;
-    const Int o3 = orient(a, b, c), o4 = orient(a, b, d);
-    return o3 != 0 && o4 != 0 && (o3 > 0) != (o4 > 0);
-}
-
 // a + d * num / den on one axis (den > 0), as an integer part and a
 // remainder; in 64 bits when nothing overflows there.
 inline void alongAxis(Int a, Int d, Int num, Int den, Int &q, Int &r)

@@ -1423,32 +1423,32 @@ GridSweep::FilledFaces::FilledFaces(const Filling &filling)
 {
     for (unsigned k = 0; k < 4; ++k) {
         const bool inA = k & 1, inB = k & 2;
-        bool filled;
-        switch (filling.operation) {
-        case engine::kIntersection:
-            filled = inA && inB;
-            break;
-        case engine::kDifference:
-            filled = inA && !inB;
-            break;
-        case engine::kExclusiveOr:
-            filled = inA != inB;
-            break;
-        case engine::kUnion:
-        case engine::kCut:
-            filled = inA || inB;
-            break;
-        default:
-            filled = inA;
-            break;
+        // Graph 0 alone: its own filled side.
+        bool filled = inA;
+        if (filling.operation) {
+            switch (*filling.operation) {
+            case engine::Operation::Intersection:
+                filled = inA && inB;
+                break;
+            case engine::Operation::Difference:
+                filled = inA && !inB;
+                break;
+            case engine::Operation::ExclusiveOr:
+                filled = inA != inB;
+                break;
+            case engine::Operation::Union:
+            case engine::Operation::Cut:
+                filled = inA || inB;
+                break;
+            }
         }
         table |= unsigned(filled) << k;
     }
     for (int g = 0; g < 2; ++g)
-        ruleMask[g] = filling.rule[g] == engine::kEvenOdd ? 1 : -1;
+        ruleMask[g] = filling.rule[g] == engine::FillRule::EvenOdd ? 1 : -1;
 }
 
-int GridSweep::buildResult(PolyGraph &destination, bool backData)
+engine::Status GridSweep::buildResult(PolyGraph &destination, bool backData)
 {
     const int H = int(mHot.size());
     const int P = int(mPieces.size());
@@ -1527,7 +1527,7 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
     // At most one edge per piece: room made is not touched until written,
     // and every group writes its edge there, counting it only when kept.
     if (!engine::resizeTo(kept, std::size_t(P)))
-        return engine::kTooComplex;
+        return engine::Status::TooComplex;
     int keptCount = 0;
     std::vector<int> &slot = mSlot;
     slot.assign(std::size_t(H), -1);
@@ -1599,7 +1599,7 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
     if (!engine::resizeTo(destination.mPoints, std::size_t(points) + 1) ||
         !engine::reserveFor(destination.mEdges, kept.size()) ||
         (backData && !engine::reserveFor(destination.mBackData, kept.size())))
-        return engine::kTooComplex;
+        return engine::Status::TooComplex;
     Int largest = 0;
     for (int h = 0; h < H; ++h) {
         const int at = slot[std::size_t(h)];
@@ -1677,13 +1677,13 @@ int GridSweep::buildResult(PolyGraph &destination, bool backData)
     if (!destination.isEulerian(true)) {
         destination.reset(0);
         destination.mNormalized = 0;
-        return engine::kNotEulerian;
+        return engine::Status::NotEulerian;
     }
     destination.mNormalized = 1;
     // Grid points below 2^18 in size have exact float differences, so the
     // edges' directions are exact too.
     destination.mKnownOnGrid = largest < (Int(1) << (18 + engine::kGridShift));
-    return engine::kOk;
+    return engine::Status::Ok;
 }
 
 // A point of the result that one kept edge enters and one leaves, both
@@ -1855,7 +1855,7 @@ void GridSweep::dropPassingPoints(std::vector<int> &slot)
     }
 }
 
-int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData)
+engine::Status GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData)
 {
     mCrossings = 0;
     mFilled = FilledFaces(filling);
@@ -1863,25 +1863,25 @@ int GridSweep::run(PolyGraph &destination, const Filling &filling, bool backData
     try {
         if (!sweep()) {
             destination.reset(0);
-            return engine::kTooComplex;
+            return engine::Status::TooComplex;
         }
         releaseLarge(mEvents), releaseLarge(mWaiting), releaseLarge(mBandHead), releaseLarge(mBandUsed),
             releaseLarge(mStarts), releaseLarge(mEntries);
         assignPixels();
         if (!routeSegments()) {
             destination.reset(0);
-            return engine::kTooComplex;
+            return engine::Status::TooComplex;
         }
         releaseLarge(mStepPixel), releaseLarge(mStepHot), releaseLarge(mStepOwners), releaseLarge(mOwnAt);
         releaseLarge(mHotOwners), releaseLarge(mOwnerList);
-        const int result = buildResult(destination, backData);
+        const engine::Status result = buildResult(destination, backData);
         releaseLarge(mLines);
-        if (result != engine::kOk && result != engine::kNotEulerian)
+        if (result != engine::Status::Ok && result != engine::Status::NotEulerian)
             destination.reset(0);
         return result;
     } catch (const std::bad_alloc &) {
         destination.reset(0);
-        return engine::kTooComplex;
+        return engine::Status::TooComplex;
     }
 }
 

@@ -8,12 +8,14 @@
 // rounding creates no new crossing), and merges the pieces that rounding
 // made coincide.
 
+#include "geometry/EngineCodes.h"
 #include "geometry/EngineStorage.h"
 #include "geometry/GridArithmetic.h"
 #include "geometry/HotPixelIndex.h"
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace scrivane {
@@ -26,11 +28,16 @@ public:
     // graph's fill rule, and for two graphs the operation that combines them
     // (none when graph 0 stands alone).
     struct Filling {
-        int rule[2] = {engine::kNonZero, engine::kNonZero};
-        int operation = kAlone;
-        static constexpr int kAlone = -1;
-        static Filling alone(int rule) { return {{rule, engine::kNonZero}, kAlone}; }
-        static Filling combined(int ruleA, int ruleB, int operation) { return {{ruleA, ruleB}, operation}; }
+        engine::FillRule rule[2] = {engine::FillRule::NonZero, engine::FillRule::NonZero};
+        std::optional<engine::Operation> operation;
+        static Filling alone(engine::FillRule rule)
+        {
+            return {{rule, engine::FillRule::NonZero}, std::nullopt};
+        }
+        static Filling combined(engine::FillRule ruleA, engine::FillRule ruleB, engine::Operation operation)
+        {
+            return {{ruleA, ruleB}, operation};
+        }
     };
 
     explicit GridSweep(std::int64_t crossingLimit);
@@ -42,7 +49,7 @@ public:
     // finite or too large for the grid arithmetic.
     bool addGraph(PolyGraph &graph, int tag);
     // Fills the destination; answers an engine result code.
-    int run(PolyGraph &destination, const Filling &filling, bool backData);
+    engine::Status run(PolyGraph &destination, const Filling &filling, bool backData);
 
     // Counters of the last run, for tests and measurements.
     std::int64_t crossings() const { return mCrossings; }
@@ -181,7 +188,7 @@ private:
     // Adds a bounding piece of a segment from hot pixel `from` to `to`,
     // with `filledLeft` the filled state left of it in that direction.
     void addPiece(int segment, int from, int to, unsigned filledLeft);
-    int buildResult(PolyGraph &destination, bool backData);
+    engine::Status buildResult(PolyGraph &destination, bool backData);
     [[gnu::always_inline]] inline void testPair(int left, int right);
     grid::ExactPoint crossingOf(const Event &e) const;
     // Two positions closer than this in a coordinate are told apart by the

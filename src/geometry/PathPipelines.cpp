@@ -28,18 +28,18 @@ void fillFrom(CommandPath &flat, PolyGraph &graph, int pathId)
 
 } // namespace
 
-int uncrossedCommandPath(const CommandPath &source, int fillRule, CommandPath &result)
+engine::Status uncrossedCommandPath(const CommandPath &source, engine::FillRule fillRule, CommandPath &result)
 {
     result.reset();
     CommandPath flat = source;
     PolyGraph work, normalised;
     fillFrom(flat, work, 0);
-    const int code = normalised.normalize(work, fillRule);
-    if (code != engine::kOk)
+    const engine::Status code = normalised.normalize(work, fillRule);
+    if (code != engine::Status::Ok)
         return code;
     const CommandPath *sources[] = {&flat};
     normalised.toCommandPath(result, 1, sources);
-    return engine::kOk;
+    return engine::Status::Ok;
 }
 
 namespace {
@@ -47,44 +47,47 @@ namespace {
 // An operand of a step: a graph and the rule its windings are read under.
 struct Operand {
     PolyGraph *graph;
-    int rule;
+    engine::FillRule rule;
 };
 
 // Combines the operands pairwise, level by level, with an associative
 // operation: every edge is swept about log2(n) times instead of once per
 // later operand as a left-to-right fold would.
-int reduce(std::vector<Operand> operands, int operation, std::deque<PolyGraph> &store, Operand &result)
+engine::Status reduce(std::vector<Operand> operands, engine::Operation operation,
+                      std::deque<PolyGraph> &store, Operand &result)
 {
     while (operands.size() > 1) {
         std::vector<Operand> next;
         next.reserve((operands.size() + 1) / 2);
         for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
             PolyGraph &out = store.emplace_back();
-            const int code = out.booleanOfSources(*operands[i].graph, operands[i].rule, *operands[i + 1].graph,
-                                                  operands[i + 1].rule, operation);
-            if (code != engine::kOk)
+            const engine::Status code =
+                out.booleanOfSources(*operands[i].graph, operands[i].rule, *operands[i + 1].graph,
+                                     operands[i + 1].rule, operation);
+            if (code != engine::Status::Ok)
                 return code;
             // A sweep's result winds 0 outside and 1 inside.
-            next.push_back({&out, engine::kNonZero});
+            next.push_back({&out, engine::FillRule::NonZero});
         }
         if (operands.size() % 2)
             next.push_back(operands.back());
         operands = std::move(next);
     }
     result = operands.front();
-    return engine::kOk;
+    return engine::Status::Ok;
 }
 
 } // namespace
 
-int booleanOfCommandPaths(std::span<const CommandPath *const> paths, int operation, CommandPath &result)
+engine::Status booleanOfCommandPaths(std::span<const CommandPath *const> paths, engine::Operation operation,
+                                     CommandPath &result)
 {
     result.reset();
-    if (paths.size() < 2 || operation < engine::kUnion || operation > engine::kCut)
-        return engine::kBadOperands;
+    if (paths.size() < 2 || !engine::knownOperation(operation))
+        return engine::Status::BadOperands;
     for (const CommandPath *p : paths)
         if (!p)
-            return engine::kBadOperands;
+            return engine::Status::BadOperands;
     const int n = int(paths.size());
     std::vector<CommandPath> flat(paths.size());
     std::deque<PolyGraph> store;
@@ -93,28 +96,29 @@ int booleanOfCommandPaths(std::span<const CommandPath *const> paths, int operati
         flat[std::size_t(i)] = *paths[std::size_t(i)];
         PolyGraph &leaf = store.emplace_back();
         fillFrom(flat[std::size_t(i)], leaf, i);
-        leaves.push_back({&leaf, engine::kEvenOdd});
+        leaves.push_back({&leaf, engine::FillRule::EvenOdd});
     }
     // Union, intersection and exclusive or do not depend on the order of
     // their operands; the first path minus the others is the first minus
     // the union of the others.
     Operand combined{};
-    int code;
-    if (operation == engine::kDifference) {
+    engine::Status code;
+    if (operation == engine::Operation::Difference) {
         Operand rest{};
-        code = reduce(std::vector<Operand>(leaves.begin() + 1, leaves.end()), engine::kUnion, store, rest);
-        if (code == engine::kOk)
-            code = reduce({leaves.front(), rest}, engine::kDifference, store, combined);
+        code = reduce(std::vector<Operand>(leaves.begin() + 1, leaves.end()), engine::Operation::Union, store,
+                      rest);
+        if (code == engine::Status::Ok)
+            code = reduce({leaves.front(), rest}, engine::Operation::Difference, store, combined);
     } else {
         code = reduce(leaves, operation, store, combined);
     }
-    if (code != engine::kOk)
+    if (code != engine::Status::Ok)
         return code;
     std::vector<const CommandPath *> sources(paths.size());
     for (int i = 0; i < n; ++i)
         sources[std::size_t(i)] = &flat[std::size_t(i)];
     combined.graph->toCommandPath(result, n, sources.data());
-    return engine::kOk;
+    return engine::Status::Ok;
 }
 
 namespace {
@@ -269,16 +273,16 @@ int appendCommand(CommandPath &to, const CommandPath &from, int i, int end)
 // meets its neighbours, with the path's caps where the path ends.
 struct StrokePiece {
     CommandPath path;
-    int startCap;
-    int endCap;
+    engine::Cap startCap;
+    engine::Cap endCap;
 };
 
 // Cuts the open and closed subpaths of `path` into pieces of about
 // `pieceLength` each.  The round joins of the whole stroke are then the
 // round caps of the pieces: the disks along the path are the same disks.
 // Subpaths too short to cut go to `rest` as they are.
-void cutIntoPieces(const CommandPath &path, float pieceLength, int cap, std::vector<StrokePiece> &pieces,
-                   CommandPath &rest)
+void cutIntoPieces(const CommandPath &path, float pieceLength, engine::Cap cap,
+                   std::vector<StrokePiece> &pieces, CommandPath &rest)
 {
     const int n = path.commandCount();
     for (int first = 0; first < n;) {
@@ -297,7 +301,7 @@ void cutIntoPieces(const CommandPath &path, float pieceLength, int cap, std::vec
         float length = 0;
         auto open = [&] {
             if (!piece) {
-                piece = &pieces.emplace_back(StrokePiece{{}, engine::kCapRound, engine::kCapRound}).path;
+                piece = &pieces.emplace_back(StrokePiece{{}, engine::Cap::Round, engine::Cap::Round}).path;
                 piece->moveTo(current.x, current.y);
                 length = 0;
             }
@@ -374,19 +378,19 @@ float pieceLength(float overlap)
 
 } // namespace
 
-int outlineOfCommandPath(const CommandPath &source, float width, int join, int cap, float miterLimit,
-                         CommandPath &result)
+engine::Status outlineOfCommandPath(const CommandPath &source, float width, engine::Join join,
+                                    engine::Cap cap, float miterLimit, CommandPath &result)
 {
     result.reset();
     if (!(width > 0.0f) || !std::isfinite(width))
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
     const float w = width / 2;
     CommandPath path = source;
     path.cancelBezier();
     path.closeSubpath(0);
     std::vector<StrokePiece> pieces;
     CommandPath rest;
-    const float overlap = join == engine::kJoinRound ? strokeOverlap(path, w) : 0.0f;
+    const float overlap = join == engine::Join::Round ? strokeOverlap(path, w) : 0.0f;
     if (overlap >= kOverlapToCut)
         cutIntoPieces(path, pieceLength(overlap) * w, cap, pieces, rest);
     else
@@ -410,23 +414,23 @@ int outlineOfCommandPath(const CommandPath &source, float width, int join, int c
         sources.push_back(&offset);
         // The offset contours overlap where the stroke folds over itself:
         // the non-zero rule merges them.
-        leaves.push_back({&leaf, engine::kNonZero});
+        leaves.push_back({&leaf, engine::FillRule::NonZero});
     }
     if (leaves.empty())
-        return engine::kOk;
+        return engine::Status::Ok;
     Operand combined{};
-    int code = engine::kOk;
+    engine::Status code = engine::Status::Ok;
     if (leaves.size() == 1) {
         PolyGraph &normalised = store.emplace_back();
-        code = normalised.normalize(*leaves.front().graph, engine::kNonZero);
-        combined = {&normalised, engine::kNonZero};
+        code = normalised.normalize(*leaves.front().graph, engine::FillRule::NonZero);
+        combined = {&normalised, engine::FillRule::NonZero};
     } else {
-        code = reduce(std::move(leaves), engine::kUnion, store, combined);
+        code = reduce(std::move(leaves), engine::Operation::Union, store, combined);
     }
-    if (code != engine::kOk)
+    if (code != engine::Status::Ok)
         return code;
     combined.graph->toCommandPath(result, int(sources.size()), sources.data());
-    return engine::kOk;
+    return engine::Status::Ok;
 }
 
 bool refitCommandPath(CommandPath &path, float threshold)

@@ -128,24 +128,24 @@ void PolyGraph::addStrokeBand(EnginePoint a, float ha, EnginePoint b, float hb)
     loop.addTo(*this);
 }
 
-void PolyGraph::addStrokeCap(float h, int cap, EnginePoint p, EnginePoint d)
+void PolyGraph::addStrokeCap(float h, engine::Cap cap, EnginePoint p, EnginePoint d)
 {
     const EnginePoint n = filledSide(d);
     const EnginePoint l = add(p, scale(n, h)), r = sub(p, scale(n, h)), ahead = scale(d, h);
     Loop loop;
     switch (cap) {
-    case engine::kCapSquare:
+    case engine::Cap::Square:
         loop.to(r);
         loop.to(add(r, ahead));
         loop.to(add(l, ahead));
         loop.to(l);
         break;
-    case engine::kCapRound:
+    case engine::Cap::Round:
         loop.to(r);
         loop.curveTo(add(p, ahead), add(r, ahead));
         loop.curveTo(l, add(l, ahead));
         break;
-    case engine::kCapPointed:
+    case engine::Cap::Pointed:
         loop.to(r);
         loop.to(add(p, ahead));
         loop.to(l);
@@ -155,14 +155,15 @@ void PolyGraph::addStrokeCap(float h, int cap, EnginePoint p, EnginePoint d)
     loop.addTo(*this);
 }
 
-void PolyGraph::addStrokeJoin(float h, int join, EnginePoint p, EnginePoint a, EnginePoint b, float limit)
+void PolyGraph::addStrokeJoin(float h, engine::Join join, EnginePoint p, EnginePoint a, EnginePoint b,
+                              float limit)
 {
     const float turn = cross(a, b);
     if (std::fabs(turn) < 0.0001f) {
         // Straight on the bands meet; a round join turning right round is a
         // half round beyond the corner.
-        if (dot(a, b) < 0.0f && join == engine::kJoinRound)
-            addStrokeCap(h, engine::kCapRound, p, a);
+        if (dot(a, b) < 0.0f && join == engine::Join::Round)
+            addStrokeCap(h, engine::Cap::Round, p, a);
         return;
     }
     // The outer side of the turn: the bands leave a wedge open there.
@@ -174,7 +175,7 @@ void PolyGraph::addStrokeJoin(float h, int join, EnginePoint p, EnginePoint a, E
     Loop loop;
     loop.to(p);
     loop.to(in);
-    if (join == engine::kJoinMiter && c > 1e-6f) {
+    if (join == engine::Join::Miter && c > 1e-6f) {
         const float tip = h / c, cutAt = std::max(limit, h * c);
         if (tip <= cutAt) {
             loop.to(add(p, scale(m, tip)));
@@ -188,7 +189,7 @@ void PolyGraph::addStrokeJoin(float h, int join, EnginePoint p, EnginePoint a, E
             }
         }
         loop.to(out);
-    } else if (join == engine::kJoinRound && c > 1e-6f) {
+    } else if (join == engine::Join::Round && c > 1e-6f) {
         if (dot(oa, ob) >= 0.0f) {
             loop.curveTo(out, add(p, scale(m, h / c)));
         } else {
@@ -205,20 +206,20 @@ void PolyGraph::addStrokeJoin(float h, int join, EnginePoint p, EnginePoint a, E
     loop.addTo(*this);
 }
 
-int PolyGraph::offsetGraph(const PolyGraph &source, float distance, int join, float limit)
+engine::Status PolyGraph::offsetGraph(const PolyGraph &source, float distance, engine::Join join, float limit)
 {
     if (&source == this || !std::isfinite(distance))
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
     if (distance == 0.0f) {
         reset(source.pointCount());
         for (int i = 0; i < source.pointCount(); ++i)
             addPoint(source.point(i).x, source.point(i).y);
         for (int e = 0; e < source.edgeCount(); ++e)
             addEdge(source.edge(e).start, source.edge(e).end);
-        return engine::kOk;
+        return engine::Status::Ok;
     }
     if (source.pointCount() < 2 || source.edgeCount() < 2 || !source.normalized())
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
     reset(0);
     const float h = std::fabs(distance);
     // Away from the filled side for a positive distance, into it otherwise.
@@ -285,7 +286,7 @@ int PolyGraph::offsetGraph(const PolyGraph &source, float distance, int join, fl
                 points.push_back(in);
                 const EnginePoint m = unit(add(na, nb));
                 const float c = dot(m, na);
-                if (join == engine::kJoinMiter && c > 1e-6f) {
+                if (join == engine::Join::Miter && c > 1e-6f) {
                     const float tip = h / c, cutAt = std::max(limit, h * c);
                     if (tip <= cutAt) {
                         points.push_back(add(corner, scale(m, tip)));
@@ -293,7 +294,7 @@ int PolyGraph::offsetGraph(const PolyGraph &source, float distance, int join, fl
                         points.push_back(add(in, scale(a, (cutAt - dot(sub(in, corner), m)) / dot(a, m))));
                         points.push_back(sub(out, scale(b, (cutAt - dot(sub(out, corner), m)) / -dot(b, m))));
                     }
-                } else if (join == engine::kJoinRound && c > 1e-6f) {
+                } else if (join == engine::Join::Round && c > 1e-6f) {
                     // Points on the circle, at most a twelfth of a turn apart.
                     const float from = std::atan2(na.y, na.x);
                     float sweep = std::atan2(nb.y, nb.x) - from;
@@ -324,7 +325,7 @@ int PolyGraph::offsetGraph(const PolyGraph &source, float distance, int join, fl
     for (int e = 0; e < edges; ++e)
         if (startPoint[std::size_t(e)] >= 0 && endPoint[std::size_t(e)] >= 0)
             addEdge(startPoint[std::size_t(e)], endPoint[std::size_t(e)]);
-    return engine::kOk;
+    return engine::Status::Ok;
 }
 
 } // namespace scrivane

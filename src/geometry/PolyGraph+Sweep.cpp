@@ -33,73 +33,73 @@ void copyOperand(PolyGraph &destination, const PolyGraph &source)
 
 } // namespace
 
-int PolyGraph::normalize(PolyGraph &source, int fillRule)
+engine::Status PolyGraph::normalize(PolyGraph &source, engine::FillRule fillRule)
 {
     if (&source == this)
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
     reset(0);
     if (tooSmall(source))
-        return engine::kOk;
+        return engine::Status::Ok;
     if (!source.isEulerian(true))
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
     GridSweep sweep(mCrossingLimit);
     if (!sweep.addGraph(source, 0)) {
         reset(0);
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
     }
-    const int rule = fillRule == engine::kEvenOdd ? engine::kEvenOdd : engine::kNonZero;
-    return sweep.run(*this, GridSweep::Filling::alone(rule), source.hasFlag(kHasBackData));
+    return sweep.run(*this, GridSweep::Filling::alone(fillRule), source.hasFlag(kHasBackData));
 }
 
-int PolyGraph::boolean(PolyGraph *a, PolyGraph *b, int operation)
+engine::Status PolyGraph::boolean(PolyGraph *a, PolyGraph *b, engine::Operation operation)
 {
     if (!a || !b || a == b || a == this || b == this)
-        return engine::kBadOperands;
-    if (operation < engine::kUnion || operation > engine::kCut)
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
+    if (!engine::knownOperation(operation))
+        return engine::Status::BadOperands;
     reset(0);
     const bool emptyA = tooSmall(*a), emptyB = tooSmall(*b);
     if ((!emptyA && !a->normalized()) || (!emptyB && !b->normalized()))
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
     if (emptyA || emptyB) {
         // The set identities: A with nothing, or nothing with B.
         switch (operation) {
-        case engine::kUnion:
-        case engine::kCut:
-        case engine::kExclusiveOr:
+        case engine::Operation::Union:
+        case engine::Operation::Cut:
+        case engine::Operation::ExclusiveOr:
             if (!emptyA)
                 copyOperand(*this, *a);
             else if (!emptyB)
                 copyOperand(*this, *b);
             break;
-        case engine::kDifference:
+        case engine::Operation::Difference:
             if (!emptyA)
                 copyOperand(*this, *a);
             break;
         default:
             break;
         }
-        return engine::kOk;
+        return engine::Status::Ok;
     }
     GridSweep sweep(mCrossingLimit);
     if (!sweep.addGraph(*a, 0) || !sweep.addGraph(*b, 1)) {
         reset(0);
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
     }
     // Normalised operands wind 0 outside and 1 inside.
     const bool back = a->hasFlag(kHasBackData) && b->hasFlag(kHasBackData);
-    return sweep.run(*this, GridSweep::Filling::combined(engine::kNonZero, engine::kNonZero, operation), back);
+    return sweep.run(
+        *this, GridSweep::Filling::combined(engine::FillRule::NonZero, engine::FillRule::NonZero, operation),
+        back);
 }
 
-int PolyGraph::booleanOfSources(PolyGraph &a, int ruleA, PolyGraph &b, int ruleB, int operation)
+engine::Status PolyGraph::booleanOfSources(PolyGraph &a, engine::FillRule ruleA, PolyGraph &b,
+                                           engine::FillRule ruleB, engine::Operation operation)
 {
     if (&a == &b || &a == this || &b == this)
-        return engine::kBadOperands;
-    if (operation < engine::kUnion || operation > engine::kCut)
-        return engine::kBadOperands;
+        return engine::Status::BadOperands;
+    if (!engine::knownOperation(operation))
+        return engine::Status::BadOperands;
     reset(0);
-    ruleA = ruleA == engine::kEvenOdd ? engine::kEvenOdd : engine::kNonZero;
-    ruleB = ruleB == engine::kEvenOdd ? engine::kEvenOdd : engine::kNonZero;
     GridSweep sweep(mCrossingLimit);
     // An operand that normalisation would leave empty or refuse (not closed,
     // or a coordinate out of the grid's reach) takes part as the empty set,
@@ -116,21 +116,22 @@ int PolyGraph::booleanOfSources(PolyGraph &a, int ruleA, PolyGraph &b, int ruleB
         return true;
     };
     const bool hasA = take(a, 0), hasB = take(b, 1);
-    const int code = refused ? engine::kBadOperands : engine::kOk;
+    const engine::Status code = refused ? engine::Status::BadOperands : engine::Status::Ok;
     // The set identities: nothing can be filled.
-    if ((!hasA && !hasB) || (operation == engine::kIntersection && !(hasA && hasB))
-        || (operation == engine::kDifference && !hasA))
+    if ((!hasA && !hasB) || (operation == engine::Operation::Intersection && !(hasA && hasB)) ||
+        (operation == engine::Operation::Difference && !hasA))
         return code;
     const bool back = (!hasA || a.hasFlag(kHasBackData)) && (!hasB || b.hasFlag(kHasBackData));
-    const int result = sweep.run(*this, GridSweep::Filling::combined(ruleA, ruleB, operation), back);
-    return result != engine::kOk ? result : code;
+    const engine::Status result =
+        sweep.run(*this, GridSweep::Filling::combined(ruleA, ruleB, operation), back);
+    return result != engine::Status::Ok ? result : code;
 }
 
-int PolyGraph::reorientCopy(PolyGraph &source)
+engine::Status PolyGraph::reorientCopy(PolyGraph &source)
 {
     // Orienting a source without crossings is the even-odd normalisation of
     // it; the sweep also copes with crossings that rounding would create.
-    return normalize(source, engine::kEvenOdd);
+    return normalize(source, engine::FillRule::EvenOdd);
 }
 
 int PolyGraph::windingAt(float x, float y) const

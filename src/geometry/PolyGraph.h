@@ -139,7 +139,7 @@ public:
     static constexpr std::uint32_t kHasBackData = 0x200;
 
     // Bound on the crossings one sweep may find before it gives up with
-    // engine::kTooComplex; also bounds the edges a sweep may produce.
+    // engine::Status::TooComplex; also bounds the edges a sweep may produce.
     static constexpr std::int64_t kDefaultCrossingLimit = std::int64_t(1) << 22;
 
     PolyGraph();
@@ -155,7 +155,6 @@ public:
     const GraphPoint &point(int i) const { return mPoints[std::size_t(i)]; }
     const GraphEdge &edge(int e) const { return mEdges[std::size_t(e)]; }
     bool normalized() const { return mNormalized != 0; }
-    std::uint32_t flagWord() const { return mFlags; }
 
     int addPoint(float x, float y)
     {
@@ -200,8 +199,6 @@ public:
     void markNormalized() { mNormalized = 1; }
     void copyFrom(const PolyGraph *source);
 
-    PointWorkRecord &pointData(int i) { return mPointData[std::size_t(i)]; }
-    EdgeWorkRecord &edgeData(int e) { return mEdgeData[std::size_t(e)]; }
     SweepEdgeRecord &sweepEdge(int e) { return mSweepEdgeData[std::size_t(e)]; }
     WindingRecord &winding(int e) { return mWindingData[std::size_t(e)]; }
     BackData &backData(int e) { return mBackData[std::size_t(e)]; }
@@ -209,14 +206,15 @@ public:
     const WindingRecord &winding(int e) const { return mWindingData[std::size_t(e)]; }
 
     // The sweep (PolyGraph+Sweep.cpp); called on the destination.
-    int normalize(PolyGraph &source, int fillRule);
-    int boolean(PolyGraph *a, PolyGraph *b, int operation);
+    engine::Status normalize(PolyGraph &source, engine::FillRule fillRule);
+    engine::Status boolean(PolyGraph *a, PolyGraph *b, engine::Operation operation);
     // The boolean of two unnormalised sources in one sweep, each operand's
     // winding read under its own fill rule: the same filled set as
     // normalising both and combining the results, without the two
     // intermediate graphs.
-    int booleanOfSources(PolyGraph &a, int ruleA, PolyGraph &b, int ruleB, int operation);
-    int reorientCopy(PolyGraph &source);
+    engine::Status booleanOfSources(PolyGraph &a, engine::FillRule ruleA, PolyGraph &b,
+                                    engine::FillRule ruleB, engine::Operation operation);
+    engine::Status reorientCopy(PolyGraph &source);
     int windingAt(float x, float y) const;
     void setCrossingLimit(std::int64_t limit) { mCrossingLimit = limit > 0 ? limit : 1; }
     std::int64_t crossingLimit() const { return mCrossingLimit; }
@@ -230,11 +228,11 @@ public:
     // a miter (cut square to the bisector at the distance `miterLimit` from
     // the corner when longer) or a round wedge; nothing going straight on,
     // the round cap for a round join that turns right round.
-    void addStrokeJoin(float halfWidth, int join, EnginePoint corner, EnginePoint in, EnginePoint out,
-                       float miterLimit);
+    void addStrokeJoin(float halfWidth, engine::Join join, EnginePoint corner, EnginePoint in,
+                       EnginePoint out, float miterLimit);
     // The cap beyond `end`, facing the unit direction `outward`: nothing for
     // butt, a square, a half round or a point.
-    void addStrokeCap(float halfWidth, int cap, EnginePoint end, EnginePoint outward);
+    void addStrokeCap(float halfWidth, engine::Cap cap, EnginePoint end, EnginePoint outward);
     // Edges from point `from` to point `to` along the quadratic from `start`
     // (the point of `from`) to `end` with control `control`, halved while the
     // quadratic's triangle is larger than `flatness` and `depth` allows.
@@ -244,9 +242,9 @@ public:
     void addStrokeBand(EnginePoint a, float ha, EnginePoint b, float hb);
     // Fills this graph with the offset of a normalised source graph's edges
     // by `distance` (positive: away from the filled side), the corners by
-    // the join; not normalised.  engine::kBadOperands for a source that is
+    // the join; not normalised.  engine::Status::BadOperands for a source that is
     // not normalised or too small; a copy for a distance of 0.
-    int offsetGraph(const PolyGraph &source, float distance, int join, float miterLimit);
+    engine::Status offsetGraph(const PolyGraph &source, float distance, engine::Join join, float miterLimit);
 
     // Back to commands (PolyGraph+Commands.cpp).
     void toCommandPath(CommandPath &destination, int n, const CommandPath *const *sources);

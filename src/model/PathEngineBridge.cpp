@@ -185,35 +185,35 @@ TDBezierPath bezierPathFromCommandPath(const CommandPath &commands)
     return path;
 }
 
-int engineFillRule(WindingRule rule)
+engine::FillRule engineFillRule(WindingRule rule)
 {
-    return rule == WindingRule::NonZero ? engine::kNonZero : engine::kEvenOdd;
+    return rule == WindingRule::NonZero ? engine::FillRule::NonZero : engine::FillRule::EvenOdd;
 }
 
-int engineJoin(LineJoinStyle join)
+engine::Join engineJoin(LineJoinStyle join)
 {
     switch (join) {
-    case LineJoinStyle::Round: return engine::kJoinRound;
-    case LineJoinStyle::Bevel: return engine::kJoinBevel;
-    default: return engine::kJoinMiter;
+    case LineJoinStyle::Round: return engine::Join::Round;
+    case LineJoinStyle::Bevel: return engine::Join::Bevel;
+    default: return engine::Join::Miter;
     }
 }
 
-int engineCap(LineCapStyle cap)
+engine::Cap engineCap(LineCapStyle cap)
 {
     switch (cap) {
-    case LineCapStyle::Round: return engine::kCapRound;
-    case LineCapStyle::Square: return engine::kCapSquare;
-    default: return engine::kCapButt;
+    case LineCapStyle::Round: return engine::Cap::Round;
+    case LineCapStyle::Square: return engine::Cap::Square;
+    default: return engine::Cap::Butt;
     }
 }
 
-QString engineFailureMessage(int code)
+QString engineFailureMessage(engine::Status code)
 {
     switch (code) {
-    case engine::kTooComplex:
+    case engine::Status::TooComplex:
         return QCoreApplication::translate("PathEngine", "The shapes cross themselves too often to be combined.");
-    case engine::kNotEulerian:
+    case engine::Status::NotEulerian:
         return QCoreApplication::translate("PathEngine", "The shapes could not be combined into a closed outline.");
     default:
         return QCoreApplication::translate("PathEngine",

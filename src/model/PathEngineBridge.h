@@ -1,9 +1,10 @@
 #pragma once
 
 // Where the drawing's paths meet the polygon engine: the program's path to
-// the engine's command path and back, the engine codes for the path's
+// the engine's command path and back, the engine's values for the path's
 // winding rule, joins and caps, and what an engine refusal tells a person.
 
+#include "geometry/EngineCodes.h"
 #include "model/TDBezierPath.h"
 #include "platform/PathBase.h"
 
@@ -24,12 +25,12 @@ CommandPath commandPathFromBezierPath(const PathBase &path);
 TDBezierPath bezierPathFromCommandPath(const CommandPath &commands);
 
 // The engine's fill rule, join and cap for the path's own.
-int engineFillRule(WindingRule rule);
-int engineJoin(LineJoinStyle join);
-int engineCap(LineCapStyle cap);
+engine::FillRule engineFillRule(WindingRule rule);
+engine::Join engineJoin(LineJoinStyle join);
+engine::Cap engineCap(LineCapStyle cap);
 
 // A sentence for a person about why the engine refused (an engine result
 // code other than success).
-QString engineFailureMessage(int code);
+QString engineFailureMessage(engine::Status code);
 
 } // namespace scrivane

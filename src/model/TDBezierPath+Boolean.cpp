@@ -11,9 +11,9 @@ namespace scrivane {
 
 namespace {
 
-std::optional<TDBezierPath> answer(int code, const CommandPath &result, QString *error)
+std::optional<TDBezierPath> answer(engine::Status code, const CommandPath &result, QString *error)
 {
-    if (code != engine::kOk) {
+    if (code != engine::Status::Ok) {
         if (error)
             *error = engineFailureMessage(code);
         return std::nullopt;
@@ -26,7 +26,8 @@ std::optional<TDBezierPath> answer(int code, const CommandPath &result, QString 
 std::optional<TDBezierPath> TDBezierPath::outline(QString *error) const
 {
     CommandPath result;
-    const int code = uncrossedCommandPath(commandPathFromBezierPath(*this), engineFillRule(windingRule()), result);
+    const engine::Status code =
+        uncrossedCommandPath(commandPathFromBezierPath(*this), engineFillRule(windingRule()), result);
     return answer(code, result, error);
 }
 
@@ -38,8 +39,9 @@ std::optional<TDBezierPath> TDBezierPath::outlineOfPath(QString *error) const
         return std::nullopt;
     }
     CommandPath result;
-    const int code = outlineOfCommandPath(commandPathFromBezierPath(*this), lineWidth(), engineJoin(lineJoinStyle()),
-                                          engineCap(lineCapStyle()), miterLimit(), result);
+    const engine::Status code =
+        outlineOfCommandPath(commandPathFromBezierPath(*this), lineWidth(), engineJoin(lineJoinStyle()),
+                             engineCap(lineCapStyle()), miterLimit(), result);
     return answer(code, result, error);
 }
 

@@ -381,8 +381,8 @@ std::optional<TDBezierPath> unionOf(const std::vector<TDBezierPath> &paths, QStr
         pointers.push_back(&operands[i]);
     }
     CommandPath result;
-    const int code = booleanOfCommandPaths(pointers, engine::kUnion, result);
-    if (code != engine::kOk) {
+    const engine::Status code = booleanOfCommandPaths(pointers, engine::Operation::Union, result);
+    if (code != engine::Status::Ok) {
         if (error)
             *error = engineFailureMessage(code);
         return std::nullopt;

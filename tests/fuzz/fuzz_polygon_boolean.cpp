@@ -66,26 +66,29 @@ void readOperand(Reader &in, bool lattice, CommandPath &path, int budget)
     std::abort();
 }
 
-void check(const char *stage, const PolyGraph &g, int code)
+void check(const char *stage, const PolyGraph &g, scrivane::engine::Status code)
 {
-    if (code != scrivane::engine::kOk && code != scrivane::engine::kTooComplex)
-        fail(stage, "result code " + std::to_string(code));
+    if (code != scrivane::engine::Status::Ok && code != scrivane::engine::Status::TooComplex)
+        fail(stage, std::string("result code ") + scrivane::engine::name(code));
     const std::string fault = scrivane::test::checkNormalizedGraph(g);
     if (!fault.empty())
         fail(stage, fault);
 }
 
-bool inside(int rule, int winding)
+bool inside(scrivane::engine::FillRule rule, int winding)
 {
-    return rule == scrivane::engine::kEvenOdd ? winding % 2 != 0 : winding != 0;
+    return rule == scrivane::engine::FillRule::EvenOdd ? winding % 2 != 0 : winding != 0;
 }
 
-bool combine(int op, bool a, bool b)
+bool combine(scrivane::engine::Operation op, bool a, bool b)
 {
     switch (op) {
-    case scrivane::engine::kIntersection: return a && b;
-    case scrivane::engine::kDifference: return a && !b;
-    case scrivane::engine::kExclusiveOr: return a != b;
+    case scrivane::engine::Operation::Intersection:
+        return a && b;
+    case scrivane::engine::Operation::Difference:
+        return a && !b;
+    case scrivane::engine::Operation::ExclusiveOr:
+        return a != b;
     default: return a || b;
     }
 }
@@ -93,7 +96,8 @@ bool combine(int op, bool a, bool b)
 // Both roads round every crossing to the grid, the step-by-step road twice:
 // a point farther than a few grid steps from every source edge lies on the
 // same side of both results, the side its windings in the sources give.
-void compareRoads(const PolyGraph &rawA, int ruleA, const PolyGraph &rawB, int ruleB, int op, const PolyGraph &stepwise,
+void compareRoads(const PolyGraph &rawA, scrivane::engine::FillRule ruleA, const PolyGraph &rawB,
+                  scrivane::engine::FillRule ruleB, scrivane::engine::Operation op, const PolyGraph &stepwise,
                   const PolyGraph &fused)
 {
     using namespace scrivane::test;
@@ -138,12 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 2 || size > kMaxInput)
         return 0;
     Reader in{data, size};
-    const int op = in.byte() % 5;
+    using scrivane::engine::FillRule;
+    // The bytes name the operation by its place in the list, the rules by
+    // a bit each.
+    const scrivane::engine::Operation op =
+        scrivane::engine::kOperations[in.byte() % scrivane::engine::kOperations.size()];
     const std::uint8_t flags = in.byte();
     const bool lattice = flags & 1;
-    const int rule = (flags >> 1) & 1;
+    const FillRule rule = (flags >> 1) & 1 ? FillRule::NonZero : FillRule::EvenOdd;
+    const FillRule other = rule == FillRule::EvenOdd ? FillRule::NonZero : FillRule::EvenOdd;
     // The one-sweep road reads each operand under its own rule.
-    const int ruleB = (flags >> 2) & 1 ? 1 - rule : rule;
+    const FillRule ruleB = (flags >> 2) & 1 ? other : rule;
     CommandPath pa, pb;
     readOperand(in, lattice, pa, kMaxPoints);
     readOperand(in, lattice, pb, kMaxPoints);
@@ -153,18 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         g->setCrossingLimit(20000);
     pa.convertToPolylineBack(1.0f);
     pa.fill(&rawA, 0, false, true, false);
-    const int codeA = a.normalize(rawA, rule);
+    const scrivane::engine::Status codeA = a.normalize(rawA, rule);
     check("normalize A", a, codeA);
     pb.convertToPolylineBack(1.0f);
     pb.fill(&rawB, 1, false, true, false);
-    const int codeB = b.normalize(rawB, ruleB);
+    const scrivane::engine::Status codeB = b.normalize(rawB, ruleB);
     check("normalize B", b, codeB);
-    const int code = result.boolean(&a, &b, op);
+    const scrivane::engine::Status code = result.boolean(&a, &b, op);
     check("boolean", result, code);
-    const int fusedCode = fused.booleanOfSources(rawA, rule, rawB, ruleB, op);
+    const scrivane::engine::Status fusedCode = fused.booleanOfSources(rawA, rule, rawB, ruleB, op);
     check("boolean of sources", fused, fusedCode);
-    if (codeA == scrivane::engine::kOk && codeB == scrivane::engine::kOk && code == scrivane::engine::kOk
-        && fusedCode == scrivane::engine::kOk)
+    if (codeA == scrivane::engine::Status::Ok && codeB == scrivane::engine::Status::Ok &&
+        code == scrivane::engine::Status::Ok && fusedCode == scrivane::engine::Status::Ok)
         compareRoads(rawA, rule, rawB, ruleB, op, result, fused);
 
     // The rebuilt paths flatten and normalise again.
@@ -176,9 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         PolyGraph work, again;
         rebuilt.fill(&work, 0, false, true, false);
         again.setCrossingLimit(20000);
-        const int againCode = again.normalize(work, scrivane::engine::kNonZero);
-        if (againCode != scrivane::engine::kOk && againCode != scrivane::engine::kTooComplex)
-            fail("rebuilt", "result code " + std::to_string(againCode));
+        const scrivane::engine::Status againCode = again.normalize(work, scrivane::engine::FillRule::NonZero);
+        if (againCode != scrivane::engine::Status::Ok && againCode != scrivane::engine::Status::TooComplex)
+            fail("rebuilt", std::string("result code ") + scrivane::engine::name(againCode));
     }
     return 0;
 }

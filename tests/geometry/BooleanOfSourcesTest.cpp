@@ -25,10 +25,11 @@ using test::rect;
 
 struct Roads {
     PolyGraph fused, stepwise;
-    int fusedCode = -1, stepwiseCode = -1;
+    engine::Status fusedCode = engine::Status::BadOperands, stepwiseCode = engine::Status::BadOperands;
 };
 
-void bothRoads(Roads &r, const std::vector<Contour> &ca, int ruleA, const std::vector<Contour> &cb, int ruleB, int op)
+void bothRoads(Roads &r, const std::vector<Contour> &ca, engine::FillRule ruleA,
+               const std::vector<Contour> &cb, engine::FillRule ruleB, engine::Operation op)
 {
     PolyGraph a, b;
     fillGraph(a, ca);
@@ -40,17 +41,20 @@ void bothRoads(Roads &r, const std::vector<Contour> &ca, int ruleA, const std::v
     r.stepwiseCode = r.stepwise.boolean(&na, &nb, op);
 }
 
-bool insideBy(int rule, int winding)
+bool insideBy(engine::FillRule rule, int winding)
 {
-    return rule == engine::kEvenOdd ? winding % 2 != 0 : winding != 0;
+    return rule == engine::FillRule::EvenOdd ? winding % 2 != 0 : winding != 0;
 }
 
-bool expectedInside(int op, bool a, bool b)
+bool expectedInside(engine::Operation op, bool a, bool b)
 {
     switch (op) {
-    case engine::kIntersection: return a && b;
-    case engine::kDifference: return a && !b;
-    case engine::kExclusiveOr: return a != b;
+    case engine::Operation::Intersection:
+        return a && b;
+    case engine::Operation::Difference:
+        return a && !b;
+    case engine::Operation::ExclusiveOr:
+        return a != b;
     default: return a || b;
     }
 }
@@ -97,12 +101,13 @@ TEST(BooleanOfSources, LatticeFiguresDrawTheSameEdgesAsTheStepwiseRoad)
             cb.push_back(ca[0]);
         if (round % 7 == 0)
             cb.push_back(reversed(ca[0]));
-        const int ruleA = round % 2, ruleB = (round / 2) % 2;
-        for (int op = engine::kUnion; op <= engine::kCut; ++op) {
+        const engine::FillRule ruleA = test::fillRuleOfBit(round % 2),
+                               ruleB = test::fillRuleOfBit((round / 2) % 2);
+        for (const engine::Operation op : engine::kOperations) {
             Roads r;
             bothRoads(r, ca, ruleA, cb, ruleB, op);
-            ASSERT_EQ(r.fusedCode, engine::kOk) << round << " op " << op;
-            ASSERT_EQ(r.stepwiseCode, engine::kOk) << round << " op " << op;
+            ASSERT_EQ(r.fusedCode, engine::Status::Ok) << round << " op " << op;
+            ASSERT_EQ(r.stepwiseCode, engine::Status::Ok) << round << " op " << op;
             ASSERT_EQ(test::checkNormalizedGraph(r.fused), "") << round << " op " << op;
             EXPECT_TRUE(r.fused.normalized());
             ASSERT_EQ(test::compareDrawings(r.fused, r.stepwise), "") << round << " op " << op;
@@ -130,10 +135,10 @@ TEST(BooleanOfSources, DegenerateContoursDrawTheSameEdgesAsTheStepwiseRoad)
     };
     for (const Case &c : cases) {
         for (int rules = 0; rules < 4; ++rules) {
-            for (int op = engine::kUnion; op <= engine::kCut; ++op) {
+            for (const engine::Operation op : engine::kOperations) {
                 Roads r;
-                bothRoads(r, c.a, rules & 1, c.b, rules >> 1, op);
-                ASSERT_EQ(r.fusedCode, engine::kOk) << c.what;
+                bothRoads(r, c.a, test::fillRuleOfBit(rules & 1), c.b, test::fillRuleOfBit(rules >> 1), op);
+                ASSERT_EQ(r.fusedCode, engine::Status::Ok) << c.what;
                 ASSERT_EQ(test::checkNormalizedGraph(r.fused), "") << c.what << " op " << op;
                 EXPECT_EQ(test::compareDrawings(r.fused, r.stepwise), "") << c.what << " rules " << rules << " op " << op;
             }
@@ -169,11 +174,12 @@ TEST(BooleanOfSources, RandomSourcesFillTheSameSetAsTheStepwiseRoad)
         for (const auto *segs : {&sa, &sb})
             for (const test::Segment2 &s : *segs)
                 perimeter += std::hypot(s.bx - s.ax, s.by - s.ay);
-        const int ruleA = round % 2, ruleB = (round / 2) % 2;
-        for (int op = engine::kUnion; op <= engine::kCut; ++op) {
+        const engine::FillRule ruleA = test::fillRuleOfBit(round % 2),
+                               ruleB = test::fillRuleOfBit((round / 2) % 2);
+        for (const engine::Operation op : engine::kOperations) {
             Roads r;
             bothRoads(r, ca, ruleA, cb, ruleB, op);
-            ASSERT_EQ(r.fusedCode, engine::kOk) << round;
+            ASSERT_EQ(r.fusedCode, engine::Status::Ok) << round;
             ASSERT_EQ(test::checkNormalizedGraph(r.fused), "") << round << " op " << op;
             // Every rounding moves a boundary by at most half a grid diagonal.
             EXPECT_NEAR(test::filledArea(r.fused), test::filledArea(r.stepwise), perimeter / 32) << round << " op " << op;
@@ -200,23 +206,25 @@ TEST(BooleanOfSources, EachOperandIsReadUnderItsOwnRule)
     const std::vector<Contour> doubled = {rect(0, 0, 4, 4), rect(2, 2, 6, 6)};
     const std::vector<Contour> strip = {rect(-1, 2.5f, 7, 3.5f)};
     const struct Case {
-        int ruleA, ruleB, op;
+        engine::FillRule ruleA, ruleB;
+        engine::Operation op;
         double area;
     } cases[] = {
-        {engine::kNonZero, engine::kEvenOdd, engine::kUnion, 28 + 2},
-        {engine::kEvenOdd, engine::kEvenOdd, engine::kUnion, 24 + 2 + 2},
-        {engine::kNonZero, engine::kEvenOdd, engine::kIntersection, 6},
-        {engine::kEvenOdd, engine::kNonZero, engine::kIntersection, 4},
-        {engine::kEvenOdd, engine::kNonZero, engine::kDifference, 20},
-        {engine::kNonZero, engine::kNonZero, engine::kExclusiveOr, 28 + 8 - 2 * 6},
+        {engine::FillRule::NonZero, engine::FillRule::EvenOdd, engine::Operation::Union, 28 + 2},
+        {engine::FillRule::EvenOdd, engine::FillRule::EvenOdd, engine::Operation::Union, 24 + 2 + 2},
+        {engine::FillRule::NonZero, engine::FillRule::EvenOdd, engine::Operation::Intersection, 6},
+        {engine::FillRule::EvenOdd, engine::FillRule::NonZero, engine::Operation::Intersection, 4},
+        {engine::FillRule::EvenOdd, engine::FillRule::NonZero, engine::Operation::Difference, 20},
+        {engine::FillRule::NonZero, engine::FillRule::NonZero, engine::Operation::ExclusiveOr,
+         28 + 8 - 2 * 6},
     };
     for (const Case &c : cases) {
         PolyGraph a, b, out;
         fillGraph(a, doubled);
         fillGraph(b, strip);
-        ASSERT_EQ(out.booleanOfSources(a, c.ruleA, b, c.ruleB, c.op), engine::kOk);
+        ASSERT_EQ(out.booleanOfSources(a, c.ruleA, b, c.ruleB, c.op), engine::Status::Ok);
         EXPECT_EQ(test::checkNormalizedGraph(out), "");
-        EXPECT_DOUBLE_EQ(test::filledArea(out), c.area) << c.ruleA << c.ruleB << " op " << c.op;
+        EXPECT_DOUBLE_EQ(test::filledArea(out), c.area) << c.ruleA << " " << c.ruleB << " op " << c.op;
     }
 }
 
@@ -231,22 +239,26 @@ TEST(BooleanOfSources, EmptyAndOpenOperandsCountAsEmptySets)
     open.addEdge(0, 1);
     open.addEdge(1, 2);
     PolyGraph normalised;
-    ASSERT_EQ(normalised.normalize(square, engine::kEvenOdd), engine::kOk);
+    ASSERT_EQ(normalised.normalize(square, engine::FillRule::EvenOdd), engine::Status::Ok);
     const struct Case {
-        int op;
+        engine::Operation op;
         bool emptyFirst;
         double area;
     } cases[] = {
-        {engine::kUnion, false, 4}, {engine::kUnion, true, 4}, {engine::kIntersection, false, 0},
-        {engine::kDifference, false, 4}, {engine::kDifference, true, 0}, {engine::kExclusiveOr, true, 4},
-        {engine::kCut, false, 4},
+        {engine::Operation::Union, false, 4},        {engine::Operation::Union, true, 4},
+        {engine::Operation::Intersection, false, 0}, {engine::Operation::Difference, false, 4},
+        {engine::Operation::Difference, true, 0},    {engine::Operation::ExclusiveOr, true, 4},
+        {engine::Operation::Cut, false, 4},
     };
     for (PolyGraph *empty : {&tiny, &open}) {
-        const int expectedCode = empty == &open ? engine::kBadOperands : engine::kOk;
+        const engine::Status expectedCode = empty == &open ? engine::Status::BadOperands : engine::Status::Ok;
         for (const Case &c : cases) {
             PolyGraph out;
-            const int code = c.emptyFirst ? out.booleanOfSources(*empty, engine::kEvenOdd, square, engine::kEvenOdd, c.op)
-                                          : out.booleanOfSources(square, engine::kEvenOdd, *empty, engine::kEvenOdd, c.op);
+            const engine::Status code = c.emptyFirst
+                                            ? out.booleanOfSources(*empty, engine::FillRule::EvenOdd, square,
+                                                                   engine::FillRule::EvenOdd, c.op)
+                                            : out.booleanOfSources(square, engine::FillRule::EvenOdd, *empty,
+                                                                   engine::FillRule::EvenOdd, c.op);
             EXPECT_EQ(code, expectedCode) << c.op;
             EXPECT_DOUBLE_EQ(test::filledArea(out), c.area) << c.op << " " << c.emptyFirst;
             if (c.area > 0) {
@@ -259,8 +271,9 @@ TEST(BooleanOfSources, EmptyAndOpenOperandsCountAsEmptySets)
     PolyGraph far;
     fillGraph(far, {rect(0, 0, 1e7f, 1)});
     PolyGraph out;
-    EXPECT_EQ(out.booleanOfSources(square, engine::kEvenOdd, far, engine::kEvenOdd, engine::kUnion),
-              engine::kBadOperands);
+    EXPECT_EQ(out.booleanOfSources(square, engine::FillRule::EvenOdd, far, engine::FillRule::EvenOdd,
+                                   engine::Operation::Union),
+              engine::Status::BadOperands);
     EXPECT_DOUBLE_EQ(test::filledArea(out), 4);
 }
 
@@ -270,11 +283,18 @@ TEST(BooleanOfSources, RefusesTheSameGraphTwiceOrAsDestination)
     fillGraph(a, {rect(0, 0, 2, 2)});
     fillGraph(b, {rect(1, 1, 3, 3)});
     out.addPoint(7, 7);
-    EXPECT_EQ(out.booleanOfSources(a, 0, a, 0, engine::kUnion), engine::kBadOperands);
-    EXPECT_EQ(out.booleanOfSources(out, 0, b, 0, engine::kUnion), engine::kBadOperands);
-    EXPECT_EQ(out.booleanOfSources(a, 0, out, 0, engine::kUnion), engine::kBadOperands);
-    EXPECT_EQ(out.booleanOfSources(a, 0, b, 0, 5), engine::kBadOperands);
-    EXPECT_EQ(out.booleanOfSources(a, 0, b, 0, -1), engine::kBadOperands);
+    constexpr engine::FillRule evenOdd = engine::FillRule::EvenOdd;
+    EXPECT_EQ(out.booleanOfSources(a, evenOdd, a, evenOdd, engine::Operation::Union),
+              engine::Status::BadOperands);
+    EXPECT_EQ(out.booleanOfSources(out, evenOdd, b, evenOdd, engine::Operation::Union),
+              engine::Status::BadOperands);
+    EXPECT_EQ(out.booleanOfSources(a, evenOdd, out, evenOdd, engine::Operation::Union),
+              engine::Status::BadOperands);
+    // Values cast from outside the list of operations.
+    EXPECT_EQ(out.booleanOfSources(a, evenOdd, b, evenOdd, static_cast<engine::Operation>(5)),
+              engine::Status::BadOperands);
+    EXPECT_EQ(out.booleanOfSources(a, evenOdd, b, evenOdd, static_cast<engine::Operation>(-1)),
+              engine::Status::BadOperands);
     EXPECT_EQ(out.pointCount(), 1) << "the destination stays untouched";
     EXPECT_EQ(a.edgeCount(), 4);
 }
@@ -293,10 +313,14 @@ TEST(BooleanOfSources, TooManyCrossingsLeaveAnEmptyResult)
     fillGraph(a, {ca});
     fillGraph(b, {cb});
     out.setCrossingLimit(50);
-    EXPECT_EQ(out.booleanOfSources(a, engine::kEvenOdd, b, engine::kEvenOdd, engine::kUnion), engine::kTooComplex);
+    EXPECT_EQ(out.booleanOfSources(a, engine::FillRule::EvenOdd, b, engine::FillRule::EvenOdd,
+                                   engine::Operation::Union),
+              engine::Status::TooComplex);
     EXPECT_EQ(out.edgeCount(), 0);
     out.setCrossingLimit(PolyGraph::kDefaultCrossingLimit);
-    EXPECT_EQ(out.booleanOfSources(a, engine::kEvenOdd, b, engine::kEvenOdd, engine::kUnion), engine::kOk);
+    EXPECT_EQ(out.booleanOfSources(a, engine::FillRule::EvenOdd, b, engine::FillRule::EvenOdd,
+                                   engine::Operation::Union),
+              engine::Status::Ok);
     EXPECT_EQ(test::checkNormalizedGraph(out), "");
 }
 
@@ -323,13 +347,14 @@ TEST(BooleanOfSources, BackDataOfBothSourcesRebuildCurves)
     PolyGraph a, b, fused, na, nb, stepwise;
     pa.fill(&a, 0, false, true, false);
     pb.fill(&b, 1, false, true, false);
-    for (int op = engine::kUnion; op <= engine::kExclusiveOr; ++op) {
-        ASSERT_EQ(fused.booleanOfSources(a, engine::kEvenOdd, b, engine::kEvenOdd, op), engine::kOk);
+    for (const engine::Operation op : test::kDistinctOperations) {
+        ASSERT_EQ(fused.booleanOfSources(a, engine::FillRule::EvenOdd, b, engine::FillRule::EvenOdd, op),
+                  engine::Status::Ok);
         ASSERT_TRUE(fused.hasFlag(PolyGraph::kHasBackData));
         ASSERT_EQ(test::checkNormalizedGraph(fused), "");
-        na.normalize(a, engine::kEvenOdd);
-        nb.normalize(b, engine::kEvenOdd);
-        ASSERT_EQ(stepwise.boolean(&na, &nb, op), engine::kOk);
+        na.normalize(a, engine::FillRule::EvenOdd);
+        nb.normalize(b, engine::FillRule::EvenOdd);
+        ASSERT_EQ(stepwise.boolean(&na, &nb, op), engine::Status::Ok);
         const CommandPath *sources[] = {&pa, &pb};
         CommandPath fromFused, fromStepwise;
         fused.toCommandPath(fromFused, 2, sources);
@@ -396,13 +421,13 @@ TEST(BooleanOfSources, ResultsCarryNoPointsTheyOnlyPassThrough)
         PolyGraph a, b;
         pa.fill(&a, 0, false, true, false);
         pb.fill(&b, 1, false, true, false);
-        for (int rule : {engine::kEvenOdd, engine::kNonZero}) {
-            for (int op : {engine::kUnion, engine::kIntersection}) {
+        for (engine::FillRule rule : {engine::FillRule::EvenOdd, engine::FillRule::NonZero}) {
+            for (engine::Operation op : {engine::Operation::Union, engine::Operation::Intersection}) {
                 PolyGraph fused, na, nb, stepwise;
-                ASSERT_EQ(fused.booleanOfSources(a, rule, b, rule, op), engine::kOk);
+                ASSERT_EQ(fused.booleanOfSources(a, rule, b, rule, op), engine::Status::Ok);
                 na.normalize(a, rule);
                 nb.normalize(b, rule);
-                ASSERT_EQ(stepwise.boolean(&na, &nb, op), engine::kOk);
+                ASSERT_EQ(stepwise.boolean(&na, &nb, op), engine::Status::Ok);
                 EXPECT_EQ(passingPoints(fused), 0) << round << " rule " << rule << " op " << op;
                 EXPECT_EQ(passingPoints(na), 0) << round << " rule " << rule;
                 EXPECT_LE(fused.edgeCount(), stepwise.edgeCount() * 102 / 100 + 4)

@@ -21,19 +21,22 @@ struct Operands {
     {
         PolyGraph work;
         fillGraph(work, ca);
-        EXPECT_EQ(a.normalize(work, engine::kEvenOdd), engine::kOk);
+        EXPECT_EQ(a.normalize(work, engine::FillRule::EvenOdd), engine::Status::Ok);
         fillGraph(work, cb);
-        EXPECT_EQ(b.normalize(work, engine::kEvenOdd), engine::kOk);
+        EXPECT_EQ(b.normalize(work, engine::FillRule::EvenOdd), engine::Status::Ok);
     }
 };
 
-bool expectedInside(int op, bool a, bool b)
+bool expectedInside(engine::Operation op, bool a, bool b)
 {
     switch (op) {
-    case engine::kUnion:
-    case engine::kCut: return a || b;
-    case engine::kIntersection: return a && b;
-    case engine::kDifference: return a && !b;
+    case engine::Operation::Union:
+    case engine::Operation::Cut:
+        return a || b;
+    case engine::Operation::Intersection:
+        return a && b;
+    case engine::Operation::Difference:
+        return a && !b;
     default: return a != b;
     }
 }
@@ -42,11 +45,12 @@ TEST(Boolean, AreasOfTwoOverlappingSquares)
 {
     Operands o({rect(0, 0, 10, 10)}, {rect(5, 5, 15, 15)});
     const double expected[] = {175, 25, 75, 150, 175};
-    for (int op = engine::kUnion; op <= engine::kCut; ++op) {
+    for (std::size_t i = 0; i < engine::kOperations.size(); ++i) {
+        const engine::Operation op = engine::kOperations[i];
         PolyGraph out;
-        ASSERT_EQ(out.boolean(&o.a, &o.b, op), engine::kOk) << op;
+        ASSERT_EQ(out.boolean(&o.a, &o.b, op), engine::Status::Ok) << op;
         EXPECT_EQ(test::checkNormalizedGraph(out), "") << op;
-        EXPECT_DOUBLE_EQ(test::filledArea(out), expected[op]) << op;
+        EXPECT_DOUBLE_EQ(test::filledArea(out), expected[i]) << op;
         EXPECT_TRUE(out.normalized());
     }
 }
@@ -55,11 +59,11 @@ TEST(Boolean, DisjointSquares)
 {
     Operands o({rect(0, 0, 1, 1)}, {rect(3, 0, 4, 1)});
     PolyGraph out;
-    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::kIntersection), engine::kOk);
+    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::Operation::Intersection), engine::Status::Ok);
     EXPECT_EQ(out.edgeCount(), 0);
-    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::kDifference), engine::kOk);
+    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::Operation::Difference), engine::Status::Ok);
     EXPECT_DOUBLE_EQ(test::filledArea(out), 1.0);
-    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::kExclusiveOr), engine::kOk);
+    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::Operation::ExclusiveOr), engine::Status::Ok);
     EXPECT_DOUBLE_EQ(test::filledArea(out), 2.0);
 }
 
@@ -67,14 +71,14 @@ TEST(Boolean, SharedSideCancels)
 {
     Operands o({rect(0, 0, 2, 2)}, {rect(2, 0, 4, 2)});
     PolyGraph out;
-    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::kUnion), engine::kOk);
+    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::Operation::Union), engine::Status::Ok);
     EXPECT_EQ(test::checkNormalizedGraph(out), "");
     EXPECT_DOUBLE_EQ(test::filledArea(out), 8.0);
     // The middle point of the shared side remains where the union's top and
     // bottom sides were split, but no edge runs along the shared side.
     for (int e = 0; e < out.edgeCount(); ++e)
         EXPECT_FALSE(out.point(out.edge(e).start).x == 2 && out.point(out.edge(e).end).x == 2);
-    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::kIntersection), engine::kOk);
+    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::Operation::Intersection), engine::Status::Ok);
     EXPECT_EQ(out.edgeCount(), 0);
 }
 
@@ -82,7 +86,7 @@ TEST(Boolean, HoleRunsTheOtherWay)
 {
     Operands o({rect(0, 0, 10, 10)}, {rect(3, 3, 6, 6)});
     PolyGraph out;
-    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::kDifference), engine::kOk);
+    ASSERT_EQ(out.boolean(&o.a, &o.b, engine::Operation::Difference), engine::Status::Ok);
     EXPECT_EQ(test::checkNormalizedGraph(out), "");
     EXPECT_DOUBLE_EQ(test::filledArea(out), 91.0);
     EXPECT_EQ(out.edgeCount(), 8);
@@ -95,17 +99,19 @@ TEST(Boolean, EmptyOperandFollowsTheSetIdentities)
     Operands o({rect(0, 0, 2, 2)}, {});
     PolyGraph &a = o.a, &empty = o.b;
     struct Case {
-        int op;
+        engine::Operation op;
         bool emptyFirst;
         double area;
     } cases[] = {
-        {engine::kUnion, false, 4}, {engine::kIntersection, false, 0}, {engine::kDifference, false, 4},
-        {engine::kDifference, true, 0}, {engine::kExclusiveOr, false, 4}, {engine::kUnion, true, 4},
-        {engine::kExclusiveOr, true, 4}, {engine::kCut, false, 4},
+        {engine::Operation::Union, false, 4},       {engine::Operation::Intersection, false, 0},
+        {engine::Operation::Difference, false, 4},  {engine::Operation::Difference, true, 0},
+        {engine::Operation::ExclusiveOr, false, 4}, {engine::Operation::Union, true, 4},
+        {engine::Operation::ExclusiveOr, true, 4},  {engine::Operation::Cut, false, 4},
     };
     for (const Case &c : cases) {
         PolyGraph out;
-        ASSERT_EQ(c.emptyFirst ? out.boolean(&empty, &a, c.op) : out.boolean(&a, &empty, c.op), engine::kOk);
+        ASSERT_EQ(c.emptyFirst ? out.boolean(&empty, &a, c.op) : out.boolean(&a, &empty, c.op),
+                  engine::Status::Ok);
         EXPECT_DOUBLE_EQ(test::filledArea(out), c.area) << c.op << " " << c.emptyFirst;
         EXPECT_TRUE(out.normalized());
         if (c.area > 0) {
@@ -119,13 +125,13 @@ TEST(Boolean, RefusesMissingSameOrUnnormalisedOperands)
     Operands o({rect(0, 0, 2, 2)}, {rect(1, 1, 3, 3)});
     PolyGraph out;
     out.addPoint(7, 7);
-    EXPECT_EQ(out.boolean(nullptr, &o.b, engine::kUnion), engine::kBadOperands);
-    EXPECT_EQ(out.boolean(&o.a, &o.a, engine::kUnion), engine::kBadOperands);
-    EXPECT_EQ(out.boolean(&out, &o.a, engine::kUnion), engine::kBadOperands);
+    EXPECT_EQ(out.boolean(nullptr, &o.b, engine::Operation::Union), engine::Status::BadOperands);
+    EXPECT_EQ(out.boolean(&o.a, &o.a, engine::Operation::Union), engine::Status::BadOperands);
+    EXPECT_EQ(out.boolean(&out, &o.a, engine::Operation::Union), engine::Status::BadOperands);
     EXPECT_EQ(out.pointCount(), 1) << "the destination stays untouched";
     PolyGraph raw;
     fillGraph(raw, {rect(0, 0, 1, 1)});
-    EXPECT_EQ(out.boolean(&raw, &o.b, engine::kUnion), engine::kBadOperands);
+    EXPECT_EQ(out.boolean(&raw, &o.b, engine::Operation::Union), engine::Status::BadOperands);
     EXPECT_EQ(out.pointCount(), 0);
 }
 
@@ -157,10 +163,11 @@ TEST(Boolean, RandomOperandsKeepTheInvariantsAndTheAreaIdentities)
         ASSERT_EQ(test::checkNormalizedGraph(o.b), "") << round;
         PolyGraph results[5];
         double area[5];
-        for (int op = 0; op < 5; ++op) {
-            ASSERT_EQ(results[op].boolean(&o.a, &o.b, op), engine::kOk) << round << " op " << op;
-            ASSERT_EQ(test::checkNormalizedGraph(results[op]), "") << round << " op " << op;
-            area[op] = test::filledArea(results[op]);
+        for (std::size_t i = 0; i < engine::kOperations.size(); ++i) {
+            const engine::Operation op = engine::kOperations[i];
+            ASSERT_EQ(results[i].boolean(&o.a, &o.b, op), engine::Status::Ok) << round << " op " << op;
+            ASSERT_EQ(test::checkNormalizedGraph(results[i]), "") << round << " op " << op;
+            area[i] = test::filledArea(results[i]);
         }
         // Every result rounds its own crossings to the grid, so the
         // identities hold up to half a grid step along the boundaries.
@@ -188,8 +195,9 @@ TEST(Boolean, RandomOperandsKeepTheInvariantsAndTheAreaIdentities)
                 continue;
             const bool inA = test::windingNumber(sa, x, y) % 2 != 0;
             const bool inB = test::windingNumber(sb, x, y) % 2 != 0;
-            for (int op = 0; op < 5; ++op) {
-                const bool inR = test::windingNumber(test::segmentsOf(results[op]), x, y) != 0;
+            for (std::size_t i = 0; i < engine::kOperations.size(); ++i) {
+                const engine::Operation op = engine::kOperations[i];
+                const bool inR = test::windingNumber(test::segmentsOf(results[i]), x, y) != 0;
                 ASSERT_EQ(inR, expectedInside(op, inA, inB)) << round << " op " << op << " at " << x << "," << y;
             }
         }

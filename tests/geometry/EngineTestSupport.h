@@ -16,6 +16,17 @@ namespace scrivane::test {
 using Point = std::pair<float, float>;
 using Contour = std::vector<Point>;
 
+// The fill rule a bit of a random round picks: 0 even-odd, 1 non-zero.
+inline engine::FillRule fillRuleOfBit(int bit)
+{
+    return bit & 1 ? engine::FillRule::NonZero : engine::FillRule::EvenOdd;
+}
+
+// The operations that combine differently: cut is union.
+inline constexpr engine::Operation kDistinctOperations[] = {
+    engine::Operation::Union, engine::Operation::Intersection, engine::Operation::Difference,
+    engine::Operation::ExclusiveOr};
+
 // Closed contours as a command path.
 inline CommandPath pathOf(const std::vector<Contour> &contours)
 {

@@ -20,19 +20,19 @@ namespace {
 
 using test::Contour;
 
-double engineArea(const std::vector<Contour> &ca, const std::vector<Contour> &cb, int op)
+double engineArea(const std::vector<Contour> &ca, const std::vector<Contour> &cb, engine::Operation op)
 {
     PolyGraph work, a, b, out;
     test::fillGraph(work, ca);
-    EXPECT_EQ(a.normalize(work, engine::kEvenOdd), engine::kOk);
+    EXPECT_EQ(a.normalize(work, engine::FillRule::EvenOdd), engine::Status::Ok);
     test::fillGraph(work, cb);
-    EXPECT_EQ(b.normalize(work, engine::kEvenOdd), engine::kOk);
-    EXPECT_EQ(out.boolean(&a, &b, op), engine::kOk);
+    EXPECT_EQ(b.normalize(work, engine::FillRule::EvenOdd), engine::Status::Ok);
+    EXPECT_EQ(out.boolean(&a, &b, op), engine::Status::Ok);
     EXPECT_EQ(test::checkNormalizedGraph(out), "");
     return test::filledArea(out);
 }
 
-double clipperArea(const std::vector<Contour> &ca, const std::vector<Contour> &cb, int op)
+double clipperArea(const std::vector<Contour> &ca, const std::vector<Contour> &cb, engine::Operation op)
 {
     ClipperLib::Clipper clipper;
     for (const auto *cs : {&ca, &cb}) {
@@ -48,7 +48,7 @@ double clipperArea(const std::vector<Contour> &ca, const std::vector<Contour> &c
     const ClipperLib::ClipType types[] = {ClipperLib::ctUnion, ClipperLib::ctIntersection, ClipperLib::ctDifference,
                                           ClipperLib::ctXor, ClipperLib::ctUnion};
     ClipperLib::Paths solution;
-    clipper.Execute(types[op], solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    clipper.Execute(types[std::size_t(op)], solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
     double area = 0;
     for (const auto &p : solution)
         area += ClipperLib::Area(p);
@@ -56,7 +56,7 @@ double clipperArea(const std::vector<Contour> &ca, const std::vector<Contour> &c
 }
 
 // Simple contours only: GEOS needs valid polygons.
-double geosArea(const std::vector<Contour> &ca, const std::vector<Contour> &cb, int op)
+double geosArea(const std::vector<Contour> &ca, const std::vector<Contour> &cb, engine::Operation op)
 {
     GEOSContextHandle_t h = GEOS_init_r();
     GEOSGeometry *operands[2] = {nullptr, nullptr};
@@ -81,9 +81,15 @@ double geosArea(const std::vector<Contour> &ca, const std::vector<Contour> &cb, 
     }
     GEOSGeometry *r = nullptr;
     switch (op) {
-    case engine::kIntersection: r = GEOSIntersection_r(h, operands[0], operands[1]); break;
-    case engine::kDifference: r = GEOSDifference_r(h, operands[0], operands[1]); break;
-    case engine::kExclusiveOr: r = GEOSSymDifference_r(h, operands[0], operands[1]); break;
+    case engine::Operation::Intersection:
+        r = GEOSIntersection_r(h, operands[0], operands[1]);
+        break;
+    case engine::Operation::Difference:
+        r = GEOSDifference_r(h, operands[0], operands[1]);
+        break;
+    case engine::Operation::ExclusiveOr:
+        r = GEOSSymDifference_r(h, operands[0], operands[1]);
+        break;
     default: r = GEOSUnion_r(h, operands[0], operands[1]); break;
     }
     double area = -1;
@@ -122,7 +128,7 @@ void compareAll(const std::vector<Contour> &ca, const std::vector<Contour> &cb, 
 {
     // Rounding moves every boundary by at most about a grid step.
     const double tolerance = 1e-9 + (perimeter(ca) + perimeter(cb)) / 32;
-    for (int op = 0; op < 5; ++op) {
+    for (const engine::Operation op : engine::kOperations) {
         const double ours = engineArea(ca, cb, op);
         EXPECT_NEAR(ours, clipperArea(ca, cb, op), tolerance) << what << " op " << op;
         if (withGeos) {

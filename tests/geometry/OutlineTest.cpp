@@ -54,7 +54,7 @@ int countOf(const CommandPath &p, int type)
 TEST(Outline, AButtLineIsOneContourRoundItsTwoSides)
 {
     CommandPath source = line(0, 0, 10, 0), out;
-    source.outline(out, 1, engine::kJoinMiter, engine::kCapButt, 10);
+    source.outline(out, 1, engine::Join::Miter, engine::Cap::Butt, 10);
     const struct {
         int type;
         float x, y;
@@ -84,19 +84,21 @@ TEST(Outline, CapsOfAStraightLine)
     const double round = 20 + std::numbers::pi * 1.0001 * 1.0001;
     const struct {
         const char *name;
-        int cap;
+        engine::Cap cap;
         double area;
         float maxX;
     } caps[] = {
-        {"butt", engine::kCapButt, 20, 10},
-        {"square", engine::kCapSquare, 24, 11},
-        {"round", engine::kCapRound, round, 11.0001f},
-        {"pointed", engine::kCapPointed, 22, 11},
-        {"unknown code", 9, 20, 10},
+        {"butt", engine::Cap::Butt, 20, 10},
+        {"square", engine::Cap::Square, 24, 11},
+        {"round", engine::Cap::Round, round, 11.0001f},
+        {"pointed", engine::Cap::Pointed, 22, 11},
+        {"value cast from outside the list", static_cast<engine::Cap>(9), 20, 10},
     };
     for (const auto &c : caps) {
         CommandPath out;
-        ASSERT_EQ(outlineOfCommandPath(line(0, 0, 10, 0), 2, engine::kJoinMiter, c.cap, 10, out), engine::kOk) << c.name;
+        ASSERT_EQ(outlineOfCommandPath(line(0, 0, 10, 0), 2, engine::Join::Miter, c.cap, 10, out),
+                  engine::Status::Ok)
+            << c.name;
         // Arcs on the grid: their ends move by up to a 45th of a point.
         EXPECT_NEAR(areaOf(out), c.area, 0.1) << c.name;
         float maxX = -1e9f;
@@ -114,21 +116,22 @@ TEST(Outline, JoinsOfAClosedSquare)
     const double ring = 12 * 12 - 8 * 8;
     const struct {
         const char *name;
-        int join;
+        engine::Join join;
         float limit;
         double area;
     } joins[] = {
-        {"miter", engine::kJoinMiter, 10, ring},
-        {"miter beyond its limit", engine::kJoinMiter, 1.2f, ring - 2},
-        {"bevel", engine::kJoinBevel, 10, ring - 2},
-        {"round", engine::kJoinRound, 10, ring - (4 - std::numbers::pi)},
+        {"miter", engine::Join::Miter, 10, ring},
+        {"miter beyond its limit", engine::Join::Miter, 1.2f, ring - 2},
+        {"bevel", engine::Join::Bevel, 10, ring - 2},
+        {"round", engine::Join::Round, 10, ring - (4 - std::numbers::pi)},
     };
     for (const auto &j : joins) {
         CommandPath raw, out;
         CommandPath source = square(10);
-        source.outline(raw, 1, j.join, engine::kCapButt, j.limit);
+        source.outline(raw, 1, j.join, engine::Cap::Butt, j.limit);
         EXPECT_EQ(countOf(raw, kPathClose), 2) << j.name << ": two closed contours";
-        ASSERT_EQ(outlineOfCommandPath(square(10), 2, j.join, engine::kCapButt, j.limit, out), engine::kOk);
+        ASSERT_EQ(outlineOfCommandPath(square(10), 2, j.join, engine::Cap::Butt, j.limit, out),
+                  engine::Status::Ok);
         EXPECT_NEAR(areaOf(out), j.area, 0.05) << j.name;
     }
 }
@@ -139,8 +142,9 @@ TEST(Outline, DegenerateAndRefusedSources)
     for (const float width : {0.0f, -2.0f, std::nanf("")}) {
         CommandPath out;
         out.moveTo(1, 1);
-        EXPECT_EQ(outlineOfCommandPath(line(0, 0, 10, 0), width, engine::kJoinMiter, engine::kCapButt, 10, out),
-                  engine::kBadOperands);
+        EXPECT_EQ(
+            outlineOfCommandPath(line(0, 0, 10, 0), width, engine::Join::Miter, engine::Cap::Butt, 10, out),
+            engine::Status::BadOperands);
         EXPECT_EQ(out.commandCount(), 0);
     }
     // A single command, or nothing, outlines to nothing.
@@ -148,7 +152,8 @@ TEST(Outline, DegenerateAndRefusedSources)
         CommandPath source, out;
         if (commands)
             source.moveTo(3, 3);
-        EXPECT_EQ(outlineOfCommandPath(source, 2, engine::kJoinMiter, engine::kCapRound, 10, out), engine::kOk);
+        EXPECT_EQ(outlineOfCommandPath(source, 2, engine::Join::Miter, engine::Cap::Round, 10, out),
+                  engine::Status::Ok);
         EXPECT_EQ(out.commandCount(), 0);
     }
     // A subpath that draws nothing (a dot, a line to its own start) is
@@ -160,7 +165,8 @@ TEST(Outline, DegenerateAndRefusedSources)
     dots.lineTo(10, 0);
     dots.lineTo(10, 0);
     CommandPath out;
-    ASSERT_EQ(outlineOfCommandPath(dots, 2, engine::kJoinMiter, engine::kCapRound, 10, out), engine::kOk);
+    ASSERT_EQ(outlineOfCommandPath(dots, 2, engine::Join::Miter, engine::Cap::Round, 10, out),
+              engine::Status::Ok);
     EXPECT_NEAR(areaOf(out), 20 + std::numbers::pi * 1.0001 * 1.0001, 0.1);
     for (const PathCommand &c : out.commands())
         EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y));
@@ -169,7 +175,7 @@ TEST(Outline, DegenerateAndRefusedSources)
     straight.moveTo(0, 0);
     straight.lineTo(5, 0);
     straight.lineTo(10, 0);
-    straight.outline(raw, 1, engine::kJoinRound, engine::kCapButt, 10);
+    straight.outline(raw, 1, engine::Join::Round, engine::Cap::Butt, 10);
     EXPECT_EQ(raw.commandCount(), 1 + 2 + 1 + 2 + 1 + 1) << "no join points";
 }
 
@@ -198,7 +204,7 @@ TEST(Outline, ThinLinesKeepFewOffsetCurves)
     source.moveTo(0, 0);
     for (int i = 0; i < 20; ++i)
         source.cubicTo(float(20 * (i + 1)), float(i % 2 ? 0 : 30), 60, 90, 60, -90);
-    source.outline(raw, 0.05f, engine::kJoinRound, engine::kCapButt, 10);
+    source.outline(raw, 0.05f, engine::Join::Round, engine::Cap::Butt, 10);
     EXPECT_LT(countOf(raw, kPathCubicTo), 20 * 2 * 16);
 }
 
@@ -216,7 +222,9 @@ TEST(Outline, ATurnBackKeepsItsRoundJoin)
         source.lineTo(100, 0);
         source.lineTo(0, dy);
         CommandPath out;
-        ASSERT_EQ(outlineOfCommandPath(source, 30, engine::kJoinRound, engine::kCapRound, 10, out), engine::kOk) << dy;
+        ASSERT_EQ(outlineOfCommandPath(source, 30, engine::Join::Round, engine::Cap::Round, 10, out),
+                  engine::Status::Ok)
+            << dy;
         EXPECT_NEAR(areaOf(out), 100 * 30 + std::numbers::pi * 15 * 15, 20.0) << dy;
         float maxX = -1e9f;
         for (const auto &poly : polylinesOf(out))
@@ -260,7 +268,8 @@ TEST(Outline, BoundaryLiesHalfTheWidthFromTheSource)
         const float widths[] = {1.0f, 6.0f, 30.0f, 50.0f};
         const float width = widths[round % 4];
         CommandPath out;
-        ASSERT_EQ(outlineOfCommandPath(source, width, engine::kJoinRound, engine::kCapRound, 10, out), engine::kOk)
+        ASSERT_EQ(outlineOfCommandPath(source, width, engine::Join::Round, engine::Cap::Round, 10, out),
+                  engine::Status::Ok)
             << round;
         ASSERT_GT(out.commandCount(), 2) << round;
         const auto sourceLines = polylinesOf(source);
@@ -285,8 +294,9 @@ TEST(Outline, WideStrokesOfASmoothCircleKeepHalfTheWidthWhereItsCubicsMeet)
 {
     const struct {
         const char *name;
-        int join;
-    } joins[] = {{"miter", engine::kJoinMiter}, {"bevel", engine::kJoinBevel}, {"round", engine::kJoinRound}};
+        engine::Join join;
+    } joins[] = {
+        {"miter", engine::Join::Miter}, {"bevel", engine::Join::Bevel}, {"round", engine::Join::Round}};
     for (const auto &j : joins) {
         for (const float radius : {3.0f, 10.0f, 30.0f}) {
             for (const float width : {12.0f, 50.0f}) {
@@ -299,8 +309,8 @@ TEST(Outline, WideStrokesOfASmoothCircleKeepHalfTheWidthWhereItsCubicsMeet)
                 circle.cubicTo(radius, 0, k, 0, 0, k);
                 circle.close();
                 CommandPath out;
-                ASSERT_EQ(outlineOfCommandPath(circle, width, j.join, engine::kCapButt, 10, out),
-                          engine::kOk);
+                ASSERT_EQ(outlineOfCommandPath(circle, width, j.join, engine::Cap::Butt, 10, out),
+                          engine::Status::Ok);
                 const auto source = polylinesOf(circle, 0.0005f);
                 double worst = 0;
                 for (const auto &poly : polylinesOf(out, 0.01f))
@@ -320,7 +330,7 @@ TEST(Outline, WideStrokesOfASmoothCircleKeepHalfTheWidthWhereItsCubicsMeet)
 TEST(Outline, AStrokeThatPilesUpCoversWhatOneSweepCovers)
 {
     for (const bool closed : {false, true}) {
-        for (const int cap : {engine::kCapButt, engine::kCapSquare, engine::kCapRound}) {
+        for (const engine::Cap cap : {engine::Cap::Butt, engine::Cap::Square, engine::Cap::Round}) {
             std::mt19937 rng(77);
             std::normal_distribution<float> step(0.0f, 6.0f);
             CommandPath source;
@@ -344,14 +354,15 @@ TEST(Outline, AStrokeThatPilesUpCoversWhatOneSweepCovers)
                 source.close();
             const float width = 16;
             CommandPath pieces;
-            ASSERT_EQ(outlineOfCommandPath(source, width, engine::kJoinRound, cap, 10, pieces), engine::kOk);
+            ASSERT_EQ(outlineOfCommandPath(source, width, engine::Join::Round, cap, 10, pieces),
+                      engine::Status::Ok);
 
             CommandPath whole = source, offset;
-            whole.outline(offset, width / 2, engine::kJoinRound, cap, 10);
+            whole.outline(offset, width / 2, engine::Join::Round, cap, 10);
             offset.convertToPolylineBack(1.0f);
             PolyGraph work, normalised;
             offset.fill(&work, 0, false, true, false);
-            ASSERT_EQ(normalised.normalize(work, engine::kNonZero), engine::kOk);
+            ASSERT_EQ(normalised.normalize(work, engine::FillRule::NonZero), engine::Status::Ok);
             CommandPath oneSweep;
             const CommandPath *sources[] = {&offset};
             normalised.toCommandPath(oneSweep, 1, sources);

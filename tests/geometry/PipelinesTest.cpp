@@ -28,7 +28,7 @@ int countOf(const CommandPath &p, int type)
     return n;
 }
 
-int booleanOf(std::vector<CommandPath> paths, int op, CommandPath &result)
+engine::Status booleanOf(std::vector<CommandPath> paths, engine::Operation op, CommandPath &result)
 {
     std::vector<const CommandPath *> pointers;
     for (const CommandPath &p : paths)
@@ -43,25 +43,25 @@ TEST(Pipelines, BooleansOfSeveralPathsTakeThemInOrder)
                                               pathOf({rect(16, 0, 26, 10)})};
     const struct {
         const char *name;
-        int op;
+        engine::Operation op;
         std::vector<int> order;
         double area;
     } cases[] = {
-        {"union", engine::kUnion, {0, 1, 2}, 260},
-        {"cut is the union", engine::kCut, {2, 0, 1}, 260},
-        {"intersection of all three", engine::kIntersection, {0, 1, 2}, 0},
-        {"intersection of two", engine::kIntersection, {0, 1}, 20},
-        {"first minus the rest", engine::kDifference, {0, 1, 2}, 80},
-        {"middle minus the rest", engine::kDifference, {1, 0, 2}, 60},
-        {"last minus the rest", engine::kDifference, {2, 1, 0}, 80},
-        {"exclusive or", engine::kExclusiveOr, {0, 1, 2}, 260 - 40},
+        {"union", engine::Operation::Union, {0, 1, 2}, 260},
+        {"cut is the union", engine::Operation::Cut, {2, 0, 1}, 260},
+        {"intersection of all three", engine::Operation::Intersection, {0, 1, 2}, 0},
+        {"intersection of two", engine::Operation::Intersection, {0, 1}, 20},
+        {"first minus the rest", engine::Operation::Difference, {0, 1, 2}, 80},
+        {"middle minus the rest", engine::Operation::Difference, {1, 0, 2}, 60},
+        {"last minus the rest", engine::Operation::Difference, {2, 1, 0}, 80},
+        {"exclusive or", engine::Operation::ExclusiveOr, {0, 1, 2}, 260 - 40},
     };
     for (const auto &c : cases) {
         std::vector<CommandPath> operands;
         for (int i : c.order)
             operands.push_back(squares[std::size_t(i)]);
         CommandPath result;
-        ASSERT_EQ(booleanOf(operands, c.op, result), engine::kOk) << c.name;
+        ASSERT_EQ(booleanOf(operands, c.op, result), engine::Status::Ok) << c.name;
         EXPECT_NEAR(areaOf(result), c.area, 1e-3) << c.name;
         if (c.area == 0) {
             EXPECT_LT(result.commandCount(), 2) << c.name;
@@ -76,13 +76,15 @@ TEST(Pipelines, EmptyOperandsFollowTheSetIdentities)
     flat.lineTo(8, 8);
     for (const CommandPath *empty : {&nothing, &flat}) {
         const struct {
-            int op;
+            engine::Operation op;
             double area;
-        } cases[] = {{engine::kUnion, 100}, {engine::kDifference, 100}, {engine::kIntersection, 0},
-                     {engine::kExclusiveOr, 100}};
+        } cases[] = {{engine::Operation::Union, 100},
+                     {engine::Operation::Difference, 100},
+                     {engine::Operation::Intersection, 0},
+                     {engine::Operation::ExclusiveOr, 100}};
         for (const auto &c : cases) {
             CommandPath result;
-            ASSERT_EQ(booleanOf({a, *empty}, c.op, result), engine::kOk) << c.op;
+            ASSERT_EQ(booleanOf({a, *empty}, c.op, result), engine::Status::Ok) << c.op;
             EXPECT_NEAR(areaOf(result), c.area, 1e-3) << c.op;
         }
     }
@@ -92,11 +94,11 @@ TEST(Pipelines, RefusalsAreReportedWithAnEmptyResult)
 {
     CommandPath a = pathOf({rect(0, 0, 10, 10)}), far = pathOf({rect(0, 0, 1e7f, 10)}), result;
     result.moveTo(1, 1);
-    EXPECT_EQ(booleanOf({a, far}, engine::kUnion, result), engine::kBadOperands);
+    EXPECT_EQ(booleanOf({a, far}, engine::Operation::Union, result), engine::Status::BadOperands);
     EXPECT_EQ(result.commandCount(), 0);
-    EXPECT_EQ(booleanOf({a}, engine::kUnion, result), engine::kBadOperands);
-    EXPECT_EQ(booleanOf({a, a}, 7, result), engine::kBadOperands);
-    EXPECT_EQ(uncrossedCommandPath(far, engine::kNonZero, result), engine::kBadOperands);
+    EXPECT_EQ(booleanOf({a}, engine::Operation::Union, result), engine::Status::BadOperands);
+    EXPECT_EQ(booleanOf({a, a}, static_cast<engine::Operation>(7), result), engine::Status::BadOperands);
+    EXPECT_EQ(uncrossedCommandPath(far, engine::FillRule::NonZero, result), engine::Status::BadOperands);
     EXPECT_EQ(result.commandCount(), 0);
 }
 
@@ -108,9 +110,9 @@ TEST(Pipelines, UncrossingAFigureEightGivesTwoLoops)
     eight.lineTo(10, 0);
     eight.lineTo(0, 10);
     eight.close();
-    for (int rule : {engine::kEvenOdd, engine::kNonZero}) {
+    for (engine::FillRule rule : {engine::FillRule::EvenOdd, engine::FillRule::NonZero}) {
         CommandPath result;
-        ASSERT_EQ(uncrossedCommandPath(eight, rule, result), engine::kOk);
+        ASSERT_EQ(uncrossedCommandPath(eight, rule, result), engine::Status::Ok);
         EXPECT_EQ(countOf(result, kPathMoveTo), 2) << rule;
         EXPECT_EQ(countOf(result, kPathClose), 2) << rule;
         EXPECT_NEAR(areaOf(result), 50, 1e-3) << rule;
@@ -128,7 +130,7 @@ TEST(Pipelines, UntouchedCurvesComeBackWhole)
     circle.cubicTo(40, 0, k, 0, 0, k);
     circle.close();
     CommandPath far = pathOf({rect(100, 100, 110, 110)}), result;
-    ASSERT_EQ(booleanOf({circle, far}, engine::kUnion, result), engine::kOk);
+    ASSERT_EQ(booleanOf({circle, far}, engine::Operation::Union, result), engine::Status::Ok);
     EXPECT_EQ(countOf(result, kPathCubicTo), 4);
 }
 
@@ -188,9 +190,9 @@ void addCubicContour(CommandPath &path, EnginePoint p0, EnginePoint c1, EnginePo
 struct RebuiltCase {
     const char *name;
     CommandPath a;
-    int ruleA;
+    engine::FillRule ruleA;
     CommandPath b;
-    int ruleB;
+    engine::FillRule ruleB;
 };
 
 // Results found from outside: a rebuilt piece strayed from its source.
@@ -198,8 +200,8 @@ TEST(Pipelines, RebuiltCurvesStayOnTheirSourcesForTheReproducers)
 {
     std::vector<RebuiltCase> cases;
     {
-        RebuiltCase &c =
-            cases.emplace_back(RebuiltCase{"two crossing loops", {}, engine::kNonZero, {}, engine::kEvenOdd});
+        RebuiltCase &c = cases.emplace_back(
+            RebuiltCase{"two crossing loops", {}, engine::FillRule::NonZero, {}, engine::FillRule::EvenOdd});
         addCubicContour(c.a, {13.653f, 30.7457f}, {47.3521f, 93.6275f}, {270.265f, 229.443f},
                         {-53.4179f, 68.6235f});
         addCubicContour(c.b, {29.9104f, 2.85846f}, {11.2813f, 83.4172f}, {-18.1958f, 296.282f},
@@ -208,8 +210,8 @@ TEST(Pipelines, RebuiltCurvesStayOnTheirSourcesForTheReproducers)
     {
         // A sharp turn between two points of the flattening: the piece with
         // the curve's own tangents swung 0.72 wide of it.
-        RebuiltCase &c = cases.emplace_back(
-            RebuiltCase{"sharp turn of one operand", {}, engine::kEvenOdd, {}, engine::kNonZero});
+        RebuiltCase &c = cases.emplace_back(RebuiltCase{
+            "sharp turn of one operand", {}, engine::FillRule::EvenOdd, {}, engine::FillRule::NonZero});
         c.b.moveTo(1.73022f, 67.7986f);
         c.b.cubicTo(80, 40, 34.1256f, 285.08f, -266.509f, -31.4621f);
         c.b.close();
@@ -224,7 +226,9 @@ TEST(Pipelines, RebuiltCurvesStayOnTheirSourcesForTheReproducers)
         PolyGraph ga, gb, out;
         fa.fill(&ga, 0, false, true, false);
         fb.fill(&gb, 1, false, true, false);
-        ASSERT_EQ(out.booleanOfSources(ga, c.ruleA, gb, c.ruleB, engine::kUnion), engine::kOk) << c.name;
+        ASSERT_EQ(out.booleanOfSources(ga, c.ruleA, gb, c.ruleB, engine::Operation::Union),
+                  engine::Status::Ok)
+            << c.name;
         const CommandPath *sources[] = {&fa, &fb};
         CommandPath result;
         out.toCommandPath(result, 2, sources);
@@ -253,9 +257,9 @@ TEST(Pipelines, RebuiltCurvesStayOnTheirSources)
             }
             p.close();
         }
-        const int op = int(rng() % 4);
+        const engine::Operation op = test::kDistinctOperations[rng() % 4];
         CommandPath result;
-        ASSERT_EQ(booleanOf(operands, op, result), engine::kOk) << round;
+        ASSERT_EQ(booleanOf(operands, op, result), engine::Status::Ok) << round;
         EXPECT_LE(worstRebuiltDistance(result, {&operands[0], &operands[1]}), 0.25 + 1.0 / 32)
             << "round " << round << " op " << op;
     }

@@ -15,7 +15,7 @@ using test::Contour;
 using test::fillGraph;
 using test::rect;
 
-int normalizeContours(PolyGraph &out, const std::vector<Contour> &contours, int rule)
+engine::Status normalizeContours(PolyGraph &out, const std::vector<Contour> &contours, engine::FillRule rule)
 {
     PolyGraph source;
     fillGraph(source, contours);
@@ -29,7 +29,7 @@ TEST(Normalize, SimpleSquareKeepsFourEdgesFilledOnTheRight)
         if (clockwise)
             std::reverse(c.begin(), c.end());
         PolyGraph out;
-        ASSERT_EQ(normalizeContours(out, {c}, engine::kNonZero), engine::kOk);
+        ASSERT_EQ(normalizeContours(out, {c}, engine::FillRule::NonZero), engine::Status::Ok);
         EXPECT_EQ(out.edgeCount(), 4);
         EXPECT_TRUE(out.normalized());
         EXPECT_EQ(test::checkNormalizedGraph(out), "");
@@ -43,31 +43,35 @@ TEST(Normalize, SmallOrOpenSourcesFollowTheResultCodes)
     source.addPoint(0, 0);
     source.addPoint(1, 0);
     source.addEdge(0, 1);
-    EXPECT_EQ(out.normalize(source, engine::kNonZero), engine::kOk) << "a single open edge";
+    EXPECT_EQ(out.normalize(source, engine::FillRule::NonZero), engine::Status::Ok) << "a single open edge";
     EXPECT_EQ(out.edgeCount(), 0);
     source.addPoint(2, 1);
     source.addEdge(1, 2);
-    EXPECT_EQ(out.normalize(source, engine::kNonZero), engine::kBadOperands) << "an open polyline";
+    EXPECT_EQ(out.normalize(source, engine::FillRule::NonZero), engine::Status::BadOperands)
+        << "an open polyline";
     EXPECT_EQ(out.edgeCount(), 0);
-    EXPECT_EQ(out.normalize(out, engine::kNonZero), engine::kBadOperands) << "itself as source";
+    EXPECT_EQ(out.normalize(out, engine::FillRule::NonZero), engine::Status::BadOperands)
+        << "itself as source";
 }
 
 TEST(Normalize, CoincidentSquaresMergeOrVanishByRule)
 {
     PolyGraph out;
-    ASSERT_EQ(normalizeContours(out, {rect(0, 0, 4, 4), rect(0, 0, 4, 4)}, engine::kNonZero), engine::kOk);
+    ASSERT_EQ(normalizeContours(out, {rect(0, 0, 4, 4), rect(0, 0, 4, 4)}, engine::FillRule::NonZero),
+              engine::Status::Ok);
     EXPECT_EQ(out.edgeCount(), 4);
     EXPECT_EQ(test::checkNormalizedGraph(out), "");
-    ASSERT_EQ(normalizeContours(out, {rect(0, 0, 4, 4), rect(0, 0, 4, 4)}, engine::kEvenOdd), engine::kOk);
+    ASSERT_EQ(normalizeContours(out, {rect(0, 0, 4, 4), rect(0, 0, 4, 4)}, engine::FillRule::EvenOdd),
+              engine::Status::Ok);
     EXPECT_EQ(out.edgeCount(), 0);
 }
 
 TEST(Normalize, FigureEightKeepsBothLobesWithADegreeFourCrossing)
 {
     const Contour eight = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
-    for (int rule : {engine::kEvenOdd, engine::kNonZero}) {
+    for (engine::FillRule rule : {engine::FillRule::EvenOdd, engine::FillRule::NonZero}) {
         PolyGraph out;
-        ASSERT_EQ(normalizeContours(out, {eight}, rule), engine::kOk);
+        ASSERT_EQ(normalizeContours(out, {eight}, rule), engine::Status::Ok);
         EXPECT_EQ(test::checkNormalizedGraph(out), "");
         EXPECT_EQ(out.edgeCount(), 6);
         EXPECT_DOUBLE_EQ(test::filledArea(out), 50.0);
@@ -81,7 +85,8 @@ TEST(Normalize, FigureEightKeepsBothLobesWithADegreeFourCrossing)
 TEST(Normalize, RoundsToTheGrid)
 {
     PolyGraph out;
-    ASSERT_EQ(normalizeContours(out, {{{0.01f, 0.02f}, {10, 0}, {10, 10}}}, engine::kNonZero), engine::kOk);
+    ASSERT_EQ(normalizeContours(out, {{{0.01f, 0.02f}, {10, 0}, {10, 10}}}, engine::FillRule::NonZero),
+              engine::Status::Ok);
     bool sawOrigin = false;
     for (int i = 0; i < out.pointCount(); ++i)
         sawOrigin = sawOrigin || (out.point(i).x == 0.0f && out.point(i).y == 0.03125f);
@@ -93,8 +98,9 @@ TEST(Normalize, APointNearAnEdgeSplitsIt)
     // The tip of the small triangle lies within half a grid step of the
     // square's bottom side.
     PolyGraph out;
-    ASSERT_EQ(normalizeContours(out, {rect(0, 0, 10, 10), {{5, 0.01f}, {6, -3}, {4, -3}}}, engine::kNonZero),
-              engine::kOk);
+    ASSERT_EQ(normalizeContours(out, {rect(0, 0, 10, 10), {{5, 0.01f}, {6, -3}, {4, -3}}},
+                                engine::FillRule::NonZero),
+              engine::Status::Ok);
     EXPECT_EQ(test::checkNormalizedGraph(out), "");
 }
 
@@ -102,7 +108,8 @@ TEST(Normalize, RefusesCoordinatesThatAreNotFiniteOrTooLarge)
 {
     for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1e7f}) {
         PolyGraph out;
-        EXPECT_EQ(normalizeContours(out, {{{0, 0}, {bad, 0}, {1, 1}}}, engine::kNonZero), engine::kBadOperands);
+        EXPECT_EQ(normalizeContours(out, {{{0, 0}, {bad, 0}, {1, 1}}}, engine::FillRule::NonZero),
+                  engine::Status::BadOperands);
         EXPECT_EQ(out.edgeCount(), 0);
     }
 }
@@ -118,10 +125,10 @@ TEST(Normalize, StopsCleanlyBeyondTheCrossingBound)
     PolyGraph source, out;
     fillGraph(source, contours);
     out.setCrossingLimit(50);
-    EXPECT_EQ(out.normalize(source, engine::kNonZero), engine::kTooComplex);
+    EXPECT_EQ(out.normalize(source, engine::FillRule::NonZero), engine::Status::TooComplex);
     EXPECT_EQ(out.edgeCount(), 0);
     out.setCrossingLimit(PolyGraph::kDefaultCrossingLimit);
-    EXPECT_EQ(out.normalize(source, engine::kNonZero), engine::kOk);
+    EXPECT_EQ(out.normalize(source, engine::FillRule::NonZero), engine::Status::Ok);
     EXPECT_EQ(test::checkNormalizedGraph(out), "");
 }
 

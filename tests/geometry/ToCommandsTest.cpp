@@ -15,18 +15,18 @@ namespace {
 
 // The pipeline of the boolean commands: flatten with back data, fill,
 // normalise each operand even-odd, fold the boolean, rebuild.
-CommandPath booleanOf(std::vector<CommandPath> paths, int op)
+CommandPath booleanOf(std::vector<CommandPath> paths, engine::Operation op)
 {
     PolyGraph work, operand, graphs[2];
     PolyGraph *acc = &graphs[0], *result = &graphs[1];
     paths[0].convertToPolylineBack(1.0f);
     paths[0].fill(&work, 0, false, true, false);
-    EXPECT_EQ(acc->normalize(work, engine::kEvenOdd), engine::kOk);
+    EXPECT_EQ(acc->normalize(work, engine::FillRule::EvenOdd), engine::Status::Ok);
     for (std::size_t i = 1; i < paths.size(); ++i) {
         paths[i].convertToPolylineBack(1.0f);
         paths[i].fill(&work, int(i), false, true, false);
-        EXPECT_EQ(operand.normalize(work, engine::kEvenOdd), engine::kOk);
-        EXPECT_EQ(result->boolean(acc, &operand, op), engine::kOk);
+        EXPECT_EQ(operand.normalize(work, engine::FillRule::EvenOdd), engine::Status::Ok);
+        EXPECT_EQ(result->boolean(acc, &operand, op), engine::Status::Ok);
         EXPECT_EQ(test::checkNormalizedGraph(*result), "");
         std::swap(acc, result);
     }
@@ -82,27 +82,30 @@ TEST(ToCommands, SquareSidesMergeBackIntoOneLineEach)
     // cut into several edges, but each side comes back as one line, with a
     // forced point where a junction remains.
     const CommandPath out =
-        booleanOf({test::pathOf({test::rect(0, 0, 10, 10)}), test::pathOf({test::rect(3, -2, 4, 12)})}, engine::kUnion);
+        booleanOf({test::pathOf({test::rect(0, 0, 10, 10)}), test::pathOf({test::rect(3, -2, 4, 12)})},
+                  engine::Operation::Union);
     EXPECT_EQ(countKind(out, kPathMoveTo), 1);
     EXPECT_EQ(countKind(out, kPathClose), 1);
     EXPECT_EQ(countKind(out, kPathLineTo), 12);
-    const CommandPath single = booleanOf({test::pathOf({test::rect(0, 0, 10, 10)}), test::pathOf({test::rect(20, 0, 30, 10)})},
-                                         engine::kUnion);
+    const CommandPath single =
+        booleanOf({test::pathOf({test::rect(0, 0, 10, 10)}), test::pathOf({test::rect(20, 0, 30, 10)})},
+                  engine::Operation::Union);
     EXPECT_EQ(countKind(single, kPathLineTo), 8);
     EXPECT_EQ(countKind(single, kPathMoveTo), 2);
 }
 
 TEST(ToCommands, SquaresTouchingAtACornerBecomeTwoContours)
 {
-    const CommandPath out = booleanOf(
-        {test::pathOf({test::rect(0, 0, 2, 2)}), test::pathOf({test::rect(2, 2, 4, 4)})}, engine::kUnion);
+    const CommandPath out =
+        booleanOf({test::pathOf({test::rect(0, 0, 2, 2)}), test::pathOf({test::rect(2, 2, 4, 4)})},
+                  engine::Operation::Union);
     EXPECT_EQ(countKind(out, kPathMoveTo), 2);
     EXPECT_EQ(countKind(out, kPathClose), 2);
 }
 
 TEST(ToCommands, CurvesCutByABooleanComeBackAsCurves)
 {
-    const CommandPath out = booleanOf({circle(0, 0, 50), circle(40, 0, 50)}, engine::kUnion);
+    const CommandPath out = booleanOf({circle(0, 0, 50), circle(40, 0, 50)}, engine::Operation::Union);
     EXPECT_GE(countKind(out, kPathCubicTo), 4);
     EXPECT_LE(countKind(out, kPathCubicTo), 10);
     EXPECT_EQ(countKind(out, kPathLineTo), 0);
@@ -130,7 +133,8 @@ TEST(ToCommands, ArcsKeepTheirKindAndFlags)
     ring.arcTo(-10, 0, 10, 10, 0, false, false);
     ring.arcTo(10, 0, 10, 10, 0, false, false);
     ring.close();
-    const CommandPath out = booleanOf({ring, test::pathOf({test::rect(-20, -20, 0, 20)})}, engine::kDifference);
+    const CommandPath out =
+        booleanOf({ring, test::pathOf({test::rect(-20, -20, 0, 20)})}, engine::Operation::Difference);
     EXPECT_GE(countKind(out, kPathArcTo), 1);
     for (const PathCommand &c : out.commands()) {
         if (c.type() == kPathArcTo) {
