@@ -9,6 +9,7 @@
 #include "app/TDSnapPanel.h"
 #include "app/UnitsTransformer.h"
 #include "app/UnitsTransformerService.h"
+#include "canvas/TDFirstClickGate.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "document/TDSvgImportPlugin.h"
@@ -44,7 +45,8 @@ const QString RulerUnitsDidChange = QStringLiteral("Ruler units did change");
 } // namespace
 
 TDAppDelegate::TDAppDelegate(QObject *parent)
-    : QObject(parent), m_units(std::make_unique<UnitsTransformerService>())
+    : QObject(parent), m_units(std::make_unique<UnitsTransformerService>()),
+      m_firstClickGate(std::make_shared<TDFirstClickGate>())
 {
     g_shared = this;
     TDApplicationServices::setAppDelegate(this);
@@ -116,16 +118,16 @@ bool TDAppDelegate::loadSvgImporter(const QStringList &folders)
     return true;
 }
 
-bool TDAppDelegate::applicationWasActive()
+bool TDAppDelegate::applicationWasActive() const
 {
-    return TDGraphicView::applicationWasActive();
+    return m_firstClickGate->applicationWasActive();
 }
 
 void TDAppDelegate::setApplicationWasActive(bool active)
 {
     // The canvases read it: a press that activates the application does
     // not reach their tools.
-    TDGraphicView::setApplicationWasActive(active);
+    m_firstClickGate->setApplicationWasActive(active);
 }
 
 // --- Launch and quit ---------------------------------------------------------------

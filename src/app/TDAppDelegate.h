@@ -23,6 +23,7 @@ class QAction;
 namespace scrivane {
 
 class TDExportPane;
+class TDFirstClickGate;
 class TDScriptingService;
 class TDInspectorController;
 class UnitsTransformerService;
@@ -79,10 +80,12 @@ public:
     // skipped.  Answers whether an importer is in use.
     static bool loadSvgImporter(const QStringList &folders);
 
-    // The application's activity at the canvas's last first-click query:
+    // The application's activity at the canvases' last first-click query:
     // a click that brings the application back only activates the window.
-    static bool applicationWasActive();
-    static void setApplicationWasActive(bool active);
+    // The canvases of its windows share the gate.
+    bool applicationWasActive() const;
+    void setApplicationWasActive(bool active);
+    const std::shared_ptr<TDFirstClickGate> &firstClickGate() const { return m_firstClickGate; }
 
     // --- Launch and quit -------------------------------------------------
     // The registered defaults (every value text, but "inspector links").
@@ -192,6 +195,7 @@ private:
     std::array<std::vector<QPointer<QAction>>, size_t(CheckItem::Count)> m_checkItems;
     bool m_editingText = false;
     bool m_launched = false;
+    std::shared_ptr<TDFirstClickGate> m_firstClickGate;
     std::optional<std::vector<ProfilePtr>> m_proofProfiles;
     int m_proofIndex = -1;
 };

@@ -68,6 +68,8 @@ TDDocumentWindow::TDDocumentWindow(std::unique_ptr<TDDocument> document, TDDocum
     m_scrollView = new ScalingScrollView(central);
     column->addWidget(m_scrollView, 1);
     m_graphicView = new TDGraphicView;
+    if (TDAppDelegate *delegate = TDAppDelegate::shared())
+        m_graphicView->setFirstClickGate(delegate->firstClickGate());
     m_scrollView->setDocumentView(m_graphicView);
     m_graphicView->setDocument(m_document.get());
     setCentralWidget(central);

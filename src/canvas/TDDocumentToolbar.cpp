@@ -24,26 +24,26 @@ const QString TDDocumentToolbar::printItemIdentifier = QStringLiteral("Print");
 
 namespace {
 
+using Tag = TDGraphicView::MenuTag;
+
 struct CommandItem {
     const char *identifier;
     const char *label;
-    int tag;
+    Tag tag;
 };
 
-// The command items: their labels and the tags that say what they need
-// (1 a selection, 2 two selected graphics) and which edge an alignment
-// aligns.
+// The command items: their labels and the tags that say what they need.
 constexpr CommandItem commandItems[] = {
-    {"union", "Union", 2},
-    {"subtract", "Subtract", 2},
-    {"intersect", "Intersect", 2},
-    {"xor", "XOR", 2},
-    {"align-bottom", "Align bottom", 13},
-    {"align-top", "Align top", 12},
-    {"align-left", "Align left", 10},
-    {"align-right", "Align right", 11},
-    {"combine", "Combine", 2},
-    {"separate", "Separate", 1},
+    {"union", "Union", Tag::TwoGraphics},
+    {"subtract", "Subtract", Tag::TwoGraphics},
+    {"intersect", "Intersect", Tag::TwoGraphics},
+    {"xor", "XOR", Tag::TwoGraphics},
+    {"align-bottom", "Align bottom", Tag::AlignBottom},
+    {"align-top", "Align top", Tag::AlignTop},
+    {"align-left", "Align left", Tag::AlignLeft},
+    {"align-right", "Align right", Tag::AlignRight},
+    {"combine", "Combine", Tag::TwoGraphics},
+    {"separate", "Separate", Tag::Selection},
 };
 
 QString label(const char *key)
@@ -172,15 +172,13 @@ QAction *TDDocumentToolbar::itemForItemIdentifier(const QString &id)
     for (const CommandItem &item : commandItems) {
         if (id == QLatin1String(item.identifier)) {
             action->setText(label(item.label));
-            action->setData(item.tag);
+            action->setData(int(item.tag));
             connect(action, &QAction::triggered, this, [this, id, tag = item.tag] {
                 const auto found = m_commands.find(id);
-                if (found != m_commands.end() && found->second && m_view &&
-                    m_view->validateToolbarItem(TDGraphicView::MenuTag(tag)))
-                    found->second(tag);
+                if (found != m_commands.end() && found->second && m_view && m_view->validateToolbarItem(tag))
+                    found->second();
             });
-            action->setEnabled(m_commands.count(id) && m_view &&
-                               m_view->validateToolbarItem(TDGraphicView::MenuTag(item.tag)));
+            action->setEnabled(m_commands.count(id) && m_view && m_view->validateToolbarItem(item.tag));
             return action;
         }
     }
@@ -290,8 +288,7 @@ void TDDocumentToolbar::validateItems()
                 continue;
             const auto found = m_commands.find(action->objectName());
             const bool offered = found != m_commands.end() && found->second;
-            action->setEnabled(offered && m_view &&
-                               m_view->validateToolbarItem(TDGraphicView::MenuTag(item.tag)));
+            action->setEnabled(offered && m_view && m_view->validateToolbarItem(item.tag));
         }
     }
 }

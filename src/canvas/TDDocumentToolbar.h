@@ -20,10 +20,9 @@ class TDToolStrip;
 
 // The toolbar of a document window.  Its main item is the tool strip; the
 // other items it can hold (union, subtract, intersect, xor, the four
-// alignments, combine, separate) send their command to the canvas, each
-// with its tag, which says what the item needs enabled (1: a selection, 2
-// and more: two selected graphics) and which edge an alignment aligns.  An
-// item without a command stays disabled.
+// alignments, combine, separate) run their command on the canvas; each
+// carries a tag (TDGraphicView::MenuTag) that says what the item needs
+// enabled.  An item without a command stays disabled.
 class TDDocumentToolbar : public QToolBar {
     Q_OBJECT
 
@@ -70,10 +69,9 @@ public:
     QMenu *makeContextMenu();
     QAction *itemWithIdentifier(const QString &identifier) const;
 
-    // The command an item runs (the canvas's action with the item's tag);
-    // items without one stay disabled.  Commands are kept by identifier, so
-    // items added later find theirs.
-    using ItemCommand = std::function<void(int tag)>;
+    // The command an item runs; items without one stay disabled.  Commands
+    // are kept by identifier, so items added later find theirs.
+    using ItemCommand = std::function<void()>;
     void setItemCommand(const QString &identifier, ItemCommand command);
     // Enables each command item that has a command and whose tag the
     // canvas validates; the toolbar does so whenever the canvas asks.

@@ -20,10 +20,8 @@ TDUndoManager *undoOf(TDDocument *document)
     return document ? document->undoManager() : nullptr;
 }
 
-// The alignments by tag, each the translation that puts the graphic's
-// bounds b onto the reference's bounds r.
-enum class AlignEdge { Left = 10, Right, Top, Bottom, HorizontalCentre, VerticalCentre };
-
+// The translation that puts the graphic's bounds b onto the reference's
+// bounds r.
 Point alignment(AlignEdge edge, const Rect &r, const Rect &b)
 {
     switch (edge) {
@@ -37,8 +35,6 @@ Point alignment(AlignEdge edge, const Rect &r, const Rect &b)
     return Point();
 }
 
-constexpr int kFlipHorizontallyTag = 5;
-constexpr int kDistributeHorizontallyTag = 20;
 
 } // namespace
 
@@ -92,7 +88,7 @@ void TDGraphicView::ungroup()
 
 // --- Align ----------------------------------------------------------------------------------------
 
-void TDGraphicView::align(int tag)
+void TDGraphicView::align(AlignEdge edge)
 {
     if (!m_document)
         return;
@@ -101,11 +97,11 @@ void TDGraphicView::align(int tag)
         for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
             const QList<int> nodes = selectedNodesForGraphic(graphic.get());
             if (const auto bezier = std::dynamic_pointer_cast<TDBezierGraphic>(graphic); bezier && !nodes.isEmpty())
-                bezier->alignNodes(nodes, tag == int(AlignEdge::HorizontalCentre));
+                bezier->alignNodes(nodes, edge == AlignEdge::HorizontalCentre);
         }
         return;
     }
-    if (m_selectedGraphics.size() < 2 || tag < int(AlignEdge::Left) || tag > int(AlignEdge::VerticalCentre))
+    if (m_selectedGraphics.size() < 2)
         return;
     const TDGraphicArray graphics = m_selectedGraphics;
     const Rect reference = graphics.front()->bounds();
@@ -113,7 +109,7 @@ void TDGraphicView::align(int tag)
     {
         TDCommandStep step(undoOf(m_document));
         for (std::size_t i = 1; i < graphics.size(); ++i) {
-            const Point move = alignment(AlignEdge(tag), reference, graphics[i]->bounds());
+            const Point move = alignment(edge, reference, graphics[i]->bounds());
             translateGraphic(*graphics[i], move.x, move.y);
         }
         step.name(QStringLiteral("Align"));
@@ -259,7 +255,7 @@ void TDGraphicView::connectNodes()
 
 // --- Flip and distribute ------------------------------------------------------------------------------
 
-void TDGraphicView::flip(int tag)
+void TDGraphicView::flip(Axis axis)
 {
     const TDGraphicArray graphics = m_selectedGraphics;
     const Rect bounds = selectedBounds();
@@ -267,7 +263,7 @@ void TDGraphicView::flip(int tag)
     if (!graphics.empty()) {
         const float cx = bounds.midX(), cy = bounds.midY();
         AffineTransform mirror = AffineTransform::makeTranslation(-cx, -cy);
-        mirror.append(tag == kFlipHorizontallyTag ? AffineTransform::makeScale(-1, 1) : AffineTransform::makeScale(1, -1));
+        mirror.append(axis == Axis::Horizontal ? AffineTransform::makeScale(-1, 1) : AffineTransform::makeScale(1, -1));
         mirror.append(AffineTransform::makeTranslation(cx, cy));
         // One step of its own, whatever event the command came with.
         TDCommandStep step(undoOf(m_document));
@@ -281,11 +277,11 @@ void TDGraphicView::flip(int tag)
     invalidateSelection();
 }
 
-void TDGraphicView::distribute(int tag)
+void TDGraphicView::distribute(Axis axis)
 {
     if (m_selectedGraphics.size() < 2 || !m_document)
         return;
-    const bool horizontally = tag == kDistributeHorizontallyTag;
+    const bool horizontally = axis == Axis::Horizontal;
     TDGraphicArray sorted = m_selectedGraphics;
     // Stable: graphics at the same place keep their selection order.
     std::stable_sort(sorted.begin(), sorted.end(), [horizontally](const TDGraphicPtr &a, const TDGraphicPtr &b) {

@@ -36,8 +36,7 @@ namespace {
 // way round they appear on the canvas (top row first).
 enum ShadowPiece { RightStrip, LeftStrip, BottomStrip, RightCorner, LeftCorner, ShadowPieceCount };
 
-bool g_shadowsInitialized = false;
-std::array<QImage, ShadowPieceCount> g_shadows;
+using ShadowImages = std::array<QImage, ShadowPieceCount>;
 
 // The blurred edge of a black area lying beyond the image: the alpha at a
 // distance `d` pixels from the edge, for a shadow of blur radius 7 and
@@ -47,11 +46,9 @@ float edgeAlpha(float d)
     return 0.3f * 0.5f * std::erfc(d / (3.5f * std::sqrt(2.0f)));
 }
 
-void initShadows()
+ShadowImages makeShadows()
 {
-    if (g_shadowsInitialized)
-        return;
-    g_shadowsInitialized = true;
+    ShadowImages shadows;
     for (int piece = 0; piece < ShadowPieceCount; ++piece) {
         QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
         for (int row = 0; row < 8; ++row) {
@@ -82,8 +79,16 @@ void initShadows()
                 image.setPixel(col, row, qRgba(0, 0, 0, alpha));
             }
         }
-        g_shadows[piece] = image;
+        shadows[piece] = image;
     }
+    return shadows;
+}
+
+// The pictures never change: every canvas draws the same ones.
+const ShadowImages &shadowImages()
+{
+    static const ShadowImages shadows = makeShadows();
+    return shadows;
 }
 
 bool isZeroRect(const Rect &r)
@@ -97,11 +102,6 @@ Rect outsetRect(const Rect &r, float d)
 }
 
 } // namespace
-
-bool TDGraphicView::shadowsInitialized()
-{
-    return g_shadowsInitialized;
-}
 
 // --- The paint ----------------------------------------------------------------------------------------
 
@@ -175,14 +175,13 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
     context.setFillColor(Color::calibratedWhite(1));
     context.fillRect(r, CompositeOperation::Copy);
 
-    initShadows();
-
     const Rect paper = m_document ? m_document->paperBounds() : Rect();
     if (m_document && !m_cmykPreview) {
         const float s = 1 / z;
         const float x = paper.minX(), y = paper.minY(), w = paper.width(), h = paper.height();
-        const auto draw = [&context](ShadowPiece piece, const Rect &into) {
-            context.drawImage(g_shadows[piece], into, Rect(), CompositeOperation::SourceOver, 1,
+        const ShadowImages &shadows = shadowImages();
+        const auto draw = [&context, &shadows](ShadowPiece piece, const Rect &into) {
+            context.drawImage(shadows[piece], into, Rect(), CompositeOperation::SourceOver, 1,
                               ImageOrigin::TopLeft);
         };
         draw(RightStrip, Rect(x + w, y + 4 * s, 8 * s, h - 4 * s));
@@ -191,8 +190,8 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
         draw(RightCorner, Rect(x + w, y + h, 8 * s, 8 * s));
         draw(LeftCorner, Rect(x - 8 * s, y + h, 8 * s, 8 * s));
         // The corners across the top edge: the bottom ones upside down.
-        const auto drawMirrored = [&context](ShadowPiece piece, const Rect &into) {
-            context.drawImage(g_shadows[piece], into, Rect(), CompositeOperation::SourceOver, 1,
+        const auto drawMirrored = [&context, &shadows](ShadowPiece piece, const Rect &into) {
+            context.drawImage(shadows[piece], into, Rect(), CompositeOperation::SourceOver, 1,
                               ImageOrigin::BottomLeft);
         };
         drawMirrored(RightCorner, Rect(x + w, y - 4 * s, 8 * s, 8 * s));

@@ -1,5 +1,7 @@
 #include "canvas/TDGraphicView.h"
 
+#include "canvas/TDFirstClickGate.h"
+
 #include "canvas/TDTextView.h"
 #include "canvas/TDTracker.h"
 #include "document/TDDocument.h"
@@ -141,29 +143,9 @@ void TDGraphicView::endTrackerAsReleased()
     endTracker(false, up);
 }
 
-namespace {
-
-// Whether the application was active before the press now handled: the
-// press that brings it to the front does not reach the tool, while a press
-// into another of its windows does.
-bool g_applicationWasActive = true;
-
-} // namespace
-
-bool TDGraphicView::applicationWasActive()
+void TDGraphicView::setFirstClickGate(std::shared_ptr<TDFirstClickGate> gate)
 {
-    return g_applicationWasActive;
-}
-
-void TDGraphicView::setApplicationWasActive(bool active)
-{
-    g_applicationWasActive = active;
-}
-
-bool TDGraphicView::acceptsFirstMouse()
-{
-    // Whatever the press was, the application is in front now.
-    return std::exchange(g_applicationWasActive, true);
+    m_firstClickGate = std::move(gate);
 }
 
 void TDGraphicView::mousePressEvent(QMouseEvent *event)
@@ -172,7 +154,7 @@ void TDGraphicView::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    if (!acceptsFirstMouse()) {
+    if (m_firstClickGate && !m_firstClickGate->admitPress()) {
         setFocus(Qt::MouseFocusReason);
         return;
     }
@@ -302,7 +284,8 @@ void TDGraphicView::tabletEvent(QTabletEvent *event)
 void TDGraphicView::keyPressEvent(QKeyEvent *event)
 {
     // Brought to the front by the keyboard: the next press is an ordinary one.
-    g_applicationWasActive = true;
+    if (m_firstClickGate)
+        m_firstClickGate->setApplicationWasActive(true);
     if (m_textEditor && !m_tracker && m_textEditor->keyPress(event)) {
         setNeedsDisplayInRect(m_textEditor->area());
         if (m_textEditor->wantsToEnd())

@@ -44,10 +44,11 @@ bool TDGraphicView::someSelectedGraphicHasSelectedNodes() const
 
 bool TDGraphicView::validateMenuItem(MenuTag tag) const
 {
-    const int value = int(tag);
     const size_t selected = m_selectedGraphics.size();
     switch (tag) {
     case MenuTag::Selection:
+    case MenuTag::Arrange:
+    case MenuTag::FlipVertically:
         return selected > 0;
     case MenuTag::TwoGraphics:
         return selected >= 2;
@@ -62,18 +63,20 @@ bool TDGraphicView::validateMenuItem(MenuTag tag) const
         return true;
     case MenuTag::Text:
         return hasTextTarget();
-    default:
-        break;
+    case MenuTag::AlignHorizontalCentres:
+    case MenuTag::AlignVerticalCentres:
+        // In the edit tool these line up the selected nodes.
+        return drawMode() == Tool::Edit || selected >= 2;
+    case MenuTag::AlignLeft:
+    case MenuTag::AlignRight:
+    case MenuTag::AlignTop:
+    case MenuTag::AlignBottom:
+    case MenuTag::DistributeHorizontally:
+    case MenuTag::DistributeVertically:
+        return drawMode() != Tool::Edit && selected >= 2;
+    case MenuTag::Always:
+        return true;
     }
-    if (value > 9) {
-        // Alignments: of nodes in the edit tool (the two centre
-        // alignments), of two graphics or more otherwise.
-        if (drawMode() == Tool::Edit)
-            return value == 14 || value == 15;
-        return selected >= 2;
-    }
-    if (value >= 5)
-        return selected > 0;
     return true;
 }
 

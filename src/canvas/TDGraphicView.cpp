@@ -39,13 +39,14 @@ namespace {
 struct CreatingTool {
     const char *name;
     CreationMode mode;
+    TDGraphicView::StyleTaking style = TDGraphicView::StyleTaking::Drawn;
 };
 
 CreatingTool creatingTool(Tool tool)
 {
     switch (tool) {
     case Tool::Paint:
-        return {"Paint", CreationMode::Drag};
+        return {"Paint", CreationMode::Drag, TDGraphicView::StyleTaking::Painted};
     case Tool::Polygon:
         return {"Polygon", CreationMode::Polygon};
     case Tool::Rectangle:
@@ -390,7 +391,7 @@ void TDGraphicView::mouseDown(const TDEvent &event)
             // an undo step of its own for a graphic that may never exist.
             m_creationScope = std::make_unique<TDUndoManager::CreateGraphicsScope>();
             graphic->setDocument(m_document);
-            createGraphic(event, QLatin1String(kind.name), kind.mode);
+            createGraphic(event, QLatin1String(kind.name), kind.mode, kind.style);
         }
         break;
     case Tool::Zoom:
@@ -428,7 +429,8 @@ void TDGraphicView::finishPress()
 
 // --- Creating a graphic -------------------------------------------------------------------------------
 
-void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, CreationMode mode)
+void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, CreationMode mode,
+                                  StyleTaking style)
 {
     const TDGraphicPtr graphic = m_creatingGraphic;
     if (!graphic) {
@@ -444,7 +446,7 @@ void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, Cre
     TDInspectorInterface *inspector = TDApplicationServices::inspector();
     if (const TDGraphic *source = inspector ? inspector->visibleGraphic() : nullptr;
         source && mode != CreationMode::TextBox) {
-        if (name == QLatin1String("Paint")) {
+        if (style == StyleTaking::Painted) {
             graphic->copyFillFrom(*source);
             graphic->copyEffectsFrom(*source);
         } else if (source->strokeStyle()->style() == TDStrokeLine) {
@@ -456,7 +458,7 @@ void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, Cre
     }
 
     QPointer<TDGraphicView> guard(this);
-    graphic->createWithEvent(event, this, mode, [guard, graphic, name, mode](bool created) {
+    graphic->createWithEvent(event, this, mode, [guard, graphic, name, mode, style](bool created) {
         if (!guard)
             return;
         TDGraphicView &view = *guard;
@@ -488,7 +490,7 @@ void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, Cre
         TDInspectorInterface *inspector = TDApplicationServices::inspector();
         const TDGraphic *source = inspector ? inspector->visibleGraphic() : nullptr;
         if (mode != CreationMode::TextBox && source &&
-            (name == QLatin1String("Paint") || source->strokeStyle()->style() != TDStrokeLine)) {
+            (style == StyleTaking::Painted || source->strokeStyle()->style() != TDStrokeLine)) {
             // The whole style now, the shape being known; the pressure the
             // pen recorded while painting survives it.
             const bool pressure = graphic->strokeStyle()->usesPressure();

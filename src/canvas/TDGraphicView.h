@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/TDArrangeTypes.h"
 #include "canvas/TDRulerClient.h"
 #include "model/TDCanvasTypes.h"
 #include "model/TDEvent.h"
@@ -46,6 +47,7 @@ class ScalingScrollView;
 class TDBezierGraphic;
 class TDBezierPath;
 class TDDocument;
+class TDFirstClickGate;
 class TDGroup;
 class TDKnobGeometry;
 class TDRulerView;
@@ -124,10 +126,16 @@ public:
     // taking the edit tool: a group is entered, a text box's text is edited
     // in place, a linked item goes back to the program that made it.
     static bool opensForEditing(const TDGraphic &graphic);
+    // How a new graphic takes the style of the inspector's graphic: a
+    // painted stroke takes its fill at once and its whole style once the
+    // shape is known; a drawn shape takes the whole style at once when
+    // that style's stroke is a line, else its fill at once and the rest at
+    // the end.
+    enum class StyleTaking { Painted, Drawn };
     // The press of a creating tool with the new graphic in the creating
     // slot: the tool's tracking, then the graphic joins the current layer
     // as one undo step named "Create <name>".
-    void createGraphic(const TDEvent &event, const QString &name, CreationMode mode);
+    void createGraphic(const TDEvent &event, const QString &name, CreationMode mode, StyleTaking style);
     TDGraphic *creatingGraphic() const override { return m_creatingGraphic.get(); }
     // The graphic drawn on top while it is created (not retained).
     void setCreatingGraphic(const TDGraphicPtr &graphic) { m_creatingGraphic = graphic; }
@@ -158,13 +166,8 @@ public:
     const TDGraphicArray &createdGraphics() const { return m_createdGraphics; }
 
     // --- Input -------------------------------------------------------------------------
-    // Whether a press reaches the tool: not the press that brings the
-    // application back to the front (the flag is cleared when it goes to
-    // the background), but every press into one of its windows after that
-    // or after a key.  Asking sets the flag again.
-    static bool acceptsFirstMouse();
-    static bool applicationWasActive();
-    static void setApplicationWasActive(bool active);
+    // Whether a press reaches the tool (none: every press does).
+    void setFirstClickGate(std::shared_ptr<TDFirstClickGate> gate);
     // The press, as the widget's mouse press hands it on (window coordinates).
     void mouseDown(const TDEvent &event);
     // Runs a tracker from now on (the one running is cancelled first).
@@ -434,11 +437,11 @@ public:
     void group();
     // Every selected group's children take its place; they join the selection.
     void ungroup();
-    // Tags 10 to 15: left, right, top, bottom edges, horizontal and vertical
-    // centres, onto the first selected graphic.  In the edit tool, the
-    // selected nodes of every graphic onto one line at their mean (tag 14:
-    // a horizontal line, others a vertical one).
-    void align(int tag);
+    // The other selected graphics onto the first one's edge or centre
+    // line.  In the edit tool, the selected nodes of every graphic onto one
+    // line at their mean (HorizontalCentre: a horizontal line, any other
+    // edge a vertical one).
+    void align(AlignEdge edge);
     // Every selected path graphic, one graphic per subpath.
     void split();
     // The other selected graphics' outlines, as drawn, join the first one's
@@ -457,12 +460,12 @@ public:
     void splitNodes();
     void cutNodes();
     void connectNodes();
-    // Tag 5 mirrors left to right about the selection's centre, any other
-    // tag top to bottom.
-    void flip(int tag);
-    // Tag 20 spaces the graphics evenly from left to right, any other tag
-    // from top to bottom; the outermost two stay.
-    void distribute(int tag);
+    // Mirrors the selection about its centre: left to right about a
+    // vertical line (Horizontal), or top to bottom.
+    void flip(Axis axis);
+    // Spaces the graphics evenly from left to right (Horizontal) or from
+    // top to bottom; the outermost two stay.
+    void distribute(Axis axis);
 
     // --- PDF pages as graphics (TDGraphicView+PDF.cpp) -------------------------------------------------
     // Whether the selection is one graphic showing a PDF or EPS picture.
@@ -639,24 +642,26 @@ public:
     // --- Menus and validation (TDGraphicView+Menus.cpp) -----------------------------------------------
     // What a menu or toolbar item needs to be enabled, written as its tag.
     // Menu items carry it as their validation tag (setValidationTag); the
-    // toolbar's items carry it as their data.  The rules by tag: 1 a
-    // selection, 2 two selected graphics, 3 selected nodes in the edit
-    // tool, 30 a selected group, 50 always; any other tag above 9 two
-    // selected graphics, or in the edit tool only 14 and 15 (alignments of
-    // nodes); 5 to 9 a selection; below 5 always.  On the toolbar: 0 and
-    // below always, 1 a selection, 2 and above two selected graphics.
+    // toolbar's items carry it as their data.  A tag that names none of
+    // these needs nothing.
     enum class MenuTag : int {
         Always = 0,
         Selection = 1,
         TwoGraphics = 2,
         SelectedNodes = 3,
+        // A selection: the arrangements, among them the two flips.
         Arrange = 5,
+        FlipVertically = 6,
+        // Two graphics outside the edit tool; in it the two centre
+        // alignments line up selected nodes instead.
         AlignLeft = 10,
         AlignRight = 11,
         AlignTop = 12,
         AlignBottom = 13,
         AlignHorizontalCentres = 14,
         AlignVerticalCentres = 15,
+        DistributeHorizontally = 20,
+        DistributeVertically = 21,
         Group = 30,
         // A text edited in place or a selected text box.
         Text = 40,
@@ -749,10 +754,6 @@ public:
     void rulerViewMarkerTracked(TDRulerView &ruler, const TDRulerMarker &marker, float previousLocation) override;
     void rulerViewDidMoveMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker, float fromLocation) override;
     void rulerViewDidRemoveMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker) override;
-
-    // The handle images, paper shadows and other process-wide pictures
-    // exist once the first canvas drew; tests may reset the flag.
-    static bool shadowsInitialized();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -960,6 +961,7 @@ private:
     int m_isolationBuilds = 0;
     bool m_proofObserving = false;
     QTimer *m_splashTimer = nullptr;
+    std::shared_ptr<TDFirstClickGate> m_firstClickGate;
 
     // The frame's bounds origin in document units.
     Point m_boundsOrigin;

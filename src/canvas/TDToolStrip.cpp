@@ -31,7 +31,7 @@ QPainterPath selectionArrow()
 }
 
 // One tool icon of 28 × 28 pixels, drawn in `ink`.
-void drawToolIcon(QPainter &p, int tool, const QColor &ink)
+void drawToolIcon(QPainter &p, Tool tool, const QColor &ink)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -41,19 +41,19 @@ void drawToolIcon(QPainter &p, int tool, const QColor &ink)
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     switch (tool) {
-    case 0: { // an arrow
+    case Tool::Select: { // an arrow
         const QPainterPath arrow = selectionArrow();
         p.setBrush(ink);
         p.drawPath(arrow);
         break;
     }
-    case 1: { // a hollow arrow over a node
+    case Tool::Edit: { // a hollow arrow over a node
         const QPainterPath arrow = selectionArrow();
         p.drawPath(arrow);
         p.fillRect(QRectF(19, 5, 4, 4), ink);
         break;
     }
-    case 2: { // a freehand stroke
+    case Tool::Paint: { // a freehand stroke
         QPainterPath stroke;
         stroke.moveTo(5, 20);
         stroke.cubicTo(9, 4, 14, 26, 18, 12);
@@ -61,18 +61,18 @@ void drawToolIcon(QPainter &p, int tool, const QColor &ink)
         p.drawPath(stroke);
         break;
     }
-    case 3: { // a polygon
+    case Tool::Polygon: { // a polygon
         const QPointF points[] = {{6, 20}, {10, 7}, {20, 6}, {23, 17}, {14, 22}};
         p.drawPolygon(points, 5);
         break;
     }
-    case 4:
+    case Tool::Rectangle:
         p.drawRect(QRectF(6, 8, 16, 12));
         break;
-    case 5:
+    case Tool::Oval:
         p.drawEllipse(QRectF(5, 8, 18, 12));
         break;
-    case 6: { // the letter T
+    case Tool::Text: { // the letter T
         QFont font = p.font();
         font.setPixelSize(18);
         font.setBold(true);
@@ -80,22 +80,20 @@ void drawToolIcon(QPainter &p, int tool, const QColor &ink)
         p.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, QStringLiteral("T"));
         break;
     }
-    case 7: // a magnifier
+    case Tool::Zoom: // a magnifier
         p.drawEllipse(QRectF(6, 6, 11, 11));
         p.drawLine(QPointF(15.5, 15.5), QPointF(22, 22));
         break;
-    case 8: { // an open hand, simplified
+    case Tool::Hand: { // an open hand, simplified
         p.drawRoundedRect(QRectF(8, 12, 12, 11), 4, 4);
         for (int i = 0; i < 4; ++i)
             p.drawLine(QPointF(9.5 + i * 3, 13), QPointF(9.5 + i * 3, 6 + (i == 0 || i == 3 ? 2 : 0)));
         break;
     }
-    case 9: // a dropper
+    case Tool::Dropper: // a dropper
         p.drawLine(QPointF(7, 21), QPointF(17, 11));
         p.drawEllipse(QRectF(16, 6, 6, 6));
         p.drawLine(QPointF(7, 21), QPointF(6, 22));
-        break;
-    default:
         break;
     }
     p.restore();
@@ -159,10 +157,10 @@ QImage TDToolStrip::toolsImage()
         for (int i = 0; i < toolCount; ++i) {
             p.save();
             p.translate(i * 28.25, 0);
-            drawToolIcon(p, i, QColor(40, 40, 40));
+            drawToolIcon(p, toolFromTag(i), QColor(40, 40, 40));
             p.translate(0, 28);
             p.fillRect(QRectF(1, 1, 26, 26), QColor(70, 110, 190));
-            drawToolIcon(p, i, Qt::white);
+            drawToolIcon(p, toolFromTag(i), Qt::white);
             p.restore();
         }
         return image;

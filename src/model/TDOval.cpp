@@ -104,18 +104,18 @@ Point TDOval::node(int n, bool original) const
     const AffineTransform &t = original ? originalTransformation() : transformation();
     Point p;
     switch (n) {
-    case -1:
-    case -2: {
+    case AngleA:
+    case AngleB: {
         const float degrees =
-            n == -1 ? (original ? m_originalAngleA : m_angleA) : (original ? m_originalAngleB : m_angleB);
+            n == AngleA ? (original ? m_originalAngleA : m_angleA) : (original ? m_originalAngleB : m_angleB);
         const double a = double(degrees) / degreesPerRadian;
         p = Point(float(0.5 + 0.5 * std::cos(a)), float(0.5 - 0.5 * std::sin(a)));
         break;
     }
-    case -3:
+    case Height:
         p = Point(0.5f, 0);
         break;
-    case -4:
+    case Width:
         p = Point(0, 0.5f);
         break;
     default:
@@ -164,8 +164,8 @@ void TDOval::transformControl(int control, const AffineTransform &drag, unsigned
 {
     const Point p = drag.transformPoint(node(control, true));
     switch (control) {
-    case -1:
-    case -2: {
+    case AngleA:
+    case AngleB: {
         const auto inverse = transformation().inverse();
         if (!inverse)
             break;
@@ -181,8 +181,8 @@ void TDOval::transformControl(int control, const AffineTransform &drag, unsigned
         float angle = float(x);
         if (modifierFlags & TDEvent::Shift)
             angle = roundedAngle(angle);
-        float &dragged = control == -1 ? m_angleA : m_angleB;
-        const float other = control == -1 ? m_angleB : m_angleA;
+        float &dragged = control == AngleA ? m_angleA : m_angleB;
+        const float other = control == AngleA ? m_angleB : m_angleA;
         // Close to the other angle the shape closes into the full ellipse.
         if (!(modifierFlags & TDEvent::Alternate) && (other - angle) * (other - angle) < 9)
             angle = other;
@@ -193,9 +193,9 @@ void TDOval::transformControl(int control, const AffineTransform &drag, unsigned
                            {shown(m_angleA), QStringLiteral("°"), shown(m_angleB), QStringLiteral("°")});
         break;
     }
-    case -3:
-    case -4: {
-        const bool height = control == -3;
+    case Height:
+    case Width: {
+        const bool height = control == Height;
         const auto inverse = originalTransformation().inverse();
         if (!inverse)
             break;
@@ -260,10 +260,10 @@ void TDOval::drawHandlesInView(TDGraphicViewInterface *view, GraphicsContext &co
     context.restore();
 
     if (view) {
-        view->drawHandleAtPoint(node(-3), HandleType::Edge);
-        view->drawHandleAtPoint(node(-4), HandleType::Edge);
-        view->drawHandleAtPoint(node(-1), HandleType::CurveControl);
-        view->drawHandleAtPoint(node(-2), HandleType::CurveControl);
+        view->drawHandleAtPoint(node(Height), HandleType::Edge);
+        view->drawHandleAtPoint(node(Width), HandleType::Edge);
+        view->drawHandleAtPoint(node(AngleA), HandleType::CurveControl);
+        view->drawHandleAtPoint(node(AngleB), HandleType::CurveControl);
     }
 }
 

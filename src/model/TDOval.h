@@ -20,6 +20,9 @@ namespace scrivane {
 // graphic.
 class TDOval : public TDHandledShape {
 public:
+    // The handles, by their node and control numbers.
+    enum Handle : int { AngleA = -1, AngleB = -2, Height = -3, Width = -4 };
+
     TDOval();
 
     float angleA() const { return m_angleA; }

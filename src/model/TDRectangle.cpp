@@ -111,13 +111,13 @@ Point TDRectangle::node(int n, bool original) const
     case 2:
         p = Point(r / a, 0);
         break;
-    case -1:
+    case Roundness:
         p = Point(r / a, r);
         break;
-    case -2:
+    case Height:
         p = Point(0.5f, 0);
         break;
-    case -3:
+    case Width:
         p = Point(0, 0.5f);
         break;
     default:
@@ -147,12 +147,12 @@ void TDRectangle::stopManipulation()
 void TDRectangle::transformControl(int control, const AffineTransform &drag, unsigned)
 {
     switch (control) {
-    case -1: {
+    case Roundness: {
         const AffineTransform &t = transformation();
         const auto inverse = t.inverse();
         if (!inverse)
             break;
-        const Point q = inverse->transformPoint(drag.transformPoint(node(-1, true)));
+        const Point q = inverse->transformPoint(drag.transformPoint(node(Roundness, true)));
         const float a = cornerAspect(t);
         float y = q.y;
         if (a > 0 && a < 1)
@@ -168,9 +168,9 @@ void TDRectangle::transformControl(int control, const AffineTransform &drag, uns
                            {TDStatusText::length(radius)});
         break;
     }
-    case -2:
-    case -3: {
-        const bool height = control == -2;
+    case Height:
+    case Width: {
+        const bool height = control == Height;
         const auto inverse = originalTransformation().inverse();
         if (!inverse)
             break;
@@ -223,15 +223,15 @@ void TDRectangle::drawHandlesInView(TDGraphicViewInterface *view, GraphicsContex
     context.setStrokeColor(Color::gray());
     PathBase guide;
     guide.moveTo(node(1));
-    guide.lineTo(node(-1));
+    guide.lineTo(node(Roundness));
     guide.lineTo(node(2));
     context.strokePath(guide, GraphicsContext::LineSource::Context);
     context.restore();
 
     if (view) {
-        view->drawHandleAtPoint(node(-2), HandleType::Edge);
-        view->drawHandleAtPoint(node(-3), HandleType::Edge);
-        view->drawHandleAtPoint(node(-1), HandleType::CurveControl);
+        view->drawHandleAtPoint(node(Height), HandleType::Edge);
+        view->drawHandleAtPoint(node(Width), HandleType::Edge);
+        view->drawHandleAtPoint(node(Roundness), HandleType::CurveControl);
     }
 }
 

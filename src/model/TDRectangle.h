@@ -19,6 +19,9 @@ namespace scrivane {
 // Stored under "Roundness" besides the keys of every graphic.
 class TDRectangle : public TDHandledShape {
 public:
+    // The handles, by their node and control numbers.
+    enum Handle : int { Roundness = -1, Height = -2, Width = -3 };
+
     TDRectangle();
 
     float roundness() const { return m_roundness; }

@@ -9,6 +9,7 @@
 #include "app/TDAboutPanel.h"
 
 #include "app/TDExportPane.h"
+#include "canvas/TDFirstClickGate.h"
 #include "canvas/TDGraphicView.h"
 #include "model/TDRectangle.h"
 #include "platform/KeyedArchiver.h"
@@ -236,15 +237,10 @@ TEST_F(DelegateTest, ExportAccessoryAnswersTheExporters)
 
 TEST_F(DelegateTest, ResigningActiveClearsTheFirstClickFlag)
 {
-    // The flag is the whole process's: the tests after this one in the same
-    // process press on canvases and must find it as it was.
-    struct Restore {
-        bool was = TDAppDelegate::applicationWasActive();
-        ~Restore() { TDAppDelegate::setApplicationWasActive(was); }
-    } restore;
-    TDAppDelegate::setApplicationWasActive(true);
+    delegate->setApplicationWasActive(true);
     delegate->applicationDidResignActive();
-    EXPECT_FALSE(TDAppDelegate::applicationWasActive());
+    EXPECT_FALSE(delegate->applicationWasActive());
+    EXPECT_FALSE(delegate->firstClickGate()->applicationWasActive()) << "the canvases share the flag";
 }
 
 // The help and web items hand an address to the desktop: the manual (built

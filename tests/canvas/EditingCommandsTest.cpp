@@ -72,21 +72,26 @@ TEST_F(EditingCommandsTest, UngroupAddsTheChildrenToTheSelection)
 TEST_F(EditingCommandsTest, AlignOntoTheFirstSelectedGraphic)
 {
     const struct {
-        int tag;
+        const char *name;
+        AlignEdge edge;
         Point moved; // the origin the second graphic ends at
     } cases[] = {
-        {10, Point(10, 100)}, {11, Point(50, 100)}, {12, Point(40, 20)},
-        {13, Point(40, 60)},  {14, Point(30, 100)}, {15, Point(40, 40)},
+        {"left", AlignEdge::Left, Point(10, 100)},
+        {"right", AlignEdge::Right, Point(50, 100)},
+        {"top", AlignEdge::Top, Point(40, 20)},
+        {"bottom", AlignEdge::Bottom, Point(40, 60)},
+        {"horizontal centre", AlignEdge::HorizontalCentre, Point(30, 100)},
+        {"vertical centre", AlignEdge::VerticalCentre, Point(40, 40)},
     };
     for (const auto &c : cases) {
         layer().removeAllGraphics();
         const auto reference = box(10, 20, 60, 60), graphic = box(40, 100, 20, 20), already = box(10, 300, 5, 5);
         prepare({reference, graphic, already});
-        view->align(c.tag);
+        view->align(c.edge);
         endEvent();
-        EXPECT_NEAR(graphic->bounds().minX(), c.moved.x, 1e-3) << c.tag;
-        EXPECT_NEAR(graphic->bounds().minY(), c.moved.y, 1e-3) << c.tag;
-        EXPECT_NEAR(reference->bounds().minX(), 10, 1e-3) << c.tag;
+        EXPECT_NEAR(graphic->bounds().minX(), c.moved.x, 1e-3) << c.name;
+        EXPECT_NEAR(graphic->bounds().minY(), c.moved.y, 1e-3) << c.name;
+        EXPECT_NEAR(reference->bounds().minX(), 10, 1e-3) << c.name;
         EXPECT_EQ(undoName(), QStringLiteral("Align"));
     }
     // A graphic already in line is not transformed at all.
@@ -94,7 +99,7 @@ TEST_F(EditingCommandsTest, AlignOntoTheFirstSelectedGraphic)
     const auto reference = box(10, 20, 60, 60), inLine = box(10, 200, 5, 5);
     prepare({reference, inLine});
     const TreeSnapshot before = snapshotOf(*document);
-    view->align(10);
+    view->align(AlignEdge::Left);
     endEvent();
     EXPECT_EQ(snapshotOf(*document), before);
     EXPECT_FALSE(canUndo());
@@ -117,17 +122,17 @@ TEST_F(EditingCommandsTest, DistributeSpacesEvenly)
         for (float x : c.xs)
             graphics.push_back(box(x, 0, 10, 10));
         prepare(graphics);
-        view->distribute(20);
+        view->distribute(Axis::Horizontal);
         endEvent();
         for (std::size_t i = 0; i < graphics.size(); ++i)
             EXPECT_NEAR(graphics[i]->bounds().minX(), c.expected[i], 1e-3) << c.name << " " << i;
         EXPECT_EQ(undoName(), QStringLiteral("Distribute"));
     }
-    // Vertically with any other tag.
+    // Vertically.
     layer().removeAllGraphics();
     const auto a = box(0, 0, 10, 10), b = box(0, 70, 10, 10), c = box(0, 20, 10, 10);
     prepare({a, b, c});
-    view->distribute(21);
+    view->distribute(Axis::Vertical);
     EXPECT_NEAR(c->bounds().minY(), 35, 1e-3);
 }
 
@@ -136,7 +141,7 @@ TEST_F(EditingCommandsTest, FlipMirrorsAboutTheSelectionsCentreInOneStep)
     const auto left = box(0, 0, 20, 50), right = box(90, 0, 10, 10);
     prepare({left, right});
     const TreeSnapshot before = snapshotOf(*document);
-    view->flip(5);
+    view->flip(Axis::Horizontal);
     endEvent();
     EXPECT_NEAR(left->bounds().minX(), 80, 1e-3);
     EXPECT_NEAR(right->bounds().minX(), 0, 1e-3);
@@ -144,7 +149,7 @@ TEST_F(EditingCommandsTest, FlipMirrorsAboutTheSelectionsCentreInOneStep)
     undo();
     EXPECT_EQ(snapshotOf(*document), before);
     EXPECT_FALSE(canUndo()) << "one step";
-    view->flip(6);
+    view->flip(Axis::Vertical);
     EXPECT_NEAR(right->bounds().minY(), 40, 1e-3);
 }
 
@@ -327,14 +332,14 @@ TEST_F(EditingCommandsTest, EveryCommandOnEveryKindOfGraphicIsOneStep)
         {"outline", [](TDGraphicView &v) { v.boolOutline(); }},
         {"group", [](TDGraphicView &v) { v.group(); }},
         {"ungroup", [](TDGraphicView &v) { v.ungroup(); }},
-        {"align", [](TDGraphicView &v) { v.align(14); }},
+        {"align", [](TDGraphicView &v) { v.align(AlignEdge::HorizontalCentre); }},
         {"combine", [](TDGraphicView &v) { v.combine(); }},
         {"convert to path", [](TDGraphicView &v) { v.convertToBezier(); }},
         {"convert to outline", [](TDGraphicView &v) { v.convertToOutline(); }},
         {"convert to bitmap", [](TDGraphicView &v) { v.convertToBitmap(); }},
         {"reverse", [](TDGraphicView &v) { v.reversePath(); }},
-        {"flip", [](TDGraphicView &v) { v.flip(5); }},
-        {"distribute", [](TDGraphicView &v) { v.distribute(21); }},
+        {"flip", [](TDGraphicView &v) { v.flip(Axis::Horizontal); }},
+        {"distribute", [](TDGraphicView &v) { v.distribute(Axis::Vertical); }},
     };
     const std::vector<std::pair<const char *, std::function<TDGraphicPtr()>>> kinds = {
         {"rectangle", [] { return box(30, 30, 50, 50); }},

@@ -6,6 +6,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/TDCursors.h"
+#include "canvas/TDFirstClickGate.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDGroup.h"
@@ -342,12 +343,22 @@ TEST_F(KeyboardTest, EachToolShowsItsCursorWithItsHotSpot)
 
 TEST_F(KeyboardTest, ThePressThatActivatesTheApplicationDoesNotReachTheTool)
 {
+    const auto gate = std::make_shared<TDFirstClickGate>();
+    view->setFirstClickGate(gate);
     chooseTool(Tool::Rectangle);
-    TDGraphicView::setApplicationWasActive(false);
+    gate->setApplicationWasActive(false);
     drag(at(Point(100, 100)), at(Point(200, 200)));
     EXPECT_TRUE(layerGraphics().empty());
+    EXPECT_TRUE(gate->applicationWasActive());
     drag(at(Point(100, 100)), at(Point(200, 200)));
     EXPECT_EQ(layerGraphics().size(), 1u);
+    // A key brings the application to the front as well.
+    chooseTool(Tool::Rectangle);
+    gate->setApplicationWasActive(false);
+    key(Qt::Key_Shift);
+    drag(at(Point(300, 100)), at(Point(400, 200)));
+    EXPECT_EQ(layerGraphics().size(), 2u);
+    view->setFirstClickGate(nullptr);
 }
 
 TEST_F(KeyboardTest, KeysWithoutTextAreIgnoredAndDeleteGoesByItsKey)

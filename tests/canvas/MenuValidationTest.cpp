@@ -22,33 +22,36 @@ enum class Selected { Nothing, OneRectangle, TwoRectangles, OneGroup, PathWithNo
 
 struct ValidationRow {
     const char *name;
-    int tag;
+    Tag tag;
     Tool tool;
     Selected selected;
     bool enabled;
 };
 
 const ValidationRow validationRows[] = {
-    {"selection tag without a selection", 1, Tool::Select, Selected::Nothing, false},
-    {"selection tag with one graphic", 1, Tool::Select, Selected::OneRectangle, true},
-    {"two-graphics tag with one graphic", 2, Tool::Select, Selected::OneRectangle, false},
-    {"two-graphics tag with two", 2, Tool::Select, Selected::TwoRectangles, true},
-    {"node tag in the select tool", 3, Tool::Select, Selected::PathWithNodes, false},
-    {"node tag without selected nodes", 3, Tool::Edit, Selected::OneRectangle, false},
-    {"node tag with selected nodes", 3, Tool::Edit, Selected::PathWithNodes, true},
-    {"group tag without a group", 30, Tool::Select, Selected::TwoRectangles, false},
-    {"group tag with a group", 30, Tool::Select, Selected::OneGroup, true},
-    {"platform tag", 50, Tool::Select, Selected::Nothing, true},
-    {"alignment with one graphic", 10, Tool::Select, Selected::OneRectangle, false},
-    {"alignment with two", 13, Tool::Select, Selected::TwoRectangles, true},
-    {"edge alignment in the edit tool", 10, Tool::Edit, Selected::TwoRectangles, false},
-    {"node alignment in the edit tool", 14, Tool::Edit, Selected::Nothing, true},
-    {"node alignment in the edit tool", 15, Tool::Edit, Selected::OneRectangle, true},
-    {"arrange without a selection", 5, Tool::Select, Selected::Nothing, false},
-    {"arrange with a selection", 9, Tool::Select, Selected::OneRectangle, true},
-    {"plain item", 0, Tool::Select, Selected::Nothing, true},
-    {"plain item", 4, Tool::Select, Selected::Nothing, true},
-    {"negative tag", -2, Tool::Edit, Selected::Nothing, true},
+    {"selection tag without a selection", Tag::Selection, Tool::Select, Selected::Nothing, false},
+    {"selection tag with one graphic", Tag::Selection, Tool::Select, Selected::OneRectangle, true},
+    {"two-graphics tag with one graphic", Tag::TwoGraphics, Tool::Select, Selected::OneRectangle, false},
+    {"two-graphics tag with two", Tag::TwoGraphics, Tool::Select, Selected::TwoRectangles, true},
+    {"node tag in the select tool", Tag::SelectedNodes, Tool::Select, Selected::PathWithNodes, false},
+    {"node tag without selected nodes", Tag::SelectedNodes, Tool::Edit, Selected::OneRectangle, false},
+    {"node tag with selected nodes", Tag::SelectedNodes, Tool::Edit, Selected::PathWithNodes, true},
+    {"group tag without a group", Tag::Group, Tool::Select, Selected::TwoRectangles, false},
+    {"group tag with a group", Tag::Group, Tool::Select, Selected::OneGroup, true},
+    {"platform tag", Tag::Effects, Tool::Select, Selected::Nothing, true},
+    {"alignment with one graphic", Tag::AlignLeft, Tool::Select, Selected::OneRectangle, false},
+    {"alignment with two", Tag::AlignBottom, Tool::Select, Selected::TwoRectangles, true},
+    {"edge alignment in the edit tool", Tag::AlignLeft, Tool::Edit, Selected::TwoRectangles, false},
+    {"node alignment in the edit tool", Tag::AlignHorizontalCentres, Tool::Edit, Selected::Nothing, true},
+    {"node alignment in the edit tool", Tag::AlignVerticalCentres, Tool::Edit, Selected::OneRectangle, true},
+    {"arrange without a selection", Tag::Arrange, Tool::Select, Selected::Nothing, false},
+    {"arrange with a selection", Tag::FlipVertically, Tool::Select, Selected::OneRectangle, true},
+    {"distribution with one graphic", Tag::DistributeHorizontally, Tool::Select, Selected::OneRectangle, false},
+    {"distribution with two", Tag::DistributeVertically, Tool::Select, Selected::TwoRectangles, true},
+    {"distribution in the edit tool", Tag::DistributeHorizontally, Tool::Edit, Selected::TwoRectangles, false},
+    {"plain item", Tag::Always, Tool::Select, Selected::Nothing, true},
+    {"tag that names nothing", Tag(4), Tool::Select, Selected::Nothing, true},
+    {"negative tag", Tag(-2), Tool::Edit, Selected::Nothing, true},
 };
 
 class MenuValidationTest : public CanvasTest {
@@ -102,10 +105,10 @@ protected:
 TEST_F(MenuValidationTest, MenuItemsByTagSelectionAndTool)
 {
     for (const ValidationRow &row : validationRows) {
-        SCOPED_TRACE(std::string(row.name) + " (tag " + std::to_string(row.tag) + ")");
+        SCOPED_TRACE(std::string(row.name) + " (tag " + std::to_string(int(row.tag)) + ")");
         toolbar->toolStrip()->select(row.tool);
         select(row.selected);
-        EXPECT_EQ(view->validateMenuItem(Tag(row.tag)), row.enabled);
+        EXPECT_EQ(view->validateMenuItem(row.tag), row.enabled);
     }
 }
 
@@ -155,10 +158,7 @@ TEST_F(MenuValidationTest, TaggedActionsAndToolbarItemsFollowTheSelection)
     ASSERT_NE(unionItem, nullptr);
     EXPECT_FALSE(unionItem->isEnabled()) << "no command yet";
     int ran = 0;
-    toolbar->setItemCommand(QStringLiteral("union"), [&ran](int tag) {
-        EXPECT_EQ(tag, 2);
-        ++ran;
-    });
+    toolbar->setItemCommand(QStringLiteral("union"), [&ran] { ++ran; });
     EXPECT_TRUE(unionItem->isEnabled());
     unionItem->trigger();
     EXPECT_EQ(ran, 1);
