@@ -48,7 +48,7 @@ void BM_PdfExport(benchmark::State &state)
     const QString pdf = folder.filePath(QStringLiteral("bench.pdf"));
     bool exported = true;
     const double peak = bench::peakMemoryGrowthMiB(
-        [&] { exported = document->exportToFile(pdf, PdfFormat, 72, false, true); });
+        [&] { exported = document->exportToFile(pdf, PdfFormat, 72, false, true).ok(); });
     if (!exported) {
         state.SkipWithError("the export failed");
         return;

@@ -280,7 +280,7 @@ void BM_PackageOpen(benchmark::State &state)
     bool opened = true;
     const double peak = bench::peakMemoryGrowthMiB([&] {
         TDDocument once;
-        opened = once.readFromFile(path, TDDocument::ScrivaneType);
+        opened = once.readFromFile(path, TDDocument::ScrivaneType).ok();
     });
     if (!opened) {
         state.SkipWithError("the open failed");

@@ -53,8 +53,10 @@ int main(int argc, char **argv)
         graphic->strokeStyle()->setStrokeWidth(1 + 4 * unit(random));
         document.layers()[0]->addGraphicVeryQuietly(graphic);
     }
-    if (!document.saveDocumentTo(folder.filePath(QStringLiteral("drawing.scrivane")), TDDocument::ScrivaneType)) {
-        std::fprintf(stderr, "cannot save the package: %s\n", qPrintable(document.lastError()));
+    const auto saved =
+        document.saveDocumentTo(folder.filePath(QStringLiteral("drawing.scrivane")), TDDocument::ScrivaneType);
+    if (!saved) {
+        std::fprintf(stderr, "cannot save the package: %s\n", qPrintable(saved.message()));
         return 1;
     }
     // The thumbnail frames the graphics, so the SVG does too.

@@ -3,6 +3,7 @@
 #include "app/FilterListView.h"
 #include "app/FilterView.h"
 #include "app/ScaleTransformer.h"
+#include "app/TDDocumentController.h"
 #include "app/TDEffectsPane.h"
 #include "app/TDInspectorController.h"
 #include "model/TDFilter.h"
@@ -57,7 +58,7 @@ CIController::CIController(TDEffectsPane *pane, TDInspectorController *inspector
         drag->exec(Qt::MoveAction);
     };
     g_shared = this;
-    TDApplicationServices::setEffectsController(this);
+    TDDocumentController::services().effectsController = this;
     awakeFromNib();
     positionFilters();
 }
@@ -66,8 +67,8 @@ CIController::~CIController()
 {
     while (m_editDepth > 0)
         endEdit();
-    if (TDApplicationServices::effectsController() == this)
-        TDApplicationServices::setEffectsController(nullptr);
+    if (TDDocumentController::services().effectsController == this)
+        TDDocumentController::services().effectsController = nullptr;
     if (g_shared == this)
         g_shared = nullptr;
     if (m_pane)

@@ -49,8 +49,8 @@ TDAppDelegate::TDAppDelegate(QObject *parent)
       m_firstClickGate(std::make_shared<TDFirstClickGate>())
 {
     g_shared = this;
-    TDApplicationServices::setAppDelegate(this);
-    TDApplicationServices::setUnitsTransformer(m_units.get());
+    TDDocumentController::services().appDelegate = this;
+    TDDocumentController::services().unitsTransformer = m_units.get();
     // Every canvas's soft proof shows the profile chosen here.
     TDGraphicView::setProofProfileSource([] {
         return g_shared ? g_shared->proofProfile() : nullptr;
@@ -59,10 +59,10 @@ TDAppDelegate::TDAppDelegate(QObject *parent)
 
 TDAppDelegate::~TDAppDelegate()
 {
-    if (TDApplicationServices::appDelegate() == this)
-        TDApplicationServices::setAppDelegate(nullptr);
-    if (TDApplicationServices::unitsTransformer() == m_units.get())
-        TDApplicationServices::setUnitsTransformer(nullptr);
+    if (TDDocumentController::services().appDelegate == this)
+        TDDocumentController::services().appDelegate = nullptr;
+    if (TDDocumentController::services().unitsTransformer == m_units.get())
+        TDDocumentController::services().unitsTransformer = nullptr;
     if (g_shared == this) {
         g_shared = nullptr;
         TDGraphicView::setProofProfileSource({});

@@ -1,4 +1,5 @@
 #include "app/TDDocumentController.h"
+#include "model/TDApplicationServices.h"
 
 #include "app/TDAppDelegate.h"
 #include "app/TDAutosavedCopy.h"
@@ -61,6 +62,16 @@ TDDocumentController::~TDDocumentController()
     m_windows.clear();
     if (g_shared == this)
         g_shared = nullptr;
+}
+
+TDApplicationServices &TDDocumentController::services()
+{
+    // The program has one set of panels, and they outlive every document
+    // (the delegate and the inspector end after the windows): one object,
+    // made on first use, that each panel enters itself in and every
+    // document is handed.
+    static TDApplicationServices panels;
+    return panels;
 }
 
 TDDocumentController *TDDocumentController::shared()
@@ -138,6 +149,7 @@ QString TDDocumentController::typeForPath(const QString &path)
 TDDocumentWindow *TDDocumentController::addWindow(std::unique_ptr<TDDocument> document,
                                                   std::unique_ptr<TDAutosavedCopy> copy)
 {
+    document->setServices(&services());
     // Every document autosaves to a copy of its own.
     if (!copy) {
         QString error;
@@ -163,6 +175,7 @@ TDDocument *TDDocumentController::newDocument()
     // Numbered as the desktop's other programs number them: the lowest
     // number no open untitled window has.
     auto document = std::make_unique<TDDocument>();
+    document->setServices(&services());
     std::set<int> taken;
     for (const TDDocument *open : documents())
         if (open->fileName().isEmpty())
@@ -200,11 +213,12 @@ TDDocument *TDDocumentController::openDocument(const QString &path)
         return open;
     }
     auto document = std::make_unique<TDDocument>();
-    if (!document->readFromFile(absolute, typeForPath(absolute))) {
-        m_prompter->showError(windowWidget(currentDocument()),
-                              QStringLiteral("The document “%1” could not be opened.")
-                                  .arg(QFileInfo(absolute).fileName()),
-                              document->lastError());
+    document->setServices(&services());
+    if (const auto read = document->readFromFile(absolute, typeForPath(absolute)); !read) {
+        m_prompter->showError(
+            windowWidget(currentDocument()),
+            QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(absolute).fileName()),
+            read.message());
         removeRecentDocument(absolute);
         return nullptr;
     }
@@ -265,8 +279,8 @@ bool TDDocumentController::saveDocument(TDDocument *document)
         return saveDocumentAs(document);
     if (TDDocumentWindow *window = windowForDocument(document))
         window->saveWindowState();
-    bool saved = document->saveDocument();
-    if (!saved && document->lastSaveFoundFileChanged()) {
+    Outcome<void> saved = document->saveDocument();
+    if (!saved && saved.code() == FailureCode::ChangedOnDisk) {
         // Someone else's file stands where the drawing was: the user says
         // whether it may be replaced.
         switch (m_prompter->askAboutChangedFile(windowWidget(document), document->displayName())) {
@@ -280,8 +294,9 @@ bool TDDocumentController::saveDocument(TDDocument *document)
         }
     }
     if (!saved) {
-        showError(document, QStringLiteral("The document “%1” could not be saved.").arg(document->displayName()),
-                  document->lastError());
+        showError(document,
+                  QStringLiteral("The document “%1” could not be saved.").arg(document->displayName()),
+                  saved.message());
         return false;
     }
     documentWasSaved(document);
@@ -304,11 +319,11 @@ bool TDDocumentController::saveDocumentAs(TDDocument *document)
     }
     if (TDDocumentWindow *window = windowForDocument(document))
         window->saveWindowState();
-    if (!document->saveDocumentAs(path, TDDocument::ScrivaneType)) {
+    if (const auto saved = document->saveDocumentAs(path, TDDocument::ScrivaneType); !saved) {
         showError(document,
                   QStringLiteral("The document “%1” could not be saved as “%2”.")
                       .arg(document->displayName(), QFileInfo(path).fileName()),
-                  document->lastError());
+                  saved.message());
         return false;
     }
     m_lastDirectory = QFileInfo(path).absolutePath();
@@ -330,10 +345,10 @@ bool TDDocumentController::revertDocument(TDDocument *document)
         return false;
     if (!m_prompter->askToRevert(windowWidget(document), document->displayName()))
         return false;
-    if (!document->revertDocumentToSaved()) {
+    if (const auto reverted = document->revertDocumentToSaved(); !reverted) {
         showError(document,
                   QStringLiteral("The document “%1” could not be reverted.").arg(document->displayName()),
-                  document->lastError());
+                  reverted.message());
         return false;
     }
     removeAutosavedCopy(document);
@@ -375,8 +390,8 @@ bool TDDocumentController::exportDocument(TDDocument *document)
                                                       [document] { return document->exportFormat(); });
     if (path.isEmpty())
         return false;
-    if (!document->exportPanelDidEnd(path, true)) {
-        showError(document, QStringLiteral("The drawing could not be exported."), document->lastError());
+    if (const auto exported = document->exportPanelDidEnd(path, true); !exported) {
+        showError(document, QStringLiteral("The drawing could not be exported."), exported.message());
         return false;
     }
     return true;
@@ -538,13 +553,14 @@ void TDDocumentController::autosaveDocuments()
         QString error;
         if (found->second->writeRecord({document->fileName(), document->displayName(), document->fileType(),
                                         QDateTime::currentDateTimeUtc(), document->fileIdentity()},
-                                       &error) &&
-            document->autosaveDocument()) {
-            m_autosaveFailed.erase(document);
-            continue;
+                                       &error)) {
+            const auto autosaved = document->autosaveDocument();
+            if (autosaved) {
+                m_autosaveFailed.erase(document);
+                continue;
+            }
+            error = autosaved.message();
         }
-        if (error.isEmpty())
-            error = document->lastError();
         qWarning().noquote() << QStringLiteral("The document “%1” could not be autosaved: %2")
                                     .arg(document->displayName(), error);
         // Said once: the next ticks try again without another alert.
@@ -588,12 +604,16 @@ int TDDocumentController::recoverAutosavedDocuments()
             if (type.isEmpty() && !fileName.isEmpty())
                 type = typeForPath(fileName);
             auto document = std::make_unique<TDDocument>();
+            document->setServices(&services());
             // The copy is in the current format, whatever the document's.
-            if (!document->readFromAutosavedFile(copy->packagePath(), TDDocument::ScrivaneType, fileName, type,
-                                                 record ? record->original : std::nullopt)) {
+            const auto read =
+                document->readFromAutosavedFile(copy->packagePath(), TDDocument::ScrivaneType, fileName, type,
+                                                record ? record->original : std::nullopt);
+            if (!read) {
                 // Kept: it may still be read by other means.
-                showError(nullptr, QStringLiteral("The autosaved copy of “%1” could not be restored.").arg(name),
-                          document->lastError());
+                showError(nullptr,
+                          QStringLiteral("The autosaved copy of “%1” could not be restored.").arg(name),
+                          read.message());
                 break;
             }
             addWindow(std::move(document), std::move(copy));

@@ -18,6 +18,7 @@ namespace scrivane {
 
 class Link;
 class TDAutosavedCopy;
+struct TDApplicationServices;
 class TDDocument;
 class TDDocumentWindow;
 class TDPrompter;
@@ -47,6 +48,9 @@ public:
 
     // The controller of the running program, or null.
     static TDDocumentController *shared();
+    // The panels of the program, which every document the controller
+    // opens is handed; each panel enters itself as it is made.
+    static TDApplicationServices &services();
 
     TDPrompter &prompter() const { return *m_prompter; }
     void setPrompter(std::unique_ptr<TDPrompter> prompter);

@@ -223,7 +223,7 @@ QRect TDDocumentWindow::zoomArea() const
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     // The palettes stand on the primary screen, whose room beside them the
     // inspector knows.
-    const TDInspectorInterface *inspector = TDApplicationServices::inspector();
+    const TDInspectorInterface *inspector = TDDocumentController::services().inspector;
     if (inspector && screen == QGuiApplication::primaryScreen()) {
         const Rect zoom = inspector->windowZoomRect();
         const QRect clear(int(zoom.minX()), int(zoom.minY()), int(zoom.width()), int(zoom.height()));

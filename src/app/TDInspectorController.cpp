@@ -4,8 +4,9 @@
 #include "app/JoystickView.h"
 #include "app/RadiansToDegreesTransformer.h"
 #include "app/TDColorWell.h"
-#include "app/TDEffectsPane.h"
+#include "app/TDDocumentController.h"
 #include "app/TDDocumentWindow.h"
+#include "app/TDEffectsPane.h"
 #include "app/TDFillPane.h"
 #include "app/TDGridPane.h"
 #include "app/TDLayerController.h"
@@ -74,7 +75,7 @@ TDInspectorController::TDInspectorController(QObject *parent) : QObject(parent)
     centre.addObserver(this, RulerUnitsDidChange, nullptr, [this](const Notification &) { scheduleRefresh(); });
 
     g_shared = this;
-    TDApplicationServices::setInspector(this);
+    TDDocumentController::services().inspector = this;
     scheduleRefresh();
 }
 
@@ -82,8 +83,8 @@ TDInspectorController::~TDInspectorController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     endGesture();
-    if (TDApplicationServices::inspector() == this)
-        TDApplicationServices::setInspector(nullptr);
+    if (TDDocumentController::services().inspector == this)
+        TDDocumentController::services().inspector = nullptr;
     if (g_shared == this)
         g_shared = nullptr;
     // The filter views live in a palette; their controller goes first.

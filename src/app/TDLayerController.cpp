@@ -1,5 +1,6 @@
 #include "app/TDLayerController.h"
 
+#include "app/TDDocumentController.h"
 #include "app/TDDocumentWindow.h"
 #include "app/TDLayerModel.h"
 #include "app/TDLayerOutline.h"
@@ -54,7 +55,7 @@ void setLayersWithUndo(TDDocument &document, const LayerArray &layers, const std
         if (top && document.indexOfLayer(top) != TDNotFound)
             document.setCurrentLayer(current.get());
     }
-    if (TDLayerControllerInterface *panel = TDApplicationServices::layerController())
+    if (TDLayerControllerInterface *panel = TDDocumentController::services().layerController)
         panel->invalidate();
 }
 
@@ -149,14 +150,14 @@ TDLayerController::TDLayerController(QObject *parent) : QObject(parent)
                                                     [this](const Notification &) { invalidate(); });
     if (!g_shared)
         g_shared = this;
-    TDApplicationServices::setLayerController(this);
+    TDDocumentController::services().layerController = this;
 }
 
 TDLayerController::~TDLayerController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (TDApplicationServices::layerController() == this)
-        TDApplicationServices::setLayerController(nullptr);
+    if (TDDocumentController::services().layerController == this)
+        TDDocumentController::services().layerController = nullptr;
     if (g_shared == this)
         g_shared = nullptr;
     // The panel may live in a palette that outlives the controller.

@@ -51,7 +51,7 @@ public:
     // `fileName` is the document's package (empty when it was never saved).
     virtual RecoverAnswer askToRecoverDocument(const QString &displayName, const QString &fileName,
                                                const QDateTime &saved) = 0;
-    // `message` says what failed, `details` why (the document's lastError()).
+    // `message` says what failed, `details` why (the message of the operation's failure).
     virtual void showError(QWidget *window, const QString &message, const QString &details) = 0;
 };
 

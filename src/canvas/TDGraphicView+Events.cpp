@@ -352,7 +352,7 @@ void TDGraphicView::focusInEvent(QFocusEvent *event)
     // Keys go to the canvas now, not to a text field elsewhere: to the
     // text edited in place when there is one (a menu that closes gives the
     // keyboard back to it), else to the drawing.
-    if (TDAppDelegateInterface *delegate = TDApplicationServices::appDelegate())
+    if (TDAppDelegateInterface *delegate = servicesOf(tdDocument()).appDelegate)
         delegate->setEditingText(m_textEditor != nullptr);
     QWidget::focusInEvent(event);
 }

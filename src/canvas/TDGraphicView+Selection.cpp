@@ -541,7 +541,7 @@ void TDGraphicView::selectAndTrackEditWithEvent(const TDEvent &event)
     const bool command = event.modifierFlags & TDEvent::Command;
     const bool option = event.modifierFlags & TDEvent::Alternate;
     const Point point = convertPointFromWindow(event.locationInWindow);
-    TDInspectorInterface *inspector = TDApplicationServices::inspector();
+    TDInspectorInterface *inspector = servicesOf(tdDocument()).inspector;
 
     if (command && option) {
         if (const TDGraphicPtr graphic = graphicUnderPoint(point))

@@ -107,7 +107,7 @@ void TDGraphicView::dropperWithEvent(const TDEvent &event)
         if (graphic != picked)
             targets.push_back(graphic.get());
     if (m_selectedGraphics.empty()) {
-        TDInspectorInterface *inspector = TDApplicationServices::inspector();
+        TDInspectorInterface *inspector = servicesOf(tdDocument()).inspector;
         TDGraphic *style = inspector ? inspector->styleGraphic() : nullptr;
         if (!style)
             return;

@@ -283,7 +283,7 @@ void TDGraphicView::stopTextEditing()
         setNeedsDisplayInRect(m_textEditor->area());
         m_textEditor.reset();
     }
-    if (TDAppDelegateInterface *delegate = TDApplicationServices::appDelegate())
+    if (TDAppDelegateInterface *delegate = servicesOf(tdDocument()).appDelegate)
         delegate->setEditingText(false);
 }
 
@@ -298,7 +298,7 @@ void TDGraphicView::toggleIsolationMenu(QAction *)
 {
     m_useIsolation = !m_useIsolation;
     setNeedsDisplay();
-    if (TDLayerControllerInterface *layers = TDApplicationServices::layerController())
+    if (TDLayerControllerInterface *layers = servicesOf(tdDocument()).layerController)
         layers->reload();
 }
 
@@ -443,7 +443,7 @@ void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, Cre
     if (!m_creationScope)
         m_creationScope = std::make_unique<TDUndoManager::CreateGraphicsScope>();
 
-    TDInspectorInterface *inspector = TDApplicationServices::inspector();
+    TDInspectorInterface *inspector = servicesOf(tdDocument()).inspector;
     if (const TDGraphic *source = inspector ? inspector->visibleGraphic() : nullptr;
         source && mode != CreationMode::TextBox) {
         if (style == StyleTaking::Painted) {
@@ -487,7 +487,7 @@ void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, Cre
         if (undo)
             undo->endUndoGrouping();
 
-        TDInspectorInterface *inspector = TDApplicationServices::inspector();
+        TDInspectorInterface *inspector = servicesOf(document).inspector;
         const TDGraphic *source = inspector ? inspector->visibleGraphic() : nullptr;
         if (mode != CreationMode::TextBox && source &&
             (style == StyleTaking::Painted || source->strokeStyle()->style() != TDStrokeLine)) {

@@ -195,7 +195,7 @@ void TDKnobTracker::update(const TDEvent &event)
     for (const auto &graphic : m_graphics)
         graphic->transformWithTransformation(t, !staticFill, v.transformStroke(), v.transformShape());
     statusText(t);
-    if (TDInspectorInterface *inspector = TDApplicationServices::inspector()) {
+    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector) {
         inspector->updateTransform(m_graphics);
         if (!m_graphics.empty())
             inspector->updateStrokeSize(m_graphics.front().get());
@@ -220,17 +220,18 @@ void TDKnobTracker::statusText(const AffineTransform &t)
         if (!m_graphics.empty() && m_graphics.back().get() == v.creatingGraphic()) {
             // A graphic being created starts as a one-point square: the
             // factors are its width and height.
-            TDStatusText::show(document,
-                               QStringLiteral("Creating: %@ x %@  *S constrain  *A from center  *E cancel"),
-                               Arguments{TDStatusText::length(t.m11), TDStatusText::length(t.m22)});
+            TDStatusText::show(
+                document, QStringLiteral("Creating: %@ x %@  *S constrain  *A from center  *E cancel"),
+                Arguments{TDStatusText::length(document, t.m11), TDStatusText::length(document, t.m22)});
         } else {
             const Size size = t.transformSize(v.originalSelectedBounds().size);
             TDStatusText::show(
                 document,
                 QStringLiteral("Scale: %@ x %@ (%0.2f%% x %0.2f%%)  *S constrain  *A from center  "
                                "*Z scale stroke  *M static fill  *E cancel"),
-                Arguments{TDStatusText::length(size.width), TDStatusText::length(size.height),
-                          double(t.m11) * 100, double(t.m22) * 100});
+                Arguments{TDStatusText::length(document, size.width),
+                          TDStatusText::length(document, size.height), double(t.m11) * 100,
+                          double(t.m22) * 100});
         }
         break;
     case TDKnobGeometry::Operation::Rotate: {
@@ -254,9 +255,9 @@ void TDKnobTracker::statusText(const AffineTransform &t)
         break;
     case TDKnobGeometry::Operation::Move:
         if (m_knob == Knob::Body)
-            TDStatusText::show(document,
-                               QStringLiteral("Translate: %@ x %@  *S constrain  *M static fill  *E cancel"),
-                               Arguments{TDStatusText::length(t.tX), TDStatusText::length(t.tY)});
+            TDStatusText::show(
+                document, QStringLiteral("Translate: %@ x %@  *S constrain  *M static fill  *E cancel"),
+                Arguments{TDStatusText::length(document, t.tX), TDStatusText::length(document, t.tY)});
         break;
     case TDKnobGeometry::Operation::None:
         break;

@@ -35,7 +35,7 @@ void TDNodeBandTracker::step(unsigned modifiers)
         }
     }
     v.setRubberbandNodes(m_nodes);
-    if (TDInspectorInterface *inspector = TDApplicationServices::inspector())
+    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector)
         inspector->updateTransform(v.selection());
     v.setNeedsDisplayInRect(band.insetBy(-1, -1));
 }

@@ -76,7 +76,7 @@ void TDNodeTracker::update(const TDEvent &event)
             v.transformationForMovingKnob(m_geometry, Knob::FreeMove, m_start, Point(0, 0), event);
         m_graphic->transformControl(m_handle, t, event.modifierFlags);
     }
-    if (TDInspectorInterface *inspector = TDApplicationServices::inspector())
+    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector)
         inspector->updateTransform(v.selection());
     v.setNeedsDisplayInRect(MyUnionRect(before, shownArea()));
 }

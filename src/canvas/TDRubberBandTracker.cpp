@@ -122,9 +122,9 @@ void TDRubberBandTracker::step(unsigned modifiers)
     m_band = band;
     v.setRubberbandRect(band);
     m_changed = true;
-    if (TDInspectorInterface *inspector = TDApplicationServices::inspector())
+    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector)
         inspector->updateTransform(v.selection());
-    if (TDLayerControllerInterface *layers = TDApplicationServices::layerController())
+    if (TDLayerControllerInterface *layers = servicesOf(view().tdDocument()).layerController)
         layers->invalidate();
     v.setNeedsDisplayInRect(dirty);
 }
@@ -152,7 +152,7 @@ void TDRubberBandTracker::finish()
     v.setNeedsDisplayInRect(MyUnionRect(grown(m_band, halo), v.selectedDrawingBounds()));
     v.invalidateSelection();
     v.setRubberbandRect(Rect());
-    if (TDInspectorInterface *inspector = TDApplicationServices::inspector())
+    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector)
         inspector->updateTransform(v.selection());
 }
 

@@ -6,15 +6,12 @@
 
 namespace scrivane {
 
-std::optional<TDBrushDocument> TDDocument::readBrushDocument(const QString &path, QString *error)
+Outcome<TDBrushDocument> TDDocument::readBrushDocument(const QString &path)
 {
     // The document lives as long as a brush uses its graphics.
     auto document = std::make_shared<TDDocument>();
-    if (!document->readFromFile(path, ScrivaneType)) {
-        if (error)
-            *error = document->lastError();
-        return std::nullopt;
-    }
+    if (auto read = document->readFromFile(path, ScrivaneType); !read)
+        return read.failure();
     TDBrushDocument brush;
     brush.paperBounds = document->paperBounds();
     brush.graphics = document->graphics();

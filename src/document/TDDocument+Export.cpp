@@ -42,7 +42,7 @@ TDGraphicArray TDDocument::exportGraphics(bool documentScope) const
 
 QStringList TDDocument::exportFormat()
 {
-    TDAppDelegateInterface *delegate = TDApplicationServices::appDelegate();
+    TDAppDelegateInterface *delegate = services().appDelegate;
     if (!delegate)
         return {};
     const ExportFormat *format = exportFormatForTag(delegate->exportFormat());
@@ -60,11 +60,12 @@ QStringList TDDocument::exportFormat()
     return format->extensions;
 }
 
-std::optional<QByteArray> TDDocument::exportData(int tag, int dpi, bool transparent, bool documentScope) const
+Outcome<QByteArray> TDDocument::exportData(int tag, int dpi, bool transparent, bool documentScope) const
 {
     const ExportFormat *format = exportFormatForTag(tag);
     if (!format || tag == 6)
-        return std::nullopt;
+        return Failure{FailureCode::Unsupported,
+                       QStringLiteral("There is nothing to export in this format.")};
     if (dpi < 1)
         dpi = 72;
     const TDGraphicArray graphics = exportGraphics(documentScope);
@@ -99,11 +100,12 @@ std::optional<QByteArray> TDDocument::exportData(int tag, int dpi, bool transpar
                         : PDFRepresentationForGraphics(graphics, !transparent, bounds);
     }
     if (data.isEmpty())
-        return std::nullopt;
+        return Failure{FailureCode::Refused, QStringLiteral("There is nothing to export in this format.")};
     return data;
 }
 
-bool TDDocument::exportToFile(const QString &path, int tag, int dpi, bool transparent, bool documentScope)
+Outcome<void> TDDocument::exportToFile(const QString &path, int tag, int dpi, bool transparent,
+                                       bool documentScope)
 {
     if (tag == 6)
         return writeSVGRepresentationToFile(path, !documentScope, !transparent, dpi);
@@ -112,42 +114,39 @@ bool TDDocument::exportToFile(const QString &path, int tag, int dpi, bool transp
         // file is never held whole beside the drawing.
         const TDGraphicArray graphics = exportGraphics(documentScope);
         const Rect bounds = documentScope ? paperBounds() : drawingBoundsForGraphics(graphics);
-        if (bounds.isEmpty()) {
-            setLastError(QStringLiteral("There is nothing to export in this format."));
-            return false;
-        }
+        if (bounds.isEmpty())
+            return Failure{FailureCode::Refused,
+                           QStringLiteral("There is nothing to export in this format.")};
         TDRenderingView view(bounds, graphics, this);
         view.setTransparent(transparent);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || !view.writeVectorRepresentation(&file, tag == 2) ||
-            !file.commit()) {
-            setLastError(QStringLiteral("The export could not be written to “%1”: %2")
-                             .arg(path, file.error() != QFileDevice::NoError
-                                            ? file.errorString()
-                                            : QStringLiteral("it could not be made")));
-            return false;
-        }
-        return true;
+            !file.commit())
+            return Failure{FailureCode::Unwritable,
+                           QStringLiteral("The export could not be written to “%1”: %2")
+                               .arg(path, file.error() != QFileDevice::NoError
+                                              ? file.errorString()
+                                              : QStringLiteral("it could not be made"))};
+        return {};
     }
-    const std::optional<QByteArray> data = exportData(tag, dpi, transparent, documentScope);
-    if (!data) {
-        setLastError(QStringLiteral("There is nothing to export in this format."));
-        return false;
-    }
+    const Outcome<QByteArray> data = exportData(tag, dpi, transparent, documentScope);
+    if (!data)
+        return data.failure();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
-        setLastError(
-            QStringLiteral("The export could not be written to “%1”: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
+        return Failure{
+            FailureCode::Unwritable,
+            QStringLiteral("The export could not be written to “%1”: %2").arg(path, file.errorString())};
+    return {};
 }
 
-bool TDDocument::exportPanelDidEnd(const QString &path, bool accepted)
+Outcome<void> TDDocument::exportPanelDidEnd(const QString &path, bool accepted)
 {
-    TDAppDelegateInterface *delegate = TDApplicationServices::appDelegate();
-    if (!accepted || !delegate)
-        return false;
+    if (!accepted)
+        return Failure{FailureCode::Cancelled, QString()};
+    TDAppDelegateInterface *delegate = services().appDelegate;
+    if (!delegate)
+        return Failure{FailureCode::Failed, QStringLiteral("The export settings could not be read.")};
     return exportToFile(path, delegate->exportFormat(), delegate->exportDPI(), delegate->exportTransparent(),
                         delegate->exportDocumentBounds() != 0);
 }

@@ -50,11 +50,16 @@
 namespace scrivane {
 
 namespace {
-TDPackageFileSystem *g_fileSystem = nullptr;
 TDDocument::IconWriter &iconWriter()
 {
     static TDDocument::IconWriter writer;
     return writer;
+}
+
+Failure unopenableType(const QString &type)
+{
+    return Failure{FailureCode::Unsupported,
+                   QStringLiteral("Documents of the type “%1” cannot be opened.").arg(type)};
 }
 
 const QString DataEntry = QStringLiteral("data");
@@ -334,7 +339,7 @@ PreviousCopyRemovals &previousCopyRemovals()
 void TDDocument::setFileSystem(TDPackageFileSystem *fileSystem)
 {
     previousCopyRemovals().finishAll();
-    g_fileSystem = fileSystem;
+    m_fileSystem = fileSystem;
 }
 
 void TDDocument::finishRemovingPreviousCopies()
@@ -352,9 +357,9 @@ void TDDocument::removePreviousCopy(const QString &target, const QString &copy)
     previousCopyRemovals().start(this, target, copy, fileSystem());
 }
 
-TDPackageFileSystem &TDDocument::fileSystem()
+TDPackageFileSystem &TDDocument::fileSystem() const
 {
-    return g_fileSystem ? *g_fileSystem : TDPackageFileSystem::standard();
+    return m_fileSystem ? *m_fileSystem : TDPackageFileSystem::standard();
 }
 
 void TDDocument::setIconWriter(IconWriter writer)
@@ -533,9 +538,9 @@ std::optional<QByteArray> TDDocument::dataRepresentationOfType(const QString &) 
     return drawDocumentDataForGraphics(graphics());
 }
 
-std::optional<PropertyList> TDDocument::drawDocumentFromData(const QByteArray &data, QString *error)
+Outcome<PropertyList> TDDocument::drawDocumentFromData(const QByteArray &data)
 {
-    return PackageDictionary::fromYamlText(data, PropertyListLimits(), error);
+    return PackageDictionary::fromYamlText(data, PropertyListLimits());
 }
 
 TDGraphicArray TDDocument::graphicsFromDrawDocument(const QByteArray &data)
@@ -658,19 +663,17 @@ void removeLeftovers(TDPackageFileSystem &fs, const QString &parent, const QStri
 }
 } // namespace
 
-bool TDDocument::writeToFile(const QString &path, const QString &type, const QString &originalFile,
-                             SaveOperation operation)
+Outcome<void> TDDocument::writeToFile(const QString &path, const QString &type, const QString &originalFile,
+                                      SaveOperation operation)
 {
-    if (operation == SaveOperation::Save && type == DxfType) {
-        setLastError(QStringLiteral("A drawing read from a DXF file is saved as a new document, under a new name."));
-        return false;
-    }
+    if (operation == SaveOperation::Save && type == DxfType)
+        return Failure{
+            FailureCode::Unsupported,
+            QStringLiteral("A drawing read from a DXF file is saved as a new document, under a new name.")};
     QString error;
     const std::optional<QString> target = packageTarget(fileSystem(), path, &error);
-    if (!target) {
-        setLastError(error);
-        return false;
-    }
+    if (!target)
+        return Failure{FailureCode::Unwritable, error};
     const std::optional<QString> original =
         originalFile.isEmpty() ? std::nullopt : packageTarget(fileSystem(), originalFile, nullptr);
     const bool inPlace = operation == SaveOperation::Save && original == target;
@@ -704,20 +707,20 @@ bool TDDocument::writeToFile(const QString &path, const QString &type, const QSt
                (drawing.valid() && drawing.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
     };
     if (!writePackage(*target, inPlace ? *target : QString(), inPlace, count, images, pictureNow,
-                      pictureAtHand))
-        return false;
+                      pictureAtHand, &error))
+        return Failure{FailureCode::Unwritable, error};
     pictureNow();
     if (operation != SaveOperation::Autosave && iconWriter())
         iconWriter()(*target, picture.image);
     if (operation != SaveOperation::Save && operation != SaveOperation::Autosave)
         m_docHasWarnedAboutCI = false;
-    return true;
+    return {};
 }
 
 bool TDDocument::writePackage(const QString &target, const QString &originalFile, bool keepHiddenEntries,
                               size_t graphics, const QStringList &images,
                               const std::function<const PackagePicture &()> &picture,
-                              const std::function<bool()> &pictureAtHand)
+                              const std::function<bool()> &pictureAtHand, QString *why)
 {
     TDPackageFileSystem &fs = fileSystem();
     using EntryKind = TDPackageFileSystem::EntryKind;
@@ -725,8 +728,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     const QString parent = targetInfo.absolutePath();
     const QString name = targetInfo.fileName();
     QString error;
-    auto fail = [this](const QString &message) {
-        setLastError(message);
+    auto fail = [why](const QString &message) {
+        *why = message;
         qWarning().noquote() << message;
         return false;
     };
@@ -1059,8 +1062,10 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         } else {
             if (!unsupported)
                 return abandon(QStringLiteral("The document could not be saved: %1").arg(error));
-            if (!moveIntoPlaceWithBackup(temporary, target, &error, &previous))
-                return abandon(error);
+            auto aside = moveIntoPlaceWithBackup(fs, temporary, target);
+            if (!aside)
+                return abandon(aside.message());
+            previous = std::move(*aside);
         }
     }
     if (!fs.syncDirectory(parent, &error))
@@ -1078,10 +1083,9 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
 // is renamed to a hidden backup first and the new package renamed into its
 // place; a crash between the two leaves the path empty, which opening it
 // mends (restoreInterruptedSave).
-bool TDDocument::moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error,
-                                         QString *setAside)
+Outcome<QString> TDDocument::moveIntoPlaceWithBackup(TDPackageFileSystem &fs, const QString &temporary,
+                                                     const QString &target)
 {
-    TDPackageFileSystem &fs = fileSystem();
     const QFileInfo targetInfo(target);
     const QString backup = unusedSibling(fs, targetInfo.absolutePath(),
                                          QStringLiteral(".") + targetInfo.fileName() + BackupInfix);
@@ -1090,22 +1094,20 @@ bool TDDocument::moveIntoPlaceWithBackup(const QString &temporary, const QString
     FolderLock aside;
     aside.take(target);
     QString reason;
-    if (!fs.rename(target, backup, &reason)) {
-        *error = QStringLiteral("The previous copy could not be set aside: %1").arg(reason);
-        return false;
-    }
+    if (!fs.rename(target, backup, &reason))
+        return Failure{FailureCode::Unwritable,
+                       QStringLiteral("The previous copy could not be set aside: %1").arg(reason)};
     if (!fs.rename(temporary, target, &reason)) {
         QString again;
         if (!fs.rename(backup, target, &again))
-            *error = QStringLiteral("The document could not be saved (%1), and the previous copy could not be "
-                                    "put back: it is at “%2”.")
-                         .arg(reason, backup);
-        else
-            *error = QStringLiteral("The document could not be saved: %1").arg(reason);
-        return false;
+            return Failure{FailureCode::Unwritable,
+                           QStringLiteral("The document could not be saved (%1), and the previous copy could "
+                                          "not be put back: it is at “%2”.")
+                               .arg(reason, backup)};
+        return Failure{FailureCode::Unwritable,
+                       QStringLiteral("The document could not be saved: %1").arg(reason)};
     }
-    *setAside = backup;
-    return true;
+    return backup;
 }
 
 // --- Opening --------------------------------------------------------------------------------------------
@@ -1115,9 +1117,8 @@ void TDDocument::setWorkBudget(std::shared_ptr<WorkBudget> budget)
     m_workBudget = std::move(budget);
 }
 
-bool TDDocument::restoreInterruptedSave(const QString &path)
+bool TDDocument::restoreInterruptedSave(const QString &path, TDPackageFileSystem &fs)
 {
-    TDPackageFileSystem &fs = fileSystem();
     const QFileInfo info(path);
     // A previous copy being removed is no package to put back.
     finishRemovingPreviousCopies();
@@ -1135,8 +1136,10 @@ bool TDDocument::restoreInterruptedSave(const QString &path)
         const QString candidate = QDir(parent).filePath(entry);
         // Read as opening it would read it ("data.yaml" of an older
         // package included): a drawing cut short is no candidate.
-        const auto package = fs.isDirectory(candidate) ? PackageFolder::open(candidate) : std::nullopt;
-        if (!package || !PackageDictionary::read(*package, nullptr, nullptr))
+        if (!fs.isDirectory(candidate))
+            continue;
+        const auto package = PackageFolder::open(candidate);
+        if (!package || !PackageDictionary::read(*package, nullptr))
             continue;
         const auto identity = TDFileIdentity::of(candidate);
         if (identity && identity->modified > newest) {
@@ -1153,43 +1156,33 @@ bool TDDocument::restoreInterruptedSave(const QString &path)
     return true;
 }
 
-bool TDDocument::readFromPath(const QString &path, const QString &type)
+Outcome<void> TDDocument::readFromPath(const QString &path, const QString &type)
 {
     if (type == DxfType) {
         QString error;
-        if (!TDDXFImport::importFile(path, *this, &error)) {
-            setLastError(error);
-            return false;
-        }
-        return true;
+        if (!TDDXFImport::importFile(path, *this, &error))
+            return Failure{FailureCode::Unreadable, error};
+        return {};
     }
-    if (type != ScrivaneType && type != VerdaneType && type != TypeIdentifier) {
-        setLastError(QStringLiteral("Documents of the type “%1” cannot be opened.").arg(type));
-        return false;
-    }
+    if (type != ScrivaneType && type != VerdaneType && type != TypeIdentifier)
+        return unopenableType(type);
     if (!fileSystem().exists(path))
-        restoreInterruptedSave(path);
-    QString error;
-    const auto wrapper = TDPackageWrapper::read(path, &error);
-    if (!wrapper) {
-        setLastError(error);
-        return false;
-    }
+        restoreInterruptedSave(path, fileSystem());
+    const auto wrapper = TDPackageWrapper::read(path);
+    if (!wrapper)
+        return wrapper.failure();
     return loadFileWrapperRepresentation(*wrapper, type);
 }
 
-std::optional<TDDocument::LoadedState> TDDocument::readPackage(const TDPackageWrapper &wrapper)
+Outcome<TDDocument::LoadedState> TDDocument::readPackage(const TDPackageWrapper &wrapper)
 {
     LoadedState state;
-    QString error;
     WorkBudget *budget = wrapper.budget();
     EncodedDictionary::setFiltersLost(false);
     TDModelArchiving::registerClasses();
-    auto contents = PackageDictionary::read(wrapper.folder(), budget, &error);
-    if (!contents) {
-        setLastError(error);
-        return std::nullopt;
-    }
+    auto contents = PackageDictionary::read(wrapper.folder(), budget);
+    if (!contents)
+        return contents.failure();
     const bool yaml = contents->fromYaml;
     for (const PropertyList &value : contents->dictionary.value(QStringLiteral("Layers")).toArray()) {
         std::shared_ptr<TDLayer> layer = value.objectAs<TDLayer>();
@@ -1204,12 +1197,12 @@ std::optional<TDDocument::LoadedState> TDDocument::readPackage(const TDPackageWr
     }
     state.dictionary = std::move(contents->dictionary);
     state.filtersLost = EncodedDictionary::filtersLost();
-    if (!readImages(wrapper, state))
-        return std::nullopt;
+    if (auto images = readImages(wrapper, state); !images)
+        return images.failure();
     return state;
 }
 
-bool TDDocument::readImages(const TDPackageWrapper &wrapper, LoadedState &state)
+Outcome<void> TDDocument::readImages(const TDPackageWrapper &wrapper, LoadedState &state)
 {
     const auto isDrawingEntry = [](const QString &entryName) {
         return entryName == DataEntry || entryName == YamlEntry || entryName == QStringLiteral("Icon\r") ||
@@ -1218,7 +1211,7 @@ bool TDDocument::readImages(const TDPackageWrapper &wrapper, LoadedState &state)
     const QStringList entryNames = wrapper.entryNames();
     // A package of the drawing alone needs no walk over its graphics.
     if (std::all_of(entryNames.begin(), entryNames.end(), isDrawingEntry))
-        return true;
+        return {};
     // Only the images the drawing uses are read: a package may hold any
     // number of large files nothing refers to.
     QSet<QString> used;
@@ -1226,8 +1219,8 @@ bool TDDocument::readImages(const TDPackageWrapper &wrapper, LoadedState &state)
                       [&used](TDFillStyle &fill) { used.insert(fill.imageKey()); });
     WorkBudget *budget = wrapper.budget();
     auto overBudget = [&] {
-        setLastError(QStringLiteral("The document cannot be read: %1.").arg(budget->failure()));
-        return false;
+        return Failure{FailureCode::Refused,
+                       QStringLiteral("The document cannot be read: %1.").arg(budget->failure())};
     };
     for (const QString &entryName : entryNames) {
         if (isDrawingEntry(entryName))
@@ -1235,12 +1228,12 @@ bool TDDocument::readImages(const TDPackageWrapper &wrapper, LoadedState &state)
         const auto [base, extension] = splitExtension(entryName);
         if (!used.contains(base))
             continue;
-        QString error;
-        auto data = wrapper.folder().read(entryName, TDPackageWrapper::MaximumImageFileSize, budget, &error);
+        auto data = wrapper.folder().read(entryName, TDPackageWrapper::MaximumImageFileSize, budget);
         if (budget && budget->exhausted())
             return overBudget();
         if (!data) {
-            qWarning().noquote() << QStringLiteral("An image of the document was not read: %1").arg(error);
+            qWarning().noquote()
+                << QStringLiteral("An image of the document was not read: %1").arg(data.message());
             continue;
         }
         if (budget) {
@@ -1250,25 +1243,23 @@ bool TDDocument::readImages(const TDPackageWrapper &wrapper, LoadedState &state)
         }
         state.images.push_back(LoadedState::Image{base, extension, std::move(*data)});
     }
-    return true;
+    return {};
 }
 
-bool TDDocument::loadFileWrapperRepresentation(const TDPackageWrapper &wrapper, const QString &type)
+Outcome<void> TDDocument::loadFileWrapperRepresentation(const TDPackageWrapper &wrapper, const QString &type)
 {
-    if (type != ScrivaneType && type != VerdaneType && type != TypeIdentifier) {
-        setLastError(QStringLiteral("Documents of the type “%1” cannot be opened.").arg(type));
-        return false;
-    }
+    if (type != ScrivaneType && type != VerdaneType && type != TypeIdentifier)
+        return unopenableType(type);
     TDPackageWrapper budgeted = wrapper;
     budgeted.setBudget(m_workBudget);
     // Nothing read is registered for undo, and the dropping ends on every
     // way out of here.
     TDUndoManager::CreateGraphicsScope dropUndo;
-    std::optional<LoadedState> state = readPackage(budgeted);
+    Outcome<LoadedState> state = readPackage(budgeted);
     if (!state)
-        return false;
+        return state.failure();
     applyLoadedState(*state, budgeted);
-    return true;
+    return {};
 }
 
 void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wrapper)
@@ -1352,9 +1343,9 @@ void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wr
         setPrintInfo(TDPrintInfo::fromDictionary(*v));
 
     m_undoManager->removeAllActions();
-    if (TDLayerControllerInterface *controller = TDApplicationServices::layerController())
+    if (TDLayerControllerInterface *controller = services().layerController)
         controller->invalidate();
-    if (TDInspectorInterface *inspector = TDApplicationServices::inspector())
+    if (TDInspectorInterface *inspector = services().inspector)
         inspector->graphicChanged(nullptr);
     TDDocumentBase::updateChangeCount(ChangeKind::Cleared);
 }

@@ -1,6 +1,7 @@
 #include "document/TDDocument.h"
 #include "document/TDImageExport.h"
 #include "document/TDRenderingView.h"
+#include "model/TDDocumentInterface.h"
 #include "model/TDGraphic.h"
 #include "platform/GraphicsContext.h"
 
@@ -16,6 +17,33 @@ namespace {
 // Images larger than this many pixels on a side are not rendered (the
 // allocation alone would fail).
 constexpr double LargestImageSide = 32767;
+
+// The graphic's document as a drawing target at the scale of the image
+// being rendered, so that shadows, hairlines and effects are drawn for the
+// pixels they land on.
+class ScaledTarget : public TDDrawProtocol {
+public:
+    ScaledTarget(TDDrawProtocol &target, float scale) : m_target(target), m_scale(scale) {}
+
+    Tool drawMode() const override { return m_target.drawMode(); }
+    bool graphicIsEditing(const TDGraphic *graphic) const override
+    {
+        return m_target.graphicIsEditing(graphic);
+    }
+    bool graphicIsSelected(const TDGraphic *graphic) const override
+    {
+        return m_target.graphicIsSelected(graphic);
+    }
+    float zoom() const override { return m_scale; }
+    bool outlineView() const override { return m_target.outlineView(); }
+    bool cmykPreview() const override { return m_target.cmykPreview(); }
+    bool renderingToPDF() const override { return m_target.renderingToPDF(); }
+    TDDocumentInterface *document() const override { return m_target.document(); }
+
+private:
+    TDDrawProtocol &m_target;
+    float m_scale;
+};
 
 TDDocument *documentOf(const TDGraphicArray &graphics)
 {
@@ -49,7 +77,6 @@ QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics, float scale,
     if (!std::isfinite(originX) || !std::isfinite(originY))
         return QImage();
 
-    setRenderScale(scale);
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return QImage();
@@ -60,7 +87,12 @@ QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics, float scale,
         context->concatCTM(AffineTransform::makeTranslation(float(-originX), float(-originY)));
         for (const TDGraphicPtr &graphic : graphics) {
             context->save();
-            graphic->drawInView(graphic->document(), *context);
+            if (TDDocumentInterface *document = graphic->document()) {
+                ScaledTarget target(*document, scale);
+                graphic->drawInView(&target, *context);
+            } else {
+                graphic->drawInView(nullptr, *context);
+            }
             context->restore();
         }
         context->flush();

@@ -35,22 +35,19 @@ QByteArray TDDocument::SVGRepresentationFromSelection(bool selectionOnly, bool o
     return svg.build(scope.graphics, scope.viewBox, opaque);
 }
 
-bool TDDocument::writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque, int dpi)
+Outcome<void> TDDocument::writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque,
+                                                       int dpi)
 {
     const SvgScope scope = svgScope(*this, selectionOnly);
-    if (scope.graphics.empty()) {
-        setLastError(QStringLiteral("There is nothing to export."));
-        return false;
-    }
+    if (scope.graphics.empty())
+        return Failure{FailureCode::Refused, QStringLiteral("There is nothing to export.")};
     TDSvgExport svg;
     svg.setPictureResolution(float(std::max(dpi, 1)) / 72.0f);
     const QByteArray document = svg.build(scope.graphics, scope.viewBox, opaque);
     QString error;
-    if (!svg.write(path, document, fileSystem(), &error)) {
-        setLastError(error);
-        return false;
-    }
-    return true;
+    if (!svg.write(path, document, fileSystem(), &error))
+        return Failure{FailureCode::Unwritable, error};
+    return {};
 }
 
 } // namespace scrivane

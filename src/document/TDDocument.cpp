@@ -43,8 +43,6 @@ QString TDDocument::savedFileType() const
 }
 
 namespace {
-float g_renderScale = 1;
-
 const QStringList InfoKeys = {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
                               QStringLiteral("keyColor"), QStringLiteral("colorizationMethod")};
 
@@ -207,7 +205,7 @@ std::shared_ptr<TDLayer> TDDocument::layerNamed(const QString &name) const
 void TDDocument::setCurrentLayer(TDGroup *group)
 {
     m_currentLayer = group;
-    if (TDLayerControllerInterface *controller = TDApplicationServices::layerController())
+    if (TDLayerControllerInterface *controller = services().layerController)
         controller->invalidate();
     if (m_graphicView) {
         m_graphicView->setIsolation(group && group->layer() != nullptr);
@@ -713,16 +711,9 @@ void TDDocument::setUserPreferences(const PropertyList &preferences)
     m_userPreferences = preferences.isDictionary() ? preferences : PropertyList(PropertyList::Dictionary());
 }
 
-// --- Drawing target ----------------------------------------------------------------------------------
-
-float TDDocument::renderScale()
+const TDApplicationServices &TDDocument::services() const
 {
-    return g_renderScale;
-}
-
-void TDDocument::setRenderScale(float scale)
-{
-    g_renderScale = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+    return m_services ? *m_services : TDApplicationServices::none();
 }
 
 } // namespace scrivane

@@ -238,14 +238,17 @@ public:
     void setDrawMode(Tool mode) { m_mode = mode; }
     bool graphicIsEditing(const TDGraphic *) const override { return false; }
     bool graphicIsSelected(const TDGraphic *) const override { return false; }
-    // The process-wide scale of the image being rendered.
-    float zoom() const override { return renderScale(); }
+    // Graphics drawn with the document as their target draw at zoom 1;
+    // imageForGraphics hands them its scale through a target of its own.
+    float zoom() const override { return 1; }
     bool outlineView() const override { return false; }
     bool cmykPreview() const override { return false; }
     bool renderingToPDF() const override { return false; }
     TDDocumentInterface *document() const override { return const_cast<TDDocument *>(this); }
-    static float renderScale();
-    static void setRenderScale(float scale);
+    // The application's panels, handed in by whoever opens the document
+    // (not owned; null: none).
+    void setServices(const TDApplicationServices *services) { m_services = services; }
+    const TDApplicationServices &services() const override;
 
     // --- Images (TDDocument+Images.cpp) ---------------------------------------------------------
     static QString addGlobalImage(const QByteArray &data, const QString &name, const QString &extension,
@@ -333,11 +336,12 @@ public:
     // transparency controls and answers the allowed extensions (empty:
     // any name).
     QStringList exportFormat();
-    // The file data of an export, or nothing for SVG (a file or a folder,
-    // see writeSVGRepresentationToFile), unknown tags and empty output.
-    std::optional<QByteArray> exportData(int tag, int dpi, bool transparent, bool documentScope) const;
-    // Writes the export atomically; false with lastError() set on failure.
-    bool exportToFile(const QString &path, int tag, int dpi, bool transparent, bool documentScope);
+    // The file data of an export; fails for SVG (a file or a folder, see
+    // writeSVGRepresentationToFile) and unknown tags (Unsupported) and for
+    // empty output (Refused).
+    Outcome<QByteArray> exportData(int tag, int dpi, bool transparent, bool documentScope) const;
+    // Writes the export atomically.
+    Outcome<void> exportToFile(const QString &path, int tag, int dpi, bool transparent, bool documentScope);
     // The SVG document of the drawing (every layer, hidden ones present but
     // not shown, over the paper) or of the selected graphics (over their
     // drawing bounds), white underneath when `opaque`.
@@ -345,33 +349,33 @@ public:
     // Writes it at `path`: one file, or a folder with the SVG file and the
     // images it refers to.  Graphics whose effects are written as pictures
     // are drawn at `dpi`, or at twice their effect resolution when that is
-    // more.  What stood at the path is replaced only by a complete export;
-    // false with lastError() set on failure.
-    bool writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque = false,
-                                      int dpi = 72);
+    // more.  What stood at the path is replaced only by a complete export.
+    Outcome<void> writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque = false,
+                                               int dpi = 72);
     // The end of the export panel: with `accepted`, the accessory's
-    // settings are read from the application delegate and the file written.
-    bool exportPanelDidEnd(const QString &path, bool accepted);
+    // settings are read from the application delegate and the file
+    // written; without, it fails as Cancelled.
+    Outcome<void> exportPanelDidEnd(const QString &path, bool accepted);
 
     // --- Package (TDDocument+Package.cpp) -------------------------------------------------------
     PropertyList drawDocumentDictionaryForGraphics(const TDGraphicArray &graphics) const;
     std::optional<QByteArray> drawDocumentDataForGraphics(const TDGraphicArray &graphics) const;
     std::optional<QByteArray> dataRepresentationOfType(const QString &type) const;
-    // The dictionary of a legacy "data.yaml"; nothing when it is not YAML
+    // The dictionary of a legacy "data.yaml"; fails when it is not YAML
     // holding a dictionary.
-    static std::optional<PropertyList> drawDocumentFromData(const QByteArray &data, QString *error = nullptr);
+    static Outcome<PropertyList> drawDocumentFromData(const QByteArray &data);
     // The graphics of a legacy document's "GraphicsList".
     static TDGraphicArray graphicsFromDrawDocument(const QByteArray &data);
     // The image keys in use, each once, in the order met.
     QStringList getAllImages() const;
     // Writes the package (see docs/file-format.md); `originalFile` is the
     // package a plain save replaces.  The previous package stays at `path`,
-    // whole, whenever this answers false.
-    bool writeToFile(const QString &path, const QString &type, const QString &originalFile,
-                     SaveOperation operation) override;
-    // Reads a package.  Nothing of the document changes unless it answers
-    // true.
-    bool loadFileWrapperRepresentation(const TDPackageWrapper &wrapper, const QString &type);
+    // whole, whenever this fails.
+    Outcome<void> writeToFile(const QString &path, const QString &type, const QString &originalFile,
+                              SaveOperation operation) override;
+    // Reads a package.  Nothing of the document changes unless it
+    // succeeds.
+    Outcome<void> loadFileWrapperRepresentation(const TDPackageWrapper &wrapper, const QString &type);
     const TDFileWrapper *fileWrapper() const override;
     // The 128 × 128 icon image: the document picture with the drawing's
     // thumbnail on it.
@@ -386,16 +390,17 @@ public:
     // --- Brush documents (TDDocument+Brushes.cpp) -------------------------------------------
     // The drawing, paper and colour rules of the document at `path` for a
     // custom brush; the document stays alive with the brush.
-    static std::optional<TDBrushDocument> readBrushDocument(const QString &path, QString *error);
+    static Outcome<TDBrushDocument> readBrushDocument(const QString &path);
     // Makes documents the brush library's reader (once; every new document
     // does it, so that any process that reads documents has brushes).
     static void registerBrushDocumentReader();
 
-    // The file operations saves go through (tests make them fail).  Setting
-    // them waits for the removals of previous copies still using the ones
-    // set before.
-    static void setFileSystem(TDPackageFileSystem *fileSystem);
-    static TDPackageFileSystem &fileSystem();
+    // The file operations this document's saves, exports and opening go
+    // through (not owned; null: the machine's).  Tests hand in one that
+    // fails.  Setting them waits for the removals of previous copies still
+    // using the ones set before.
+    void setFileSystem(TDPackageFileSystem *fileSystem);
+    TDPackageFileSystem &fileSystem() const;
     // A save removes the copy its package replaced after it reports
     // success, on a thread of its own.  Waits until every such removal has
     // ended.  A later save of the document or to the same path, opening an
@@ -412,10 +417,10 @@ public:
     // Puts back the package a save left in a hidden sibling of an empty
     // `path` when it was interrupted (see the save); true when one was put
     // back.  Opening a missing path does this.
-    static bool restoreInterruptedSave(const QString &path);
+    static bool restoreInterruptedSave(const QString &path, TDPackageFileSystem &fs);
 
 protected:
-    bool readFromPath(const QString &path, const QString &type) override;
+    Outcome<void> readFromPath(const QString &path, const QString &type) override;
     QString savedFileType() const override;
     bool changedSinceAutosaveMark() const override;
     void autosaveMarkReached() override;
@@ -435,23 +440,24 @@ private:
     // `picture` answers the package's picture when the save comes to write
     // it, and `pictureAtHand` whether it would answer without drawing it or
     // waiting for another thread to.
+    // False with the reason in `why`, which is also logged.
     bool writePackage(const QString &path, const QString &originalFile, bool keepHiddenEntries,
                       size_t graphics, const QStringList &images,
                       const std::function<const PackagePicture &()> &picture,
-                      const std::function<bool()> &pictureAtHand);
+                      const std::function<bool()> &pictureAtHand, QString *why);
     // The icon of thumbnailIcon for `all`, whose drawing bounds are `bounds`.
     static QImage iconOfGraphics(const TDGraphicArray &all, const Rect &bounds);
-    // Answers in `setAside` the previous copy left to remove, if any.
-    static bool moveIntoPlaceWithBackup(const QString &temporary, const QString &target, QString *error,
-                                        QString *setAside);
+    // Answers the previous copy left to remove.
+    static Outcome<QString> moveIntoPlaceWithBackup(TDPackageFileSystem &fs, const QString &temporary,
+                                                    const QString &target);
     // Removes a previous copy of the package at `target` (see
     // finishRemovingPreviousCopies).
     void removePreviousCopy(const QString &target, const QString &copy);
     // Waits for the removals started by this document or of copies of the
     // package at `target`.
     void finishRemovingPreviousCopies(const QString &target) const;
-    std::optional<LoadedState> readPackage(const TDPackageWrapper &wrapper);
-    bool readImages(const TDPackageWrapper &wrapper, LoadedState &state);
+    Outcome<LoadedState> readPackage(const TDPackageWrapper &wrapper);
+    Outcome<void> readImages(const TDPackageWrapper &wrapper, LoadedState &state);
     void applyLoadedState(LoadedState &state, const TDPackageWrapper &wrapper);
     void observeUndoManager();
     void redisplay() const;
@@ -465,6 +471,8 @@ private:
     TDGroup *m_currentLayer = nullptr;
     std::unique_ptr<TDPackageWrapper> m_fileWrapper;
     std::shared_ptr<WorkBudget> m_workBudget;
+    TDPackageFileSystem *m_fileSystem = nullptr;
+    const TDApplicationServices *m_services = nullptr;
     std::shared_ptr<Link> m_link;
     bool m_docHasWarnedAboutCI = false;
     // The undo manager's change serial when the document was last

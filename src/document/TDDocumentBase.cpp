@@ -43,30 +43,25 @@ bool TDDocumentBase::fileChangedOnDisk() const
     return m_identity && TDFileIdentity::of(m_fileName) != m_identity;
 }
 
-bool TDDocumentBase::save(const QString &path, const QString &type, SaveOperation operation,
-                          ChangedFile changed)
+Outcome<void> TDDocumentBase::save(const QString &path, const QString &type, SaveOperation operation,
+                                   ChangedFile changed)
 {
-    m_lastError.clear();
-    m_fileChanged = false;
-    if (path.isEmpty()) {
-        m_lastError = QStringLiteral("The document has no file name to save to.");
-        return false;
-    }
+    if (path.isEmpty())
+        return Failure{FailureCode::Refused, QStringLiteral("The document has no file name to save to.")};
     if (operation == SaveOperation::Save && changed == ChangedFile::Refuse && path == m_fileName &&
-        fileChangedOnDisk()) {
-        m_fileChanged = true;
-        m_lastError = QStringLiteral("“%1” was changed, replaced or removed by another program since it was "
-                                     "opened or last saved.")
-                          .arg(QFileInfo(path).fileName());
-        return false;
-    }
+        fileChangedOnDisk())
+        return Failure{FailureCode::ChangedOnDisk,
+                       QStringLiteral("“%1” was changed, replaced or removed by another program since it was "
+                                      "opened or last saved.")
+                           .arg(QFileInfo(path).fileName())};
     const QString original = operation == SaveOperation::Save && QFileInfo::exists(path)
                                  ? QFileInfo(path).absoluteFilePath()
                                  : QString();
-    if (!writeToFile(path, type, original, operation)) {
-        if (m_lastError.isEmpty())
-            m_lastError = QStringLiteral("The document could not be saved to “%1”.").arg(path);
-        return false;
+    if (auto written = writeToFile(path, type, original, operation); !written) {
+        if (written.message().isEmpty())
+            return Failure{written.code(),
+                           QStringLiteral("The document could not be saved to “%1”.").arg(path)};
+        return written;
     }
     switch (operation) {
     case SaveOperation::Save:
@@ -82,15 +77,15 @@ bool TDDocumentBase::save(const QString &path, const QString &type, SaveOperatio
         TDDocumentBase::updateChangeCount(ChangeKind::Autosaved);
         break;
     }
-    return true;
+    return {};
 }
 
-bool TDDocumentBase::saveDocument(ChangedFile changed)
+Outcome<void> TDDocumentBase::saveDocument(ChangedFile changed)
 {
     return save(m_fileName, m_fileType, SaveOperation::Save, changed);
 }
 
-bool TDDocumentBase::saveDocumentAs(const QString &path, const QString &type)
+Outcome<void> TDDocumentBase::saveDocumentAs(const QString &path, const QString &type)
 {
     // Saving as the package the document already is, is a plain save.
     if (!m_fileName.isEmpty() &&
@@ -99,32 +94,31 @@ bool TDDocumentBase::saveDocumentAs(const QString &path, const QString &type)
     return save(path, type, SaveOperation::SaveAs);
 }
 
-bool TDDocumentBase::saveDocumentTo(const QString &path, const QString &type)
+Outcome<void> TDDocumentBase::saveDocumentTo(const QString &path, const QString &type)
 {
     return save(path, type, SaveOperation::SaveTo);
 }
 
-bool TDDocumentBase::readFromFile(const QString &path, const QString &type)
+Outcome<void> TDDocumentBase::readFromFile(const QString &path, const QString &type)
 {
-    m_lastError.clear();
-    if (!readFromPath(path, type)) {
-        if (m_lastError.isEmpty())
-            m_lastError = QStringLiteral("The document “%1” could not be opened.").arg(path);
-        return false;
+    if (auto read = readFromPath(path, type); !read) {
+        if (read.message().isEmpty())
+            return Failure{read.code(), QStringLiteral("The document “%1” could not be opened.").arg(path)};
+        return read;
     }
     m_fileName = path;
     m_fileType = type;
     m_identity = TDFileIdentity::of(path);
     TDDocumentBase::updateChangeCount(ChangeKind::Cleared);
-    return true;
+    return {};
 }
 
-bool TDDocumentBase::readFromAutosavedFile(const QString &autosavedPath, const QString &readType,
-                                           const QString &fileName, const QString &fileType,
-                                           const std::optional<TDFileIdentity> &original)
+Outcome<void> TDDocumentBase::readFromAutosavedFile(const QString &autosavedPath, const QString &readType,
+                                                    const QString &fileName, const QString &fileType,
+                                                    const std::optional<TDFileIdentity> &original)
 {
-    if (!readFromFile(autosavedPath, readType))
-        return false;
+    if (auto read = readFromFile(autosavedPath, readType); !read)
+        return read;
     m_fileName = fileName;
     m_fileType = fileType;
     // Compared with the file the copy came from, never with the copy.
@@ -132,15 +126,13 @@ bool TDDocumentBase::readFromAutosavedFile(const QString &autosavedPath, const Q
     m_autosavePath = autosavedPath;
     m_changeCount = 1;
     m_unautosaved = false;
-    return true;
+    return {};
 }
 
-bool TDDocumentBase::revertDocumentToSaved()
+Outcome<void> TDDocumentBase::revertDocumentToSaved()
 {
-    if (m_fileName.isEmpty()) {
-        m_lastError = QStringLiteral("The document has never been saved.");
-        return false;
-    }
+    if (m_fileName.isEmpty())
+        return Failure{FailureCode::Refused, QStringLiteral("The document has never been saved.")};
     return readFromFile(m_fileName, savedFileType());
 }
 
@@ -155,10 +147,10 @@ QString TDDocumentBase::autosavedContentsFileName() const
                                      .arg(displayName(), suffix == QStringLiteral(".") ? QString() : suffix));
 }
 
-bool TDDocumentBase::autosaveDocument()
+Outcome<void> TDDocumentBase::autosaveDocument()
 {
     if (!hasUnautosavedChanges())
-        return true;
+        return {};
     const QString path = autosavedContentsFileName();
     QDir().mkpath(QFileInfo(path).absolutePath());
     return save(path, m_fileType, SaveOperation::Autosave);

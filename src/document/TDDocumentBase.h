@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/TDFileIdentity.h"
+#include "platform/Outcome.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ namespace scrivane {
 // save as, save to, revert and autosave operations, each of which ends in
 // the two hooks a subclass writes (writeToFile, readFromFile).  Windows,
 // panels and alerts belong to the application: every operation here answers
-// true or false and leaves its reason in lastError().
+// an Outcome whose failure says why, in words for the person.
 class TDDocumentBase {
 public:
     enum class SaveOperation { Save, SaveAs, SaveTo, Autosave };
@@ -62,22 +63,20 @@ public:
     // replaced or removed it.
     enum class ChangedFile { Refuse, Overwrite };
 
-    // Saves to fileName() as fileType(); false without a file name.  With
-    // ChangedFile::Refuse it fails, with fileChangedOnDisk() true, when the
-    // file changed behind the document's back, so that the user can be
-    // asked whether to save anyway, elsewhere or not at all.
-    bool saveDocument(ChangedFile changed = ChangedFile::Refuse);
-    // Whether the last save failed only because the file changed on disk.
-    bool lastSaveFoundFileChanged() const { return m_fileChanged; }
+    // Saves to fileName() as fileType(); fails without a file name.  With
+    // ChangedFile::Refuse it fails as ChangedOnDisk when the file changed
+    // behind the document's back, so that the user can be asked whether
+    // to save anyway, elsewhere or not at all.
+    Outcome<void> saveDocument(ChangedFile changed = ChangedFile::Refuse);
     // Whether what stands at fileName() differs from what the document read
     // or last saved there (false for a document that never was on disk).
     bool fileChangedOnDisk() const;
     // What stood at fileName() when the document read or last saved it.
     const std::optional<TDFileIdentity> &fileIdentity() const { return m_identity; }
     // Saves under a new name and type, which the document takes on success.
-    bool saveDocumentAs(const QString &path, const QString &type);
+    Outcome<void> saveDocumentAs(const QString &path, const QString &type);
     // Writes a copy; the document keeps its name and its changes.
-    bool saveDocumentTo(const QString &path, const QString &type);
+    Outcome<void> saveDocumentTo(const QString &path, const QString &type);
     // Reads the document back from the copy autosaved before a session
     // ended without closing it: it takes the name and type of the document
     // it is a copy of (empty for one never saved), keeps autosaving to the
@@ -85,38 +84,34 @@ public:
     // `original` is what stood at `fileName` when the copy was made: a save
     // notices what another program did to the file since, even while the
     // session was gone.  Without it, what stands there now is taken.
-    bool readFromAutosavedFile(const QString &autosavedPath, const QString &readType, const QString &fileName,
-                               const QString &fileType,
-                               const std::optional<TDFileIdentity> &original = std::nullopt);
+    Outcome<void> readFromAutosavedFile(const QString &autosavedPath, const QString &readType,
+                                        const QString &fileName, const QString &fileType,
+                                        const std::optional<TDFileIdentity> &original = std::nullopt);
     // Reads the document from a file; on success it takes the file's name
     // and type and is clean.
-    bool readFromFile(const QString &path, const QString &type);
+    Outcome<void> readFromFile(const QString &path, const QString &type);
     // Reads fileName() again, as the type of what stands there
     // (savedFileType()).  A revert that fails leaves the document as it
     // was (the subclass's reader promises that).
-    bool revertDocumentToSaved();
+    Outcome<void> revertDocumentToSaved();
 
     // Autosave: the copy written by autosaveDocument, by default in the
     // user's data folder ("Autosave Information"), named after the
     // document.  Nothing is written while there are no unautosaved changes.
     QString autosavedContentsFileName() const;
     void setAutosavedContentsFileName(const QString &path) { m_autosavePath = path; }
-    bool autosaveDocument();
-
-    // Why the last operation failed.
-    const QString &lastError() const { return m_lastError; }
+    Outcome<void> autosaveDocument();
 
 protected:
     // Writes the document to `path`.  `originalFile` is the package being
     // replaced by a plain save (else empty).
-    virtual bool writeToFile(const QString &path, const QString &type, const QString &originalFile,
-                             SaveOperation operation) = 0;
+    virtual Outcome<void> writeToFile(const QString &path, const QString &type, const QString &originalFile,
+                                      SaveOperation operation) = 0;
     // Reads the document from `path` (a package folder or a file).
-    virtual bool readFromPath(const QString &path, const QString &type) = 0;
+    virtual Outcome<void> readFromPath(const QString &path, const QString &type) = 0;
     // The type of the file at fileName(), which a revert reads: the
     // document's own type, unless that only marks how the next save goes.
     virtual QString savedFileType() const { return m_fileType; }
-    void setLastError(const QString &error) { m_lastError = error; }
     // Whether the document changed since the last autosaveMarkReached()
     // in ways the change count has not taken in yet (a step still being
     // built, a change made where no step could record it).
@@ -126,19 +121,17 @@ protected:
     virtual void autosaveMarkReached() {}
 
 private:
-    bool save(const QString &path, const QString &type, SaveOperation operation,
-              ChangedFile changed = ChangedFile::Overwrite);
+    Outcome<void> save(const QString &path, const QString &type, SaveOperation operation,
+                       ChangedFile changed = ChangedFile::Overwrite);
 
     int m_untitledNumber = 1;
     QString m_fileName;
     QString m_fileType;
     QString m_autosavePath;
-    QString m_lastError;
     int m_changeCount = 0;
     bool m_unautosaved = false;
     // What stood at m_fileName when the document read or saved it.
     std::optional<TDFileIdentity> m_identity;
-    bool m_fileChanged = false;
 };
 
 } // namespace scrivane

@@ -16,20 +16,25 @@
 namespace scrivane {
 
 namespace {
-// DrawLater scopes alive on this thread.
-thread_local int g_drawingLater = 0;
+// DrawLater scopes alive on this thread: a scope is a stretch of one
+// thread's work, and a picture made on another thread is not inside it.
+int &drawingLater()
+{
+    thread_local int depth = 0;
+    return depth;
+}
 } // namespace
 
 const QString TDGlobalImageStore::pictureMadeNotification = QStringLiteral("TDImageStorePictureMade");
 
 TDGlobalImageStore::DrawLater::DrawLater()
 {
-    ++g_drawingLater;
+    ++drawingLater();
 }
 
 TDGlobalImageStore::DrawLater::~DrawLater()
 {
-    --g_drawingLater;
+    --drawingLater();
 }
 
 TDGlobalImageStore::~TDGlobalImageStore()
@@ -72,7 +77,7 @@ bool TDGlobalImageStore::drawImage(const QString &key, GraphicsContext &context,
         return false;
     // A PDF or EPS picture draws its first page, made once.
     if (!found->pictureTried) {
-        if (g_drawingLater > 0 && QCoreApplication::instance()) {
+        if (drawingLater() > 0 && QCoreApplication::instance()) {
             requestPicture(*found);
             return false;
         }

@@ -4,11 +4,11 @@
 
 namespace scrivane {
 
-std::optional<TDPackageWrapper> TDPackageWrapper::read(const QString &path, QString *error)
+Outcome<TDPackageWrapper> TDPackageWrapper::read(const QString &path)
 {
-    auto folder = PackageFolder::open(path, error);
+    auto folder = PackageFolder::open(path);
     if (!folder)
-        return std::nullopt;
+        return folder.failure();
     return TDPackageWrapper(std::move(*folder));
 }
 
@@ -16,11 +16,14 @@ std::optional<QByteArray> TDPackageWrapper::contentsOfEntry(const QString &name)
 {
     if (!m_folder.contains(name))
         return std::nullopt;
-    QString error;
-    auto contents = m_folder.read(name, MaximumImageFileSize, m_budget.get(), &error);
-    if (!contents)
-        qWarning().noquote() << QStringLiteral("An entry of the document package was not read: %1").arg(error);
-    return contents;
+    auto contents = m_folder.read(name, MaximumImageFileSize, m_budget.get());
+    if (!contents) {
+        // Whoever asked goes on without the entry; only the log can tell.
+        qWarning().noquote()
+            << QStringLiteral("An entry of the document package was not read: %1").arg(contents.message());
+        return std::nullopt;
+    }
+    return std::move(*contents);
 }
 
 } // namespace scrivane

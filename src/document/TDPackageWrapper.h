@@ -25,9 +25,9 @@ public:
 
     TDPackageWrapper() = default;
     explicit TDPackageWrapper(PackageFolder folder) : m_folder(std::move(folder)) {}
-    // Lists the folder (or file) at `path`; nothing with a message when it
-    // cannot be listed.
-    static std::optional<TDPackageWrapper> read(const QString &path, QString *error = nullptr);
+    // Lists the folder (or file) at `path`; fails as PackageFolder::open
+    // does when it cannot be listed.
+    static Outcome<TDPackageWrapper> read(const QString &path);
 
     QString path() const override { return m_folder.path(); }
     QStringList entryNames() const override { return m_folder.entryNames(); }

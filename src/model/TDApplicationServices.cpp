@@ -1,54 +1,24 @@
 #include "model/TDApplicationServices.h"
 
+#include "model/TDDocumentInterface.h"
+
 namespace scrivane {
 
-namespace {
-TDLayerControllerInterface *g_layerController = nullptr;
-TDInspectorInterface *g_inspector = nullptr;
-TDEffectsControllerInterface *g_effectsController = nullptr;
-TDAppDelegateInterface *g_appDelegate = nullptr;
-TDUnitsTransformerInterface *g_unitsTransformer = nullptr;
-} // namespace
+const TDApplicationServices &TDApplicationServices::none()
+{
+    // A constant: nothing is ever installed in it.
+    static const TDApplicationServices empty;
+    return empty;
+}
 
-TDLayerControllerInterface *TDApplicationServices::layerController()
+const TDApplicationServices &TDDocumentInterface::services() const
 {
-    return g_layerController;
+    return TDApplicationServices::none();
 }
-void TDApplicationServices::setLayerController(TDLayerControllerInterface *controller)
+
+const TDApplicationServices &servicesOf(const TDDocumentInterface *document)
 {
-    g_layerController = controller;
-}
-TDInspectorInterface *TDApplicationServices::inspector()
-{
-    return g_inspector;
-}
-void TDApplicationServices::setInspector(TDInspectorInterface *inspector)
-{
-    g_inspector = inspector;
-}
-TDEffectsControllerInterface *TDApplicationServices::effectsController()
-{
-    return g_effectsController;
-}
-void TDApplicationServices::setEffectsController(TDEffectsControllerInterface *controller)
-{
-    g_effectsController = controller;
-}
-TDAppDelegateInterface *TDApplicationServices::appDelegate()
-{
-    return g_appDelegate;
-}
-void TDApplicationServices::setAppDelegate(TDAppDelegateInterface *delegate)
-{
-    g_appDelegate = delegate;
-}
-TDUnitsTransformerInterface *TDApplicationServices::unitsTransformer()
-{
-    return g_unitsTransformer;
-}
-void TDApplicationServices::setUnitsTransformer(TDUnitsTransformerInterface *transformer)
-{
-    g_unitsTransformer = transformer;
+    return document ? document->services() : TDApplicationServices::none();
 }
 
 } // namespace scrivane

@@ -10,6 +10,7 @@
 
 namespace scrivane {
 
+class TDDocumentInterface;
 class TDGraphic;
 
 // The layers panel.
@@ -85,21 +86,23 @@ public:
     virtual double reverseTransformedValue(const QString &text, int unitIndex) const = 0;
 };
 
-// The process-wide application services.  The application installs its
-// panels at start; while one is missing (tests, the preview generator),
-// whatever the model would ask of it is not asked.  Not owned.
-class TDApplicationServices {
-public:
-    static TDLayerControllerInterface *layerController();
-    static void setLayerController(TDLayerControllerInterface *controller);
-    static TDInspectorInterface *inspector();
-    static void setInspector(TDInspectorInterface *inspector);
-    static TDEffectsControllerInterface *effectsController();
-    static void setEffectsController(TDEffectsControllerInterface *controller);
-    static TDAppDelegateInterface *appDelegate();
-    static void setAppDelegate(TDAppDelegateInterface *delegate);
-    static TDUnitsTransformerInterface *unitsTransformer();
-    static void setUnitsTransformer(TDUnitsTransformerInterface *transformer);
+// The panels a document's graphics and canvas report to.  The application
+// makes one set and hands it to every document it opens; graphics and the
+// canvas reach it through their document.  A document that was handed none
+// (tests, the preview generator, brush documents) has `none()`, and what
+// would be asked of a missing panel is not asked.  Not owned.
+struct TDApplicationServices {
+    TDLayerControllerInterface *layerController = nullptr;
+    TDInspectorInterface *inspector = nullptr;
+    TDEffectsControllerInterface *effectsController = nullptr;
+    TDAppDelegateInterface *appDelegate = nullptr;
+    TDUnitsTransformerInterface *unitsTransformer = nullptr;
+
+    // No panel at all.
+    static const TDApplicationServices &none();
 };
+
+// The services of `document`, or none without one.
+const TDApplicationServices &servicesOf(const TDDocumentInterface *document);
 
 } // namespace scrivane

@@ -32,11 +32,13 @@ TDBrushLibrary &TDBrushLibrary::shared()
     if (!library) {
         // The reader is looked up when a document is read, so that one set
         // after the list was made still serves.
-        library = std::make_shared<TDBrushLibrary>(standardFolders(),
-                                                   [](const QString &path, QString *error) {
-                                                       const TDBrushDocumentReader &reader = standardReader();
-                                                       return reader ? reader(path, error) : std::nullopt;
-                                                   });
+        library = std::make_shared<TDBrushLibrary>(standardFolders(), [](const QString &path) {
+            const TDBrushDocumentReader &reader = standardReader();
+            if (reader)
+                return reader(path);
+            return Outcome<TDBrushDocument>(Failure{
+                FailureCode::Unsupported, QStringLiteral("brush documents cannot be read in this program")});
+        });
     }
     return *library;
 }

@@ -18,17 +18,17 @@ bool TDCustomBrush::load()
     if (m_state != State::NotRead)
         return m_state == State::Ready;
     m_state = State::Reading;
-    QString error;
-    std::optional<TDBrushDocument> document =
-        m_reader ? m_reader(m_path, &error) : std::nullopt;
-    if (!m_reader)
-        error = QStringLiteral("brush documents cannot be read in this program");
-    if (document && document->paperBounds.isEmpty()) {
-        error = QStringLiteral("its paper has no area");
-        document.reset();
-    }
+    Outcome<TDBrushDocument> document =
+        m_reader ? m_reader(m_path)
+                 : Failure{FailureCode::Unsupported,
+                           QStringLiteral("brush documents cannot be read in this program")};
+    if (document && document->paperBounds.isEmpty())
+        document = Failure{FailureCode::Unreadable, QStringLiteral("its paper has no area")};
     if (!document) {
-        qWarning("The brush document “%s” is no brush: %s", qPrintable(m_path), qPrintable(error));
+        // A stroke drawn with the brush draws nothing; nobody waits on the
+        // brush to tell.
+        qWarning("The brush document “%s” is no brush: %s", qPrintable(m_path),
+                 qPrintable(document.message()));
         m_state = State::Failed;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "model/TDModelTypes.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
+#include "platform/Outcome.h"
 
 #include <QImage>
 #include <QString>
@@ -28,9 +29,9 @@ struct TDBrushDocument {
     std::shared_ptr<void> owner;
 };
 
-// Reads the document at a path for a brush; nothing, with the reason, when
-// it cannot be read.  The document layer provides it.
-using TDBrushDocumentReader = std::function<std::optional<TDBrushDocument>(const QString &path, QString *error)>;
+// Reads the document at a path for a brush; fails with the reason when it
+// cannot be read.  The document layer provides it.
+using TDBrushDocumentReader = std::function<Outcome<TDBrushDocument>(const QString &path)>;
 
 // A brush made of a person's own drawing: a document in one of the brush
 // folders.  The document is read on first use, not when the brush list is

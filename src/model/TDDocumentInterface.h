@@ -9,6 +9,7 @@
 
 namespace scrivane {
 
+struct TDApplicationServices;
 class TDFileWrapper;
 class TDGraphicViewInterface;
 class TDUndoManager;
@@ -43,6 +44,8 @@ public:
     // The title of the document's window (a linked item names its source
     // by it).
     virtual QString displayName() const { return QString(); }
+    // The panels the application handed the document (none by default).
+    virtual const TDApplicationServices &services() const;
     // The status line of the document window ("*S", "<b>" markup).
     virtual void setStatusText(const QString &text) = 0;
     // The graphics drawn alone, in their order, into a transparent image of

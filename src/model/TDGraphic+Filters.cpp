@@ -299,7 +299,7 @@ bool TDGraphic::boundsAffectsDrawing() const
         return false;
     // The effects pane knows which of its filters are positional; without
     // it, the filters' own inputs tell.
-    const TDEffectsControllerInterface *pane = TDApplicationServices::effectsController();
+    const TDEffectsControllerInterface *pane = servicesOf(document()).effectsController;
     const QStringList positional = pane ? pane->positionalFilters() : QStringList();
     for (const auto &effect : m_filterArray) {
         if (!effect->enabled())

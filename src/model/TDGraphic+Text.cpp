@@ -135,7 +135,7 @@ void TDGraphic::startEditingWithEvent(const TDEvent *, TDGraphicViewInterface *v
     view->setEditingGraphic(this);
     didChange();
     textDidChange();
-    if (TDAppDelegateInterface *delegate = TDApplicationServices::appDelegate())
+    if (TDAppDelegateInterface *delegate = servicesOf(document()).appDelegate)
         delegate->setEditingText(true);
 }
 

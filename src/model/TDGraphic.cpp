@@ -27,8 +27,14 @@ namespace scrivane {
 const QString TDGraphic::didChangeNotification = QStringLiteral("TDGraphicDidChange");
 
 namespace {
-// The identity numbers of graphics: from 0, one per graphic made.
-std::atomic<int> g_nextGraphicID{0};
+// The identity numbers of graphics: from 0, one per graphic made.  One
+// count for the process, since graphics move between documents and the
+// pasteboard and keep their number.
+int nextGraphicID()
+{
+    static std::atomic<int> next{0};
+    return next.fetch_add(1);
+}
 
 // Float settings coming from sliders: a step smaller than this is no change.
 bool floatUnchanged(float a, float b)
@@ -38,7 +44,7 @@ bool floatUnchanged(float a, float b)
 }
 } // namespace
 
-TDGraphic::TDGraphic() : m_ID(g_nextGraphicID.fetch_add(1))
+TDGraphic::TDGraphic() : m_ID(nextGraphicID())
 {
     m_fillStyle = TDFillStyle::fillStyleForGraphic(this);
     m_strokeStyle = TDStrokeStyle::strokeStyleForGraphic(this);
@@ -63,7 +69,7 @@ void TDGraphic::setName(const QString &name)
     // Names come from anywhere (the layers panel, scripts, other programs'
     // files): one that is not well-formed would show as nothing at all.
     m_name = TextEncodings::wellFormed(name);
-    if (auto *panel = TDApplicationServices::layerController())
+    if (auto *panel = servicesOf(m_document).layerController)
         panel->reload();
     setUndoActionName(QStringLiteral("Set name"));
 }
@@ -93,7 +99,7 @@ void TDGraphic::setDocument(TDDocumentInterface *document)
         // Joining a document is no step of its own: the default name neither
         // registers an undo nor renames the step the person is making.
         m_name = QStringLiteral("%1 %2").arg(kind).arg(document->graphicNumber());
-        if (auto *panel = TDApplicationServices::layerController())
+        if (auto *panel = document->services().layerController)
             panel->reload();
     }
     m_strokeStyle->changedGeometry();

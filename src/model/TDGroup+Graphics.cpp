@@ -23,7 +23,7 @@ TDGroup &asGroup(TDGraphic &graphic)
 
 void TDGroup::refreshLayersPanel() const
 {
-    if (auto *panel = TDApplicationServices::layerController())
+    if (auto *panel = servicesOf(document()).layerController)
         panel->invalidate();
 }
 

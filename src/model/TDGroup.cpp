@@ -263,18 +263,25 @@ struct BoundsBatchState {
     std::unordered_map<const TDGroup *, size_t> slots;
 };
 
-thread_local BoundsBatchState t_boundsBatch;
+// One batch per thread: a batch is a stretch of one thread's work on its
+// own graphics, and the groups it names are told at its end, not at the end
+// of another thread's.
+BoundsBatchState &boundsBatch()
+{
+    thread_local BoundsBatchState batch;
+    return batch;
+}
 
 } // namespace
 
 TDGroup::BoundsBatch::BoundsBatch()
 {
-    ++t_boundsBatch.depth;
+    ++boundsBatch().depth;
 }
 
 TDGroup::BoundsBatch::~BoundsBatch()
 {
-    BoundsBatchState &batch = t_boundsBatch;
+    BoundsBatchState &batch = boundsBatch();
     if (--batch.depth > 0)
         return;
     // What the groups do may open a batch of its own: it starts empty.
@@ -294,7 +301,7 @@ TDGroup::BoundsBatch::~BoundsBatch()
 
 void TDGroup::followChildGeometry(bool undoable)
 {
-    BoundsBatchState &batch = t_boundsBatch;
+    BoundsBatchState &batch = boundsBatch();
     std::weak_ptr<TDGraphic> self = batch.depth > 0 ? weak_from_this() : std::weak_ptr<TDGraphic>();
     if (self.expired()) {
         if (undoable)

@@ -3,34 +3,44 @@
 namespace scrivane {
 
 namespace {
-// Main thread only, like the store itself.
-TDImageStore *g_shared = nullptr;
-int g_saveImageData = 0;
+// Images are kept once per process, whichever document, pasteboard or
+// brush uses them: the store is the process's, installed by the document
+// layer, and image fills reach it here.  Main thread only, like the store.
+struct SharedStore {
+    TDImageStore *store = nullptr;
+    int savingImageData = 0;
+};
+
+SharedStore &sharedStore()
+{
+    static SharedStore shared;
+    return shared;
+}
 } // namespace
 
 TDImageStore *TDImageStore::shared()
 {
-    return g_shared;
+    return sharedStore().store;
 }
 
 void TDImageStore::setShared(TDImageStore *store)
 {
-    g_shared = store;
+    sharedStore().store = store;
 }
 
 bool TDImageStore::saveImageData()
 {
-    return g_saveImageData > 0;
+    return sharedStore().savingImageData > 0;
 }
 
 TDImageStore::SaveImageDataScope::SaveImageDataScope()
 {
-    ++g_saveImageData;
+    ++sharedStore().savingImageData;
 }
 
 TDImageStore::SaveImageDataScope::~SaveImageDataScope()
 {
-    --g_saveImageData;
+    --sharedStore().savingImageData;
 }
 
 } // namespace scrivane

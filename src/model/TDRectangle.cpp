@@ -165,7 +165,7 @@ void TDRectangle::transformControl(int control, const AffineTransform &drag, uns
         if (a >= 1)
             radius /= a;
         TDStatusText::show(document(), QStringLiteral("Corner roundness: %@"),
-                           {TDStatusText::length(radius)});
+                           {TDStatusText::length(document(), radius)});
         break;
     }
     case Height:

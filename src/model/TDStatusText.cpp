@@ -96,9 +96,9 @@ QString TDStatusText::escaped(const QString &text)
     return result;
 }
 
-QString TDStatusText::length(double points)
+QString TDStatusText::length(const TDDocumentInterface *document, double points)
 {
-    const TDUnitsTransformerInterface *units = TDApplicationServices::unitsTransformer();
+    const TDUnitsTransformerInterface *units = servicesOf(document).unitsTransformer;
     return Numbers::formatG(units ? units->transformedValue(points) : points);
 }
 

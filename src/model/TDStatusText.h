@@ -25,9 +25,10 @@ public:
     static void show(TDDocumentInterface *document, const QString &key,
                      const std::vector<Argument> &arguments);
     // A length in points as the user reads it: in the unit chosen in the
-    // preferences when the application offers its units transformer,
+    // preferences when the document's application offers its units
+    // transformer,
     // otherwise in points; written as "%g" writes it.
-    static QString length(double points);
+    static QString length(const TDDocumentInterface *document, double points);
     // A text put into a hint (a graphic's name) as it stands: its
     // characters are never read as key codes ("*S") or tags ("<b>").
     static QString escaped(const QString &text);

@@ -8,23 +8,30 @@ namespace scrivane {
 
 namespace {
 
-std::atomic<int> creatingGraphics{0};
+// Scopes making graphics (a load, a paste) alive anywhere in the process:
+// the registrations they drop come from graphics deep inside what is made,
+// which have no way to be told but to ask.
+std::atomic<int> &creatingGraphics()
+{
+    static std::atomic<int> depth{0};
+    return depth;
+}
 
 } // namespace
 
 TDUndoManager::CreateGraphicsScope::CreateGraphicsScope()
 {
-    ++creatingGraphics;
+    ++creatingGraphics();
 }
 
 TDUndoManager::CreateGraphicsScope::~CreateGraphicsScope()
 {
-    --creatingGraphics;
+    --creatingGraphics();
 }
 
 bool TDUndoManager::createsGraphics()
 {
-    return creatingGraphics.load() > 0;
+    return creatingGraphics().load() > 0;
 }
 
 void TDUndoManager::forward(ObjectId target, const QString &operation, Action action, bool skippable,

@@ -9,7 +9,14 @@ namespace scrivane {
 
 namespace {
 
-std::atomic<bool> lostFlag{false};
+// Set by the decode function the archive reader calls for an unknown
+// class, which has no way to reach whoever reads the archive; the reader
+// clears it before and looks after.
+std::atomic<bool> &lostFlag()
+{
+    static std::atomic<bool> lost{false};
+    return lost;
+}
 
 QString describe(const PropertyList &value)
 {
@@ -54,7 +61,7 @@ QString describe(const PropertyList &value)
 
 std::shared_ptr<Archivable> EncodedDictionary::decode(KeyedUnarchiver &unarchiver)
 {
-    lostFlag.store(true);
+    lostFlag().store(true);
     return decodeValues(unarchiver);
 }
 
@@ -99,12 +106,12 @@ void EncodedDictionary::encode(KeyedArchiver &archiver) const
 
 bool EncodedDictionary::filtersLost()
 {
-    return lostFlag.load();
+    return lostFlag().load();
 }
 
 void EncodedDictionary::setFiltersLost(bool lost)
 {
-    lostFlag.store(lost);
+    lostFlag().store(lost);
 }
 
 } // namespace scrivane

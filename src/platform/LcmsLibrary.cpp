@@ -10,11 +10,17 @@ namespace scrivane {
 
 namespace {
 
-std::atomic<int> g_errors{0};
+// lcms2's log handler is a plain function with no place for state of ours:
+// the count lives here, for the one handler the process installs.
+std::atomic<int> &errorsLogged()
+{
+    static std::atomic<int> errors{0};
+    return errors;
+}
 
 void logError(cmsContext, cmsUInt32Number code, const char *text)
 {
-    ++g_errors;
+    ++errorsLogged();
     qWarning("lcms2 error %u: %s", unsigned(code), text ? text : "");
 }
 
@@ -53,7 +59,7 @@ const LcmsLibrary *LcmsLibrary::shared()
 
 int LcmsLibrary::errorCount()
 {
-    return g_errors.load();
+    return errorsLogged().load();
 }
 
 } // namespace scrivane

@@ -10,56 +10,59 @@ namespace {
 const QString DataEntry = QStringLiteral("data");
 const QString YamlEntry = QStringLiteral("data.yaml");
 
-std::nullopt_t fail(QString *error, const QString &message)
+Failure unreadable(const QString &message)
 {
-    if (error)
-        *error = message;
-    return std::nullopt;
+    return Failure{FailureCode::Unreadable, message};
 }
 } // namespace
 
-std::optional<PropertyList> PackageDictionary::fromYamlText(const QByteArray &text,
-                                                            const PropertyListLimits &limits, QString *error)
+Outcome<PropertyList> PackageDictionary::fromYamlText(const QByteArray &text,
+                                                      const PropertyListLimits &limits)
 {
-    auto parsed = PropertyList::fromYaml(text, limits, error);
+    QString why;
+    auto parsed = PropertyList::fromYaml(text, limits, &why);
     if (!parsed)
-        return std::nullopt;
+        return unreadable(why);
     if (!parsed->isDictionary())
-        return fail(error, QStringLiteral("the text holds no dictionary"));
-    return parsed;
+        return unreadable(QStringLiteral("the text holds no dictionary"));
+    return std::move(*parsed);
 }
 
-std::optional<PackageDictionary::Contents> PackageDictionary::read(const PackageFolder &package, WorkBudget *budget,
-                                                                   QString *error)
+Outcome<PackageDictionary::Contents> PackageDictionary::read(const PackageFolder &package, WorkBudget *budget)
 {
     const PropertyListLimits limits = budget ? budget->propertyListLimits() : PropertyListLimits();
     Contents contents;
     contents.fromYaml = package.contains(YamlEntry);
     const QString &entry = contents.fromYaml ? YamlEntry : DataEntry;
     if (!package.contains(entry))
-        return fail(error,
-                    QStringLiteral("The document package has no “data” file: it is damaged or not a drawing."));
-    QString why;
-    const auto data = package.read(entry, limits.maxInputSize, budget, &why);
+        return unreadable(
+            QStringLiteral("The document package has no “data” file: it is damaged or not a drawing."));
+    const auto data = package.read(entry, limits.maxInputSize, budget);
+    QString why = data.message();
     std::optional<PropertyList> dictionary;
     if (data && contents.fromYaml) {
-        dictionary = fromYamlText(*data, limits, &why);
+        auto parsed = fromYamlText(*data, limits);
+        if (parsed)
+            dictionary = std::move(*parsed);
+        else
+            why = parsed.message();
     } else if (data) {
         KeyedUnarchiver unarchiver(*data, limits);
         unarchiver.setBudget(budget);
         dictionary = unarchiver.decodeRoot();
         why = unarchiver.errorString();
         if (budget && budget->exhausted())
-            return fail(error, QStringLiteral("The document cannot be read: %1.").arg(budget->failure()));
+            return Failure{FailureCode::Refused,
+                           QStringLiteral("The document cannot be read: %1.").arg(budget->failure())};
         if (dictionary && !dictionary->isDictionary())
-            return fail(error, QStringLiteral("The document's “data” file holds no drawing."));
+            return unreadable(QStringLiteral("The document's “data” file holds no drawing."));
     }
     if (!dictionary)
-        return fail(error, contents.fromYaml
-                               ? QStringLiteral("The document's “data.yaml” cannot be read: %1").arg(why)
-                               : QStringLiteral("The document's “data” file cannot be read: %1").arg(why));
+        return unreadable(contents.fromYaml
+                              ? QStringLiteral("The document's “data.yaml” cannot be read: %1").arg(why)
+                              : QStringLiteral("The document's “data” file cannot be read: %1").arg(why));
     if (!dictionary->value(QStringLiteral("Layers")).isArray())
-        return fail(error, QStringLiteral("The document's “%1” holds no list of layers.").arg(entry));
+        return unreadable(QStringLiteral("The document's “%1” holds no list of layers.").arg(entry));
     contents.dictionary = std::move(*dictionary);
     return contents;
 }

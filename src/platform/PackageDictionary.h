@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Outcome.h"
 #include "platform/PropertyList.h"
 
 #include <QString>
@@ -25,12 +26,11 @@ public:
         PropertyList dictionary;
         bool fromYaml = false;
     };
-    static std::optional<Contents> read(const PackageFolder &package, WorkBudget *budget, QString *error);
+    static Outcome<Contents> read(const PackageFolder &package, WorkBudget *budget);
 
-    // The dictionary of a legacy YAML text; nothing with a message when the
+    // The dictionary of a legacy YAML text; fails (Unreadable) when the
     // text is not YAML or holds no dictionary.
-    static std::optional<PropertyList> fromYamlText(const QByteArray &text, const PropertyListLimits &limits,
-                                                    QString *error);
+    static Outcome<PropertyList> fromYamlText(const QByteArray &text, const PropertyListLimits &limits);
 };
 
 } // namespace scrivane

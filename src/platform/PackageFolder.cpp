@@ -15,12 +15,6 @@
 namespace scrivane {
 
 namespace {
-std::nullopt_t fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return std::nullopt;
-}
 
 QString systemError()
 {
@@ -47,12 +41,12 @@ bool readExactly(int fd, QByteArray &into, qint64 size)
 }
 } // namespace
 
-std::optional<PackageFolder> PackageFolder::open(const QString &path, QString *error)
+Outcome<PackageFolder> PackageFolder::open(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat info;
     if (path.isEmpty() || ::stat(native.constData(), &info) != 0)
-        return fail(error, QStringLiteral("There is no document at “%1”.").arg(path));
+        return Failure{FailureCode::NotFound, QStringLiteral("There is no document at “%1”.").arg(path)};
     PackageFolder package;
     package.m_path = QFileInfo(path).absoluteFilePath();
     if (S_ISREG(info.st_mode)) {
@@ -61,10 +55,13 @@ std::optional<PackageFolder> PackageFolder::open(const QString &path, QString *e
         return package;
     }
     if (!S_ISDIR(info.st_mode))
-        return fail(error, QStringLiteral("“%1” is neither a document package nor a file.").arg(path));
+        return Failure{FailureCode::Unsupported,
+                       QStringLiteral("“%1” is neither a document package nor a file.").arg(path)};
     DIR *folder = ::opendir(native.constData());
     if (!folder)
-        return fail(error, QStringLiteral("The document package “%1” cannot be read: %2").arg(path, systemError()));
+        return Failure{
+            FailureCode::Unreadable,
+            QStringLiteral("The document package “%1” cannot be read: %2").arg(path, systemError())};
     while (const dirent *entry = ::readdir(folder)) {
         if (entry->d_name[0] == '.')
             continue;
@@ -97,38 +94,40 @@ QString PackageFolder::fileOf(const QString &name) const
     return m_isFolder ? m_path + QLatin1Char('/') + name : m_path;
 }
 
-std::optional<QByteArray> PackageFolder::read(const QString &name, qint64 maxSize, WorkBudget *budget,
-                                              QString *error) const
+Outcome<QByteArray> PackageFolder::read(const QString &name, qint64 maxSize, WorkBudget *budget) const
 {
     const auto it = m_entries.find(name);
     if (it == m_entries.end())
-        return fail(error, QStringLiteral("the package has no “%1”").arg(name));
+        return Failure{FailureCode::NotFound, QStringLiteral("the package has no “%1”").arg(name)};
     if (*it->second.contents)
-        return *it->second.contents;
+        return **it->second.contents;
     if (m_path.isEmpty())
-        return fail(error, QStringLiteral("“%1” cannot be read").arg(name));
+        return Failure{FailureCode::Unreadable, QStringLiteral("“%1” cannot be read").arg(name)};
 
     // Never through a link, and never waiting on a pipe: what is opened is
     // checked before anything is read from it.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (m_isFolder ? O_NOFOLLOW : 0);
     const int fd = ::open(QFile::encodeName(fileOf(name)).constData(), flags);
     if (fd < 0)
-        return fail(error, QStringLiteral("“%1” cannot be read: %2").arg(name, systemError()));
+        return Failure{FailureCode::Unreadable,
+                       QStringLiteral("“%1” cannot be read: %2").arg(name, systemError())};
     struct stat info;
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     QByteArray contents;
-    QString problem;
+    std::optional<Failure> problem;
     if (!regular)
-        problem = QStringLiteral("“%1” is not a regular file").arg(name);
+        problem = Failure{FailureCode::Unreadable, QStringLiteral("“%1” is not a regular file").arg(name)};
     else if (qint64(info.st_size) > maxSize)
-        problem = QStringLiteral("“%1” is larger than %2 bytes").arg(name).arg(maxSize);
+        problem = Failure{FailureCode::Refused,
+                          QStringLiteral("“%1” is larger than %2 bytes").arg(name).arg(maxSize)};
     else if (budget && !budget->chargeBytes(qint64(info.st_size)))
-        problem = budget->failure();
+        problem = Failure{FailureCode::Refused, budget->failure()};
     else if (!readExactly(fd, contents, qint64(info.st_size)))
-        problem = QStringLiteral("“%1” cannot be read: %2").arg(name, systemError());
+        problem = Failure{FailureCode::Unreadable,
+                          QStringLiteral("“%1” cannot be read: %2").arg(name, systemError())};
     ::close(fd);
-    if (!problem.isEmpty())
-        return fail(error, problem);
+    if (problem)
+        return *problem;
     *it->second.contents = contents;
     return contents;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,10 +29,10 @@ class PackageFolder {
 public:
     PackageFolder() = default;
 
-    // Lists the package at `path`; nothing with a message when there is no
-    // folder or file there, or it cannot be listed.  `path` itself may be
-    // a link (the user named it); nothing inside it is followed.
-    static std::optional<PackageFolder> open(const QString &path, QString *error = nullptr);
+    // Lists the package at `path`; fails when there is no folder or file
+    // there (NotFound), or it cannot be listed.  `path` itself may be a
+    // link (the user named it); nothing inside it is followed.
+    static Outcome<PackageFolder> open(const QString &path);
 
     // The package's path (absolute); empty for one in memory without one.
     const QString &path() const { return m_path; }
@@ -42,11 +44,10 @@ public:
     // The size of an entry as listed; -1 for a name that is no entry.
     qint64 entrySize(const QString &name) const;
 
-    // The contents of an entry of at most `maxSize` bytes, or nothing with
-    // a message (no such entry, not a regular file any more, too large,
-    // over the budget, unreadable).
-    std::optional<QByteArray> read(const QString &name, qint64 maxSize, WorkBudget *budget,
-                                   QString *error = nullptr) const;
+    // The contents of an entry of at most `maxSize` bytes; fails with no
+    // such entry (NotFound), too large or over the budget (Refused), not a
+    // regular file any more or unreadable (Unreadable).
+    Outcome<QByteArray> read(const QString &name, qint64 maxSize, WorkBudget *budget) const;
 
     // An entry given in memory.
     void addEntry(const QString &name, const QByteArray &contents);

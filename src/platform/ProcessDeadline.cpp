@@ -9,14 +9,25 @@
 namespace scrivane {
 
 namespace {
-// Written before the alarm is set and only read by the handler.
-char g_message[512];
-size_t g_length = 0;
+struct LastWords {
+    char text[512];
+    size_t length;
+};
+
+// A signal handler is handed nothing but the signal: what it writes must
+// stand in static storage.  Written before the alarm is set and only read
+// by the handler; zero-initialised, so the handler never waits on a guard.
+LastWords &lastWords()
+{
+    static LastWords words{};
+    return words;
+}
 
 void stopNow(int)
 {
     // Only what is safe inside a signal handler.
-    if (g_length > 0 && ::write(STDERR_FILENO, g_message, g_length) < 0) {
+    const LastWords &words = lastWords();
+    if (words.length > 0 && ::write(STDERR_FILENO, words.text, words.length) < 0) {
         // Nothing more can be done about it.
     }
     ::_exit(1);
@@ -25,8 +36,9 @@ void stopNow(int)
 
 void ProcessDeadline::start(std::chrono::seconds after, const QByteArray &message)
 {
-    g_length = std::min(size_t(message.size()), sizeof g_message);
-    std::memcpy(g_message, message.constData(), g_length);
+    LastWords &words = lastWords();
+    words.length = std::min(size_t(message.size()), sizeof words.text);
+    std::memcpy(words.text, message.constData(), words.length);
     struct sigaction action {};
     action.sa_handler = &stopNow;
     sigemptyset(&action.sa_mask);

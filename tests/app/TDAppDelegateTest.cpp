@@ -92,8 +92,8 @@ TEST_F(DelegateTest, AValueTheUserStoredOverridesTheRegisteredOne)
 
 TEST_F(DelegateTest, LaunchOpensAWindowAndAutosavesEveryFiveMinutes)
 {
-    EXPECT_EQ(TDApplicationServices::appDelegate(), delegate.get());
-    EXPECT_NE(TDApplicationServices::unitsTransformer(), nullptr);
+    EXPECT_EQ(TDDocumentController::services().appDelegate, delegate.get());
+    EXPECT_NE(TDDocumentController::services().unitsTransformer, nullptr);
     delegate->launch({});
     EXPECT_TRUE(delegate->didFinishLaunching());
     ASSERT_EQ(controller->documents().size(), 1u);

@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "ChangedFile.h"
+#include "OutcomeAssertions.h"
 
 #include "app/TDExportPane.h"
 #include "canvas/ScalingScrollView.h"
@@ -661,8 +662,7 @@ TEST_F(MachineryTest, EveryKindOfChangeIsAutosavedAtTheNextTick)
         controller->autosaveDocuments();
         EXPECT_FALSE(document->hasUnautosavedChanges());
         TDDocument autosaved;
-        ASSERT_TRUE(autosaved.readFromFile(copy, TDDocument::ScrivaneType))
-            << autosaved.lastError().toStdString();
+        ASSERT_TRUE(succeeded(autosaved.readFromFile(copy, TDDocument::ScrivaneType)));
         EXPECT_EQ(heldBy(autosaved), now);
         // Nothing new: the next tick writes nothing.
         const QDateTime written = QFileInfo(QDir(copy).filePath(QStringLiteral("data"))).lastModified();
@@ -699,11 +699,11 @@ TEST_F(MachineryTest, AFailedAutosaveTellsTheUserOnce)
     TDDocument *document = controller->newDocument();
     addRectangle(document, Rect(0, 0, 5, 5));
     FullDisk full;
-    TDDocument::setFileSystem(&full);
+    document->setFileSystem(&full);
     controller->autosaveDocuments();
     addRectangle(document, Rect(5, 5, 5, 5));
     controller->autosaveDocuments();
-    TDDocument::setFileSystem(nullptr);
+    document->setFileSystem(nullptr);
     ASSERT_EQ(prompter->errors.size(), 2) << "one alert: its message and its details";
     EXPECT_EQ(prompter->errors.at(0), QStringLiteral("The document “Untitled” could not be autosaved."));
     EXPECT_TRUE(prompter->errors.at(1).contains(QStringLiteral("No space left on device")))
@@ -714,8 +714,8 @@ TEST_F(MachineryTest, AFailedAutosaveTellsTheUserOnce)
     controller->autosaveDocuments();
     EXPECT_FALSE(document->hasUnautosavedChanges());
     addRectangle(document, Rect(9, 9, 5, 5));
-    TDDocument::setFileSystem(&full);
+    document->setFileSystem(&full);
     controller->autosaveDocuments();
-    TDDocument::setFileSystem(nullptr);
+    document->setFileSystem(nullptr);
     EXPECT_EQ(prompter->errors.size(), 4);
 }

@@ -31,8 +31,9 @@ void CanvasTest::SetUp()
     UserDefaults::standard().registerDefaults({{QStringLiteral("auto center"), true},
                                                {QStringLiteral("autolockTools"), false},
                                                {QStringLiteral("select new graphics"), true}});
-    TDApplicationServices::setInspector(&inspector);
+    panels.inspector = &inspector;
     document = std::make_unique<TDDocument>();
+    document->setServices(&panels);
     window = std::make_unique<QWidget>();
     window->resize(900, 700);
     auto *layout = new QVBoxLayout(window.get());
@@ -55,7 +56,6 @@ void CanvasTest::TearDown()
 {
     window.reset();
     document.reset();
-    TDApplicationServices::setInspector(nullptr);
 }
 
 void CanvasTest::addQuietly(const TDGraphicPtr &graphic)

@@ -79,6 +79,8 @@ protected:
     ScalingScrollView *scroll = nullptr;
     TDGraphicView *view = nullptr;
     TestInspector inspector;
+    // The panels the document is handed: the inspector alone.
+    TDApplicationServices panels;
 };
 
 // Collects the areas that the canvas is asked to paint.

@@ -296,8 +296,8 @@ QStringList leftovers(const QString &folder)
 QStringList contentsOfPackage(const QString &path)
 {
     TDDocument reader;
-    if (!reader.readFromFile(path, Type))
-        return {QStringLiteral("unreadable: ") + reader.lastError()};
+    if (const auto read = reader.readFromFile(path, Type); !read)
+        return {QStringLiteral("unreadable: ") + read.message()};
     return contents(reader);
 }
 

@@ -8,6 +8,7 @@
 
 #include "document/TDDocument.h"
 #include "document/TDPackageFileSystem.h"
+#include "model/TDApplicationServices.h"
 #include "model/TDBezierPath.h"
 #include "model/TDGraphic.h"
 #include "model/TDGraphicViewInterface.h"
@@ -133,11 +134,36 @@ private:
     bool fails(const char *operation, const QString &path, QString *error);
 };
 
-// Installs a file system for the life of the object.
+// Hands a document a file system for the life of the object.
 class FileSystemScope {
 public:
-    explicit FileSystemScope(TDPackageFileSystem *fs) { TDDocument::setFileSystem(fs); }
-    ~FileSystemScope() { TDDocument::setFileSystem(nullptr); }
+    FileSystemScope(TDDocument &document, TDPackageFileSystem *fs) : m_document(document)
+    {
+        m_document.setFileSystem(fs);
+    }
+    ~FileSystemScope() { m_document.setFileSystem(nullptr); }
+    FileSystemScope(const FileSystemScope &) = delete;
+    FileSystemScope &operator=(const FileSystemScope &) = delete;
+
+private:
+    TDDocument &m_document;
+};
+
+// Hands a document the application's panels for the life of the object.
+class ServicesScope {
+public:
+    ServicesScope(TDDocument &document, const TDApplicationServices &panels)
+        : m_document(document), m_panels(panels)
+    {
+        m_document.setServices(&m_panels);
+    }
+    ~ServicesScope() { m_document.setServices(nullptr); }
+    ServicesScope(const ServicesScope &) = delete;
+    ServicesScope &operator=(const ServicesScope &) = delete;
+
+private:
+    TDDocument &m_document;
+    TDApplicationServices m_panels;
 };
 
 // A fresh folder for one test.

@@ -3,6 +3,7 @@
 // hostile numbers and other encodings.
 
 #include "document/TDDXFImport.h"
+#include "OutcomeAssertions.h"
 #include "document/TDDocument.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
@@ -277,7 +278,7 @@ TEST(TDDXFImport, DocumentReadFromADxfFileIsSavedOnlyUnderANewName)
         file.write(data);
     }
     TDDocument document;
-    ASSERT_TRUE(document.readFromFile(path, TDDocument::DxfType)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.readFromFile(path, TDDocument::DxfType)));
     EXPECT_EQ(document.displayName(), "plan");
     EXPECT_TRUE(document.needsSaveName());
     EXPECT_FALSE(document.isDocumentEdited());
@@ -287,12 +288,13 @@ TEST(TDDXFImport, DocumentReadFromADxfFileIsSavedOnlyUnderANewName)
     EXPECT_EQ(file.readAll(), data) << "the DXF file was written over";
 
     const QString package = folder.filePath("plan.scrivane");
-    ASSERT_TRUE(document.saveDocumentAs(package, TDDocument::ScrivaneType)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(package, TDDocument::ScrivaneType)));
     EXPECT_FALSE(document.needsSaveName());
 
     TDDocument notAFile;
-    EXPECT_FALSE(notAFile.readFromFile(folder.path(), TDDocument::DxfType));
-    EXPECT_FALSE(notAFile.lastError().isEmpty());
+    const auto refused = notAFile.readFromFile(folder.path(), TDDocument::DxfType);
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.message().isEmpty());
 }
 
 TEST(TDDXFImport, LineOfWidthZeroDrawsAsAHairline)

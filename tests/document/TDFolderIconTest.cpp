@@ -3,6 +3,7 @@
 // a saved package names it where file managers look.
 
 #include "DocumentTestSupport.h"
+#include "OutcomeAssertions.h"
 
 #include "document/TDFolderIcon.h"
 
@@ -143,7 +144,7 @@ TEST_F(PackageFixture, ASavedPackagesPictureIsWhereFileManagersLook)
 {
     add(document, "shape");
     const QString path = QDir(folder).filePath(QStringLiteral("Pictured.scrivane"));
-    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
     QFile entry(QDir(path).filePath(TDFolderIcon::DirectoryEntryName));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();

@@ -7,6 +7,7 @@
 
 #include "ChangedFile.h"
 #include "DocumentTestSupport.h"
+#include "OutcomeAssertions.h"
 
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
@@ -130,7 +131,7 @@ TEST_F(PackageFixture, ASaveNeverCarriesWhatLinksAndSpecialFilesInThePackageLead
     unheld->fillStyle()->setStyle(TDFillImage);
     unheld->fillStyle()->setImageKey(notInStore);
     const QString path = folder + "/received.scrivane";
-    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
 
     makeLink(outside + "/private.txt", path + "/.secret");
     makeLink("/dev/zero", path + "/.zero");
@@ -148,7 +149,7 @@ TEST_F(PackageFixture, ASaveNeverCarriesWhatLinksAndSpecialFilesInThePackageLead
     // Where the file system keeps holes at all, the copy keeps them too.
     const bool holes = bytesOnDisk(path + "/.sparse") < (1LL << 20);
     add(document, "more");
-    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocument()));
 
     const QString key = picture->fillStyle()->imageKey();
     EXPECT_EQ(folderEntries(path), (QStringList{".directory", ".kept", ".nested", ".scrivane-icon.png", ".sparse",
@@ -181,7 +182,7 @@ TEST_F(PackageFixture, SavedFilesAreNeverMoreOpenThanWhatTheyReplace)
     setMode(path + "/data", 0600);
     setMode(path, 0700);
     add(document, "more");
-    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocument()));
     EXPECT_EQ(modeOf(path), 0700 & ~mask);
     for (const QString &name : folderEntries(path))
         EXPECT_EQ(modeOf(path + "/" + name) & ~0600, 0) << name.toStdString();
@@ -190,9 +191,9 @@ TEST_F(PackageFixture, SavedFilesAreNeverMoreOpenThanWhatTheyReplace)
     const QString older = makePackage(folder + "/older.scrivane", {{"data.yaml", "Layers:\n  - Name: Older\n"}});
     setMode(older + "/data.yaml", 0600);
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(older, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(older, Type)));
     add(opened, "more");
-    ASSERT_TRUE(opened.saveDocument()) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.saveDocument()));
     EXPECT_EQ(modeOf(older + "/data") & ~0600, 0);
 }
 
@@ -206,12 +207,12 @@ TEST_F(PackageFixture, ADrawingThatSharesItsPartsSavesSmallAndOpensAgain)
     const QByteArray data = archive(d);
     ASSERT_LT(data.size(), 4096);
     const QString path = makePackage(folder + "/shared.scrivane", {{"data", data}});
-    ASSERT_TRUE(document.readFromFile(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.readFromFile(path, Type)));
     add(document, "more");
-    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocument()));
     EXPECT_LT(QFileInfo(path + "/data").size(), 64 * 1024);
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(path, Type)));
     EXPECT_EQ(opened.infoDictionary().value("keywords"), doublingArrays(22));
 }
 
@@ -241,9 +242,9 @@ TEST_F(PackageFixture, ASaveThatCouldNotBeOpenedAgainFailsAndLeavesThePreviousPa
             ASSERT_TRUE(doc.saveDocumentAs(path, Type));
             const QStringList saved = contentsOfPackage(path);
             doc.setInfoValue("keywords", c.keywords);
-            EXPECT_FALSE(doc.saveDocument());
-            EXPECT_TRUE(doc.lastError().contains("cannot be opened again")) << doc.lastError().toStdString();
-            EXPECT_TRUE(doc.lastError().contains(c.reason)) << doc.lastError().toStdString();
+            const auto refused = doc.saveDocument();
+            EXPECT_TRUE(failedSaying(refused, "cannot be opened again"));
+            EXPECT_TRUE(failedSaying(refused, c.reason));
             EXPECT_EQ(contentsOfPackage(path), saved);
             EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
         }
@@ -265,7 +266,7 @@ TEST_F(PackageFixture, OpeningAnEmptyPathPutsBackTheNewestWholeDrawingASaveLeftB
     ASSERT_TRUE(QDir().rename(folder + "/other.scrivane", folder + "/.other.scrivane.scrivanebak-3c"));
 
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(path, Type)));
     EXPECT_EQ(contents(opened), (QStringList{"Layer 1", "  kept"}));
     EXPECT_EQ(leftovers(folder),
               (QStringList{".interrupted.scrivane.scrivanetmp-2b", ".other.scrivane.scrivanebak-3c"}));
@@ -273,7 +274,7 @@ TEST_F(PackageFixture, OpeningAnEmptyPathPutsBackTheNewestWholeDrawingASaveLeftB
 
     // The previous package of an older drawing holds only "data.yaml".
     makePackage(folder + "/.older.scrivane.scrivanebak-4d", {{"data.yaml", "Layers:\n  - Name: Older\n"}});
-    ASSERT_TRUE(opened.readFromFile(folder + "/older.scrivane", Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(folder + "/older.scrivane", Type)));
     EXPECT_EQ(contents(opened), QStringList{"Older"});
 }
 
@@ -331,16 +332,15 @@ TEST_F(PackageFixture, ASaveInPlaceNoticesThatThePathChangedBehindItsBack)
 
         add(doc, "more");
         EXPECT_TRUE(doc.fileChangedOnDisk());
-        EXPECT_FALSE(doc.saveDocument());
-        EXPECT_TRUE(doc.lastSaveFoundFileChanged());
-        EXPECT_TRUE(doc.lastError().contains("changed, replaced or removed")) << doc.lastError().toStdString();
+        const auto refused = doc.saveDocument();
+        EXPECT_TRUE(failedWith(refused, FailureCode::ChangedOnDisk));
+        EXPECT_TRUE(failedSaying(refused, "changed, replaced or removed"));
         EXPECT_EQ(folderEntries(base), changed);
         EXPECT_EQ(readFile(path), notes);
 
         // Saving anyway writes the drawing, through a link into the package
         // it names.
-        ASSERT_TRUE(doc.saveDocument(TDDocumentBase::ChangedFile::Overwrite)) << doc.lastError().toStdString();
-        EXPECT_FALSE(doc.lastSaveFoundFileChanged());
+        ASSERT_TRUE(succeeded(doc.saveDocument(TDDocumentBase::ChangedFile::Overwrite)));
         EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
         EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  mine", "  more"}));
         if (c.link) {
@@ -378,14 +378,13 @@ TEST_F(PackageFixture, AChangedYamlDrawingIsNoticedBeforeASaveInPlace)
         SCOPED_TRACE(c.name);
         const QString path = makePackage(freshFolder() + "/older.scrivane", c.files);
         TDDocument doc;
-        ASSERT_TRUE(doc.readFromFile(path, Type)) << doc.lastError().toStdString();
+        ASSERT_TRUE(succeeded(doc.readFromFile(path, Type)));
         EXPECT_FALSE(doc.fileChangedOnDisk());
         c.change(path);
         EXPECT_TRUE(doc.fileChangedOnDisk());
         add(doc, "mine");
-        EXPECT_FALSE(doc.saveDocument());
-        EXPECT_TRUE(doc.lastSaveFoundFileChanged());
-        ASSERT_TRUE(doc.saveDocument(TDDocumentBase::ChangedFile::Overwrite)) << doc.lastError().toStdString();
+        EXPECT_TRUE(failedWith(doc.saveDocument(), FailureCode::ChangedOnDisk));
+        ASSERT_TRUE(succeeded(doc.saveDocument(TDDocumentBase::ChangedFile::Overwrite)));
         EXPECT_FALSE(doc.fileChangedOnDisk());
     }
 }
@@ -401,15 +400,14 @@ TEST_F(PackageFixture, SaveAsOntoALinkWritesThePackageItNamesOrRefuses)
     const QString link = folder + "/link.scrivane";
     makeLink(target, link);
     add(document, "mine");
-    ASSERT_TRUE(document.saveDocumentAs(link, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(link, Type)));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contentsOfPackage(target), (QStringList{"Layer 1", "  mine"}));
     EXPECT_EQ(document.fileName(), link);
 
     const QString dangling = folder + "/dangling.scrivane";
     makeLink(folder + "/nowhere.scrivane", dangling);
-    EXPECT_FALSE(document.saveDocumentAs(dangling, Type));
-    EXPECT_TRUE(document.lastError().contains("does not exist")) << document.lastError().toStdString();
+    EXPECT_TRUE(failedSaying(document.saveDocumentAs(dangling, Type), "does not exist"));
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(folder + "/nowhere.scrivane"));
     EXPECT_TRUE(leftovers(folder).isEmpty());
@@ -426,8 +424,7 @@ TEST_F(PackageFixture, ASaveIntoAFolderTheUserCannotWriteFailsAndLeavesNothing)
     ASSERT_TRUE(document.saveDocumentAs(path, Type));
     setMode(path, 0555);
     add(document, "unsaved");
-    EXPECT_FALSE(document.saveDocument());
-    EXPECT_TRUE(document.lastError().contains("no permission")) << document.lastError().toStdString();
+    EXPECT_TRUE(failedSaying(document.saveDocument(), "no permission"));
     EXPECT_TRUE(leftovers(folder).isEmpty());
     EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  kept"}));
     setMode(path, 0755);
@@ -437,8 +434,8 @@ TEST_F(PackageFixture, ASaveIntoAFolderTheUserCannotWriteFailsAndLeavesNothing)
     QDir(path).mkdir(".readonly");
     writeFile(path + "/.readonly/inside", "x");
     setMode(path + "/.readonly", 0555);
-    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
-    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocument()));
+    ASSERT_TRUE(succeeded(document.saveDocument()));
     EXPECT_TRUE(leftovers(folder).isEmpty()) << leftovers(folder).join(", ").toStdString();
     EXPECT_EQ(readFile(path + "/.readonly/inside"), "x");
     setMode(path + "/.readonly", 0755);
@@ -458,7 +455,7 @@ TEST_F(PackageFixture, OpeningReadsOnlyTheRegularFilesTheDrawingUses)
     writeFile(path + "/.unreadable", "x");
     setMode(path + "/.unreadable", 0);
 
-    ASSERT_TRUE(document.readFromFile(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.readFromFile(path, Type)));
     const TDGlobalImageStore &store = TDGlobalImageStore::instance();
     ASSERT_NE(store.entry(KeyA), nullptr);
     EXPECT_EQ(store.entry(KeyA)->data, used);
@@ -469,8 +466,7 @@ TEST_F(PackageFixture, OpeningReadsOnlyTheRegularFilesTheDrawingUses)
     // A "data" that is a link (to a drawing outside, here) is not read.
     const QString linked = makePackage(folder + "/linked.scrivane", {});
     makeLink(path + "/data", linked + "/data");
-    EXPECT_FALSE(document.readFromFile(linked, Type));
-    EXPECT_TRUE(document.lastError().contains("no “data” file")) << document.lastError().toStdString();
+    EXPECT_TRUE(failedSaying(document.readFromFile(linked, Type), "no “data” file"));
 }
 
 TEST_F(PackageFixture, ALoadWithABudgetRefusesWhatWouldPassIt)
@@ -479,13 +475,13 @@ TEST_F(PackageFixture, ALoadWithABudgetRefusesWhatWouldPassIt)
     {
         // And a path of eleven elements.
         TDDocument withPath;
-        ASSERT_TRUE(withPath.readFromFile(path, Type)) << withPath.lastError().toStdString();
+        ASSERT_TRUE(succeeded(withPath.readFromFile(path, Type)));
         PathBase elements;
         elements.moveTo(Point(0, 0));
         for (int i = 1; i <= 10; ++i)
             elements.lineTo(Point(float(i), float(i % 2)));
         withPath.addGraphic(TDBezierGraphic::graphicWithBezierPath(elements));
-        ASSERT_TRUE(withPath.saveDocument()) << withPath.lastError().toStdString();
+        ASSERT_TRUE(succeeded(withPath.saveDocument()));
     }
     struct Case {
         const char *name;
@@ -513,8 +509,8 @@ TEST_F(PackageFixture, ALoadWithABudgetRefusesWhatWouldPassIt)
         SCOPED_TRACE(c.name);
         TDDocument doc;
         doc.setWorkBudget(std::make_shared<WorkBudget>(c.limits));
-        const bool opened = doc.readFromFile(path, Type);
-        EXPECT_EQ(opened, *c.reason == 0) << doc.lastError().toStdString();
-        EXPECT_TRUE(doc.lastError().contains(QString::fromUtf8(c.reason))) << doc.lastError().toStdString();
+        const auto opened = doc.readFromFile(path, Type);
+        EXPECT_EQ(opened.ok(), *c.reason == 0) << opened.message().toStdString();
+        EXPECT_TRUE(opened.message().contains(QString::fromUtf8(c.reason))) << opened.message().toStdString();
     }
 }

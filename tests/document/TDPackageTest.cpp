@@ -3,6 +3,7 @@
 // between packages.
 
 #include "DocumentTestSupport.h"
+#include "OutcomeAssertions.h"
 
 #include "document/TDDocument.h"
 #include "document/TDFolderIcon.h"
@@ -80,7 +81,7 @@ TEST_F(PackageFixture, EveryKindOfGraphicAndTheSettingsRoundTrip)
     document.setPrintInfo(letter);
 
     const QString path = folder + "/drawing.scrivane";
-    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
     EXPECT_FALSE(document.isDocumentEdited());
     EXPECT_EQ(document.fileName(), path);
     const QString imageKey = picture->fillStyle()->imageKey();
@@ -88,7 +89,7 @@ TEST_F(PackageFixture, EveryKindOfGraphicAndTheSettingsRoundTrip)
     EXPECT_TRUE(leftovers(folder).isEmpty());
 
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(path, Type)));
     EXPECT_FALSE(opened.isDocumentEdited());
     EXPECT_FALSE(opened.undoManager()->canUndo());
     EXPECT_EQ(opened.currentLayer(), opened.layers()[1].get());
@@ -116,7 +117,7 @@ TEST_F(PackageFixture, SavingInPlaceKeepsHiddenFilesAndDropsUnusedImages)
     writeFile(path + "/.thumbnails/icon.png", "icon");
 
     document.removeGraphic(picture.get());
-    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocument()));
     ASSERT_TRUE(document.saveDocument());
     EXPECT_EQ(folderEntries(path), (QStringList{".directory", ".scrivane-icon.png", ".thumbnails", "data"}));
     EXPECT_EQ(readFile(path + "/.thumbnails/icon.png"), "icon");
@@ -133,7 +134,7 @@ TEST_F(PackageFixture, SaveAsOverAnExistingPackageReplacesIt)
     writeFile(path + "/.hidden", "of the other package");
 
     add(document, "mine");
-    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
     EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  mine"}));
     EXPECT_FALSE(QFile::exists(path + "/.hidden"));
     EXPECT_TRUE(leftovers(folder).isEmpty());
@@ -191,10 +192,11 @@ QStringList prepareSave(PackageFixture &fixture, const SaveSequence &sequence, T
     return before;
 }
 
-bool runSave(const SaveSequence &sequence, TDDocument &doc, const QString &path, FailingFileSystem &fs)
+Outcome<void> runSave(const SaveSequence &sequence, TDDocument &doc, const QString &path,
+                      FailingFileSystem &fs)
 {
     fs.canExchange = sequence.canExchange;
-    FileSystemScope scope(&fs);
+    FileSystemScope scope(doc, &fs);
     return sequence.inPlace ? doc.saveDocument() : doc.saveDocumentAs(path, Type);
 }
 } // namespace
@@ -211,9 +213,9 @@ TEST_F(PackageFixture, AFailureAtAnyStepLeavesThePreviousPackageWhole)
             const QStringList before = prepareSave(*this, sequence, doc, path, step);
             FailingFileSystem fs;
             fs.failAt = step;
-            const bool saved = runSave(sequence, doc, path, fs);
+            const auto saved = runSave(sequence, doc, path, fs);
             if (fs.failedOperation.isEmpty()) {
-                ASSERT_TRUE(saved) << doc.lastError().toStdString();
+                ASSERT_TRUE(succeeded(saved));
                 EXPECT_GT(failures, 3);
                 break;
             }
@@ -230,7 +232,7 @@ TEST_F(PackageFixture, AFailureAtAnyStepLeavesThePreviousPackageWhole)
                 EXPECT_EQ(contentsOfPackage(path), savedAfter);
                 continue;
             }
-            EXPECT_FALSE(doc.lastError().isEmpty());
+            EXPECT_FALSE(saved.message().isEmpty());
             EXPECT_TRUE(doc.isDocumentEdited());
             if (sequence.existing) {
                 EXPECT_EQ(contentsOfPackage(path), before);
@@ -258,19 +260,17 @@ TEST_F(PackageFixture, APartOfTheDrawingThatCannotBeWrittenFailsTheSaveAndKeepsT
             const QStringList before = prepareSave(*this, sequence, doc, path, part);
             FailingFileSystem fs;
             fs.failPartAt = part;
-            const bool saved = runSave(sequence, doc, path, fs);
+            const auto saved = runSave(sequence, doc, path, fs);
             if (fs.failedOperation.isEmpty()) {
-                ASSERT_TRUE(saved) << doc.lastError().toStdString();
+                ASSERT_TRUE(succeeded(saved));
                 EXPECT_EQ(contentsOfPackage(path), savedAfter);
                 // The header with the objects, their offsets, the trailer.
                 EXPECT_GE(failures, 3);
                 break;
             }
             ++failures;
-            EXPECT_FALSE(saved);
             EXPECT_EQ(QFileInfo(fs.failedPath).fileName(), "data");
-            EXPECT_TRUE(doc.lastError().startsWith("The drawing could not be written"))
-                << doc.lastError().toStdString();
+            EXPECT_TRUE(failedSaying(saved, "The drawing could not be written"));
             EXPECT_TRUE(doc.isDocumentEdited());
             if (sequence.existing) {
                 EXPECT_EQ(contentsOfPackage(path), before);
@@ -298,8 +298,7 @@ TEST_F(PackageFixture, ALargeDrawingWrittenWhileItIsArchivedIsItsWholeList)
     // References of 3 bytes from 65,536 objects on.
     TDDocument larger;
     addMany(larger, LargeCount, true);
-    ASSERT_TRUE(larger.saveDocumentAs(freshFolder() + "/larger.scrivane", Type))
-        << larger.lastError().toStdString();
+    ASSERT_TRUE(succeeded(larger.saveDocumentAs(freshFolder() + "/larger.scrivane", Type)));
     ASSERT_EQ(widthsOf(readFile(larger.fileName() + "/data")).second, 3);
 
     // Each save foretells the next, in this order.
@@ -317,12 +316,12 @@ TEST_F(PackageFixture, ALargeDrawingWrittenWhileItIsArchivedIsItsWholeList)
         TDDocument doc;
         addMany(doc, LargeCount, c.more);
         const QString path = freshFolder() + "/large.scrivane";
-        ASSERT_TRUE(doc.saveDocumentAs(path, Type)) << doc.lastError().toStdString();
+        ASSERT_TRUE(succeeded(doc.saveDocumentAs(path, Type)));
         const QByteArray data = readFile(path + "/data");
         EXPECT_EQ(widthsOf(data).second, c.more ? 3 : 2);
         EXPECT_TRUE(data == archive(doc.drawDocumentDictionaryForGraphics(doc.graphics())));
         TDDocument opened;
-        ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+        ASSERT_TRUE(succeeded(opened.readFromFile(path, Type)));
         EXPECT_EQ(contents(opened), contents(doc));
         // Its picture goes in with it, whether drawn before the drawing's
         // file was closed or after.
@@ -339,7 +338,7 @@ TEST_F(PackageFixture, APartOfALargeDrawingThatCannotBeWrittenWhileItIsArchivedF
     TDDocument doc;
     addMany(doc, LargeCount, true);
     const QString path = freshFolder() + "/large.scrivane";
-    ASSERT_TRUE(doc.saveDocumentAs(path, Type)) << doc.lastError().toStdString();
+    ASSERT_TRUE(succeeded(doc.saveDocumentAs(path, Type)));
     const QStringList before = contentsOfPackage(path);
     add(doc, "new");
     int failures = 0;
@@ -347,21 +346,19 @@ TEST_F(PackageFixture, APartOfALargeDrawingThatCannotBeWrittenWhileItIsArchivedF
         SCOPED_TRACE(testing::Message() << "failing part " << part);
         FailingFileSystem fs;
         fs.failPartAt = part;
-        bool saved = false;
+        Outcome<void> saved;
         {
-            FileSystemScope scope(&fs);
+            FileSystemScope scope(doc, &fs);
             saved = doc.saveDocument();
         }
         if (fs.failedOperation.isEmpty()) {
-            ASSERT_TRUE(saved) << doc.lastError().toStdString();
+            ASSERT_TRUE(succeeded(saved));
             EXPECT_EQ(contentsOfPackage(path).size(), before.size() + 1);
             EXPECT_GE(failures, 3);
             break;
         }
         ++failures;
-        EXPECT_FALSE(saved);
-        EXPECT_TRUE(doc.lastError().startsWith("The drawing could not be written"))
-            << doc.lastError().toStdString();
+        EXPECT_TRUE(failedSaying(saved, "The drawing could not be written"));
         EXPECT_EQ(contentsOfPackage(path), before);
         EXPECT_TRUE(leftovers(QFileInfo(path).absolutePath()).isEmpty());
     }
@@ -391,10 +388,10 @@ TEST_F(PackageFixture, ACrashAtAnyStepOfASaveLeavesAWholeDrawingAtThePath)
             }
             const bool empty = !QFileInfo::exists(path);
             TDDocument reader;
-            const bool opened = reader.readFromFile(path, Type);
-            restored += empty && opened;
+            const auto opened = reader.readFromFile(path, Type);
+            restored += empty && opened.ok();
             if (sequence.existing) {
-                ASSERT_TRUE(opened) << reader.lastError().toStdString();
+                ASSERT_TRUE(succeeded(opened));
                 EXPECT_TRUE(contents(reader) == before || contents(reader) == savedAfter)
                     << contents(reader).join('|').toStdString();
             } else if (opened) {
@@ -498,7 +495,7 @@ TEST_F(PackageFixture, EveryFileOfASavedPackageIsOnTheDiskBeforeItTakesThePath)
         TDDocument doc;
         prepareSave(*this, sequence, doc, path, 0);
         RecordingFileSystem fs;
-        ASSERT_TRUE(runSave(sequence, doc, path, fs)) << doc.lastError().toStdString();
+        ASSERT_TRUE(succeeded(runSave(sequence, doc, path, fs)));
 
         const std::vector<RecordingFileSystem::Step> steps = fs.steps();
         // The first step from `from` on that `matches`.
@@ -709,7 +706,7 @@ TEST_F(PackageFixture, APreviousCopyBeingRemovedIsGoneBeforeAnythingCouldMeetIt)
             act;
     };
     const auto savedAgain = [](std::unique_ptr<TDDocument> &doc, const QString &, SlowRemovalFileSystem &fs) {
-        ASSERT_TRUE(doc->saveDocument()) << doc->lastError().toStdString();
+        ASSERT_TRUE(succeeded(doc->saveDocument()));
         // The next save makes its folder only once the removal has ended.
         EXPECT_EQ(fs.events().mid(0, 3), (QStringList{"made", "removed", "made"}));
     };
@@ -738,14 +735,15 @@ TEST_F(PackageFixture, APreviousCopyBeingRemovedIsGoneBeforeAnythingCouldMeetIt)
         SCOPED_TRACE(row.name);
         const QString base = freshFolder();
         const QString path = base + "/removed.scrivane";
+        // Made first, so that it outlives the document's removals.
+        SlowRemovalFileSystem fs;
+        fs.canExchange = row.canExchange;
         auto doc = std::make_unique<TDDocument>();
         add(*doc, "first");
         ASSERT_TRUE(doc->saveDocumentAs(path, Type));
-        SlowRemovalFileSystem fs;
-        fs.canExchange = row.canExchange;
-        FileSystemScope scope(&fs);
+        doc->setFileSystem(&fs);
         add(*doc, "second");
-        ASSERT_TRUE(doc->saveDocument()) << doc->lastError().toStdString();
+        ASSERT_TRUE(succeeded(doc->saveDocument()));
         row.act(doc, path, fs);
     }
 }
@@ -759,9 +757,9 @@ TEST_F(PackageFixture, APreviousCopyThatCannotBeRemovedOnlyWarns)
     fs.failsRemoval = true;
     WarningLog log;
     {
-        FileSystemScope scope(&fs);
+        FileSystemScope scope(document, &fs);
         add(document, "second");
-        ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+        ASSERT_TRUE(succeeded(document.saveDocument()));
         TDDocument::finishRemovingPreviousCopies();
     }
     EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  first", "  second"}));
@@ -780,7 +778,7 @@ TEST_F(PackageFixture, ASaveRemovesWhatEarlierKilledSavesLeftBesideThePackage)
 {
     const QString path = folder + "/kept.scrivane";
     add(document, "first");
-    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
     // What killed saves leave: the new package being built, or the previous
     // one being set aside or removed.
     const QStringList killed{".kept.scrivane.scrivanetmp-dead1", ".kept.scrivane.scrivanebak-dead2"};
@@ -795,7 +793,7 @@ TEST_F(PackageFixture, ASaveRemovesWhatEarlierKilledSavesLeftBesideThePackage)
     ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
 
     add(document, "second");
-    ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocument()));
     ::close(busy);
     QStringList left = leftovers(folder);
     left.sort();
@@ -818,7 +816,7 @@ TEST_F(PackageFixture, OpeningPicksYamlOverDataAndAppliesSettingsThroughTheClamp
     d.insert("PrintInfo", print);
     const QString plain = makePackage(folder + "/plain.scrivane", {{"data", archive(d)}});
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(plain, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(plain, Type)));
     EXPECT_EQ(opened.gridSpacing(), 28.35f); // absent: the new document's
     EXPECT_EQ(opened.pagesWide(), 1);
     EXPECT_EQ(opened.pagesHigh(), 1);
@@ -832,7 +830,7 @@ TEST_F(PackageFixture, OpeningPicksYamlOverDataAndAppliesSettingsThroughTheClamp
     const QString both =
         makePackage(folder + "/both.scrivane",
                     {{"data", archive(d)}, {"data.yaml", "Layers:\n  - Name: From yaml\nGridSpacing: 7\n"}});
-    ASSERT_TRUE(opened.readFromFile(both, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(both, Type)));
     EXPECT_EQ(contents(opened), QStringList{"From yaml"});
     EXPECT_EQ(opened.gridSpacing(), 7);
 }
@@ -873,9 +871,7 @@ TEST_F(PackageFixture, BadPackagesAreRefusedWithAClearErrorAndChangeNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = makePackage(folder + "/" + c.name, c.files);
-        EXPECT_FALSE(document.readFromFile(path, Type));
-        EXPECT_TRUE(document.lastError().contains(QString::fromUtf8(c.message)))
-            << document.lastError().toStdString();
+        EXPECT_TRUE(failedSaying(document.readFromFile(path, Type), QString::fromUtf8(c.message)));
         EXPECT_EQ(contents(document), (QStringList{"Layer 1", "  kept"}));
         EXPECT_FALSE(TDUndoManager::createsGraphics());
     }
@@ -931,7 +927,7 @@ TEST_F(PackageFixture, TheSamePictureFromTwoPackagesUnderTwoKeysStaysWithBoth)
     EXPECT_EQ(image->data, png);
 
     // Saved again, B's package holds the picture under the key it uses.
-    ASSERT_TRUE(b.saveDocument()) << b.lastError().toStdString();
+    ASSERT_TRUE(succeeded(b.saveDocument()));
     EXPECT_TRUE(QFile::exists(folder + "/b.scrivane/" + keyA + ".png"));
 
     const QByteArray other = solidPng(4, 4, QColor(1, 2, 3));
@@ -984,7 +980,7 @@ TEST_F(PackageFixture, ThePackageCarriesItsPictureWhichTheReaderIgnores)
     EXPECT_FALSE(QFile::exists(path + "/Icon\r"));
 
     TDDocument reader;
-    ASSERT_TRUE(reader.readFromFile(path, Type)) << reader.lastError().toStdString();
+    ASSERT_TRUE(succeeded(reader.readFromFile(path, Type)));
     EXPECT_EQ(contents(reader), (QStringList{"Layer 1", "  wide"}));
     EXPECT_TRUE(reader.getAllImages().isEmpty());
     ASSERT_TRUE(reader.fileWrapper());
@@ -1023,8 +1019,8 @@ TEST_F(PackageFixture, APictureThatCannotBeWrittenNeverFailsTheSave)
     for (const QString &entry : TDFolderIcon::entryNames()) {
         SCOPED_TRACE(entry.toStdString());
         RefusingFileSystem fs(entry);
-        FileSystemScope scope(&fs);
-        ASSERT_TRUE(document.saveDocument()) << document.lastError().toStdString();
+        FileSystemScope scope(document, &fs);
+        ASSERT_TRUE(succeeded(document.saveDocument()));
         EXPECT_EQ(contentsOfPackage(path), (QStringList{"Layer 1", "  kept"}));
         EXPECT_FALSE(QFile::exists(path + "/" + entry));
     }
@@ -1041,7 +1037,7 @@ TEST_F(PackageFixture, AutosaveWritesACopyOnlyWhenThereIsSomethingNew)
     add(document, "draft");
     document.undoManager()->endUndoGrouping();
     ASSERT_TRUE(document.hasUnautosavedChanges());
-    ASSERT_TRUE(document.autosaveDocument()) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.autosaveDocument()));
     EXPECT_EQ(contentsOfPackage(copy), (QStringList{"Layer 1", "  draft"}));
     EXPECT_FALSE(document.hasUnautosavedChanges());
     // The document itself is still unsaved and keeps its name.
@@ -1075,9 +1071,9 @@ TEST_F(PackageFixture, RectanglesOvalsPathsAndEffectsRoundTrip)
         TDGroup::groupWithGraphics({std::make_shared<TDRectangle>(), std::make_shared<TDOval>()}));
 
     const QString path1 = folder + "/shapes.scrivane";
-    ASSERT_TRUE(document.saveDocumentAs(path1, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path1, Type)));
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(path1, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(path1, Type)));
     const TDGraphicArray &children = opened.layers()[0]->graphics();
     ASSERT_EQ(children.size(), 4u);
     const auto openedRectangle = std::dynamic_pointer_cast<TDRectangle>(children[0]);
@@ -1153,9 +1149,9 @@ TEST_F(PackageFixture, StyledTextAndItsSettingsRoundTrip)
     fill.setTextBackground(true);
 
     const QString path = folder + "/text.scrivane";
-    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(path, Type)));
     const TDFillStyle &read = *opened.layers()[0]->graphics().back()->fillStyle();
     ASSERT_EQ(read.style(), TDFillText);
     ASSERT_TRUE(read.contents());
@@ -1200,9 +1196,9 @@ TEST_F(PackageFixture, TextWithALoneSurrogateSavesAndOpensAgain)
     document.layers()[0]->initWithName(low, &document);
 
     const QString path = folder + "/surrogates.scrivane";
-    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(path, Type)));
     const auto &graphics = opened.layers()[0]->graphics();
     ASSERT_EQ(graphics.size(), 2u);
     EXPECT_EQ(graphics[0]->name(), QStringLiteral("a\uFFFDb"));
@@ -1248,7 +1244,7 @@ TEST_F(PackageFixture, ThePictureDrawnAlongsideTheArchiveIsTheDocumentsOwn)
 {
     addPlainShapes(document, 300, 7);
     const QString path = folder + "/alongside.scrivane";
-    ASSERT_TRUE(document.saveDocumentAs(path, Type)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
     const QImage saved = QImage(path + "/" + TDFolderIcon::ImageName);
     const QImage drawn = document.thumbnailIcon();
     ASSERT_EQ(saved.size(), drawn.size());
@@ -1275,7 +1271,7 @@ TEST_F(PackageFixture, EqualStylesAreStoredOnceAndReadBackAsCopies)
     const QString path = folder + "/shared.scrivane";
     ASSERT_TRUE(document.saveDocumentAs(path, Type));
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(path, Type)));
     const TDGraphicArray &children = opened.layers()[1]->graphics();
     ASSERT_GE(children.size(), 4u);
     // Layer 2 holds the odd shapes: the first and third share their kind.
@@ -1303,7 +1299,7 @@ TEST_F(PackageFixture, ASavedDrawingOpenedAndSavedAgainIsTheSameFile)
     const QString first = folder + "/first.scrivane";
     ASSERT_TRUE(document.saveDocumentAs(first, Type));
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(first, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(first, Type)));
     const QString second = folder + "/second.scrivane";
     ASSERT_TRUE(opened.saveDocumentAs(second, Type));
     EXPECT_EQ(readFile(first + "/data"), readFile(second + "/data"));
@@ -1362,7 +1358,7 @@ TEST_F(PackageFixture, ValuesLeftOutAsDefaultsReadBackAsTheyWere)
     const QString path = folder + "/defaults.scrivane";
     ASSERT_TRUE(document.saveDocumentAs(path, Type));
     TDDocument opened;
-    ASSERT_TRUE(opened.readFromFile(path, Type)) << opened.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened.readFromFile(path, Type)));
     const TDGraphicArray &written = document.layers()[0]->graphics();
     const TDGraphicArray &read = opened.layers()[0]->graphics();
     ASSERT_EQ(read.size(), written.size());

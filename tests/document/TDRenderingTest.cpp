@@ -30,6 +30,18 @@ namespace {
 const QColor Red(255, 0, 0);
 const QColor White(255, 255, 255);
 
+// Records the zoom of the target it is drawn for.
+class ZoomRecordingShape : public TestShape {
+public:
+    using TestShape::TestShape;
+    void drawInView(TDDrawProtocol *view, GraphicsContext &context) override
+    {
+        seenZoom = view ? view->zoom() : 0;
+        TestShape::drawInView(view, context);
+    }
+    float seenZoom = 0;
+};
+
 QImage decode(const QByteArray &data)
 {
     QBuffer buffer(const_cast<QByteArray *>(&data));
@@ -98,7 +110,11 @@ TEST(TDRendering, NothingToRenderGivesNothing)
 TEST(TDRendering, ScaledRenderTruncatesSizeAndOrigin)
 {
     TDDocument document;
-    auto shape = TestShape::make(Rect(10, 20, 4, 4), Color::calibratedRGB(1, 0, 0));
+    auto shape = std::make_shared<ZoomRecordingShape>(Rect(10, 20, 4, 4));
+    shape->recalculatePath();
+    shape->fillStyle()->setStyle(TDFillColor);
+    shape->fillStyle()->setColor(Color::calibratedRGB(1, 0, 0));
+    shape->strokeStyle()->setStyle(TDStrokeNone);
     document.addGraphic(shape);
     const QImage image = TDDocument::imageForGraphics({shape}, 1.5f, false, Rect(10.7f, 20.2f, 100, 50));
     ASSERT_EQ(image.size(), QSize(150, 75));
@@ -106,8 +122,10 @@ TEST(TDRendering, ScaledRenderTruncatesSizeAndOrigin)
     EXPECT_TRUE(near(pixel(image, 0, 0), Red));
     EXPECT_TRUE(near(pixel(image, 5, 5), Red));
     EXPECT_EQ(pixel(image, 7, 7).alpha(), 0);
-    EXPECT_EQ(TDDocument::renderScale(), 1.5f);
-    EXPECT_EQ(document.zoom(), 1.5f);
+    // The graphic was drawn for the image's pixels; the document itself
+    // keeps drawing at zoom 1 once the render is over.
+    EXPECT_EQ(shape->seenZoom, 1.5f);
+    EXPECT_EQ(document.zoom(), 1.0f);
 
     const QImage opaque = TDDocument::imageForGraphics({shape}, 1, true, Rect(0, 0, 40, 40));
     EXPECT_TRUE(near(pixel(opaque, 35, 35), White));
@@ -233,7 +251,7 @@ TEST_F(PageFixture, EpsOfTheDocument)
 TEST_F(PageFixture, ExportPanelFollowsTheAccessory)
 {
     ExportDelegate delegate;
-    TDApplicationServices::setAppDelegate(&delegate);
+    const ServicesScope panels(document, {.appDelegate = &delegate});
     delegate.format = 2;
     EXPECT_EQ(document.exportFormat(), QStringList{"pdf"});
     EXPECT_FALSE(delegate.resolution);
@@ -261,7 +279,6 @@ TEST_F(PageFixture, ExportPanelFollowsTheAccessory)
     const QString svg = freshFolder() + "/drawing.svg";
     EXPECT_TRUE(document.exportPanelDidEnd(svg, true));
     EXPECT_TRUE(QFileInfo(svg).isFile());
-    TDApplicationServices::setAppDelegate(nullptr);
 }
 
 TEST(TDRendering, RenderingViewAnswersAsAnOffscreenTarget)

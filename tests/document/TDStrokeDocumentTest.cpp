@@ -3,6 +3,7 @@
 // read as custom brushes.
 
 #include "DocumentTestSupport.h"
+#include "OutcomeAssertions.h"
 #include "TestEnvironment.h"
 #include "document/TDDocument.h"
 #include "model/TDBezierGraphic.h"
@@ -60,9 +61,9 @@ TEST(TDStrokeDocument, AFixtureWithStrokesOpensDrawsAndSavesUnchanged)
 {
     TDModelArchiving::registerClasses();
     TDDocument document;
-    ASSERT_TRUE(document.readFromFile(QString::fromStdString(test::sourcePath("document/fixtures/strokes.scrivane")),
-                                      TDDocument::ScrivaneType))
-        << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(
+        document.readFromFile(QString::fromStdString(test::sourcePath("document/fixtures/strokes.scrivane")),
+                              TDDocument::ScrivaneType)));
 
     const auto arrows = graphicNamed(document, "Arrows");
     const auto pressure = graphicNamed(document, "Pressure");
@@ -90,7 +91,7 @@ TEST(TDStrokeDocument, AFixtureWithStrokesOpensDrawsAndSavesUnchanged)
     // Saved and read back, every graphic is what the fixture holds.
     QTemporaryDir dir;
     const QString copy = QDir(dir.path()).filePath("copy.scrivane");
-    ASSERT_TRUE(document.saveDocumentTo(copy, TDDocument::ScrivaneType)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.saveDocumentTo(copy, TDDocument::ScrivaneType)));
     TDDocument reread;
     ASSERT_TRUE(reread.readFromFile(copy, TDDocument::ScrivaneType));
     EXPECT_EQ(dictionaries(reread), dictionaries(document));
@@ -115,9 +116,8 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
         drawing.setInfoValue("keyColor", *KeyedArchiver::archivedData(ArchivedColor::value(Color::green())));
         ASSERT_TRUE(drawing.saveDocumentTo(path, TDDocument::ScrivaneType));
     }
-    QString error;
-    const auto brush = TDDocument::readBrushDocument(path, &error);
-    ASSERT_TRUE(brush) << error.toStdString();
+    const auto brush = TDDocument::readBrushDocument(path);
+    ASSERT_TRUE(brush) << brush.message().toStdString();
     EXPECT_EQ(brush->paperBounds, Rect(0, 0, 100, 20));
     ASSERT_EQ(brush->graphics.size(), 1u); // the layer
     EXPECT_EQ(brush->colorizationMethod, 1);
@@ -143,12 +143,13 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
     TDBrushLibrary::setShared(nullptr);
 
     // What cannot be read says why.
-    EXPECT_FALSE(TDDocument::readBrushDocument(QDir(dir.path()).filePath("None.scrivane"), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto none = TDDocument::readBrushDocument(QDir(dir.path()).filePath("None.scrivane"));
+    ASSERT_FALSE(none);
+    EXPECT_FALSE(none.message().isEmpty());
     QDir(dir.path()).mkdir("Damaged.scrivane");
     QFile data(QDir(dir.path()).filePath("Damaged.scrivane/data"));
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
     data.write("not an archive");
     data.close();
-    EXPECT_FALSE(TDDocument::readBrushDocument(QDir(dir.path()).filePath("Damaged.scrivane"), &error));
+    EXPECT_FALSE(TDDocument::readBrushDocument(QDir(dir.path()).filePath("Damaged.scrivane")));
 }

@@ -3,6 +3,7 @@
 // and every written file checked by xmllint.
 
 #include "DocumentTestSupport.h"
+#include "OutcomeAssertions.h"
 #include "SvgTestSupport.h"
 
 #include "document/TDDocument.h"
@@ -467,7 +468,7 @@ TEST_F(SvgFilesFixture, DrawingWithoutImagesIsOneFileAndLeavesNothingBeside)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    ASSERT_TRUE(document.writeSVGRepresentationToFile(path, false)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.writeSVGRepresentationToFile(path, false)));
     EXPECT_EQ(folderEntries(folder), QStringList{"drawing.svg"});
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -514,7 +515,7 @@ TEST_F(SvgFilesFixture, ImagesGoIntoAFolderOncePerDistinctImage)
     QFile unrelated(path + "~");
     ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
     unrelated.close();
-    ASSERT_TRUE(document.writeSVGRepresentationToFile(path, false)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.writeSVGRepresentationToFile(path, false)));
     EXPECT_EQ(folderEntries(folder), (QStringList{"Poster", "Poster~"}));
     EXPECT_EQ(folderEntries(path), (QStringList{"Poster.svg", "image1.png", "image2.png"}));
     EXPECT_EQ(QImage(path + "/image1.png").size(), QSize(4, 2));
@@ -536,16 +537,17 @@ TEST_F(SvgFilesFixture, AFailedExportLeavesThePreviousOneAsItWas)
         SCOPED_TRACE(failAt);
         FailingFileSystem fs;
         fs.failAt = failAt;
-        bool written = false;
+        Outcome<void> written;
         {
-            FileSystemScope scope(&fs);
+            FileSystemScope scope(document, &fs);
             written = document.writeSVGRepresentationToFile(path, false);
         }
         if (written) {
             EXPECT_GE(failAt, 5); // the removal of the old export, which is only warned about
             break;
         }
-        EXPECT_FALSE(document.lastError().isEmpty());
+        EXPECT_TRUE(failedWith(written, FailureCode::Unwritable));
+        EXPECT_FALSE(written.message().isEmpty());
         EXPECT_EQ(folderEntries(path), before) << fs.failedOperation.toStdString();
         EXPECT_EQ(folderEntries(folder), QStringList{"drawing.svg"});
         ASSERT_LT(failAt, 20);
@@ -569,14 +571,14 @@ TEST_F(SvgFilesFixture, ExportCommandWritesSvgAndTitlesTheFormatForImages)
         bool transparent = false;
         std::string title;
     } delegate;
-    TDApplicationServices::setAppDelegate(&delegate);
+    const ServicesScope panels(document, {.appDelegate = &delegate});
     add(svgtest::rectangle(Rect(10, 10, 20, 20), Color::red()));
     EXPECT_EQ(document.exportFormat(), QStringList{"svg"});
     EXPECT_EQ(delegate.title, "6SVG");
 
     // Opaque unless the transparent box is ticked: white under the drawing.
     const QString path = folder + "/drawing.svg";
-    ASSERT_TRUE(document.exportPanelDidEnd(path, true)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.exportPanelDidEnd(path, true)));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     pugi::xml_document opaque;
@@ -590,7 +592,6 @@ TEST_F(SvgFilesFixture, ExportCommandWritesSvgAndTitlesTheFormatForImages)
     imageFilled(Rect(40, 10, 20, 20), solidPng(4, 2, Qt::red));
     EXPECT_TRUE(document.exportFormat().isEmpty()); // a folder: any name
     EXPECT_EQ(delegate.title, "6SVG Folder");
-    TDApplicationServices::setAppDelegate(nullptr);
 }
 
 // --- Text ---------------------------------------------------------------------------------------------

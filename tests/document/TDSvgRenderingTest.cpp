@@ -3,6 +3,7 @@
 // program's own PNG export of the same page at the same size.
 
 #include "DocumentTestSupport.h"
+#include "OutcomeAssertions.h"
 #include "SvgTestSupport.h"
 
 #include "document/TDDocument.h"
@@ -450,7 +451,7 @@ TEST_P(SvgRendering, RsvgDrawsTheExportAsTheProgramDoes)
 
     const QString folder = freshFolder();
     const QString path = folder + "/" + drawing.name + ".svg";
-    ASSERT_TRUE(document.writeSVGRepresentationToFile(path, false)) << document.lastError().toStdString();
+    ASSERT_TRUE(succeeded(document.writeSVGRepresentationToFile(path, false)));
     const QString svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
     QFile file(svgFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -530,7 +531,7 @@ Exported exportDrawing(TDDocument &document, const Drawing &drawing, int dpi)
     if (const auto png = document.exportData(3, dpi, true, true))
         e.own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QString path = freshFolder() + "/" + drawing.name + ".svg";
-    EXPECT_TRUE(document.exportToFile(path, 6, dpi, true, true)) << document.lastError().toStdString();
+    EXPECT_TRUE(succeeded(document.exportToFile(path, 6, dpi, true, true)));
     e.svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
     return e;
 }

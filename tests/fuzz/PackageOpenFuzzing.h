@@ -31,11 +31,11 @@ inline void openAndReopen(const char *target, const QString &entry, const QStrin
     TDPackageWrapper package;
     package.addEntry(entry, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     TDDocument document;
-    const bool opened = document.loadFileWrapperRepresentation(package, type);
+    const auto opened = document.loadFileWrapperRepresentation(package, type);
     check(!TDUndoManager::createsGraphics(), target, "the load left undo registrations dropped");
     check(!document.layers().empty() && document.currentLayer(), target, "the document has no current layer");
     if (!opened) {
-        check(!document.lastError().isEmpty(), target, "a refused package gave no reason");
+        check(!opened.message().isEmpty(), target, "a refused package gave no reason");
         return;
     }
     const std::optional<QByteArray> written = document.dataRepresentationOfType(TDDocument::ScrivaneType);
@@ -45,7 +45,7 @@ inline void openAndReopen(const char *target, const QString &entry, const QStrin
     TDPackageWrapper again;
     again.addEntry(QStringLiteral("data"), *written);
     TDDocument reread;
-    check(reread.loadFileWrapperRepresentation(again, TDDocument::ScrivaneType), target,
+    check(reread.loadFileWrapperRepresentation(again, TDDocument::ScrivaneType).ok(), target,
           "what was written does not open");
     check(reread.layers().size() == document.layers().size(), target, "the layers changed on the way through");
     document.getAllImages();

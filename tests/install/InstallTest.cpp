@@ -3,6 +3,7 @@
 // thumbnailer entry and the manual; and the installed thumbnailer works on
 // a package, an older one kept as YAML too.
 
+#include "OutcomeAssertions.h"
 #include "TestEnvironment.h"
 
 #include "app/TDAppDelegate.h"
@@ -134,8 +135,7 @@ TEST(Install, TheInstalledThumbnailerDrawsAPackage)
         rectangle->fillStyle()->setStyle(TDFillColor);
         rectangle->fillStyle()->setColor(Color::calibratedRGB(1, 0, 0));
         document.addGraphic(rectangle);
-        ASSERT_TRUE(document.saveDocumentAs(package, TDDocument::ScrivaneType))
-            << document.lastError().toStdString();
+        ASSERT_TRUE(succeeded(document.saveDocumentAs(package, TDDocument::ScrivaneType)));
     }
     const QString png = work.filePath(QStringLiteral("thumbnail.png"));
     QProcess thumbnailer;

@@ -136,15 +136,24 @@ private:
     RecordingDocument *m_document;
 };
 
-// Counts what the layers panel is asked; installs itself while it lives.
+// Counts what the layers panel is asked; is the document's panel while it
+// lives.
 class RecordingLayerController : public TDLayerControllerInterface {
 public:
-    RecordingLayerController() { TDApplicationServices::setLayerController(this); }
-    ~RecordingLayerController() override { TDApplicationServices::setLayerController(nullptr); }
+    explicit RecordingLayerController(PlainDocument &document) : m_document(document)
+    {
+        m_document.panels.layerController = this;
+    }
+    ~RecordingLayerController() override { m_document.panels.layerController = nullptr; }
+    RecordingLayerController(const RecordingLayerController &) = delete;
+    RecordingLayerController &operator=(const RecordingLayerController &) = delete;
     void invalidate() override { ++invalidations; }
     void reload() override { ++reloads; }
     int invalidations = 0;
     int reloads = 0;
+
+private:
+    PlainDocument &m_document;
 };
 
 // A graphic whose own path is a copy of the given one (the unit square by

@@ -2,6 +2,7 @@
 
 #include "PlainDrawTarget.h"
 
+#include "model/TDApplicationServices.h"
 #include "model/TDDocumentInterface.h"
 #include "model/TDUndoManager.h"
 
@@ -11,7 +12,8 @@ namespace scrivane::test {
 // every registration outside a group forms its own step (no event loop
 // closes groups in these tests), and a graphic-name counter; no canvas, no
 // layers, no file, and status texts and repaints go nowhere.  Doubles
-// override what they record.
+// override what they record.  Its graphics report to `panels`, which hold
+// none until a test puts some in.
 class PlainDocument : public PlainDrawTarget<TDDocumentInterface> {
 public:
     PlainDocument() { m_undo.setGroupsByEvent(false); }
@@ -32,6 +34,9 @@ public:
     Rect paperBounds() const override { return Rect(0, 0, 612, 792); }
     void setStatusText(const QString &) override {}
     TDDocumentInterface *document() const override { return const_cast<PlainDocument *>(this); }
+    const TDApplicationServices &services() const override { return panels; }
+
+    TDApplicationServices panels;
 
 private:
     TDUndoManager m_undo;

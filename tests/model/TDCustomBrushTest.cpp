@@ -78,15 +78,13 @@ struct Brushes {
     }
     void install(const QStringList &folders)
     {
-        library = std::make_shared<TDBrushLibrary>(folders, [this](const QString &path, QString *error) {
+        library = std::make_shared<TDBrushLibrary>(folders, [this](const QString &path) {
             const QString name = QFileInfo(path).completeBaseName();
             ++reads[name];
             const auto found = documents.find(name);
-            if (found == documents.end()) {
-                *error = "not a drawing";
-                return std::optional<TDBrushDocument>();
-            }
-            return std::optional<TDBrushDocument>(found->second);
+            if (found == documents.end())
+                return Outcome<TDBrushDocument>(Failure{FailureCode::Unreadable, "not a drawing"});
+            return Outcome<TDBrushDocument>(found->second);
         });
         TDBrushLibrary::setShared(library);
     }
@@ -145,9 +143,9 @@ TEST(TDBrushLibrary, BrushSetsFromFolders)
         for (const QString &f : c.folders)
             folders.append(dir.filePath(f));
         int reads = 0;
-        TDBrushLibrary library(folders, [&](const QString &, QString *) {
+        TDBrushLibrary library(folders, [&](const QString &) {
             ++reads;
-            return std::optional<TDBrushDocument>();
+            return Outcome<TDBrushDocument>(Failure{FailureCode::Unreadable, "not a drawing"});
         });
         QStringList names;
         for (const auto &brush : library.customBrushes())

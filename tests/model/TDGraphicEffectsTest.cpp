@@ -649,12 +649,14 @@ TEST(TDGraphicEffects, ContainsImageAndPositionalEffects)
     struct Pane : TDEffectsControllerInterface {
         QStringList positionalFilters() const override { return {QStringLiteral("CIColorInvert")}; }
     } pane;
-    TDApplicationServices::setEffectsController(&pane);
+    RecordingDocument document;
+    document.panels.effectsController = &pane;
+    shape->setDocument(&document);
     shape->setFilterArray({effect("CIZoomBlur"), effect("CIColorInvert")});
     EXPECT_TRUE(shape->boundsAffectsDrawing());
     shape->filterArray().back()->setEnabled(false);
     EXPECT_FALSE(shape->boundsAffectsDrawing());
-    TDApplicationServices::setEffectsController(nullptr);
+    shape->setDocument(nullptr);
     shape->setUsesFilters(false);
     EXPECT_FALSE(shape->boundsAffectsDrawing());
 }

@@ -69,8 +69,8 @@ void expectRectNear(const Rect &actual, const Rect &expected, float tolerance = 
 
 TEST(TDGraphic, TakesANumberedNameWhenItEntersADocument)
 {
-    RecordingLayerController panel;
     RecordingDocument document;
+    RecordingLayerController panel(document);
     document.setGraphicCounter(7);
     auto shape = std::make_shared<TestShape>();
     shape->setDocument(&document);
@@ -238,8 +238,8 @@ TEST(TDGraphic, VisibilityAndLockRegisterAndDeselect)
 
 TEST(TDGraphic, SetNameRegistersAndReloadsThePanel)
 {
-    RecordingLayerController panel;
     Scene scene;
+    RecordingLayerController panel(scene.document);
     auto shape = scene.add(Rect(0, 0, 5, 5));
     const QString old = shape->name();
     shape->setName(QStringLiteral("Square"));

@@ -21,7 +21,7 @@ namespace {
 struct Scene {
     RecordingDocument document;
     RecordingCanvas canvas{&document};
-    RecordingLayerController panel;
+    RecordingLayerController panel{document};
     std::shared_ptr<TDLayer> layer = TDLayer::layerWithName(QStringLiteral("Layer 1"), &document);
 
     Scene()

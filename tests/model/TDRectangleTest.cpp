@@ -56,8 +56,12 @@ void expectCurvesOnCircles(TDBezierPath &path, Point c1, Point c2, float radius)
 }
 
 struct UnitsInInches : TDUnitsTransformerInterface {
-    UnitsInInches() { TDApplicationServices::setUnitsTransformer(this); }
-    ~UnitsInInches() override { TDApplicationServices::setUnitsTransformer(nullptr); }
+    explicit UnitsInInches(PlainDocument &document) : document(document)
+    {
+        document.panels.unitsTransformer = this;
+    }
+    ~UnitsInInches() override { document.panels.unitsTransformer = nullptr; }
+    PlainDocument &document;
     double transformedValue(double points) const override { return points / 72; }
     double reverseTransformedValue(const QString &, int) const override { return 0; }
 };
@@ -227,10 +231,10 @@ TEST(TDRectangle, RoundnessHandleShowsTheRadiusInTheUsersUnit)
     };
     for (const Case &c : cases) {
         for (bool inches : {false, true}) {
+            ShapeScene scene;
             std::optional<UnitsInInches> units;
             if (inches)
-                units.emplace();
-            ShapeScene scene;
+                units.emplace(scene.document);
             auto r = scene.add(rectangle(c.bounds));
             r->startManipulation();
             r->transformControl(-1, c.drag, 0);

@@ -39,9 +39,8 @@ TEST(PackageFolder, HasOnlyTheRegularFilesAndReadsEachAfterCheckingIt)
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path + "/zero.png").constData()), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(path + "/pipe.png").constData(), 0600), 0);
 
-    QString error;
-    const auto package = PackageFolder::open(path, &error);
-    ASSERT_TRUE(package) << error.toStdString();
+    const auto package = PackageFolder::open(path);
+    ASSERT_TRUE(package) << package.message().toStdString();
     EXPECT_TRUE(package->isFolder());
     EXPECT_EQ(package->entryNames(), (QStringList{"big.png", "data"}));
     EXPECT_EQ(package->entrySize("big.png"), 100);
@@ -49,26 +48,36 @@ TEST(PackageFolder, HasOnlyTheRegularFilesAndReadsEachAfterCheckingIt)
     WorkBudget::Limits limits;
     limits.bytes = 50;
     WorkBudget budget(limits);
-    EXPECT_EQ(package->read("data", 1000, &budget, &error), QByteArray("drawing"));
-    EXPECT_FALSE(package->read("big.png", 99, &budget, &error));
-    EXPECT_TRUE(error.contains("larger than 99 bytes")) << error.toStdString();
-    EXPECT_FALSE(package->read("big.png", 1000, &budget, &error));
-    EXPECT_TRUE(error.contains("bytes of memory")) << error.toStdString();
-    EXPECT_FALSE(package->read("zero.png", 1000, nullptr, &error));
-    EXPECT_FALSE(package->read(".hidden", 1000, nullptr, &error));
+    EXPECT_EQ(*package->read("data", 1000, &budget), QByteArray("drawing"));
+    const auto tooLarge = package->read("big.png", 99, &budget);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.code(), FailureCode::Refused);
+    EXPECT_TRUE(tooLarge.message().contains("larger than 99 bytes")) << tooLarge.message().toStdString();
+    const auto overBudget = package->read("big.png", 1000, &budget);
+    ASSERT_FALSE(overBudget);
+    EXPECT_EQ(overBudget.code(), FailureCode::Refused);
+    EXPECT_TRUE(overBudget.message().contains("bytes of memory")) << overBudget.message().toStdString();
+    EXPECT_FALSE(package->read("zero.png", 1000, nullptr));
+    const auto hidden = package->read(".hidden", 1000, nullptr);
+    ASSERT_FALSE(hidden);
+    EXPECT_EQ(hidden.code(), FailureCode::NotFound);
 
     // An entry turned into a pipe after the listing is refused, not waited
     // on; one read before is not read again.
     ASSERT_TRUE(QFile::remove(path + "/big.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path + "/big.png").constData(), 0600), 0);
-    EXPECT_FALSE(package->read("big.png", 1000, nullptr, &error));
-    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    const auto piped = package->read("big.png", 1000, nullptr);
+    ASSERT_FALSE(piped);
+    EXPECT_EQ(piped.code(), FailureCode::Unreadable);
+    EXPECT_TRUE(piped.message().contains("not a regular file")) << piped.message().toStdString();
     ASSERT_TRUE(QFile::remove(path + "/data"));
-    EXPECT_EQ(package->read("data", 1000, nullptr, &error), QByteArray("drawing"));
+    EXPECT_EQ(*package->read("data", 1000, nullptr), QByteArray("drawing"));
 
-    EXPECT_FALSE(PackageFolder::open(path + "/pipe.png", &error));
-    EXPECT_FALSE(PackageFolder::open(path + "/missing", &error));
-    EXPECT_TRUE(error.contains("no document")) << error.toStdString();
+    EXPECT_FALSE(PackageFolder::open(path + "/pipe.png"));
+    const auto missing = PackageFolder::open(path + "/missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.code(), FailureCode::NotFound);
+    EXPECT_TRUE(missing.message().contains("no document")) << missing.message().toStdString();
 }
 
 TEST(WorkBudget, EachBoundRefusesPastItsLimitAndTheFirstReasonStays)

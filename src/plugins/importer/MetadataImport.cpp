@@ -100,13 +100,19 @@ bool MetadataImport::getMetadataForFile(const QString &path, std::optional<QStri
     text->reset();
     // The package is read as the thumbnailer reads it: the same entries,
     // the same checks of their kind and size, the same refusals.
-    const auto package = PackageFolder::open(path, error);
-    if (!package)
+    const auto package = PackageFolder::open(path);
+    if (!package) {
+        if (error)
+            *error = package.message();
         return false;
+    }
     WorkBudget budget;
-    const auto contents = PackageDictionary::read(*package, &budget, error);
-    if (!contents)
+    const auto contents = PackageDictionary::read(*package, &budget);
+    if (!contents) {
+        if (error)
+            *error = contents.message();
         return false;
+    }
     *text = GetContentsFromGraphics(contents->dictionary);
     return true;
 }

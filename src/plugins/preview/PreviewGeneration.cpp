@@ -138,11 +138,13 @@ std::unique_ptr<TDDocument> PreviewGeneration::loadDocument(const QString &url, 
         *error = QStringLiteral("“%1” does not exist.").arg(location.toLocalFile());
         return nullptr;
     }
-    const auto wrapper = TDPackageWrapper::read(path, error);
-    if (!wrapper)
+    const auto wrapper = TDPackageWrapper::read(path);
+    if (!wrapper) {
+        *error = wrapper.message();
         return nullptr;
-    if (!document->loadFileWrapperRepresentation(*wrapper, contentType)) {
-        *error = document->lastError();
+    }
+    if (const auto loaded = document->loadFileWrapperRepresentation(*wrapper, contentType); !loaded) {
+        *error = loaded.message();
         return nullptr;
     }
     return document;

@@ -2,6 +2,7 @@
 // scrivane-extract run as a desktop-search tool runs it, on packages the
 // document code saved and on hostile ones.
 
+#include "OutcomeAssertions.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
@@ -95,7 +96,7 @@ QString save(const std::vector<TDGraphicArray> &layers, const QString &name)
     }
     document.setLayers(all);
     const QString path = QDir(folder()).filePath(name);
-    EXPECT_TRUE(document.saveDocumentTo(path, TDDocument::ScrivaneType)) << document.lastError().toStdString();
+    EXPECT_TRUE(succeeded(document.saveDocumentTo(path, TDDocument::ScrivaneType)));
     return path;
 }
 

@@ -1,5 +1,6 @@
 #include "PreviewTestSupport.h"
 
+#include "OutcomeAssertions.h"
 #include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
 #include "model/TDModelArchiving.h"
@@ -43,7 +44,7 @@ QString save(TDDocument &document, const QString &name)
 {
     const QString folder = QString::fromStdString(test::temporaryFolder());
     const QString path = QDir(folder).filePath(name);
-    EXPECT_TRUE(document.saveDocumentTo(path, TDDocument::ScrivaneType)) << document.lastError().toStdString();
+    EXPECT_TRUE(succeeded(document.saveDocumentTo(path, TDDocument::ScrivaneType)));
     return path;
 }
 
