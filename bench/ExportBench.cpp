@@ -24,7 +24,6 @@ using namespace scrivane;
 namespace {
 
 // PDF is the export format's tag 2.
-constexpr int PdfFormat = 2;
 
 void BM_PdfExport(benchmark::State &state)
 {
@@ -48,13 +47,13 @@ void BM_PdfExport(benchmark::State &state)
     const QString pdf = folder.filePath(QStringLiteral("bench.pdf"));
     bool exported = true;
     const double peak = bench::peakMemoryGrowthMiB(
-        [&] { exported = document->exportToFile(pdf, PdfFormat, 72, false, true).ok(); });
+        [&] { exported = document->exportToFile(pdf, ExportFileFormat::Pdf, 72, false, true).ok(); });
     if (!exported) {
         state.SkipWithError("the export failed");
         return;
     }
     for (auto _ : state) {
-        if (!document->exportToFile(pdf, PdfFormat, 72, false, true))
+        if (!document->exportToFile(pdf, ExportFileFormat::Pdf, 72, false, true))
             state.SkipWithError("the export failed");
     }
     state.SetItemsProcessed(state.iterations() * count);

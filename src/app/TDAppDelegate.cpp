@@ -542,9 +542,9 @@ TDExportPane *TDAppDelegate::exportPane()
     return m_exportPane.get();
 }
 
-int TDAppDelegate::exportFormat() const
+ExportFileFormat TDAppDelegate::exportFormat() const
 {
-    return m_exportPane ? m_exportPane->formatTag() : 3;
+    return m_exportPane ? m_exportPane->format() : ExportFileFormat::Png;
 }
 
 int TDAppDelegate::exportDocumentBounds() const
@@ -577,9 +577,9 @@ bool TDAppDelegate::exportTransparent() const
     return m_exportPane && m_exportPane->transparent();
 }
 
-void TDAppDelegate::setExportFormatTitle(int tag, const QString &title)
+void TDAppDelegate::setExportFormatTitle(ExportFileFormat format, const QString &title)
 {
-    exportPane()->setFormatTitle(tag, title);
+    exportPane()->setFormatTitle(format, title);
 }
 
 } // namespace scrivane

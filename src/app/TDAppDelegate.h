@@ -173,8 +173,8 @@ public:
 
     // --- Export accessory ---------------------------------------------------
     TDExportPane *exportPane();
-    int exportFormat() const override;
-    void setExportFormatTitle(int tag, const QString &title) override;
+    ExportFileFormat exportFormat() const override;
+    void setExportFormatTitle(ExportFileFormat format, const QString &title) override;
     int exportDocumentBounds() const override;
     void enableSelectionBounds(bool enable) override;
     void enableResolution(bool enable) override;

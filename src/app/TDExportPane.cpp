@@ -20,7 +20,15 @@ namespace scrivane {
 
 namespace {
 // The order of the popup.
-const int FormatOrder[] = {3, 4, 1, 7, -1, 2, 0, 6};
+const ExportFileFormat FormatOrder[] = {ExportFileFormat::Png, ExportFileFormat::Tiff, ExportFileFormat::Jpeg,
+                                        ExportFileFormat::Gif, ExportFileFormat::Bmp,  ExportFileFormat::Pdf,
+                                        ExportFileFormat::Eps, ExportFileFormat::Svg};
+
+// Each item keeps its format's tag as its data.
+int tagOf(ExportFileFormat format)
+{
+    return static_cast<int>(format);
+}
 } // namespace
 
 TDExportPane::TDExportPane(QWidget *parent)
@@ -31,9 +39,9 @@ TDExportPane::TDExportPane(QWidget *parent)
       m_document(new QRadioButton(QStringLiteral("Whole document"), this))
 {
     setObjectName(QStringLiteral("exportPane"));
-    for (int tag : FormatOrder) {
-        if (const TDDocument::ExportFormat *format = TDDocument::exportFormatForTag(tag))
-            m_format->addItem(format->name, tag);
+    for (const ExportFileFormat kind : FormatOrder) {
+        if (const TDDocument::ExportFormat *format = TDDocument::exportFormatFor(kind))
+            m_format->addItem(format->name, tagOf(kind));
     }
     m_format->setObjectName(QStringLiteral("exportFormat"));
 
@@ -62,7 +70,7 @@ TDExportPane::TDExportPane(QWidget *parent)
     form->addRow(QString(), m_transparent);
     form->addRow(QStringLiteral("Export:"), scopeRow);
 
-    setFormatTag(3);
+    setFormat(ExportFileFormat::Png);
     connect(m_format, &QComboBox::currentIndexChanged, this, &TDExportPane::formatChanged);
     connect(m_scope, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -70,14 +78,14 @@ TDExportPane::TDExportPane(QWidget *parent)
     });
 }
 
-int TDExportPane::formatTag() const
+ExportFileFormat TDExportPane::format() const
 {
-    return m_format->currentData().toInt();
+    return exportFileFormatForTag(m_format->currentData().toInt()).value_or(ExportFileFormat::Png);
 }
 
-void TDExportPane::setFormatTag(int tag)
+void TDExportPane::setFormat(ExportFileFormat format)
 {
-    const int index = m_format->findData(tag);
+    const int index = m_format->findData(tagOf(format));
     if (index >= 0)
         m_format->setCurrentIndex(index);
 }
@@ -122,17 +130,17 @@ void TDExportPane::enableTransparent(bool enable)
     m_transparent->setEnabled(enable);
 }
 
-void TDExportPane::setFormatTitle(int tag, const QString &title)
+void TDExportPane::setFormatTitle(ExportFileFormat format, const QString &title)
 {
-    const int index = m_format->findData(tag);
+    const int index = m_format->findData(tagOf(format));
     if (index >= 0)
         m_format->setItemText(index, title);
 }
 
-bool TDExportPane::isFormatEnabled(int tag) const
+bool TDExportPane::isFormatEnabled(ExportFileFormat format) const
 {
     auto *model = qobject_cast<QStandardItemModel *>(m_format->model());
-    const int index = m_format->findData(tag);
+    const int index = m_format->findData(tagOf(format));
     return model && index >= 0 && model->item(index)->isEnabled();
 }
 

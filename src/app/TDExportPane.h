@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TDModelTypes.h"
+
 #include <QWidget>
 
 class QButtonGroup;
@@ -11,8 +13,7 @@ class QRadioButton;
 
 namespace scrivane {
 
-// The export accessory: the format (items tagged -1 BMP, 0 EPS, 1 JPEG,
-// 2 PDF, 3 PNG, 4 TIFF, 6 SVG, 7 GIF), the resolution in dots per inch,
+// The export accessory: the format, the resolution in dots per inch,
 // the transparent background and the scope (0 the selection, 1 the whole
 // document).  It keeps its settings from one export to the next.
 class TDExportPane : public QWidget {
@@ -25,9 +26,9 @@ public:
     QCheckBox *transparentBox() const { return m_transparent; }
     QRadioButton *selectionCell() const { return m_selection; }
 
-    // The tag of the chosen format; setting an unknown tag changes nothing.
-    int formatTag() const;
-    void setFormatTag(int tag);
+    // The chosen format; setting one the popup lacks changes nothing.
+    ExportFileFormat format() const;
+    void setFormat(ExportFileFormat format);
     // The resolution field's whole number; 72 when it is below 1 or holds
     // no number.
     int dpi() const;
@@ -39,10 +40,10 @@ public:
     void enableSelectionBounds(bool enable);
     void enableResolution(bool enable);
     void enableTransparent(bool enable);
-    bool isFormatEnabled(int tag) const;
+    bool isFormatEnabled(ExportFileFormat format) const;
     // The popup's title of a format ("SVG Folder" while the export will
     // write a folder).
-    void setFormatTitle(int tag, const QString &title);
+    void setFormatTitle(ExportFileFormat format, const QString &title);
 
 Q_SIGNALS:
     // The format or the scope changed: the dialog updates its file types.

@@ -159,7 +159,8 @@ void TDInspectorController::fillOptionAction(int tag)
 {
     if (tag < TDFillStyle::None || tag > TDFillStyle::TextFill)
         return;
-    applyFillSelector([tag](TDFillStyle &fill) { fill.setStyle(tag); }, QStringLiteral("Set Fill Style"));
+    const auto style = static_cast<TDFillStyleCode>(tag);
+    applyFillSelector([style](TDFillStyle &fill) { fill.setStyle(style); }, QStringLiteral("Set Fill Style"));
     updateFillOption();
     scheduleRefresh();
 }

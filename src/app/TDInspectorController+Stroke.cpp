@@ -372,7 +372,9 @@ void TDInspectorController::strokeOptionAction(int tag)
 {
     if (tag < TDStrokeStyle::None || tag > TDStrokeStyle::TextStroke)
         return;
-    applyStrokeSelector([tag](TDStrokeStyle &stroke) { stroke.setStyle(tag); }, QStringLiteral("Set Stroke Style"));
+    const auto style = static_cast<TDStrokeStyleCode>(tag);
+    applyStrokeSelector([style](TDStrokeStyle &stroke) { stroke.setStyle(style); },
+                        QStringLiteral("Set Stroke Style"));
     updateStrokeOption();
     scheduleRefresh();
 }

@@ -74,7 +74,7 @@ TDGradientTracker::TDGradientTracker(TDGraphicView &view, TDGraphicPtr first)
         m_overlay->strokeStyle()->setStartArrowStyle(1);
         if (m_radial)
             m_overlay->strokeStyle()->setEndArrowStyle(2);
-        m_overlay->fillStyle()->setStyle(0);
+        m_overlay->fillStyle()->setStyle(TDFillNone);
     }
     // The session spans many events: one step from here to its end.
     if (TDDocument *document = view.tdDocument())

@@ -14,24 +14,32 @@ namespace scrivane {
 const std::vector<TDDocument::ExportFormat> &TDDocument::exportFormats()
 {
     static const std::vector<ExportFormat> formats = {
-        {-1, QStringLiteral("BMP"), {QStringLiteral("bmp")}, true, false},
-        {0, QStringLiteral("EPS"), {QStringLiteral("eps")}, false, false},
-        {1, QStringLiteral("JPEG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}, true, false},
-        {2, QStringLiteral("PDF"), {QStringLiteral("pdf")}, false, true},
-        {3, QStringLiteral("PNG"), {QStringLiteral("png")}, true, true},
-        {4, QStringLiteral("TIFF"), {QStringLiteral("tiff"), QStringLiteral("tif")}, true, true},
+        {ExportFileFormat::Bmp, QStringLiteral("BMP"), {QStringLiteral("bmp")}, true, false},
+        {ExportFileFormat::Eps, QStringLiteral("EPS"), {QStringLiteral("eps")}, false, false},
+        {ExportFileFormat::Jpeg,
+         QStringLiteral("JPEG"),
+         {QStringLiteral("jpg"), QStringLiteral("jpeg")},
+         true,
+         false},
+        {ExportFileFormat::Pdf, QStringLiteral("PDF"), {QStringLiteral("pdf")}, false, true},
+        {ExportFileFormat::Png, QStringLiteral("PNG"), {QStringLiteral("png")}, true, true},
+        {ExportFileFormat::Tiff,
+         QStringLiteral("TIFF"),
+         {QStringLiteral("tiff"), QStringLiteral("tif")},
+         true,
+         true},
         // The resolution of the pictures an SVG holds (graphics with effects).
-        {6, QStringLiteral("SVG"), {QStringLiteral("svg")}, true, true},
-        {7, QStringLiteral("GIF"), {QStringLiteral("gif")}, true, false},
+        {ExportFileFormat::Svg, QStringLiteral("SVG"), {QStringLiteral("svg")}, true, true},
+        {ExportFileFormat::Gif, QStringLiteral("GIF"), {QStringLiteral("gif")}, true, false},
     };
     return formats;
 }
 
-const TDDocument::ExportFormat *TDDocument::exportFormatForTag(int tag)
+const TDDocument::ExportFormat *TDDocument::exportFormatFor(ExportFileFormat format)
 {
     const auto &formats = exportFormats();
-    const auto it =
-        std::find_if(formats.begin(), formats.end(), [tag](const ExportFormat &f) { return f.tag == tag; });
+    const auto it = std::find_if(formats.begin(), formats.end(),
+                                 [format](const ExportFormat &f) { return f.format == format; });
     return it == formats.end() ? nullptr : &*it;
 }
 
@@ -45,7 +53,7 @@ QStringList TDDocument::exportFormat()
     TDAppDelegateInterface *delegate = services().appDelegate;
     if (!delegate)
         return {};
-    const ExportFormat *format = exportFormatForTag(delegate->exportFormat());
+    const ExportFormat *format = exportFormatFor(delegate->exportFormat());
     if (!format)
         return {};
     delegate->enableResolution(format->resolution);
@@ -53,17 +61,19 @@ QStringList TDDocument::exportFormat()
     const TDGraphicArray graphics = exportGraphics(delegate->exportDocumentBounds() != 0);
     const bool containsImage =
         std::any_of(graphics.begin(), graphics.end(), [](const TDGraphicPtr &g) { return g->containsImage(); });
-    delegate->setExportFormatTitle(6, containsImage ? QStringLiteral("SVG Folder") : QStringLiteral("SVG"));
+    delegate->setExportFormatTitle(ExportFileFormat::Svg,
+                                   containsImage ? QStringLiteral("SVG Folder") : QStringLiteral("SVG"));
     // An SVG with images is a folder: any name.
-    if (format->tag == 6 && containsImage)
+    if (format->format == ExportFileFormat::Svg && containsImage)
         return {};
     return format->extensions;
 }
 
-Outcome<QByteArray> TDDocument::exportData(int tag, int dpi, bool transparent, bool documentScope) const
+Outcome<QByteArray> TDDocument::exportData(ExportFileFormat kind, int dpi, bool transparent,
+                                           bool documentScope) const
 {
-    const ExportFormat *format = exportFormatForTag(tag);
-    if (!format || tag == 6)
+    const ExportFormat *format = exportFormatFor(kind);
+    if (!format || kind == ExportFileFormat::Svg)
         return Failure{FailureCode::Unsupported,
                        QStringLiteral("There is nothing to export in this format.")};
     if (dpi < 1)
@@ -75,20 +85,20 @@ Outcome<QByteArray> TDDocument::exportData(int tag, int dpi, bool transparent, b
         const QImage image = documentScope ? imageForGraphics(graphics, scale, !transparent, paperBounds())
                                            : imageForGraphics(graphics, scale, !transparent);
         const double factor = 72.0 / double(dpi);
-        switch (tag) {
-        case -1:
+        switch (kind) {
+        case ExportFileFormat::Bmp:
             data = TDImageExport::BMPData(image, factor);
             break;
-        case 1:
+        case ExportFileFormat::Jpeg:
             data = TDImageExport::JPEGData(image, factor);
             break;
-        case 3:
+        case ExportFileFormat::Png:
             data = TDImageExport::PNGData(image, factor);
             break;
-        case 4:
+        case ExportFileFormat::Tiff:
             data = TDImageExport::TIFFData(image, factor);
             break;
-        case 7:
+        case ExportFileFormat::Gif:
             data = TDImageExport::GIFData(image, factor);
             break;
         default:
@@ -96,20 +106,20 @@ Outcome<QByteArray> TDDocument::exportData(int tag, int dpi, bool transparent, b
         }
     } else {
         const Rect bounds = documentScope ? paperBounds() : drawingBoundsForGraphics(graphics);
-        data = tag == 0 ? EPSRepresentationForGraphics(graphics, !transparent, bounds)
-                        : PDFRepresentationForGraphics(graphics, !transparent, bounds);
+        data = kind == ExportFileFormat::Eps ? EPSRepresentationForGraphics(graphics, !transparent, bounds)
+                                             : PDFRepresentationForGraphics(graphics, !transparent, bounds);
     }
     if (data.isEmpty())
         return Failure{FailureCode::Refused, QStringLiteral("There is nothing to export in this format.")};
     return data;
 }
 
-Outcome<void> TDDocument::exportToFile(const QString &path, int tag, int dpi, bool transparent,
+Outcome<void> TDDocument::exportToFile(const QString &path, ExportFileFormat format, int dpi, bool transparent,
                                        bool documentScope)
 {
-    if (tag == 6)
+    if (format == ExportFileFormat::Svg)
         return writeSVGRepresentationToFile(path, !documentScope, !transparent, dpi);
-    if (tag == 0 || tag == 2) {
+    if (format == ExportFileFormat::Eps || format == ExportFileFormat::Pdf) {
         // PDF and EPS go into the file as they are made: a large drawing's
         // file is never held whole beside the drawing.
         const TDGraphicArray graphics = exportGraphics(documentScope);
@@ -120,8 +130,8 @@ Outcome<void> TDDocument::exportToFile(const QString &path, int tag, int dpi, bo
         TDRenderingView view(bounds, graphics, this);
         view.setTransparent(transparent);
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !view.writeVectorRepresentation(&file, tag == 2) ||
-            !file.commit())
+        if (!file.open(QIODevice::WriteOnly) ||
+            !view.writeVectorRepresentation(&file, format == ExportFileFormat::Pdf) || !file.commit())
             return Failure{FailureCode::Unwritable,
                            QStringLiteral("The export could not be written to “%1”: %2")
                                .arg(path, file.error() != QFileDevice::NoError
@@ -129,7 +139,7 @@ Outcome<void> TDDocument::exportToFile(const QString &path, int tag, int dpi, bo
                                               : QStringLiteral("it could not be made"))};
         return {};
     }
-    const Outcome<QByteArray> data = exportData(tag, dpi, transparent, documentScope);
+    const Outcome<QByteArray> data = exportData(format, dpi, transparent, documentScope);
     if (!data)
         return data.failure();
     QSaveFile file(path);

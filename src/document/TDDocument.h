@@ -319,16 +319,14 @@ public:
 
     // --- Export (TDDocument+Export.cpp) -----------------------------------------------------------
     struct ExportFormat {
-        int tag;
+        ExportFileFormat format;
         QString name;
         QStringList extensions;
         bool resolution;
         bool transparency;
     };
-    // The formats by tag: -1 BMP, 0 EPS, 1 JPEG, 2 PDF, 3 PNG, 4 TIFF, 6 SVG,
-    // 7 GIF.
     static const std::vector<ExportFormat> &exportFormats();
-    static const ExportFormat *exportFormatForTag(int tag);
+    static const ExportFormat *exportFormatFor(ExportFileFormat format);
     // The graphics an export covers: visible graphics for the document
     // scope, else the sorted selection.
     TDGraphicArray exportGraphics(bool documentScope) const;
@@ -337,11 +335,13 @@ public:
     // any name).
     QStringList exportFormat();
     // The file data of an export; fails for SVG (a file or a folder, see
-    // writeSVGRepresentationToFile) and unknown tags (Unsupported) and for
-    // empty output (Refused).
-    Outcome<QByteArray> exportData(int tag, int dpi, bool transparent, bool documentScope) const;
+    // writeSVGRepresentationToFile) (Unsupported) and for empty output
+    // (Refused).
+    Outcome<QByteArray> exportData(ExportFileFormat format, int dpi, bool transparent,
+                                   bool documentScope) const;
     // Writes the export atomically.
-    Outcome<void> exportToFile(const QString &path, int tag, int dpi, bool transparent, bool documentScope);
+    Outcome<void> exportToFile(const QString &path, ExportFileFormat format, int dpi, bool transparent,
+                               bool documentScope);
     // The SVG document of the drawing (every layer, hidden ones present but
     // not shown, over the paper) or of the selected graphics (over their
     // drawing bounds), white underneath when `opaque`.
@@ -413,7 +413,6 @@ public:
     // read packages unasked set one; without one only the readers' usual
     // limits apply.
     void setWorkBudget(std::shared_ptr<WorkBudget> budget);
-    WorkBudget *workBudget() const { return m_workBudget.get(); }
     // Puts back the package a save left in a hidden sibling of an empty
     // `path` when it was interrupted (see the save); true when one was put
     // back.  Opening a missing path does this.

@@ -32,12 +32,6 @@ public:
 
     // The package path; empty for a document never saved.
     const QString &fileName() const { return m_fileName; }
-    // A name given this way has no file read behind it to compare with.
-    void setFileName(const QString &path)
-    {
-        m_fileName = path;
-        m_identity.reset();
-    }
     const QString &fileType() const { return m_fileType; }
     void setFileType(const QString &type) { m_fileType = type; }
     // The file name without folder and extension; for a document never

@@ -770,11 +770,6 @@ QString TDPdfFont::text(const std::string &codes) const
     return result;
 }
 
-QFont TDPdfFont::qfont(double size) const
-{
-    return fontOf(m_face.family.isEmpty() ? faceFor(QString()) : m_face, size);
-}
-
 TDPdfFont::Face TDPdfFont::faceFor(const QString &postScriptName, const Hints &hints)
 {
     // Fonts are looked up once per name for the life of the program.

@@ -65,15 +65,11 @@ public:
     static TDPdfFont fromDictionary(QPDFObjectHandle font);
 
     const QString &baseFont() const { return m_baseFont; }
-    int codeLength() const { return m_codeLength; }
     Encoding encoding() const { return m_encoding; }
-    const UnicodeMap &unicodeMap() const { return m_unicodeMap; }
     // Type 3 fonts draw their glyphs with content streams of their own.
     bool isType3() const { return m_type3; }
     // The installed font the text is drawn in.
     const Face &face() const { return m_face; }
-    // That font at `size` points.
-    QFont qfont(double size) const;
 
     // The codes of a shown string, with their text and widths.
     std::vector<Glyph> glyphs(const std::string &codes) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/TDModelTypes.h"
 #include "platform/Geometry.h"
 
 #include <QString>
@@ -61,10 +62,9 @@ public:
     // True gives the text-editing key assignment, which frees plain keys.
     virtual void setEditingText(bool editing) = 0;
     virtual void setMenuStates(bool cmykPreview, bool outlineView, bool isolation) = 0;
-    // Export accessory: format tag (-1 BMP, 0 EPS, 1 JPEG, 2 PDF, 3 PNG,
-    // 4 TIFF, 6 SVG, 7 GIF), scope (non-zero = document), resolution (72
-    // when below 1), transparency.
-    virtual int exportFormat() const = 0;
+    // Export accessory: format, scope (non-zero = document), resolution
+    // (72 when below 1), transparency.
+    virtual ExportFileFormat exportFormat() const = 0;
     virtual int exportDocumentBounds() const = 0;
     virtual void enableSelectionBounds(bool enable) = 0;
     virtual void enableResolution(bool enable) = 0;
@@ -73,7 +73,7 @@ public:
     virtual bool exportTransparent() const = 0;
     // Renames a format's item (SVG becomes "SVG Folder" when images go
     // with it).
-    virtual void setExportFormatTitle(int /*tag*/, const QString & /*title*/) {}
+    virtual void setExportFormatTitle(ExportFileFormat /*format*/, const QString & /*title*/) {}
 };
 
 // Lengths shown in the user's unit ("measurementUnits").

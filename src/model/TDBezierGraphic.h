@@ -94,7 +94,6 @@ public:
 
     // The pending outgoing control point while the polygon tool builds the
     // path; drawn as a control handle during creation.
-    Point nextControlPoint() const { return m_nextControlPoint; }
     void setNextControlPoint(Point point) { m_nextControlPoint = point; }
 
     // --- Nodes --------------------------------------------------------------------------

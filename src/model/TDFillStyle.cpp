@@ -174,7 +174,7 @@ void TDFillStyle::_setColor(const Color &color)
     m_color = color;
 }
 
-void TDFillStyle::setStyle(int style)
+void TDFillStyle::setStyle(TDFillStyleCode style)
 {
     if (style == m_style)
         return;
@@ -191,10 +191,10 @@ void TDFillStyle::setStyle(int style)
 
 void TDFillStyle::setStyle_n(const PropertyList &number)
 {
-    setStyle(static_cast<int>(number.toInteger()));
+    setStyle(static_cast<TDFillStyleCode>(number.toInteger()));
 }
 
-void TDFillStyle::setStyleQ(int style)
+void TDFillStyle::setStyleQ(TDFillStyleCode style)
 {
     m_style = style;
 }
@@ -740,8 +740,9 @@ void TDFillStyle::initWithValues(const TDDictionaryReader &values)
     const auto key = [](StoredKey k) { return storedKeys[k]; };
     if (const auto color = values.color(v[FillColorIndex], key(FillColorIndex)))
         setColor(*color);
+    // A stored code is kept as it is, even one this version does not draw.
     if (const auto style = values.integer(v[FillStyleIndex], key(FillStyleIndex)))
-        setStyle(*style);
+        setStyle(static_cast<TDFillStyleCode>(*style));
     if (const auto winding = values.integer(v[WindingIndex], key(WindingIndex)))
         setWinding(*winding);
     // Loaded from the package when the graphic joins its document.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TDImageStore.h"
+#include "model/TDModelTypes.h"
 #include "model/TDStyle.h"
 #include "platform/AffineTransform.h"
 #include "platform/ArchivedValue.h"
@@ -48,11 +49,11 @@ class XmlElement;
 class TDFillStyle : public TDStyleOf<TDFillStyle> {
 public:
     // Style codes.
-    static constexpr int None = 0;
-    static constexpr int ColorFill = 1;
-    static constexpr int ImageFill = 2;
-    static constexpr int GradientFill = 3;
-    static constexpr int TextFill = 4;
+    static constexpr TDFillStyleCode None = TDFillNone;
+    static constexpr TDFillStyleCode ColorFill = TDFillColor;
+    static constexpr TDFillStyleCode ImageFill = TDFillImage;
+    static constexpr TDFillStyleCode GradientFill = TDFillGradient;
+    static constexpr TDFillStyleCode TextFill = TDFillText;
     // Gradient styles: 0 axial, every other value radial.
     static constexpr int Axial = 0;
     static constexpr int Radial = 1;
@@ -72,7 +73,7 @@ public:
 
     // --- Values ---------------------------------------------------------------
     const Color &color() const { return m_color; }
-    int style() const { return m_style; }
+    TDFillStyleCode style() const { return m_style; }
     int windingRule() const { return m_windingRule; }
     // The rule the graphic's path is filled by.
     WindingRule pathWindingRule() const { return m_windingRule == 0 ? WindingRule::NonZero : WindingRule::EvenOdd; }
@@ -88,7 +89,6 @@ public:
     // end point.  The first circle is the focus: a point of fill space and
     // a radius, by default the start point and 0.
     Point gradientFocus() const { return m_focus.value_or(m_startPoint); }
-    bool hasGradientFocus() const { return m_focus.has_value(); }
     float gradientFocusRadius() const { return m_focusRadius; }
     // Whether the colour at 0 goes on before the start, and the colour at 1
     // after the end (both by default); where not, nothing is painted.
@@ -107,10 +107,10 @@ public:
     void _setColor(const Color &color);
     // Skippable undo; didChange only.  Entering style 3 without a gradient
     // makes one from dark grey at 0 to light grey at 1.
-    void setStyle(int style);
+    void setStyle(TDFillStyleCode style);
     void setStyle_n(const PropertyList &number);
     // Plain store of the code, nothing else.
-    void setStyleQ(int style);
+    void setStyleQ(TDFillStyleCode style);
     // Skippable undo; both brackets.
     void setWinding(int rule);
     void setWinding_n(const PropertyList &number);
@@ -223,10 +223,9 @@ public:
     // Nothing without a text fill.
     void editContents(const std::function<void(QTextDocument &)> &edit);
     // Lines follow the shape (on) or fill a plain rectangle of
-    // containerSize (off, a box growing with its text).
+    // the container size (off, a box growing with its text).
     bool bezierMode() const { return m_bezierMode; }
     void setBezierMode(bool on);
-    Size containerSize() const { return m_containerSize; }
     void setContainerSize(Size size);
     Point textDrawAt() const { return m_textDrawAt; }
     // The shape in text space (moved to the origin).
@@ -305,7 +304,7 @@ public:
 
 private:
     Color m_color = Color::white();
-    int m_style = None;
+    TDFillStyleCode m_style = None;
     int m_windingRule = 1;
     QString m_imageLocation;
     QString m_imageKey;

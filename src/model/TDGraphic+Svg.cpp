@@ -212,7 +212,7 @@ XmlElement TDGraphic::svg(TDSvgContext &context)
 
     XmlElement group("g");
     const TDFillStyle &fill = *m_fillStyle;
-    const int fillStyle = fill.style();
+    const TDFillStyleCode fillStyle = fill.style();
     switch (fillStyle) {
     case TDFillColor:
     case TDFillGradient: {

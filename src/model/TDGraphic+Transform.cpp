@@ -233,7 +233,7 @@ void TDGraphic::transformWithTransformation(const AffineTransform &t, bool trans
     setFillTransformation(transfromFill ? followedBy(original.fillTransformation, t)
                                         : original.fillTransformation);
 
-    const int strokeStyle = m_strokeStyle->style();
+    const TDStrokeStyleCode strokeStyle = m_strokeStyle->style();
     if (strokeStyle != TDStrokeBrush && strokeStyle != TDStrokeText) {
         // Lines keep their transformation; their width follows the mean
         // scale of the drag instead.

@@ -18,7 +18,6 @@ public:
     void initWithName(const QString &name, TDDocumentInterface *document);
 
     bool printable() const { return m_printable; }
-    void setPrintable(bool printable) { m_printable = printable; }
 
     static std::shared_ptr<TDLayer> objectWithYAML(const PropertyList &dictionary);
     QString archiveClassName() const override { return QStringLiteral("TDLayer"); }

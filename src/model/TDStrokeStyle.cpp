@@ -229,7 +229,7 @@ void TDStrokeStyle::_setColor(const Color &color)
     m_color = color;
 }
 
-void TDStrokeStyle::setStyle(int style)
+void TDStrokeStyle::setStyle(TDStrokeStyleCode style)
 {
     if (style == m_style)
         return;
@@ -257,7 +257,7 @@ void TDStrokeStyle::setStyle(int style)
 
 void TDStrokeStyle::setStyle_n(const PropertyList &number)
 {
-    setStyle(static_cast<int>(number.toInteger()));
+    setStyle(static_cast<TDStrokeStyleCode>(number.toInteger()));
 }
 
 void TDStrokeStyle::setStrokeWidth(float width)
@@ -861,8 +861,9 @@ void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
     }
     if (const auto color = values.color(v[StrokeColorIndex], key(StrokeColorIndex)))
         setColor(*color);
+    // A stored code is kept as it is, even one this version does not draw.
     if (const auto style = values.integer(v[StrokeStyleIndex], key(StrokeStyleIndex)))
-        setStyle(*style);
+        setStyle(static_cast<TDStrokeStyleCode>(*style));
     if (const auto width = values.number(v[StrokeWidthIndex], key(StrokeWidthIndex)))
         setStrokeWidth(*width);
     if (const auto join = values.integer(v[StrokeJoinsIndex], key(StrokeJoinsIndex)))

@@ -53,10 +53,10 @@ class XmlElement;
 class TDStrokeStyle : public TDStyleOf<TDStrokeStyle>, public PressureSource {
 public:
     // Style codes.
-    static constexpr int None = 0;
-    static constexpr int Line = 1;
-    static constexpr int BrushStroke = 2;
-    static constexpr int TextStroke = 3;
+    static constexpr TDStrokeStyleCode None = TDStrokeNone;
+    static constexpr TDStrokeStyleCode Line = TDStrokeLine;
+    static constexpr TDStrokeStyleCode BrushStroke = TDStrokeBrush;
+    static constexpr TDStrokeStyleCode TextStroke = TDStrokeText;
 
     // One entry of the built-in dash list.
     struct DashEntry {
@@ -82,7 +82,7 @@ public:
 
     // --- Values ---------------------------------------------------------------
     const Color &color() const { return m_color; }
-    int style() const { return m_style; }
+    TDStrokeStyleCode style() const { return m_style; }
     float strokeWidth() const { return m_strokeWidth; }
     int capStyle() const { return m_capStyle; }
     int joinStyle() const { return m_joinStyle; }
@@ -111,7 +111,7 @@ public:
     void setColor(const Color &color);
     // Plain replacement, no undo, no repaint (recoloured brush drawing).
     void _setColor(const Color &color);
-    void setStyle(int style);
+    void setStyle(TDStrokeStyleCode style);
     void setStyle_n(const PropertyList &number);
     // Nothing when the squared difference from the current width is below
     // 1e-5, or for a width that is not a finite number; drops the stroke
@@ -381,7 +381,7 @@ private:
     void makeBrushGraphics();
 
     Color m_color = Color::black();
-    int m_style = Line;
+    TDStrokeStyleCode m_style = Line;
     float m_strokeWidth = 1;
     int m_joinStyle = 0;
     int m_capStyle = 0;

@@ -54,24 +54,6 @@ void TDStyle::changeInOneUndoStep(const QString &actionName, const std::function
     }
 }
 
-void TDStyle::copyValues(const TDDictionaryReader &from, PropertyList &to, const QStringList &keys)
-{
-    for (const QString &key : keys) {
-        const PropertyList value = from.value(key);
-        if (!value.isNull())
-            to.insert(key, value);
-    }
-}
-
-void TDStyle::copyValues(const PropertyList &from, PropertyList &to, const QStringList &keys)
-{
-    for (const QString &key : keys) {
-        const PropertyList value = from.value(key);
-        if (!value.isNull())
-            to.insert(key, value);
-    }
-}
-
 template <class Style> std::shared_ptr<Style> TDStyleOf<Style>::objectWithYAML(const PropertyList &dictionary)
 {
     auto style = std::make_shared<Style>();

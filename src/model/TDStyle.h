@@ -39,10 +39,6 @@ protected:
     // Runs `change` inside one undo group, named by the "UndoStrings" entry
     // `actionName`, and inside one change bracket of the graphic.
     void changeInOneUndoStep(const QString &actionName, const std::function<void()> &change);
-    // Copies what `from` holds under `keys` into `to`; keys it does not hold
-    // are left out.
-    static void copyValues(const PropertyList &from, PropertyList &to, const QStringList &keys);
-    static void copyValues(const TDDictionaryReader &from, PropertyList &to, const QStringList &keys);
 
 private:
     TDGraphic *m_graphic = nullptr;

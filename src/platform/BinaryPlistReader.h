@@ -400,11 +400,6 @@ private:
         at += 1 + bytes;
         return count;
     }
-    // The marker of an object the check reached, 0 for any other.
-    Q_ALWAYS_INLINE quint8 markerOf(Index index) const
-    {
-        return reached(index) ? m_bytes[offsetOf(index)] : 0;
-    }
     // The header of an object the check reached (marker 0 for any other),
     // read again from the data: the check found it sound.
     Q_ALWAYS_INLINE Object object(Index index) const

@@ -267,14 +267,6 @@ double GraphicsContext::pixelsPerBaseUnit() const
     return scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 
-void GraphicsContext::setVectorRasterScale(double scale)
-{
-    if (scale > 0 && std::isfinite(scale))
-        m_vectorRasterScale = std::clamp(scale, 0.05, 32.0);
-    else
-        warnOnce(WarnNumber, "a raster scale that is not a positive number was ignored");
-}
-
 void GraphicsContext::flush()
 {
     cairo_surface_flush(m_surface);
@@ -358,11 +350,6 @@ AffineTransform GraphicsContext::ctm() const
     cairo_matrix_t m;
     cairo_get_matrix(m_cr, &m);
     return fromCairo(m);
-}
-
-AffineTransform GraphicsContext::baseCTM() const
-{
-    return fromCairo(m_baseCTM);
 }
 
 bool GraphicsContext::setCTM(const AffineTransform &transform)

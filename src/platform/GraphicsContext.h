@@ -197,10 +197,9 @@ public:
     // rasterised (`vectorRasterScale`).
     double pixelsPerBaseUnit() const;
     // Pixels per point of shadows and transparent shadings in PDF and EPS
-    // output; 2 (144 dpi) unless set.  Also sets what a hairline is there:
-    // one such pixel.
+    // output: 2 (144 dpi).  Also sets what a hairline is there: one such
+    // pixel.
     double vectorRasterScale() const { return m_vectorRasterScale; }
-    void setVectorRasterScale(double scale);
 
     // Makes the pixels visible to readers of the surface.
     void flush();
@@ -219,8 +218,6 @@ public:
     // --- Transformation ----------------------------------------------------
     // User space to base space.
     AffineTransform ctm() const;
-    // The transformation the context started with.
-    AffineTransform baseCTM() const;
     // Both refuse (answer false and change nothing) a matrix, or a result,
     // that is singular or not finite.
     bool setCTM(const AffineTransform &transform);
@@ -255,7 +252,6 @@ public:
 
     // Refuses offsets or blurs that are not finite; a negative blur is 0.
     bool setShadow(const ContextShadow &shadow);
-    void clearShadow() { state().shadow.reset(); }
     const std::optional<ContextShadow> &shadow() const { return state().shadow; }
     // The shadow of a graphic with shadow angle `angle` (radians), distance
     // and radius (points) seen at `zoom`: it falls at (sin a · d, −cos a · d)
@@ -451,7 +447,6 @@ private:
                                                       bool flipped);
     static std::unique_ptr<GraphicsContext> forVectorFile(SurfaceKind kind, const QString &path,
                                                           Size pageSize, bool flipped, QString *error);
-    void setUpBase();
 
     // Before this level first changes cairo's matrix or clip: saves them,
     // so that its restore can bring them back.

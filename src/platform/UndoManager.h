@@ -81,8 +81,6 @@ public:
     // nothing while other groups are open.
     void undo();
     void redo();
-    bool isUndoing() const { return m_undoing; }
-    bool isRedoing() const { return m_redoing; }
     // Whether the step just recorded, undone or redone (the one the last
     // notification was about) changed what is edited.
     bool stepChangedContents() const { return m_stepChangedContents; }
@@ -108,7 +106,6 @@ public:
     QString redoActionName() const;
 
     // How many steps each stack keeps (the oldest are dropped); 0 keeps all.
-    int levelsOfUndo() const { return m_levels; }
     void setLevelsOfUndo(int levels);
 
     // Empties both stacks and the groups being built (which stay open, so

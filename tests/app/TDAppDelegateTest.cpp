@@ -99,8 +99,8 @@ TEST_F(DelegateTest, LaunchOpensAWindowAndAutosavesEveryFiveMinutes)
     ASSERT_EQ(controller->documents().size(), 1u);
     EXPECT_TRUE(controller->windows().front()->isVisible());
     EXPECT_EQ(controller->autosavingDelay(), 300);
-    EXPECT_TRUE(delegate->exportPane()->isFormatEnabled(6));
-    EXPECT_TRUE(delegate->exportPane()->isFormatEnabled(3));
+    EXPECT_TRUE(delegate->exportPane()->isFormatEnabled(ExportFileFormat::Svg));
+    EXPECT_TRUE(delegate->exportPane()->isFormatEnabled(ExportFileFormat::Png));
 }
 
 TEST_F(DelegateTest, LaunchOpensTheDocumentsNamedAndNoUntitledOneBeside)
@@ -222,12 +222,12 @@ TEST_F(DelegateTest, ExportAccessoryAnswersTheExporters)
     // The document follows the chosen format: JPEG has no transparency,
     // PDF no resolution.
     TDDocument *document = controller->newDocument();
-    pane->setFormatTag(1);
-    EXPECT_EQ(delegate->exportFormat(), 1);
+    pane->setFormat(ExportFileFormat::Jpeg);
+    EXPECT_TRUE(delegate->exportFormat() == ExportFileFormat::Jpeg);
     EXPECT_EQ(document->exportFormat(), (QStringList{"jpg", "jpeg"}));
     EXPECT_FALSE(pane->transparentBox()->isEnabled());
     EXPECT_TRUE(pane->resolutionField()->isEnabled());
-    pane->setFormatTag(2);
+    pane->setFormat(ExportFileFormat::Pdf);
     EXPECT_EQ(document->exportFormat(), QStringList{"pdf"});
     EXPECT_TRUE(pane->transparentBox()->isEnabled());
     EXPECT_FALSE(pane->resolutionField()->isEnabled());

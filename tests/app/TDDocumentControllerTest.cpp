@@ -295,7 +295,7 @@ TEST_F(MachineryTest, ExportWritesTheChosenFormat)
     TDDocument *document = controller->newDocument();
     addRectangle(document, Rect(20, 30, 100, 60));
     TDExportPane *pane = delegate->exportPane();
-    pane->setFormatTag(3);
+    pane->setFormat(ExportFileFormat::Png);
     pane->resolutionField()->setText(QStringLiteral("144"));
     pane->setScopeTag(1);
 

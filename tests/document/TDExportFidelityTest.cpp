@@ -28,9 +28,6 @@ using scrivane::pdftest::pdftoppm;
 
 namespace {
 
-constexpr int PngTag = 3;
-constexpr int PdfTag = 2;
-
 QImage decodePng(const QByteArray &data)
 {
     QBuffer buffer(const_cast<QByteArray *>(&data));
@@ -68,8 +65,8 @@ struct Page {
     };
     Views allWays()
     {
-        const auto png = document.exportData(PngTag, 72, false, true);
-        const auto pdf = document.exportData(PdfTag, 72, false, true);
+        const auto png = document.exportData(ExportFileFormat::Png, 72, false, true);
+        const auto pdf = document.exportData(ExportFileFormat::Pdf, 72, false, true);
         if (!png || !pdf)
             return {};
         return {decodePng(*png), pdftoppm(*pdf).convertToFormat(QImage::Format_RGB32),

@@ -82,7 +82,7 @@ class ExportDelegate : public TDAppDelegateInterface {
 public:
     void setEditingText(bool) override {}
     void setMenuStates(bool, bool, bool) override {}
-    int exportFormat() const override { return format; }
+    ExportFileFormat exportFormat() const override { return format; }
     int exportDocumentBounds() const override { return documentScope; }
     void enableSelectionBounds(bool) override {}
     void enableResolution(bool on) override { resolution = on; }
@@ -90,7 +90,7 @@ public:
     int exportDPI() const override { return dpi; }
     bool exportTransparent() const override { return transparent; }
 
-    int format = 3;
+    ExportFileFormat format = ExportFileFormat::Png;
     int documentScope = 1;
     int dpi = 72;
     bool transparent = false;
@@ -135,23 +135,28 @@ TEST(TDRendering, ScaledRenderTruncatesSizeAndOrigin)
 TEST_F(PageFixture, BitmapExportsRecordTheResolutionTheyWereRenderedAt)
 {
     struct Case {
-        int tag;
+        const char *name;
+        ExportFileFormat format;
         bool alpha;
     };
-    for (const Case c : {Case{3, true}, Case{4, true}, Case{1, false}, Case{-1, false}}) {
-        const auto data = document.exportData(c.tag, 144, false, true);
-        ASSERT_TRUE(data) << c.tag;
+    for (const Case c :
+         {Case{"png", ExportFileFormat::Png, true}, Case{"tiff", ExportFileFormat::Tiff, true},
+          Case{"jpeg", ExportFileFormat::Jpeg, false}, Case{"bmp", ExportFileFormat::Bmp, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto data = document.exportData(c.format, 144, false, true);
+        ASSERT_TRUE(data);
         const QImage image = decode(*data);
-        ASSERT_EQ(image.size(), QSize(200, 100)) << c.tag;
-        EXPECT_NEAR(dpiOf(image), 144, 0.5) << c.tag;
-        EXPECT_TRUE(near(pixel(image, 40, 40), Red, c.tag == 1 ? 12 : 3)) << c.tag;
-        EXPECT_TRUE(near(pixel(image, 100, 20), White, c.tag == 1 ? 12 : 3)) << c.tag;
+        ASSERT_EQ(image.size(), QSize(200, 100));
+        EXPECT_NEAR(dpiOf(image), 144, 0.5);
+        const int tolerance = c.format == ExportFileFormat::Jpeg ? 12 : 3;
+        EXPECT_TRUE(near(pixel(image, 40, 40), Red, tolerance));
+        EXPECT_TRUE(near(pixel(image, 100, 20), White, tolerance));
     }
     // With "transparent" on, PNG and TIFF have no white underneath.
-    for (int tag : {3, 4}) {
-        const QImage image = decode(*document.exportData(tag, 72, true, true));
-        EXPECT_EQ(pixel(image, 80, 5).alpha(), 0) << tag;
-        EXPECT_TRUE(near(pixel(image, 20, 20), Red)) << tag;
+    for (const ExportFileFormat format : {ExportFileFormat::Png, ExportFileFormat::Tiff}) {
+        const QImage image = decode(*document.exportData(format, 72, true, true));
+        EXPECT_EQ(pixel(image, 80, 5).alpha(), 0) << static_cast<int>(format);
+        EXPECT_TRUE(near(pixel(image, 20, 20), Red)) << static_cast<int>(format);
     }
 }
 
@@ -161,13 +166,14 @@ TEST_F(PageFixture, FormatsThatCarryAProfileCarryTheGenericRGBOne)
     ASSERT_TRUE(generic);
     struct Row {
         const char *name;
-        int tag;
+        ExportFileFormat format;
         bool carries;
     };
-    for (const Row row : {Row{"png", 3, true}, Row{"jpeg", 1, true}, Row{"tiff", 4, true}, Row{"bmp", -1, false},
-                          Row{"gif", 7, false}}) {
+    for (const Row row : {Row{"png", ExportFileFormat::Png, true}, Row{"jpeg", ExportFileFormat::Jpeg, true},
+                          Row{"tiff", ExportFileFormat::Tiff, true}, Row{"bmp", ExportFileFormat::Bmp, false},
+                          Row{"gif", ExportFileFormat::Gif, false}}) {
         SCOPED_TRACE(row.name);
-        const auto data = document.exportData(row.tag, 72, false, true);
+        const auto data = document.exportData(row.format, 72, false, true);
         ASSERT_TRUE(data);
         const QImage image = decode(*data);
         ASSERT_FALSE(image.isNull());
@@ -183,13 +189,13 @@ TEST_F(PageFixture, FormatsThatCarryAProfileCarryTheGenericRGBOne)
         EXPECT_EQ(read->spaceType(), Profile::rgbSpace);
         EXPECT_FALSE(read->description().isEmpty());
         // The pixels are as drawn: the tag converts nothing.
-        EXPECT_TRUE(near(pixel(image, 20, 20), Red, row.tag == 1 ? 12 : 3));
+        EXPECT_TRUE(near(pixel(image, 20, 20), Red, row.format == ExportFileFormat::Jpeg ? 12 : 3));
     }
 }
 
 TEST_F(PageFixture, GifKeepsColoursAndTransparency)
 {
-    const auto data = document.exportData(7, 72, true, true);
+    const auto data = document.exportData(ExportFileFormat::Gif, 72, true, true);
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->startsWith("GIF89a"));
     const QImage image = decode(*data);
@@ -211,7 +217,7 @@ TEST_F(PageFixture, GifKeepsColoursAndTransparency)
 
 TEST_F(PageFixture, PdfOfTheDocumentCoversThePaperAndOfTheSelectionItsBounds)
 {
-    const auto pdf = document.exportData(2, 72, false, true);
+    const auto pdf = document.exportData(ExportFileFormat::Pdf, 72, false, true);
     ASSERT_TRUE(pdf);
     const QImage page = rasterise(*pdf, false, 72);
     if (page.isNull())
@@ -223,21 +229,22 @@ TEST_F(PageFixture, PdfOfTheDocumentCoversThePaperAndOfTheSelectionItsBounds)
     EXPECT_TRUE(near(pixel(page, 50, 5), White, 8));
 
     canvas.selection = {square};
-    const auto selection = document.exportData(2, 72, true, false);
+    const auto selection = document.exportData(ExportFileFormat::Pdf, 72, true, false);
     ASSERT_TRUE(selection);
     const QImage cropped = rasterise(*selection, false, 72, true);
     EXPECT_EQ(cropped.size(), QSize(20, 20));
     EXPECT_TRUE(near(pixel(cropped, 10, 10), Red, 8));
 
     // Transparent: nothing under the graphics.
-    const QImage clear = rasterise(*document.exportData(2, 72, true, true), false, 72, true);
+    const QImage clear =
+        rasterise(*document.exportData(ExportFileFormat::Pdf, 72, true, true), false, 72, true);
     EXPECT_EQ(pixel(clear, 50, 5).alpha(), 0);
     EXPECT_EQ(pixel(clear, 20, 20).alpha(), 255);
 }
 
 TEST_F(PageFixture, EpsOfTheDocument)
 {
-    const auto eps = document.exportData(0, 72, false, true);
+    const auto eps = document.exportData(ExportFileFormat::Eps, 72, false, true);
     ASSERT_TRUE(eps);
     EXPECT_TRUE(eps->startsWith("%!PS-Adobe"));
     const QImage page = rasterise(*eps, true, 144);
@@ -252,30 +259,31 @@ TEST_F(PageFixture, ExportPanelFollowsTheAccessory)
 {
     ExportDelegate delegate;
     const ServicesScope panels(document, {.appDelegate = &delegate});
-    delegate.format = 2;
+    delegate.format = ExportFileFormat::Pdf;
     EXPECT_EQ(document.exportFormat(), QStringList{"pdf"});
     EXPECT_FALSE(delegate.resolution);
     EXPECT_TRUE(delegate.transparency);
-    delegate.format = 1;
+    delegate.format = ExportFileFormat::Jpeg;
     EXPECT_EQ(document.exportFormat(), (QStringList{"jpg", "jpeg"}));
     EXPECT_TRUE(delegate.resolution);
     EXPECT_FALSE(delegate.transparency);
-    delegate.format = 5;
+    // A value cast from a tag no format has.
+    delegate.format = static_cast<ExportFileFormat>(5);
     EXPECT_TRUE(document.exportFormat().isEmpty());
     // SVG pictures graphics whose effects it cannot express at the chosen
     // resolution.
-    delegate.format = 6;
+    delegate.format = ExportFileFormat::Svg;
     document.exportFormat();
     EXPECT_TRUE(delegate.resolution);
 
-    delegate.format = 3;
+    delegate.format = ExportFileFormat::Png;
     delegate.dpi = 0; // read as 72
     const QString path = freshFolder() + "/drawing.png";
     EXPECT_FALSE(document.exportPanelDidEnd(path, false));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(document.exportPanelDidEnd(path, true));
     EXPECT_EQ(QImage(path).size(), QSize(100, 50));
-    delegate.format = 6;
+    delegate.format = ExportFileFormat::Svg;
     const QString svg = freshFolder() + "/drawing.svg";
     EXPECT_TRUE(document.exportPanelDidEnd(svg, true));
     EXPECT_TRUE(QFileInfo(svg).isFile());

@@ -560,21 +560,24 @@ TEST_F(SvgFilesFixture, ExportCommandWritesSvgAndTitlesTheFormatForImages)
     struct Delegate : TDAppDelegateInterface {
         void setEditingText(bool) override {}
         void setMenuStates(bool, bool, bool) override {}
-        int exportFormat() const override { return 6; }
+        ExportFileFormat exportFormat() const override { return ExportFileFormat::Svg; }
         int exportDocumentBounds() const override { return 1; }
         void enableSelectionBounds(bool) override {}
         void enableResolution(bool) override {}
         void enableTransparent(bool) override {}
         int exportDPI() const override { return 72; }
         bool exportTransparent() const override { return transparent; }
-        void setExportFormatTitle(int tag, const QString &t) override { title = std::to_string(tag) + t.toStdString(); }
+        void setExportFormatTitle(ExportFileFormat format, const QString &t) override
+        {
+            title = (format == ExportFileFormat::Svg ? "svg: " : "other: ") + t.toStdString();
+        }
         bool transparent = false;
         std::string title;
     } delegate;
     const ServicesScope panels(document, {.appDelegate = &delegate});
     add(svgtest::rectangle(Rect(10, 10, 20, 20), Color::red()));
     EXPECT_EQ(document.exportFormat(), QStringList{"svg"});
-    EXPECT_EQ(delegate.title, "6SVG");
+    EXPECT_EQ(delegate.title, "svg: SVG");
 
     // Opaque unless the transparent box is ticked: white under the drawing.
     const QString path = folder + "/drawing.svg";
@@ -591,7 +594,7 @@ TEST_F(SvgFilesFixture, ExportCommandWritesSvgAndTitlesTheFormatForImages)
 
     imageFilled(Rect(40, 10, 20, 20), solidPng(4, 2, Qt::red));
     EXPECT_TRUE(document.exportFormat().isEmpty()); // a folder: any name
-    EXPECT_EQ(delegate.title, "6SVG Folder");
+    EXPECT_EQ(delegate.title, "svg: SVG Folder");
 }
 
 // --- Text ---------------------------------------------------------------------------------------------

@@ -444,7 +444,7 @@ TEST_P(SvgRendering, RsvgDrawsTheExportAsTheProgramDoes)
     document.setHeight(PageHeight);
     drawing.draw(document);
 
-    const auto png = document.exportData(3, 72, true, true);
+    const auto png = document.exportData(ExportFileFormat::Png, 72, true, true);
     ASSERT_TRUE(png);
     const QImage own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(own.size(), QSize(PageWidth, PageHeight));
@@ -528,10 +528,10 @@ Exported exportDrawing(TDDocument &document, const Drawing &drawing, int dpi)
     document.setHeight(PageHeight);
     drawing.draw(document);
     Exported e;
-    if (const auto png = document.exportData(3, dpi, true, true))
+    if (const auto png = document.exportData(ExportFileFormat::Png, dpi, true, true))
         e.own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QString path = freshFolder() + "/" + drawing.name + ".svg";
-    EXPECT_TRUE(succeeded(document.exportToFile(path, 6, dpi, true, true)));
+    EXPECT_TRUE(succeeded(document.exportToFile(path, ExportFileFormat::Svg, dpi, true, true)));
     e.svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
     return e;
 }

@@ -51,7 +51,7 @@ std::shared_ptr<TDGradient> redToBlue()
 TEST(TDFillStyle, NewStyleDefaultsAndItsDictionary)
 {
     TDFillStyle fill;
-    EXPECT_EQ(fill.style(), 0);
+    EXPECT_EQ(fill.style(), TDFillNone);
     EXPECT_EQ(fill.color(), Color::white());
     EXPECT_EQ(fill.windingRule(), 1);
     EXPECT_FLOAT_EQ(fill.imageAlpha(), 1);
@@ -94,23 +94,23 @@ TEST(TDFillStyle, DictionaryRoundTripOfEveryStyle)
     const QByteArray png = twoToneImage(4, 4, Qt::red, Qt::blue);
     std::vector<std::function<void(TDFillStyle &)>> setups = {
         [](TDFillStyle &f) {
-            f.setStyle(1);
+            f.setStyle(TDFillColor);
             f.setColor(Color::calibratedRGB(0.2f, 0.4f, 0.6f, 0.5f));
             f.setWinding(0);
         },
         [&](TDFillStyle &f) {
-            f.setStyle(2);
+            f.setStyle(TDFillImage);
             f.setImageData(png, "png");
             f.setImageAlpha(0.25f);
         },
         [](TDFillStyle &f) {
-            f.setStyle(3);
+            f.setStyle(TDFillGradient);
             f.setGradient(redToBlue());
             f.setGradientStyle(1);
             f.setGradientFromPoint(Point(0.1f, 0.3f), Point(0.9f, 0.7f));
         },
         [](TDFillStyle &f) {
-            f.setStyle(3);
+            f.setStyle(TDFillGradient);
             f.setGradient(redToBlue());
             f.setGradientStyle(1);
             f.setGradientFromPoint(Point(0.5f, 0.5f), Point(0.9f, 0.5f));
@@ -173,7 +173,7 @@ TEST(TDFillStyle, StoredValuesOfTheWrongKindAreSkipped)
     dictionary.insert("GradientStyle", 1e300);
     dictionary.insert("Image", "not data");
     const auto fill = TDFillStyle::objectWithYAML(dictionary);
-    EXPECT_EQ(fill->style(), 0);
+    EXPECT_EQ(fill->style(), TDFillNone);
     EXPECT_EQ(fill->color(), Color::white());
     EXPECT_FLOAT_EQ(fill->imageAlpha(), 1);
     EXPECT_FALSE(fill->gradient());
@@ -284,7 +284,7 @@ TEST(TDFillStyle, EverySetterUndoesAndRedoes)
     const Case cases[] = {
         {"setColor", [](TDFillStyle &f) { f.setColor(Color::red()); },
          [](const TDFillStyle &f) { return ArchivedColor::value(f.color()); }},
-        {"setStyle", [](TDFillStyle &f) { f.setStyle(1); },
+        {"setStyle", [](TDFillStyle &f) { f.setStyle(TDFillColor); },
          [&](const TDFillStyle &f) { return number(f.style()); }},
         {"setStyle_n", [](TDFillStyle &f) { f.setStyle_n(PropertyList(3)); },
          [&](const TDFillStyle &f) { return number(f.style()); }},
@@ -333,7 +333,7 @@ TEST(TDFillStyle, SettersWithoutChangeRegisterNothing)
 {
     GraphicInDocument f;
     f.fill().setColor(f.fill().color());
-    f.fill().setStyle(0);
+    f.fill().setStyle(TDFillNone);
     f.fill().setWinding(1);
     f.fill().setImageAlpha(1);
     f.fill().setGradientStyle(0);
@@ -475,9 +475,10 @@ TEST(TDFillStyle, OutlineViewAndStylesWithoutPaintDrawNothing)
     TDFillStyle &fill = *graphic->fillStyle();
     fill.setColor(Color::red());
     fill.setImageData(twoToneImage(2, 2, Qt::red, Qt::red), "png");
-    for (int style : {0, 1, 2, 3, 4}) {
+    for (const TDFillStyleCode style : {TDFillNone, TDFillColor, TDFillImage, TDFillGradient, TDFillText}) {
         fill.setStyle(style);
-        const QImage image = render(*graphic, style == 0 || style == 4 ? nullptr : &outline);
+        const QImage image =
+            render(*graphic, style == TDFillNone || style == TDFillText ? nullptr : &outline);
         EXPECT_EQ(pixelAt(image, 30, 20).alpha(), 0) << style;
     }
 }
@@ -729,7 +730,7 @@ TEST(TDStyles, RandomEditsUndoAndRedoToTheReplayedDictionaries)
             log += std::to_string(kind) + ":" + std::to_string(value) + " ";
             switch (kind) {
             case 0:
-                fill.setStyle(value % 4);
+                fill.setStyle(static_cast<TDFillStyleCode>(value % 4));
                 break;
             case 1:
                 fill.setColor(Color::calibratedRGB(value / 4.0f, 0.5f, 0));
@@ -768,7 +769,7 @@ TEST(TDStyles, RandomEditsUndoAndRedoToTheReplayedDictionaries)
                 stroke.setEndArrowSize(float(50 + 25 * value));
                 break;
             default:
-                stroke.setStyle(value % 2);
+                stroke.setStyle(static_cast<TDStrokeStyleCode>(value % 2));
                 break;
             }
             // An edit that changed nothing made no step.

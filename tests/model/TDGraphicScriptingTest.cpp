@@ -52,7 +52,7 @@ TEST(TDGraphicScripting, StyleCodesMapBothWaysAndUnknownCodesClear)
     EXPECT_EQ(g->fillStyle()->style(), TDFillStyle::None);
     EXPECT_EQ(s.fillType(), "fNon");
     s.setStrokeType("sArt");
-    EXPECT_EQ(g->strokeStyle()->style(), 2);
+    EXPECT_EQ(g->strokeStyle()->style(), TDStrokeBrush);
     s.setStrokeType("fSol");
     EXPECT_EQ(s.strokeType(), "sNon");
 }
@@ -199,7 +199,7 @@ TEST(TDGraphicScripting, TextContentsAreReadAndReplacedAsOneUndoStep)
     EXPECT_EQ(s.fillText(), QStringLiteral("Hello\nWorld"));
 
     // A stroke that is no text keeps what it is given for when it is.
-    const int strokeStyle = box->strokeStyle()->style();
+    const TDStrokeStyleCode strokeStyle = box->strokeStyle()->style();
     s.setStrokeText(QStringLiteral("along"));
     EXPECT_EQ(box->strokeStyle()->style(), strokeStyle);
     EXPECT_EQ(s.strokeText(), QStringLiteral("along"));

@@ -79,7 +79,7 @@ TEST(TDStrokeStylePressure, TheDictionaryHoldsThePointsOfABrushWithPressure)
 {
     struct Case {
         const char *name;
-        int style;
+        TDStrokeStyleCode style;
         bool pressure;
         bool written;
     };

@@ -36,7 +36,7 @@ PathBase horizontalLine()
 TEST(TDStrokeStyle, NewStyleDefaults)
 {
     TDStrokeStyle stroke;
-    EXPECT_EQ(stroke.style(), 1);
+    EXPECT_EQ(stroke.style(), TDStrokeLine);
     EXPECT_EQ(stroke.color(), Color::black());
     EXPECT_FLOAT_EQ(stroke.strokeWidth(), 1);
     EXPECT_EQ(stroke.capStyle(), 0);
@@ -155,9 +155,9 @@ TEST(TDStrokeStyle, EverySetterUndoesAndRedoes)
         auto settings = [&] {
             auto copy = std::make_shared<TDStrokeStyle>();
             copy->copyStyleFrom(f.stroke());
-            copy->setStyle(1);
+            copy->setStyle(TDStrokeLine);
             PropertyList d = copy->toYAML();
-            d.insert("style", f.stroke().style());
+            d.insert("style", int(f.stroke().style()));
             d.insert("brush", f.stroke().brush());
             return d;
         };
@@ -212,7 +212,7 @@ TEST(TDStrokeStyle, StrokeBoundsUseAWholeWidthOfAtLeastOne)
     }
     // No stroke: the path's own bounds.
     GraphicInDocument f(horizontalLine());
-    f.stroke().setStyle(0);
+    f.stroke().setStyle(TDStrokeNone);
     EXPECT_EQ(f.stroke().strokeBounds(), Rect(10, 20, 40, 0));
 }
 
@@ -367,7 +367,7 @@ TEST(TDStrokeStyle, HitTestsFollowTheWidth)
     f.stroke().setStrokeWidth(4);
     EXPECT_TRUE(f.stroke().intersectsPoint(Point(30, 22.9f))); // width / 2 + 1
     EXPECT_FALSE(f.stroke().intersectsPoint(Point(30, 23.5f)));
-    f.stroke().setStyle(0);
+    f.stroke().setStyle(TDStrokeNone);
     EXPECT_FALSE(f.stroke().intersectsPoint(Point(30, 20)));
     TDStrokeStyle detached;
     EXPECT_FALSE(detached.intersectsPoint(Point(0, 0)));
@@ -444,7 +444,7 @@ TEST(TDStrokeStyle, StoredValuesOfTheWrongKindAreSkipped)
     dictionary.insert("StrokeCaps", 1e12);
     dictionary.insert("EndArrowSize", PropertyList(PropertyList::Dictionary()));
     const auto stroke = TDStrokeStyle::objectWithYAML(dictionary);
-    EXPECT_EQ(stroke->style(), 1);
+    EXPECT_EQ(stroke->style(), TDStrokeLine);
     EXPECT_FLOAT_EQ(stroke->strokeWidth(), 1);
     EXPECT_EQ(stroke->color(), Color::black());
     EXPECT_EQ(stroke->dashes(), (std::vector<float>{2, 1}));
@@ -506,7 +506,7 @@ TEST(TDStrokeStyle, OutlineViewDrawsAHairlineEvenWithoutAStroke)
     DrawTarget outline(true);
     auto graphic = PathGraphic::make(horizontalLine());
     TDStrokeStyle &stroke = *graphic->strokeStyle();
-    stroke.setStyle(0);
+    stroke.setStyle(TDStrokeNone);
     EXPECT_EQ(pixelAt(render(*graphic), 30, 20).alpha(), 0);
     QImage image = render(*graphic, &outline);
     const QColor hairline = pixelAt(image, 30, 19).alpha() ? pixelAt(image, 30, 19) : pixelAt(image, 30, 20);
@@ -515,7 +515,7 @@ TEST(TDStrokeStyle, OutlineViewDrawsAHairlineEvenWithoutAStroke)
     EXPECT_EQ(pixelAt(image, 30, 22).alpha(), 0); // one pixel, not the width
 
     // A coloured stroke is darkened in outline view.
-    stroke.setStyle(1);
+    stroke.setStyle(TDStrokeLine);
     stroke.setColor(Color::calibratedRGB(1, 1, 1));
     stroke.setStrokeWidth(8);
     image = render(*graphic, &outline);
@@ -530,7 +530,7 @@ TEST(TDStrokeStyle, TextStrokesWithoutTextDrawOnlyTheirLine)
     auto graphic = PathGraphic::make(horizontalLine());
     TDStrokeStyle &stroke = *graphic->strokeStyle();
     stroke.setStrokeWidth(6);
-    stroke.setStyle(3);
+    stroke.setStyle(TDStrokeText);
     EXPECT_EQ(pixelAt(render(*graphic), 30, 20).alpha(), 0);
     // Text along the path with "text and line" set draws the line.
     PropertyList dictionary = stroke.toYAML();

@@ -227,7 +227,7 @@ TEST(TDTextFill, TheFillDictionaryKeepsTextAndSettings)
 TEST(TDTextFill, UnreadableStoredTextIsWrittenBackUnchanged)
 {
     PropertyList fill{PropertyList::Dictionary()};
-    fill.insert(QStringLiteral("FillStyle"), TDFillStyle::TextFill);
+    fill.insert(QStringLiteral("FillStyle"), int(TDFillStyle::TextFill));
     fill.insert(QStringLiteral("FillTextKey"), PropertyList(QByteArray("not an archive")));
     fill.insert(QStringLiteral("FillText"), PropertyList(QByteArray("typedstream")));
     const auto style = TDFillStyle::objectWithYAML(fill);

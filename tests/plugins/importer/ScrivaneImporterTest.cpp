@@ -57,13 +57,13 @@ TDGraphicPtr textGraphic(const QString &fillText, const QString &strokeText = QS
     graphic->setTransformation(TDGraphic::transformForBounds(Rect(10, 10, 100, 40)));
     if (!fillText.isEmpty()) {
         PropertyList fill{PropertyList::Dictionary()};
-        fill.insert(QStringLiteral("FillStyle"), TDFillStyle::TextFill);
+        fill.insert(QStringLiteral("FillStyle"), int(TDFillStyle::TextFill));
         fill.insert(QStringLiteral("FillTextKey"), PropertyList(archivedText(fillText)));
         graphic->fillStyle()->initWithDictionary(fill);
     }
     if (!strokeText.isEmpty()) {
         PropertyList stroke{PropertyList::Dictionary()};
-        stroke.insert(QStringLiteral("StrokeStyle"), TDStrokeStyle::TextStroke);
+        stroke.insert(QStringLiteral("StrokeStyle"), int(TDStrokeStyle::TextStroke));
         stroke.insert(QStringLiteral("text"), PropertyList(archivedText(strokeText)));
         graphic->strokeStyle()->initWithDictionary(stroke);
     }
