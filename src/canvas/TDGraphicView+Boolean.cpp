@@ -53,9 +53,9 @@ engine::Status combineOperands(const std::vector<CommandPath> &operands, engine:
 
 } // namespace
 
-void TDGraphicView::reportEngineFailure(int code)
+void TDGraphicView::reportEngineFailure(engine::Status code)
 {
-    const QString message = engineFailureMessage(static_cast<engine::Status>(code));
+    const QString message = engineFailureMessage(code);
     qWarning("%s", qPrintable(message));
     if (m_document)
         m_document->setStatusText(message);
@@ -125,7 +125,7 @@ bool TDGraphicView::boolean(PathOperation operation)
     const engine::Status code = combineOperands(operandsOf(operands), engineOperation(operation), result);
     // A refusal changes nothing: the operands stay as they were.
     if (code != engine::Status::Ok) {
-        reportEngineFailure(static_cast<int>(code));
+        reportEngineFailure(code);
         return false;
     }
     static const char *const names[] = {"Add", "Intersect", "Subtract", "XOR", "Cut"};
@@ -149,7 +149,7 @@ bool TDGraphicView::booleanDivide()
     if (code == engine::Status::Ok)
         code = combineOperands(paths, engine::Operation::Difference, outside);
     if (code != engine::Status::Ok) {
-        reportEngineFailure(static_cast<int>(code));
+        reportEngineFailure(code);
         return false;
     }
     // One graphic holds both pieces as separate subpaths.

@@ -39,6 +39,10 @@ class QDragMoveEvent;
 class QDropEvent;
 class QTabletEvent;
 
+namespace scrivane::engine {
+enum class Status;
+}
+
 namespace scrivane {
 
 class GraphicsContext;
@@ -795,7 +799,7 @@ private:
     // for no path) and removes the others, as one named step.
     void installCombinedPath(const TDGraphicArray &operands, std::optional<TDBezierPath> path,
                              const QString &actionName);
-    void reportEngineFailure(int code);
+    void reportEngineFailure(engine::Status code);
     // Runs the conversion on every selected graphic as one named step; the
     // results (or the graphics that could not be converted) become the
     // selection.
