@@ -118,9 +118,9 @@ void TDGraphicView::installCombinedPath(const TDGraphicArray &operands, std::opt
 
 bool TDGraphicView::boolean(PathOperation operation)
 {
-    if (m_selectedGraphics.size() < 2 || !m_document)
+    if (m_selection.graphics().size() < 2 || !m_document)
         return false;
-    const TDGraphicArray operands = m_selectedGraphics;
+    const TDGraphicArray operands = m_selection.graphics();
     CommandPath result;
     const engine::Status code = combineOperands(operandsOf(operands), engineOperation(operation), result);
     // A refusal changes nothing: the operands stay as they were.
@@ -140,9 +140,9 @@ bool TDGraphicView::boolean(PathOperation operation)
 
 bool TDGraphicView::booleanDivide()
 {
-    if (m_selectedGraphics.size() < 2 || !m_document)
+    if (m_selection.graphics().size() < 2 || !m_document)
         return false;
-    const TDGraphicArray operands = m_selectedGraphics;
+    const TDGraphicArray operands = m_selection.graphics();
     const std::vector<CommandPath> paths = operandsOf(operands);
     CommandPath inside, outside;
     engine::Status code = combineOperands(paths, engine::Operation::Intersection, inside);
@@ -164,11 +164,11 @@ bool TDGraphicView::booleanDivide()
 
 void TDGraphicView::boolOutline()
 {
-    if (m_selectedGraphics.empty() || !m_document)
+    if (m_selection.graphics().empty() || !m_document)
         return;
     // Every outline is made before anything changes, so that a refusal
     // leaves the whole selection as it was.
-    const TDGraphicArray graphics = m_selectedGraphics;
+    const TDGraphicArray graphics = m_selection.graphics();
     std::vector<TDBezierPath> outlines;
     outlines.reserve(graphics.size());
     for (const TDGraphicPtr &graphic : graphics) {

@@ -85,10 +85,10 @@ void TDGraphicView::deleteSelection()
         updateStatusText();
         return;
     }
-    if (!m_selectedGraphics.empty() && m_document) {
+    if (!m_selection.graphics().empty() && m_document) {
         TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
         invalidateSelection();
-        for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics))
+        for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics()))
             m_document->removeGraphic(graphic.get());
         step.name(QStringLiteral("Delete"));
     }

@@ -51,11 +51,11 @@ void TDGraphicView::translateGraphic(TDGraphic &graphic, float dx, float dy)
 
 void TDGraphicView::group()
 {
-    if (m_selectedGraphics.size() < 2 || !m_document)
+    if (m_selection.graphics().size() < 2 || !m_document)
         return;
     TDCommandStep step(undoOf(m_document));
     const auto newGroup = std::make_shared<TDGroup>();
-    m_document->addGraphic(newGroup, m_selectedGraphics.front().get());
+    m_document->addGraphic(newGroup, m_selection.graphics().front().get());
     // The members keep their stacking order inside the group, bottom first.
     const TDGraphicArray members = orderedSelectedGraphics();
     for (const TDGraphicPtr &member : members)
@@ -68,11 +68,11 @@ void TDGraphicView::group()
 
 void TDGraphicView::ungroup()
 {
-    if (m_selectedGraphics.empty() || !m_document)
+    if (m_selection.graphics().empty() || !m_document)
         return;
     TDCommandStep step(undoOf(m_document));
     TDGraphicArray children;
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
         const auto group = std::dynamic_pointer_cast<TDGroup>(graphic);
         if (!group || !group->layer())
             continue;
@@ -94,16 +94,16 @@ void TDGraphicView::align(AlignEdge edge)
         return;
     if (drawMode() == Tool::Edit) {
         TDCommandStep step(undoOf(m_document));
-        for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
+        for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
             const QList<int> nodes = selectedNodesForGraphic(graphic.get());
             if (const auto bezier = std::dynamic_pointer_cast<TDBezierGraphic>(graphic); bezier && !nodes.isEmpty())
                 bezier->alignNodes(nodes, edge == AlignEdge::HorizontalCentre);
         }
         return;
     }
-    if (m_selectedGraphics.size() < 2)
+    if (m_selection.graphics().size() < 2)
         return;
-    const TDGraphicArray graphics = m_selectedGraphics;
+    const TDGraphicArray graphics = m_selection.graphics();
     const Rect reference = graphics.front()->bounds();
     invalidateSelection();
     {
@@ -121,11 +121,11 @@ void TDGraphicView::align(AlignEdge edge)
 
 void TDGraphicView::split()
 {
-    if (m_selectedGraphics.empty() || !m_document)
+    if (m_selection.graphics().empty() || !m_document)
         return;
     TDCommandStep step(undoOf(m_document));
     TDGraphicArray pieces;
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
         const auto bezier = std::dynamic_pointer_cast<TDBezierGraphic>(graphic);
         if (!bezier)
             continue;
@@ -143,10 +143,10 @@ void TDGraphicView::split()
 
 void TDGraphicView::combine()
 {
-    if (m_selectedGraphics.size() < 2 || !m_document)
+    if (m_selection.graphics().size() < 2 || !m_document)
         return;
     TDCommandStep step(undoOf(m_document));
-    const TDGraphicArray graphics = m_selectedGraphics;
+    const TDGraphicArray graphics = m_selection.graphics();
     const auto target = std::dynamic_pointer_cast<TDBezierGraphic>(graphics.front()->convertToBezier());
     if (!target)
         return;
@@ -170,12 +170,12 @@ void TDGraphicView::convertSelection(const std::function<TDGraphicPtr(TDGraphic 
                                      const QString &actionName)
 {
     stopTextEditing();
-    if (m_selectedGraphics.empty() || !m_document)
+    if (m_selection.graphics().empty() || !m_document)
         return;
     TDCommandStep step(undoOf(m_document));
     TDGraphicArray results;
     QString firstError;
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
         QString error;
         TDGraphicPtr result = convert(*graphic, &error);
         if (!result && firstError.isEmpty())
@@ -220,7 +220,7 @@ void TDGraphicView::actNodes(NodeEdit edit, const QString &actionName)
     if (!m_document)
         return;
     TDCommandStep step(undoOf(m_document));
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
         const QList<int> nodes = selectedNodesForGraphic(graphic.get());
         if (const auto bezier = std::dynamic_pointer_cast<TDBezierGraphic>(graphic); bezier && !nodes.isEmpty())
             (bezier.get()->*edit)(nodes);
@@ -257,7 +257,7 @@ void TDGraphicView::connectNodes()
 
 void TDGraphicView::flip(Axis axis)
 {
-    const TDGraphicArray graphics = m_selectedGraphics;
+    const TDGraphicArray graphics = m_selection.graphics();
     const Rect bounds = selectedBounds();
     invalidateSelection();
     if (!graphics.empty()) {
@@ -279,10 +279,10 @@ void TDGraphicView::flip(Axis axis)
 
 void TDGraphicView::distribute(Axis axis)
 {
-    if (m_selectedGraphics.size() < 2 || !m_document)
+    if (m_selection.graphics().size() < 2 || !m_document)
         return;
     const bool horizontally = axis == Axis::Horizontal;
-    TDGraphicArray sorted = m_selectedGraphics;
+    TDGraphicArray sorted = m_selection.graphics();
     // Stable: graphics at the same place keep their selection order.
     std::stable_sort(sorted.begin(), sorted.end(), [horizontally](const TDGraphicPtr &a, const TDGraphicPtr &b) {
         return horizontally ? a->bounds().minX() < b->bounds().minX() : a->bounds().minY() < b->bounds().minY();

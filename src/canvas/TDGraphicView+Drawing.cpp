@@ -205,7 +205,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
 
     drawGraphicsInRect(context, r);
 
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
         context.save();
         graphic->drawSelectionInView(this, context);
         context.restore();
@@ -225,7 +225,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
     }
 
     if (drawMode() == Tool::Edit)
-        for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
+        for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
             context.save();
             graphic->drawEditingInView(this, context);
             context.restore();
@@ -446,7 +446,7 @@ bool TDGraphicView::rectOverHandleAtPoint(const Rect &rect, Point handle, Handle
 Knob TDGraphicView::knobUnderPoint(Point p) const
 {
     const Rect bounds = selectedBounds();
-    if (m_selectedGraphics.empty() || isZeroRect(bounds))
+    if (m_selection.graphics().empty() || isZeroRect(bounds))
         return Knob::None;
     const std::array<bool, 4> show = showHandlesForSelectionRect(bounds);
     const float m = 10 / zoom();
@@ -533,28 +533,24 @@ void TDGraphicView::invalidateSelection()
 void TDGraphicView::selectedGraphicDidChange(const TDGraphic &, const Rect &changed)
 {
     selectionWillChange();
-    m_selectionChangeArea = MyUnionRect(m_selectionChangeArea, changed);
+    m_selection.noteChangedArea(changed);
 }
 
 void TDGraphicView::selectionWillChange()
 {
-    if (m_selectionChanging)
+    if (!m_selection.beginChange())
         return;
-    m_selectionChanging = true;
     // Where the selection was last shown, when that still holds for the
     // zoom and the tool; otherwise where it is now.
-    const ShownSelection &shown = m_shownSelection.value_or(ShownSelection{});
-    const bool stillShown = m_shownSelection && shown.zoom == zoom() && shown.tool == drawMode() &&
-                            shown.mode == m_mode && shown.editing == editingGraphic();
-    setNeedsDisplayInRect(stillShown ? shown.area : selectionRect());
-    if (!m_selectionSettleQueued) {
+    const std::optional<Rect> shown = m_selection.shownArea(zoom(), drawMode(), m_mode, editingGraphic());
+    setNeedsDisplayInRect(shown ? *shown : selectionRect());
+    if (m_selection.queueEnd()) {
         // The group ends at the latest when control is back in the event
         // loop, before any paint.
-        m_selectionSettleQueued = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
-                m_selectionSettleQueued = false;
+                m_selection.endDequeued();
                 settleSelectionChange();
             },
             Qt::QueuedConnection);
@@ -563,46 +559,35 @@ void TDGraphicView::selectionWillChange()
 
 void TDGraphicView::settleSelectionChange()
 {
-    if (!m_selectionChanging)
+    if (!m_selection.changing())
         return;
-    m_selectionChanging = false;
     const Rect area = selectionRect();
-    m_shownSelection = ShownSelection{area, zoom(), drawMode(), m_mode, editingGraphic()};
+    const std::optional<Rect> changed =
+        m_selection.endChange(TDSelection::Shown{area, zoom(), drawMode(), m_mode, editingGraphic()});
     setNeedsDisplayInRect(area);
-    setNeedsDisplayInRect(std::exchange(m_selectionChangeArea, Rect()));
+    setNeedsDisplayInRect(changed.value_or(Rect()));
 }
 
 // --- Bounds ---------------------------------------------------------------------------------------------
 
-std::optional<TDGraphicView::SelectionMeasure> TDGraphicView::selectionMeasure() const
+std::optional<TDSelection::Context> TDGraphicView::selectionContext() const
 {
     // Only the document's own canvas hears of every change of bounds.
     if (!m_document || m_document->graphicView() != this)
         return std::nullopt;
-    return SelectionMeasure{m_index->boundsChanges(),
-                            m_selectionVersion,
-                            zoom(),
-                            drawMode(),
-                            m_mode,
-                            editingGraphic(),
-                            m_outlineView,
-                            m_useIsolation,
-                            m_document->currentLayer()};
-}
-
-Rect TDGraphicView::remembered(RememberedRect &slot, const std::function<Rect()> &compute) const
-{
-    const std::optional<SelectionMeasure> now = selectionMeasure();
-    if (now && slot.measure == now)
-        return slot.rect;
-    slot.rect = compute();
-    slot.measure = now;
-    return slot.rect;
+    return TDSelection::Context{m_index->boundsChanges(),
+                                zoom(),
+                                drawMode(),
+                                m_mode,
+                                editingGraphic(),
+                                m_outlineView,
+                                m_useIsolation,
+                                m_document->currentLayer()};
 }
 
 Rect TDGraphicView::selectionRect() const
 {
-    return remembered(m_rememberedSelectionRect, [this] { return computeSelectionRect(); });
+    return m_selection.handleArea(selectionContext(), [this] { return computeSelectionRect(); });
 }
 
 Rect TDGraphicView::computeSelectionRect() const
@@ -615,19 +600,19 @@ Rect TDGraphicView::computeSelectionRect() const
             r = outsetRect(bounds, 17 / z);
     }
     const bool editTool = drawMode() == Tool::Edit;
-    for (const TDGraphicPtr &graphic : m_selectedGraphics)
+    for (const TDGraphicPtr &graphic : m_selection.graphics())
         r = MyUnionRect(r, outsetRect(editTool ? graphic->editingBounds() : graphic->updateBounds(), 8 / z));
     return r;
 }
 
 Rect TDGraphicView::selectedBounds() const
 {
-    return remembered(m_rememberedBounds, [this] { return boundsFor(m_selectedGraphics, false); });
+    return m_selection.bounds(selectionContext());
 }
 
 Rect TDGraphicView::selectedDrawingBounds() const
 {
-    return remembered(m_rememberedDrawingBounds, [this] { return boundsFor(m_selectedGraphics, true); });
+    return m_selection.drawingBounds(selectionContext());
 }
 
 Rect TDGraphicView::boundsFor(const TDGraphicArray &graphics, bool drawing) const

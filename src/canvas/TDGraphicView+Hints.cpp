@@ -62,19 +62,19 @@ QString TDGraphicView::statusHint(unsigned modifiers) const
             return refusal;
     switch (drawMode()) {
     case Tool::Select: {
-        if (m_selectedGraphics.empty())
+        if (m_selection.graphics().empty())
             return hint(editingGroup() ? "Editing group.  *E end"
                                        : "Click/drag to select graphics.  *S toggle  *M underneath");
         if (C)
             return hint("Drag handles to rotate/skew.  *S constrain  *M static fill");
         const QString prefix = editingGroup() ? hint("Editing group.  *E end  ") : QString();
-        if (m_selectedGraphics.size() == 1)
+        if (m_selection.graphics().size() == 1)
             return TDStatusText::format(hint("<b>%@ selected.</b> %@Drag handles to resize.  *C rotate/skew"),
-                                        Arguments{TDStatusText::escaped(m_selectedGraphics.front()->name()), prefix});
+                                        Arguments{TDStatusText::escaped(m_selection.graphics().front()->name()), prefix});
         // Class tests (subclasses count: a layer is a group); the walk stops
         // once no test can hold.
         bool rectangles = true, ovals = true, groups = true;
-        for (const TDGraphicPtr &g : m_selectedGraphics) {
+        for (const TDGraphicPtr &g : m_selection.graphics()) {
             rectangles = rectangles && dynamic_cast<const TDRectangle *>(g.get());
             ovals = ovals && dynamic_cast<const TDOval *>(g.get());
             groups = groups && dynamic_cast<const TDGroup *>(g.get());
@@ -85,10 +85,10 @@ QString TDGraphicView::statusHint(unsigned modifiers) const
                           : ovals    ? "<b>%d ovals selected.</b> %@Drag handles to resize.  *C rotate/skew"
                           : groups   ? "<b>%d groups selected.</b> %@Drag handles to resize.  *C rotate/skew"
                                      : "<b>%d graphics selected.</b> %@Drag handles to resize.  *C rotate/skew";
-        return TDStatusText::format(hint(key), Arguments{double(m_selectedGraphics.size()), prefix});
+        return TDStatusText::format(hint(key), Arguments{double(m_selection.graphics().size()), prefix});
     }
     case Tool::Edit:
-        return hint(m_selectedGraphics.empty()
+        return hint(m_selection.graphics().empty()
                         ? "Double click/drag to edit graphics.  *S toggle  *A inside box  *M underneath"
                         : "Drag handles to edit selected graphics.  *S constrain  *A non-smooth curves  *A*M add node");
     case Tool::Paint:

@@ -119,7 +119,7 @@ bool TDGraphicView::keyDown(const TDEvent &event)
         if (editingGraphic() || m_mode == EditState::EditTool) {
             stopEditing();
         } else {
-            const TDGraphicPtr first = m_selectedGraphics.empty() ? nullptr : m_selectedGraphics.front();
+            const TDGraphicPtr first = m_selection.graphics().empty() ? nullptr : m_selection.graphics().front();
             if (first && opensForEditing(*first)) {
                 first->startEditingWithEvent(nullptr, this);
             } else {
@@ -216,8 +216,8 @@ void TDGraphicView::flagsChanged(const TDEvent &event)
 
 void TDGraphicView::insertTab()
 {
-    if (!m_selectedGraphics.empty())
-        makeFirstSelected(m_selectedGraphics.back().get());
+    if (!m_selection.graphics().empty())
+        makeFirstSelected(m_selection.graphics().back().get());
 }
 
 void TDGraphicView::leaveGroup()
@@ -237,9 +237,9 @@ void TDGraphicView::leaveGroup()
 
 void TDGraphicView::nudge(float dx, float dy)
 {
-    if ((dx == 0 && dy == 0) || m_selectedGraphics.empty())
+    if ((dx == 0 && dy == 0) || m_selection.graphics().empty())
         return;
-    const TDGraphicArray graphics = m_selectedGraphics;
+    const TDGraphicArray graphics = m_selection.graphics();
     TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
     step.name(m_mode == EditState::EditTool ? QStringLiteral("Move Nodes") : QStringLiteral("Move"));
     // The layers follow their moved graphics once, after all of them and

@@ -38,13 +38,13 @@ std::optional<TDGraphicView::MenuTag> TDGraphicView::validationTag(const QAction
 
 bool TDGraphicView::someSelectedGraphicHasSelectedNodes() const
 {
-    return std::any_of(m_selectedGraphics.begin(), m_selectedGraphics.end(),
+    return std::any_of(m_selection.graphics().begin(), m_selection.graphics().end(),
                        [this](const TDGraphicPtr &g) { return !selectedNodesForGraphic(g.get()).isEmpty(); });
 }
 
 bool TDGraphicView::validateMenuItem(MenuTag tag) const
 {
-    const size_t selected = m_selectedGraphics.size();
+    const size_t selected = m_selection.graphics().size();
     switch (tag) {
     case MenuTag::Selection:
     case MenuTag::Arrange:
@@ -55,7 +55,7 @@ bool TDGraphicView::validateMenuItem(MenuTag tag) const
     case MenuTag::SelectedNodes:
         return drawMode() == Tool::Edit && someSelectedGraphicHasSelectedNodes();
     case MenuTag::Group:
-        return std::any_of(m_selectedGraphics.begin(), m_selectedGraphics.end(), [](const TDGraphicPtr &g) {
+        return std::any_of(m_selection.graphics().begin(), m_selection.graphics().end(), [](const TDGraphicPtr &g) {
             return std::dynamic_pointer_cast<TDGroup>(g) != nullptr;
         });
     case MenuTag::Effects:

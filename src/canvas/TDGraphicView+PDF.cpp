@@ -9,7 +9,7 @@ namespace scrivane {
 
 bool TDGraphicView::canParsePDF() const
 {
-    return m_document && m_selectedGraphics.size() == 1 && TDPdfImporter::canImport(*m_selectedGraphics.front());
+    return m_document && m_selection.graphics().size() == 1 && TDPdfImporter::canImport(*m_selection.graphics().front());
 }
 
 bool TDGraphicView::parsePDF(QString *error)
@@ -20,7 +20,7 @@ bool TDGraphicView::parsePDF(QString *error)
         return false;
     }
     // The selection changes under the import: the graphic is held here.
-    const TDGraphicPtr graphic = m_selectedGraphics.front();
+    const TDGraphicPtr graphic = m_selection.graphics().front();
     QString why;
     if (!TDPdfImporter::replaceWithPage(*m_document, *graphic, &why)) {
         qWarning().noquote() << QStringLiteral("Parse PDF:") << why;

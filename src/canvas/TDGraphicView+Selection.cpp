@@ -41,20 +41,6 @@ std::vector<std::weak_ptr<TDGraphic>> weakAll(const TDGraphicArray &graphics)
     return std::vector<std::weak_ptr<TDGraphic>>(graphics.begin(), graphics.end());
 }
 
-// Appends the graphics that are not in `selection` yet, each once, and
-// notes them in `present`, the set of the selection's graphics.  (The set
-// keeps this linear: a band over thousands of graphics selects them all at
-// once.)
-void appendUnselected(TDGraphicArray &selection, std::unordered_set<const TDGraphic *> &present,
-                      const TDGraphicArray &graphics)
-{
-    present.reserve(selection.size() + graphics.size());
-    selection.reserve(selection.size() + graphics.size());
-    for (const auto &graphic : graphics)
-        if (graphic && present.insert(graphic.get()).second)
-            selection.push_back(graphic);
-}
-
 } // namespace
 
 void TDGraphicView::registerSelectionUndo(const QString &operation, std::function<void(TDGraphicView &)> undo,
@@ -82,26 +68,16 @@ void TDGraphicView::postSelectionChange(TDGraphic *graphic)
     // not change, so nothing that depends only on it (the isolation
     // backdrop) goes stale.
     if (!graphic)
-        graphic = m_selectedGraphics.empty() ? (m_document ? m_document->currentLayer() : nullptr)
-                                             : m_selectedGraphics.front().get();
+        graphic = m_selection.graphics().empty() ? (m_document ? m_document->currentLayer() : nullptr)
+                                             : m_selection.graphics().front().get();
     NotificationCenter::defaultCenter().post(TDGraphic::didChangeNotification, graphic);
     if (!isTracking())
         updateStatusText();
 }
 
-void TDGraphicView::selectionContentsReplaced()
-{
-    m_selectedSet.clear();
-    m_selectedSet.reserve(m_selectedGraphics.size());
-    for (const TDGraphicPtr &graphic : m_selectedGraphics)
-        m_selectedSet.insert(graphic.get());
-    ++m_selectionVersion;
-}
-
 void TDGraphicView::setSelectionQuietly(const TDGraphicArray &graphics)
 {
-    m_selectedGraphics = graphics;
-    selectionContentsReplaced();
+    m_selection.assign(graphics);
 }
 
 void TDGraphicView::selectGraphic(const TDGraphicPtr &graphic)
@@ -117,9 +93,7 @@ void TDGraphicView::selectGraphic(const TDGraphicPtr &graphic)
         },
         QStringLiteral("Selection Change"));
     selectionWillChange();
-    m_selectedGraphics.push_back(graphic);
-    m_selectedSet.insert(graphic.get());
-    ++m_selectionVersion;
+    m_selection.add(graphic);
     m_pasteCascadeNumber = 0;
     postSelectionChange(graphic.get());
     Q_EMIT validationNeeded();
@@ -127,15 +101,14 @@ void TDGraphicView::selectGraphic(const TDGraphicPtr &graphic)
 
 void TDGraphicView::addToSelectionGraphics(const TDGraphicArray &graphics)
 {
-    const auto old = weakAll(m_selectedGraphics);
+    const auto old = weakAll(m_selection.graphics());
     registerSelectionUndo(
         QStringLiteral("selectGraphics"), [old](TDGraphicView &view) { view.selectGraphics(lockAll(old)); },
         QStringLiteral("Selection Change"));
     selectionWillChange();
     // A graphic is never selected twice: one selected already, or named
     // twice, is added once.
-    appendUnselected(m_selectedGraphics, m_selectedSet, graphics);
-    ++m_selectionVersion;
+    m_selection.append(graphics);
     m_pasteCascadeNumber = 0;
     postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
@@ -143,17 +116,14 @@ void TDGraphicView::addToSelectionGraphics(const TDGraphicArray &graphics)
 
 void TDGraphicView::selectGraphics(const TDGraphicArray &graphics)
 {
-    if (graphics == m_selectedGraphics)
+    if (graphics == m_selection.graphics())
         return;
-    const auto old = weakAll(m_selectedGraphics);
+    const auto old = weakAll(m_selection.graphics());
     registerSelectionUndo(
         QStringLiteral("selectGraphics"), [old](TDGraphicView &view) { view.selectGraphics(lockAll(old)); },
         QStringLiteral("Selection Change"));
     selectionWillChange();
-    m_selectedGraphics.clear();
-    m_selectedSet.clear();
-    appendUnselected(m_selectedGraphics, m_selectedSet, graphics);
-    ++m_selectionVersion;
+    m_selection.replace(graphics);
     m_pasteCascadeNumber = 0;
     postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
@@ -163,12 +133,7 @@ void TDGraphicView::deselectGraphic(TDGraphic *graphic)
 {
     if (!graphicIsSelected(graphic))
         return;
-    // From the end: a redo of Select None takes the graphics out last first.
-    const auto found = std::find_if(m_selectedGraphics.rbegin(), m_selectedGraphics.rend(),
-                                    [graphic](const TDGraphicPtr &g) { return g.get() == graphic; })
-                           .base() -
-                       1;
-    const std::weak_ptr<TDGraphic> weak = *found;
+    const std::weak_ptr<TDGraphic> weak = graphic->weak_from_this();
     registerSelectionUndo(
         QStringLiteral("selectGraphic"),
         [weak](TDGraphicView &view) {
@@ -179,10 +144,7 @@ void TDGraphicView::deselectGraphic(TDGraphic *graphic)
     selectionWillChange();
     // The graphic may go away with its last owner here: keep it for the
     // notification.
-    const TDGraphicPtr keep = *found;
-    m_selectedGraphics.erase(found);
-    m_selectedSet.erase(graphic);
-    ++m_selectionVersion;
+    const TDGraphicPtr keep = m_selection.remove(graphic);
     m_pasteCascadeNumber = 0;
     postSelectionChange(graphic);
     Q_EMIT validationNeeded();
@@ -190,28 +152,23 @@ void TDGraphicView::deselectGraphic(TDGraphic *graphic)
 
 void TDGraphicView::clearSelection()
 {
-    if (m_selectedGraphics.empty())
+    if (m_selection.empty())
         return;
-    const auto old = weakAll(m_selectedGraphics);
+    const auto old = weakAll(m_selection.graphics());
     registerSelectionUndo(
         QStringLiteral("selectGraphics"), [old](TDGraphicView &view) { view.selectGraphics(lockAll(old)); },
         QStringLiteral("Selection Change"));
     selectionWillChange();
-    m_selectedGraphics.clear();
-    selectionContentsReplaced();
+    m_selection.clear();
     postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
 }
 
 void TDGraphicView::makeFirstSelected(TDGraphic *graphic)
 {
-    if (m_selectedGraphics.size() < 2)
+    if (m_selection.size() < 2 || !m_selection.contains(graphic))
         return;
-    const auto found = std::find_if(m_selectedGraphics.begin(), m_selectedGraphics.end(),
-                                    [graphic](const TDGraphicPtr &g) { return g.get() == graphic; });
-    if (!graphic || found == m_selectedGraphics.end())
-        return;
-    const std::weak_ptr<TDGraphic> oldFirst = m_selectedGraphics.front();
+    const std::weak_ptr<TDGraphic> oldFirst = m_selection.graphics().front();
     registerSelectionUndo(
         QStringLiteral("makeFirstSelected"),
         [oldFirst](TDGraphicView &view) {
@@ -219,24 +176,16 @@ void TDGraphicView::makeFirstSelected(TDGraphic *graphic)
                 view.makeFirstSelected(g.get());
         },
         QStringLiteral("Selected Object Change"));
-    const TDGraphicPtr previous = m_selectedGraphics.front();
-    const TDGraphicPtr moved = *found;
-    m_selectedGraphics.erase(found);
-    m_selectedGraphics.insert(m_selectedGraphics.begin(), moved);
-    ++m_selectionVersion;
+    const TDGraphicPtr previous = m_selection.makeFirst(graphic);
     invalidateGraphic(previous.get());
-    invalidateGraphic(moved.get());
-    postSelectionChange(moved.get());
+    invalidateGraphic(graphic);
+    postSelectionChange(graphic);
     Q_EMIT validationNeeded();
 }
 
 QList<int> TDGraphicView::selectedNodesForGraphic(const TDGraphic *graphic) const
 {
-    if (!graphic)
-        return {};
-    const NodeMap &nodes = m_rubberbandNodes ? *m_rubberbandNodes : m_graphicNodes;
-    const auto found = nodes.find(graphic->IDint());
-    return found == nodes.end() ? QList<int>() : found->second;
+    return graphic ? m_selection.shownNodesOf(graphic->IDint()) : QList<int>();
 }
 
 namespace {
@@ -277,12 +226,12 @@ void TDGraphicView::invalidateNodeChanges(const NodeMap &before, const NodeMap &
 
 void TDGraphicView::setGraphicNodes(const NodeMap &nodes)
 {
-    const NodeMap old = m_graphicNodes;
+    const NodeMap old = m_selection.nodes();
     registerSelectionUndo(
         QStringLiteral("setGraphicNodes"), [old](TDGraphicView &view) { view.setGraphicNodes(old); },
         QStringLiteral("Selected Nodes"));
-    m_graphicNodes = nodes;
-    invalidateNodeChanges(old, m_graphicNodes);
+    m_selection.setNodes(nodes);
+    invalidateNodeChanges(old, m_selection.nodes());
     Q_EMIT validationNeeded();
 }
 
@@ -291,8 +240,7 @@ void TDGraphicView::setNodes(const QList<int> &nodes, TDGraphic *graphic)
     if (!graphic)
         return;
     const int id = graphic->IDint();
-    const auto found = m_graphicNodes.find(id);
-    const QList<int> old = found == m_graphicNodes.end() ? QList<int>() : found->second;
+    const QList<int> old = m_selection.nodesOf(id);
     const std::weak_ptr<TDGraphic> weak = graphic->weak_from_this();
     registerSelectionUndo(
         QStringLiteral("setNodes"),
@@ -301,17 +249,17 @@ void TDGraphicView::setNodes(const QList<int> &nodes, TDGraphic *graphic)
                 view.setNodes(old, g.get());
         },
         QStringLiteral("Selected Nodes"));
-    const NodeMap before = m_graphicNodes;
-    m_graphicNodes[id] = nodes;
-    invalidateNodeChanges(before, m_graphicNodes);
+    const NodeMap before = m_selection.nodes();
+    m_selection.setNodes(id, nodes);
+    invalidateNodeChanges(before, m_selection.nodes());
     Q_EMIT validationNeeded();
 }
 
 void TDGraphicView::setRubberbandNodes(std::optional<NodeMap> nodes)
 {
-    const NodeMap before = m_rubberbandNodes ? *m_rubberbandNodes : m_graphicNodes;
-    m_rubberbandNodes = std::move(nodes);
-    invalidateNodeChanges(before, m_rubberbandNodes ? *m_rubberbandNodes : m_graphicNodes);
+    const NodeMap before = m_selection.shownNodes();
+    m_selection.setBandNodes(std::move(nodes));
+    invalidateNodeChanges(before, m_selection.shownNodes());
 }
 
 void TDGraphicView::invalidateGraphics(const TDGraphicArray &graphics)
@@ -399,7 +347,7 @@ TDGraphicArray TDGraphicView::graphicsUnderRect(const Rect &rect, const TDGraphi
 
 TDGraphicArray TDGraphicView::orderedSelectedGraphics() const
 {
-    return TDHitList::orderedGraphics(m_selectedGraphics, m_document ? m_document->graphics() : TDGraphicArray());
+    return TDHitList::orderedGraphics(m_selection.graphics(), m_document ? m_document->graphics() : TDGraphicArray());
 }
 
 void TDGraphicView::selectAll()
@@ -420,11 +368,10 @@ void TDGraphicView::selectNone()
     // Each graphic is deselected as deselectGraphic would, first selected
     // first, with its own undo and notification; the selection empties at
     // once rather than one graphic at a time from its front.
-    const TDGraphicArray deselected = m_selectedGraphics;
+    const TDGraphicArray deselected = m_selection.graphics();
     if (!deselected.empty()) {
         selectionWillChange();
-        m_selectedGraphics.clear();
-        selectionContentsReplaced();
+        m_selection.clear();
         m_pasteCascadeNumber = 0;
     }
     // The step is named once, below.
@@ -460,7 +407,7 @@ void TDGraphicView::changeFont(const std::function<QFont(const QFont &)> &conver
     TDUndoManager *undo = m_document ? m_document->undoManager() : nullptr;
     if (undo)
         undo->beginUndoGrouping();
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics))
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics()))
         graphic->fillStyle()->changeFont(convert);
     if (undo)
         undo->endUndoGrouping();
@@ -547,13 +494,13 @@ void TDGraphicView::selectAndTrackEditWithEvent(const TDEvent &event)
         if (const TDGraphicPtr graphic = graphicUnderPoint(point))
             addNodeAt(point, graphic.get());
         if (inspector)
-            inspector->updateTransform(m_selectedGraphics);
+            inspector->updateTransform(m_selection.graphics());
         return;
     }
     // Ctrl looks from the last element: a node lying on another is reached.
     int handle = TDNotFound;
     TDGraphicPtr owner;
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics)) {
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
         handle = graphic->nodeUnderPoint(point, this, command);
         if (handle != TDNotFound) {
             owner = graphic;
@@ -568,8 +515,8 @@ void TDGraphicView::selectAndTrackEditWithEvent(const TDEvent &event)
         trackControl(handle, owner, event);
         return;
     }
-    const auto found = m_graphicNodes.find(owner->IDint());
-    const bool hasSet = found != m_graphicNodes.end();
+    const auto found = m_selection.nodes().find(owner->IDint());
+    const bool hasSet = found != m_selection.nodes().end();
     const QList<int> current = hasSet ? found->second : QList<int>();
     if (!current.contains(handle) && !shift) {
         setGraphicNodes({{owner->IDint(), {handle}}});
@@ -584,7 +531,7 @@ void TDGraphicView::selectAndTrackEditWithEvent(const TDEvent &event)
         setNodes(nodes, owner.get());
     }
     if (inspector)
-        inspector->updateTransform(m_selectedGraphics);
+        inspector->updateTransform(m_selection.graphics());
     trackNode(handle, owner, event);
 }
 

@@ -71,7 +71,7 @@ QTextCursor findIn(QTextDocument &text, const QString &what, int from, bool back
 
 bool TDGraphicView::hasTextTarget() const
 {
-    return m_textEditor || std::any_of(m_selectedGraphics.begin(), m_selectedGraphics.end(), isTextBox);
+    return m_textEditor || std::any_of(m_selection.graphics().begin(), m_selection.graphics().end(), isTextBox);
 }
 
 void TDGraphicView::biggerText()
@@ -93,7 +93,7 @@ void TDGraphicView::centerText()
         return;
     }
     TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics))
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics()))
         if (isTextBox(graphic))
             graphic->fillStyle()->editContents([&centre](QTextDocument &text) {
                 QTextCursor cursor(&text);
@@ -114,7 +114,7 @@ bool TDGraphicView::copyStyle()
         copiedStyle() = CopiedStyle{m_textEditor->typingAttributes(), m_textEditor->paragraphAttributes()};
         return true;
     }
-    for (const TDGraphicPtr &graphic : m_selectedGraphics) {
+    for (const TDGraphicPtr &graphic : m_selection.graphics()) {
         if (!isTextBox(graphic))
             continue;
         QTextCursor first(graphic->fillStyle()->contents());
@@ -149,7 +149,7 @@ bool TDGraphicView::pasteStyle()
         return true;
     }
     TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selectedGraphics))
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics()))
         if (isTextBox(graphic))
             graphic->fillStyle()->editContents([&style, &paragraph](QTextDocument &text) {
                 QTextCursor all(&text);
@@ -196,8 +196,8 @@ bool TDGraphicView::findNext()
     // The text boxes from the first selected graphic on, then the ones
     // before it.
     TDGraphicArray graphics = m_document ? m_document->editableGraphics() : TDGraphicArray();
-    if (!m_selectedGraphics.empty()) {
-        const auto first = std::find(graphics.begin(), graphics.end(), m_selectedGraphics.front());
+    if (!m_selection.graphics().empty()) {
+        const auto first = std::find(graphics.begin(), graphics.end(), m_selection.graphics().front());
         if (first != graphics.end())
             std::rotate(graphics.begin(), first, graphics.end());
     }
@@ -242,16 +242,16 @@ bool TDGraphicView::findPrevious()
 
 void TDGraphicView::centerObjects()
 {
-    if (!m_document || m_selectedGraphics.empty())
+    if (!m_document || m_selection.graphics().empty())
         return;
-    const Rect bounds = boundsFor(m_selectedGraphics, false);
+    const Rect bounds = boundsFor(m_selection.graphics(), false);
     const Rect paper = m_document->paperBounds();
     const float dx = paper.midX() - bounds.midX();
     const float dy = paper.midY() - bounds.midY();
     if (dx == 0 && dy == 0)
         return;
     TDCommandStep step(m_document->undoManager());
-    const TDGraphicArray graphics = m_selectedGraphics;
+    const TDGraphicArray graphics = m_selection.graphics();
     invalidateSelection();
     const AffineTransform move = AffineTransform::makeTranslation(dx, dy);
     for (const TDGraphicPtr &g : graphics) {

@@ -53,7 +53,7 @@ void TDGraphicView::trackPath(const std::shared_ptr<TDBezierGraphic> &graphic, C
 void TDGraphicView::trackKnob(Knob knob, const TDEvent &event)
 {
     QPointer<TDGraphicView> guard(this);
-    trackKnob(knob, m_selectedGraphics, event, [guard](TrackingResult) {
+    trackKnob(knob, m_selection.graphics(), event, [guard](TrackingResult) {
         // Named also when cancelled: whatever the drag registered is one
         // step.  (Only a step of this event: without one, the name would
         // land on the step before.)
@@ -158,7 +158,7 @@ void TDGraphicView::resetFillTransform()
     TDUndoManager *undo = m_document ? m_document->undoManager() : nullptr;
     if (undo)
         undo->beginUndoGrouping();
-    for (const auto &graphic : TDGraphicArray(m_selectedGraphics))
+    for (const auto &graphic : TDGraphicArray(m_selection.graphics()))
         graphic->resetFillTransform();
     if (undo) {
         undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Reset Fill Transform")));
@@ -171,7 +171,7 @@ void TDGraphicView::resetStrokeTransform()
     TDUndoManager *undo = m_document ? m_document->undoManager() : nullptr;
     if (undo)
         undo->beginUndoGrouping();
-    for (const auto &graphic : TDGraphicArray(m_selectedGraphics))
+    for (const auto &graphic : TDGraphicArray(m_selection.graphics()))
         graphic->resetStrokeTransform();
     if (undo) {
         undo->setActionName(

@@ -64,8 +64,8 @@ void TDGraphicView::zoomToFitRect(const Rect &rect)
 
 void TDGraphicView::zoomToFit()
 {
-    if (!m_selectedGraphics.empty()) {
-        zoomToRect(maxDrawingBoundsFor(m_selectedGraphics));
+    if (!m_selection.graphics().empty()) {
+        zoomToRect(maxDrawingBoundsFor(m_selection.graphics()));
         return;
     }
     if (!m_document)
@@ -103,10 +103,10 @@ void TDGraphicView::dropperWithEvent(const TDEvent &event)
     if (!picked)
         return;
     std::vector<TDGraphic *> targets;
-    for (const auto &graphic : m_selectedGraphics)
+    for (const auto &graphic : m_selection.graphics())
         if (graphic != picked)
             targets.push_back(graphic.get());
-    if (m_selectedGraphics.empty()) {
+    if (m_selection.graphics().empty()) {
         TDInspectorInterface *inspector = servicesOf(tdDocument()).inspector;
         TDGraphic *style = inspector ? inspector->styleGraphic() : nullptr;
         if (!style)

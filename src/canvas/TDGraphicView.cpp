@@ -86,7 +86,7 @@ TDGraphicView::TDGraphicView(QWidget *parent)
     : QWidget(parent), m_index(std::make_unique<TDSpatialIndex>([this](std::vector<const TDGraphic *> &graphics) {
           // What paints beyond its area here: selection marks and badges,
           // path ends, the handles of a graphic being built.
-          for (const TDGraphicPtr &graphic : m_selectedGraphics)
+          for (const TDGraphicPtr &graphic : m_selection.graphics())
               graphics.push_back(graphic.get());
           if (m_creatingGraphic)
               graphics.push_back(m_creatingGraphic.get());
@@ -138,13 +138,10 @@ void TDGraphicView::setDocument(TDDocument *document)
             centre.removeObserver(this, name, static_cast<const UndoManager *>(m_document->undoManager()));
     m_document = document;
     m_index->clear();
-    m_selectedGraphics.clear();
-    selectionContentsReplaced();
-    m_selectionChanging = false;
-    m_selectionChangeArea = Rect();
-    m_shownSelection.reset();
+    m_selection.clear();
+    m_selection.forgetChanges();
     m_createdGraphics.clear();
-    m_graphicNodes.clear();
+    m_selection.setNodes({});
     if (m_document) {
         m_document->setGraphicView(this);
         // An undo or redo is one change group of the selection.
@@ -354,11 +351,11 @@ void TDGraphicView::mouseDown(const TDEvent &event)
                 selectGraphic(hit);
                 hit->startEditingWithEvent(&event, this);
             } else {
-                const bool wasEmpty = m_selectedGraphics.empty();
+                const bool wasEmpty = m_selection.graphics().empty();
                 selectTool(Tool::Edit);
                 selectAndTrackMouseWithEvent(event);
                 m_mode = EditState::EditTool;
-                if (m_selectedGraphics.empty()) {
+                if (m_selection.graphics().empty()) {
                     stopEditing();
                     if (wasEmpty)
                         leaveGroup();
@@ -375,7 +372,7 @@ void TDGraphicView::mouseDown(const TDEvent &event)
         } else {
             selectAndTrackMouseWithEvent(event);
             m_mode = EditState::EditTool;
-            if (m_selectedGraphics.empty())
+            if (m_selection.graphics().empty())
                 stopEditing();
         }
         break;
@@ -524,12 +521,12 @@ void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, Cre
 
 bool TDGraphicView::graphicIsSelected(const TDGraphic *graphic) const
 {
-    return graphic && m_selectedSet.count(graphic) > 0;
+    return m_selection.contains(graphic);
 }
 
 bool TDGraphicView::graphicIsFirstSelected(const TDGraphic *graphic) const
 {
-    return graphic && !m_selectedGraphics.empty() && m_selectedGraphics.front().get() == graphic;
+    return m_selection.isFirst(graphic);
 }
 
 bool TDGraphicView::graphicIsEditing(const TDGraphic *graphic) const

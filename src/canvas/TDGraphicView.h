@@ -1,7 +1,9 @@
 #pragma once
 
 #include "canvas/TDArrangeTypes.h"
+#include "canvas/TDEditState.h"
 #include "canvas/TDRulerClient.h"
+#include "canvas/TDSelection.h"
 #include "model/TDCanvasTypes.h"
 #include "model/TDEvent.h"
 #include "model/TDGraphicViewInterface.h"
@@ -157,12 +159,7 @@ public:
     void setIsolation(bool isolated) override { m_useIsolation = isolated; }
     void toggleIsolationMenu(QAction *sender = nullptr);
     // What the select and edit tools are doing besides the tool itself.
-    enum class EditState {
-        None,         // no edit sub-state
-        GraphicsBand, // a rubber band selected graphics (it stays until the tool changes)
-        EditTool,     // the edit tool is active
-        NodeBand,     // a node rubber band is being dragged
-    };
+    using EditState = TDEditState;
     EditState editState() const { return m_mode; }
     void setEditState(EditState state) { m_mode = state; }
     // Graphics created while the selection was left alone; they become the
@@ -237,8 +234,10 @@ public:
     // --- Selection ----------------------------------------------------------------------------
     // Each change registers its inverse as a selection change (undoable,
     // never marking the document changed).
-    TDGraphicArray selectedGraphics() const override { return m_selectedGraphics; }
-    const TDGraphicArray &selection() const { return m_selectedGraphics; }
+    TDGraphicArray selectedGraphics() const override { return m_selection.graphics(); }
+    const TDGraphicArray &selection() const { return m_selection.graphics(); }
+    // The selection itself: its graphics, nodes and remembered bounds.
+    const TDSelection &selectionState() const { return m_selection; }
     void selectGraphic(const TDGraphicPtr &graphic);
     void selectGraphics(const TDGraphicArray &graphics) override;
     void addToSelectionGraphics(const TDGraphicArray &graphics);
@@ -247,9 +246,9 @@ public:
     void makeFirstSelected(TDGraphic *graphic);
     // The selected nodes of each graphic, by the graphic's identity number;
     // while a node band is dragged, the nodes under the band.
-    using NodeMap = std::map<int, QList<int>>;
+    using NodeMap = TDSelection::NodeMap;
     QList<int> selectedNodesForGraphic(const TDGraphic *graphic) const override;
-    const NodeMap &graphicNodes() const { return m_graphicNodes; }
+    const NodeMap &graphicNodes() const { return m_selection.nodes(); }
     // Replace the whole node selection, or one graphic's nodes: undoable
     // ("Selected Nodes") without marking the document changed; the graphics
     // that gain or lose selected nodes are redrawn.
@@ -825,34 +824,13 @@ private:
     TDEvent eventAt(QPointF position, Qt::KeyboardModifiers modifiers, TDEvent::Type type) const;
     TDEvent eventFromKey(QKeyEvent *event, TDEvent::Type type) const;
     void eventHandled();
-    // The selection's bookkeeping: its graphics changed (replaced, or one
-    // added or taken out), the first change of a change group, and the end
-    // of the group (see selectedGraphicDidChange).
-    void selectionContentsReplaced();
+    // The first change of a change group of the selection, and the end of
+    // the group (see selectedGraphicDidChange).
     void selectionWillChange();
     void settleSelectionChange();
-    // Bounds of the selection remembered until the selection or the
-    // bounds of any graphic change, or anything they are measured by
-    // (zoom, tool, editing, outline or isolated view): none when the
-    // canvas is not told of changes (it is not its document's).
-    struct SelectionMeasure {
-        quint64 boundsChanges = 0;
-        quint64 selectionVersion = 0;
-        float zoom = 0;
-        Tool tool = Tool::Select;
-        EditState mode = EditState::None;
-        const TDGraphic *editing = nullptr;
-        bool outline = false;
-        bool isolation = false;
-        const TDGroup *currentLayer = nullptr;
-        friend bool operator==(const SelectionMeasure &, const SelectionMeasure &) = default;
-    };
-    std::optional<SelectionMeasure> selectionMeasure() const;
-    struct RememberedRect {
-        std::optional<SelectionMeasure> measure;
-        Rect rect;
-    };
-    Rect remembered(RememberedRect &slot, const std::function<Rect()> &compute) const;
+    // What the selection's remembered bounds are measured by: none when
+    // the canvas is not told of changes (it is not its document's).
+    std::optional<TDSelection::Context> selectionContext() const;
     Rect computeSelectionRect() const;
     void selectAndTrackMouseWithEvent(const TDEvent &event);
     void selectAndTrackEditWithEvent(const TDEvent &event);
@@ -902,30 +880,7 @@ private:
     bool m_didJustKeyZoom = false;
     TDGraphicPtr m_creatingGraphic;
     TDGraphicPtr m_gradientGraphic;
-    TDGraphicArray m_selectedGraphics;
-    // The same graphics, to answer graphicIsSelected at once; the version
-    // changes with every change of the selection's graphics.
-    std::unordered_set<const TDGraphic *> m_selectedSet;
-    quint64 m_selectionVersion = 0;
-    mutable RememberedRect m_rememberedBounds;
-    mutable RememberedRect m_rememberedDrawingBounds;
-    mutable RememberedRect m_rememberedSelectionRect;
-    // A change group of the selection is under way (selectionWillChange);
-    // the areas its changed graphics covered; where the selection was shown
-    // when the group began, at which zoom and in which tool.
-    bool m_selectionChanging = false;
-    bool m_selectionSettleQueued = false;
-    Rect m_selectionChangeArea;
-    struct ShownSelection {
-        Rect area;
-        float zoom = 0;
-        Tool tool = Tool::Select;
-        EditState mode = EditState::None;
-        const TDGraphic *editing = nullptr;
-    };
-    std::optional<ShownSelection> m_shownSelection;
-    NodeMap m_graphicNodes;
-    std::optional<NodeMap> m_rubberbandNodes;
+    TDSelection m_selection;
     TDGraphicArray m_createdGraphics;
     Rect m_originalSelectedBounds;
     bool m_trackingWithCommand = false;

@@ -26,7 +26,7 @@ void TDNodeBandTracker::step(unsigned modifiers)
     m_nodes = v.nodesIntersectingRect(band);
     if (modifiers & TDEvent::Shift) {
         // The nodes selected before stay.
-        for (const auto &[id, nodes] : v.graphicNodes()) {
+        for (const auto &[id, nodes] : v.selectionState().nodes()) {
             QList<int> &merged = m_nodes[id];
             for (int n : nodes)
                 if (!merged.contains(n))

@@ -23,7 +23,7 @@ Rect grown(const Rect &r, float by)
 TDRubberBandTracker::TDRubberBandTracker(TDGraphicView &view, const TDEvent &event, bool clearFirst)
     : TDTracker(view), m_before(view.selection())
 {
-    if (clearFirst && !view.selection().empty()) {
+    if (clearFirst && !view.selectionState().empty()) {
         view.invalidateSelection();
         view.setSelectionQuietly({});
     }
@@ -100,17 +100,15 @@ void TDRubberBandTracker::step(unsigned modifiers)
         m_first = result.front();
 
     // What changes on screen: both bands and every graphic whose selection
-    // state changed.
-    std::unordered_set<const TDGraphic *> before;
-    before.reserve(v.selection().size());
-    for (const auto &g : v.selection())
-        before.insert(g.get());
+    // state changed.  (The selection answers for its own graphics: no set
+    // of them is built again on every drag step.)
+    const TDSelection &selected = v.selectionState();
     TDGraphicArray flipped;
-    for (const auto &g : v.selection())
+    for (const auto &g : selected.graphics())
         if (!inResult.count(g.get()))
             flipped.push_back(g);
     for (const auto &g : result)
-        if (!before.count(g.get()))
+        if (!selected.contains(g.get()))
             flipped.push_back(g);
 
     const float halo = 1 / v.zoom();
