@@ -66,6 +66,31 @@ void BM_SvgExport(benchmark::State &state)
 }
 BENCHMARK(BM_SvgExport)->Unit(benchmark::kMillisecond);
 
+// A graphic's shadow as both writers put it in a filter: its blur, offset
+// and region, and the key by which equal shadows share one filter.
+struct ShadowFilter {
+    explicit ShadowFilter(const TDGraphic &graphic)
+        : deviation(std::max(0.0f, graphic.shadowRadius()) / 2.0),
+          dx(graphic.shadowOffset() * std::sin(double(graphic.shadowAngle()))),
+          dy(-graphic.shadowOffset() * std::cos(double(graphic.shadowAngle())))
+    {
+        const double margin = 3 * deviation + std::fabs(dx) + std::fabs(dy) + 2;
+        region = graphic.drawingBoundsWithoutEffects().insetBy(float(-margin), float(-margin));
+        for (float value : {region.minX(), region.minY(), region.width(), region.height(), float(deviation),
+                            float(dx), float(dy), graphic.shadowColor().alpha()}) {
+            Numbers::appendShortest(key, value);
+            key += ' ';
+        }
+        SvgValues::appendSvgColor(key, graphic.shadowColor());
+    }
+
+    double deviation;
+    double dx;
+    double dy;
+    Rect region;
+    std::string key;
+};
+
 struct StringWriter : pugi::xml_writer {
     std::string text;
     void write(const void *data, size_t size) override { text.append(static_cast<const char *>(data), size); }
@@ -154,18 +179,10 @@ private:
     // The id of the graphic's shadow filter, shared with every equal one.
     std::string shadowFilter(const TDGraphic &graphic)
     {
-        const double deviation = std::max(0.0f, graphic.shadowRadius()) / 2.0;
-        const double dx = graphic.shadowOffset() * std::sin(double(graphic.shadowAngle()));
-        const double dy = -graphic.shadowOffset() * std::cos(double(graphic.shadowAngle()));
-        const double margin = 3 * deviation + std::fabs(dx) + std::fabs(dy) + 2;
-        const Rect region = graphic.drawingBoundsWithoutEffects().insetBy(float(-margin), float(-margin));
-        std::string key;
-        for (float value : {region.minX(), region.minY(), region.width(), region.height(), float(deviation),
-                            float(dx), float(dy), graphic.shadowColor().alpha()}) {
-            Numbers::appendShortest(key, value);
-            key += ' ';
-        }
-        SvgValues::appendSvgColor(key, graphic.shadowColor());
+        const ShadowFilter shadow(graphic);
+        const double deviation = shadow.deviation, dx = shadow.dx, dy = shadow.dy;
+        const Rect region = shadow.region;
+        std::string key = shadow.key;
         const auto found = m_filterIds.find(key);
         if (found != m_filterIds.end())
             return found->second;
@@ -356,18 +373,10 @@ private:
     // The id of the graphic's shadow filter, written the first time.
     std::string shadowFilter(const TDGraphic &graphic)
     {
-        const double deviation = std::max(0.0f, graphic.shadowRadius()) / 2.0;
-        const double dx = graphic.shadowOffset() * std::sin(double(graphic.shadowAngle()));
-        const double dy = -graphic.shadowOffset() * std::cos(double(graphic.shadowAngle()));
-        const double margin = 3 * deviation + std::fabs(dx) + std::fabs(dy) + 2;
-        const Rect region = graphic.drawingBoundsWithoutEffects().insetBy(float(-margin), float(-margin));
-        std::string key;
-        for (float value : {region.minX(), region.minY(), region.width(), region.height(), float(deviation),
-                            float(dx), float(dy), graphic.shadowColor().alpha()}) {
-            Numbers::appendShortest(key, value);
-            key += ' ';
-        }
-        SvgValues::appendSvgColor(key, graphic.shadowColor());
+        const ShadowFilter shadow(graphic);
+        const double deviation = shadow.deviation, dx = shadow.dx, dy = shadow.dy;
+        const Rect region = shadow.region;
+        std::string key = shadow.key;
         const auto found = m_filterIds.find(key);
         if (found != m_filterIds.end())
             return found->second;
