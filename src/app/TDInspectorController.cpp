@@ -13,6 +13,8 @@
 #include "app/TDLayoutPane.h"
 #include "app/TDShadowPane.h"
 #include "app/TDSnapPanel.h"
+#include "app/TDPageInspector.h"
+#include "app/TDStrokeInspector.h"
 #include "app/TDStrokePane.h"
 #include "app/TDTextController.h"
 #include "app/TDTextPane.h"
@@ -93,6 +95,11 @@ TDInspectorController::~TDInspectorController()
         delete palette;
 }
 
+void TDInspectorController::updateStrokeSize(TDGraphic *graphic)
+{
+    m_stroke->updateStrokeSize(graphic);
+}
+
 TDInspectorController *TDInspectorController::shared()
 {
     return g_shared;
@@ -142,9 +149,11 @@ void TDInspectorController::buildWindow()
     m_textController = new TDTextController(m_textPane, this);
 
     connectShadowPane();
-    connectDocumentPanes();
+    m_page = std::make_unique<TDPageInspector>(*this, *m_layoutPane, *m_gridPane);
+    m_page->connectPanes();
     connectFillPane();
-    connectStrokePane();
+    m_stroke = std::make_unique<TDStrokeInspector>(*this, *m_strokePane);
+    m_stroke->connectPane();
     connectTransformPane();
     m_effects = std::make_unique<CIController>(m_effectsPane, this);
 }
@@ -242,7 +251,7 @@ void TDInspectorController::inspect(TDGraphicView *candidate)
     if (candidate == m_view)
         return;
     endGesture();
-    endStrokeTextEdit();
+    m_stroke->endStrokeTextEdit();
     m_view = candidate;
     m_layerController->inspect(candidate);
     if (candidate)
@@ -307,21 +316,21 @@ void TDInspectorController::windowDidUpdate()
     if (!m_needsUpdate)
         return;
     m_refreshTimer.stop();
-    if (m_strokeTextTyping) {
+    if (m_stroke->typingText()) {
         // Typing along the path ends when other graphics are selected.
         const TDGraphicArray now = m_view ? m_view->selection() : TDGraphicArray();
         const bool styleOnly = m_selectedGraphics.size() == 1 && m_selectedGraphics.front() == m_styleGraphic;
         if (now != (styleOnly ? TDGraphicArray() : m_selectedGraphics))
-            endStrokeTextEdit();
+            m_stroke->endStrokeTextEdit();
     }
     refreshSelection();
     TDGraphic *shown = visibleGraphic();
     m_updating = true;
     updateTransform(m_view ? m_view->selection() : TDGraphicArray());
     updateFill(shown);
-    updateStroke(shown);
+    m_stroke->updateStroke(shown);
     updateShadowAndEffects(shown);
-    updateDocumentPanes();
+    m_page->updatePanes();
     if (m_effects)
         m_effects->setGraphic(m_selectedGraphics.front());
     m_needsUpdate = false;
@@ -331,7 +340,7 @@ void TDInspectorController::windowDidUpdate()
 bool TDInspectorController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && m_strokePane && watched == m_strokePane->strokeTextView)
-        endStrokeTextEdit();
+        m_stroke->endStrokeTextEdit();
     return QObject::eventFilter(watched, event);
 }
 

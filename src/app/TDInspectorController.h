@@ -38,6 +38,8 @@ class TDLayoutPane;
 class TDLayerController;
 class TDShadowPane;
 class TDSnapPanel;
+class TDPageInspector;
+class TDStrokeInspector;
 class TDStrokePane;
 class TDStrokeStyle;
 class TDTextController;
@@ -63,7 +65,8 @@ class TDUndoManager;
 // inspector inspects nothing and every document action changes nothing.
 //
 // Topics: the controller, shadow and effects (TDInspectorController.cpp),
-// the page and grid (+Document), the fill (+Fill), the stroke (+Stroke),
+// the page and grid (TDPageInspector), the fill (+Fill), the stroke
+// (TDStrokeInspector; both use the helpers below through friendship),
 // the transform pane (+Transform).
 class TDInspectorController : public QObject, public TDInspectorInterface {
     Q_OBJECT
@@ -181,30 +184,8 @@ public:
     // for linked items): a linked item goes to the application that made it.
     void edit();
 
-    // --- Page and grid (TDInspectorController+Document.cpp) ----------------------------------------
-    // Each answers whether it was taken; a refused text leaves the document
-    // as it was and the field shows the old value.  Nothing is done (false)
-    // without an inspected document.
-    void updatePageInfo();
-    bool documentSizeInPages(bool on);
-    // Paper width or height: points in the ruler unit (or with a unit
-    // suffix), "<n> pages" for that many page sizes, or the number of
-    // pages while the document is sized in pages.  Not positive, not a
-    // number, or too large: refused.
-    bool documentDimension(Axis axis, const QString &text);
-    bool documentWidth(const QString &text) { return documentDimension(Axis::Horizontal, text); }
-    bool documentHeight(const QString &text) { return documentDimension(Axis::Vertical, text); }
-    // A negative margin, or one that leaves no page between it and its
-    // opposite, is refused.
-    bool documentMargin(Edge edge, const QString &text);
-    bool documentGridColor(const Color &color);
-    bool documentGridDraw(bool on);
-    bool documentGridFront(bool on);
-    bool documentGridSnap(bool on);
-    bool documentGridAlign(bool on);
-    // Not a positive length: refused.
-    bool documentGridSize(const QString &text);
-    bool documentGridSteps(int steps);
+    // --- Page and grid (TDPageInspector) ------------------------------------------------------------
+    TDPageInspector &pageInspector() const { return *m_page; }
 
     // --- Fill (TDInspectorController+Fill.cpp) ---------------------------------------------------
     void updateFill(TDGraphic *graphic);
@@ -233,47 +214,8 @@ public:
     void textBackground(bool on);
     void editText();
 
-    // --- Stroke (TDInspectorController+Stroke.cpp) ---------------------------------------------------
-    void updateStroke(TDGraphic *graphic);
-    void updateStrokeOption();
-    void initBrushPopup();
-    void updateBrushes();
-    void selectBrush();
-    void brushSelectionChanged();
-    void strokeOptionAction(int tag);
-    void strokeColorWellAction(const Color &color);
-    void strokeCapAction(int cap);
-    void strokeJoinAction(int join);
-    // Points; below 0 counts as 0.
-    void strokeWidthSliderAction(float width);
-    // Points unless the text names another unit; below 0 counts as 0; no
-    // number at all is refused (false).
-    bool strokeWidthTextAction(const QString &text);
-    // The dash popup's item: an entry of the dash list, or "Other..." (the
-    // data -1), which only shows the inspected stroke's pattern in the
-    // custom field.
-    void strokeDashAction(int itemIndex);
-    // A pattern of one's own in units of the line width; a pattern the
-    // stroke refuses (no length, all zero, negative) changes nothing
-    // (false) and the field shows the stroke's pattern again.
-    bool strokeDashCustomAction(const QString &text);
-    void arrowStyleAction(ArrowEnd end, int style);
-    // Per cent; below 0 counts as 0.
-    void arrowSizeAction(ArrowEnd end, float percent);
-    bool arrowSizeText(ArrowEnd end, const QString &text);
-    void arrowMorphAction(ArrowEnd end, bool morph);
-    void showCustomDashView();
-    void hideCustomDashView();
-    // Text along the path.  What is typed into the pane's text view goes to
-    // the graphics at once; the typing becomes one undo step "Set Stroke
-    // Text" when the text view loses the keyboard or the selection changes
-    // (endStrokeTextEdit), as typing into a text box does when its editing
-    // ends.
-    void strokeTextChanged();
-    void endStrokeTextEdit();
-    // Points, "Set Stroke Baseline"; "Set Stroke Text Line".
-    void strokeTextBaseline(float baseline);
-    void strokeTextLine(bool on);
+    // --- Stroke (TDStrokeInspector) ------------------------------------------------------------------
+    TDStrokeInspector &strokeInspector() const { return *m_stroke; }
 
     // --- Transform (TDInspectorController+Transform.cpp) ---------------------------------------------
     // The shape bounds of the selection; in the edit tool, of the selected
@@ -299,11 +241,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pane inspectors share the controller's helpers below (targets,
+    // undo steps, quiet refresh) rather than copying them.
+    friend class TDPageInspector;
+    friend class TDStrokeInspector;
+
     void buildWindow();
     void connectShadowPane();
-    void connectDocumentPanes();
     void connectFillPane();
-    void connectStrokePane();
     void connectTransformPane();
     // Runs the handler only when the panes are not being refreshed.
     template <class Signal, class Sender, class Handler>
@@ -318,9 +263,6 @@ private:
     // pane then shows the control as mixed).  `get` answers an optional:
     // graphics that answer nothing (no such style) are not compared.
     template <class Get> bool isMixed(Get get) const;
-    // Runs the change on the inspected document as one undo step named
-    // `name`; false without one.
-    bool withDocument(const QString &name, const std::function<void(TDDocument &)> &change);
     TDUndoManager *undoManager() const;
     // One undo step named `name` around `change` (inside the open gesture
     // when there is one).
@@ -328,7 +270,6 @@ private:
     void scheduleRefresh();
     void refreshSelection();
     void updateShadowAndEffects(TDGraphic *graphic);
-    void updateDocumentPanes();
     void showMessage(const QString &message);
     // Sets the field's text quietly.
     static void show(QLineEdit *field, const QString &text);
@@ -361,15 +302,8 @@ private:
 
     MessageSink m_messageSink;
     FileChooser m_imageChooser;
-    // Set while the brush table's selection is being set from the stroke.
-    bool m_selectingBrush = false;
-    // The stroke text as it was before the typing under way, per graphic.
-    struct StrokeTextBefore {
-        std::weak_ptr<TDGraphic> graphic;
-        std::shared_ptr<QTextDocument> text;
-    };
-    std::vector<StrokeTextBefore> m_strokeTextBefore;
-    bool m_strokeTextTyping = false;
+    std::unique_ptr<TDStrokeInspector> m_stroke;
+    std::unique_ptr<TDPageInspector> m_page;
 };
 
 template <class Get> bool TDInspectorController::isMixed(Get get) const

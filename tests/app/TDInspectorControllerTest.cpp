@@ -12,6 +12,8 @@
 #include "app/TDGridPane.h"
 #include "app/TDImageWell.h"
 #include "app/TDInspectorController.h"
+#include "app/TDPageInspector.h"
+#include "app/TDStrokeInspector.h"
 #include "app/TDLayoutPane.h"
 #include "app/TDShadowPane.h"
 #include "app/TDSnapPanel.h"
@@ -303,9 +305,9 @@ TEST_F(InspectorTest, PanesFollowTheActiveWindowAndLetGoOfAClosedOne)
     EXPECT_FALSE(shadow().effectAlpha->isEnabled());
     // Every action without a canvas or document changes nothing but the
     // style graphic.
-    EXPECT_FALSE(inspector->documentWidth(QStringLiteral("100")));
-    EXPECT_FALSE(inspector->documentMargin(TDInspectorController::Edge::Left, QStringLiteral("5")));
-    EXPECT_FALSE(inspector->documentGridSteps(3));
+    EXPECT_FALSE(inspector->pageInspector().documentWidth(QStringLiteral("100")));
+    EXPECT_FALSE(inspector->pageInspector().documentMargin(TDInspectorController::Edge::Left, QStringLiteral("5")));
+    EXPECT_FALSE(inspector->pageInspector().documentGridSteps(3));
     EXPECT_FALSE(inspector->transformRotate(QStringLiteral("45")));
     inspector->effectAlpha(0.4f);
     inspector->transformGraphics(AffineTransform::makeTranslation(5, 5));
@@ -328,7 +330,7 @@ TEST_F(InspectorTest, ACanvasDeletedBehindItsBackIsNotUsed)
     delete canvas;
     EXPECT_EQ(inspector->inspectingView(), nullptr);
     EXPECT_EQ(inspector->inspectingDocument(), nullptr);
-    EXPECT_FALSE(inspector->documentGridSize(QStringLiteral("10")));
+    EXPECT_FALSE(inspector->pageInspector().documentGridSize(QStringLiteral("10")));
     refresh();
     EXPECT_FALSE(inspector->gridPane()->documentGridSize->isEnabled());
 }
@@ -776,7 +778,7 @@ TEST_F(InspectorTest, TextAlongThePathIsTypedInThePaneAndUndoneAsOneStep)
     EXPECT_GT(a->strokeStyle()->textRect().width(), 0) << "laid out along the path";
     EXPECT_EQ(undo()->undoActionName(), kindStep) << "no step while typing";
 
-    inspector->endStrokeTextEdit();
+    inspector->strokeInspector().endStrokeTextEdit();
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Set Stroke Text"));
     undo()->undo();
     EXPECT_TRUE(a->strokeStyle()->textStorage()->toPlainText().isEmpty());

@@ -2,7 +2,7 @@
 // brushes and text along the path.
 
 #include "app/TDColorWell.h"
-#include "app/TDInspectorController.h"
+#include "app/TDStrokeInspector.h"
 #include "app/TDPressureView.h"
 #include "app/TDStrokePane.h"
 #include "app/UnitsTransformer.h"
@@ -60,51 +60,55 @@ QString percentText(float percent)
 
 } // namespace
 
-void TDInspectorController::connectStrokePane()
+TDStrokeInspector::TDStrokeInspector(TDInspectorController &owner, TDStrokePane &pane) : m_owner(owner), m_pane(pane)
 {
-    TDStrokePane &p = *m_strokePane;
-    on(p.strokeOption, &QComboBox::activated,
-       [this](int index) { strokeOptionAction(m_strokePane->strokeOption->itemData(index).toInt()); });
-    on(p.strokeColorWell, &TDColorWell::colorChanged, [this](const Color &c) { strokeColorWellAction(c); });
-    on(p.strokeCapMenu, &QComboBox::activated, [this](int index) { strokeCapAction(index); });
-    on(p.strokeJoinMenu, &QComboBox::activated, [this](int index) { strokeJoinAction(index); });
-    on(p.strokeWidthSlider, &QSlider::valueChanged,
+}
+
+void TDStrokeInspector::connectPane()
+{
+    TDStrokePane &p = m_pane;
+    m_owner.on(p.strokeOption, &QComboBox::activated,
+       [this](int index) { strokeOptionAction(m_pane.strokeOption->itemData(index).toInt()); });
+    m_owner.on(p.strokeColorWell, &TDColorWell::colorChanged, [this](const Color &c) { strokeColorWellAction(c); });
+    m_owner.on(p.strokeCapMenu, &QComboBox::activated, [this](int index) { strokeCapAction(index); });
+    m_owner.on(p.strokeJoinMenu, &QComboBox::activated, [this](int index) { strokeJoinAction(index); });
+    m_owner.on(p.strokeWidthSlider, &QSlider::valueChanged,
        [this](int v) { strokeWidthSliderAction(float(v) / TDStrokePane::WidthSliderScale); });
-    connectGesture(p.strokeWidthSlider);
-    onText(p.strokeWidthField, [this](const QString &t) { return strokeWidthTextAction(t); });
-    on(p.strokeDashMenu, &QComboBox::activated, [this](int index) { strokeDashAction(index); });
-    onText(p.customDashField, [this](const QString &t) { return strokeDashCustomAction(t); });
+    m_owner.connectGesture(p.strokeWidthSlider);
+    m_owner.onText(p.strokeWidthField, [this](const QString &t) { return strokeWidthTextAction(t); });
+    m_owner.on(p.strokeDashMenu, &QComboBox::activated, [this](int index) { strokeDashAction(index); });
+    m_owner.onText(p.customDashField, [this](const QString &t) { return strokeDashCustomAction(t); });
     for (ArrowEnd end : {ArrowEnd::Start, ArrowEnd::End}) {
         const bool atEnd = end == ArrowEnd::End;
         QComboBox *style = atEnd ? p.arrowEndStyle : p.arrowStartStyle;
         QSlider *slider = atEnd ? p.arrowEndSizeSlider : p.arrowStartSizeSlider;
-        on(style, &QComboBox::activated, [this, end](int index) { arrowStyleAction(end, index); });
-        on(slider, &QSlider::valueChanged, [this, end](int v) { arrowSizeAction(end, float(v)); });
-        connectGesture(slider);
-        onText(atEnd ? p.arrowEndSizeField : p.arrowStartSizeField,
+        m_owner.on(style, &QComboBox::activated, [this, end](int index) { arrowStyleAction(end, index); });
+        m_owner.on(slider, &QSlider::valueChanged, [this, end](int v) { arrowSizeAction(end, float(v)); });
+        m_owner.connectGesture(slider);
+        m_owner.onText(atEnd ? p.arrowEndSizeField : p.arrowStartSizeField,
                [this, end](const QString &t) { return arrowSizeText(end, t); });
-        on(atEnd ? p.arrowEndMorphCheck : p.arrowStartMorphCheck, &QCheckBox::clicked,
+        m_owner.on(atEnd ? p.arrowEndMorphCheck : p.arrowStartMorphCheck, &QCheckBox::clicked,
            [this, end](bool on) { arrowMorphAction(end, on); });
     }
     initBrushPopup();
-    on(p.brushPopup, &QComboBox::activated, [this](int) { updateBrushes(); });
-    on(p.strokeBrushTable, &QTableWidget::itemSelectionChanged, [this] { brushSelectionChanged(); });
+    m_owner.on(p.brushPopup, &QComboBox::activated, [this](int) { updateBrushes(); });
+    m_owner.on(p.strokeBrushTable, &QTableWidget::itemSelectionChanged, [this] { brushSelectionChanged(); });
     // The pressure curve edits the graphics the pane edits.
-    p.pressureView->setTargets([this] { return targets(); });
+    p.pressureView->setTargets([this] { return m_owner.targets(); });
 
-    on(p.strokeTextView, &QTextEdit::textChanged, [this] { strokeTextChanged(); });
+    m_owner.on(p.strokeTextView, &QTextEdit::textChanged, [this] { strokeTextChanged(); });
     // The typing ends when the keyboard goes elsewhere.
-    p.strokeTextView->installEventFilter(this);
-    on(p.strokeTextBaseline, &QSlider::valueChanged, [this](int v) { strokeTextBaseline(float(v)); });
-    connectGesture(p.strokeTextBaseline);
-    on(p.strokeTextLine, &QCheckBox::clicked, [this](bool on) { strokeTextLine(on); });
+    p.strokeTextView->installEventFilter(&m_owner);
+    m_owner.on(p.strokeTextBaseline, &QSlider::valueChanged, [this](int v) { strokeTextBaseline(float(v)); });
+    m_owner.connectGesture(p.strokeTextBaseline);
+    m_owner.on(p.strokeTextLine, &QCheckBox::clicked, [this](bool on) { strokeTextLine(on); });
 }
 
 // --- Showing a stroke ---------------------------------------------------------------------------------
 
-void TDInspectorController::updateStroke(TDGraphic *graphic)
+void TDStrokeInspector::updateStroke(TDGraphic *graphic)
 {
-    TDStrokePane &p = *m_strokePane;
+    TDStrokePane &p = m_pane;
     const std::shared_ptr<TDStrokeStyle> stroke = graphic ? graphic->strokeStyle() : nullptr;
     TDGraphicPtr shared = graphic ? graphic->weak_from_this().lock() : nullptr;
     p.pressureView->setGraphic(shared);
@@ -120,7 +124,7 @@ void TDInspectorController::updateStroke(TDGraphic *graphic)
     if (!stroke || isGroup) {
         removeTemporary();
         if (isGroup) {
-            p.strokeOption->addItem(tr("Group"), TDStrokePane::GroupTag);
+            p.strokeOption->addItem(TDInspectorController::tr("Group"), TDStrokePane::GroupTag);
             p.strokeOption->setCurrentIndex(p.strokeOption->count() - 1);
         } else {
             p.strokeOption->setCurrentIndex(0);
@@ -143,8 +147,8 @@ void TDInspectorController::updateStroke(TDGraphic *graphic)
     p.arrowEndStyle->setCurrentIndex(std::max(0, p.arrowEndStyle->findData(stroke->endArrowStyle())));
     p.arrowStartSizeSlider->setValue(int(std::lround(stroke->startArrowSize())));
     p.arrowEndSizeSlider->setValue(int(std::lround(stroke->endArrowSize())));
-    show(p.arrowStartSizeField, percentText(stroke->startArrowSize()));
-    show(p.arrowEndSizeField, percentText(stroke->endArrowSize()));
+    TDInspectorController::show(p.arrowStartSizeField, percentText(stroke->startArrowSize()));
+    TDInspectorController::show(p.arrowEndSizeField, percentText(stroke->endArrowSize()));
     p.arrowStartMorphCheck->setChecked(stroke->morphStartArrow());
     p.arrowEndMorphCheck->setChecked(stroke->morphEndArrow());
     if (stroke->style() == TDStrokeStyle::BrushStroke)
@@ -173,19 +177,19 @@ void TDInspectorController::updateStroke(TDGraphic *graphic)
     const auto strokeOf = [](const TDGraphic &g) -> const TDStrokeStyle * {
         return dynamic_cast<const TDGroup *>(&g) ? nullptr : g.strokeStyle().get();
     };
-    if (isMixed([&](const TDGraphic &g) {
+    if (m_owner.isMixed([&](const TDGraphic &g) {
             const TDStrokeStyle *s = strokeOf(g);
             return s ? std::optional(s->style()) : std::nullopt;
         }))
         p.strokeOption->setCurrentIndex(-1);
-    if (isMixed([&](const TDGraphic &g) {
+    if (m_owner.isMixed([&](const TDGraphic &g) {
             const TDStrokeStyle *s = strokeOf(g);
             return s ? std::optional(s->strokeWidth()) : std::nullopt;
         }))
-        show(p.strokeWidthField, QString());
+        TDInspectorController::show(p.strokeWidthField, QString());
 
     // The custom field always holds the pattern, ready for "Other...".
-    show(p.customDashField, stroke->dashStringUnscaled());
+    TDInspectorController::show(p.customDashField, stroke->dashStringUnscaled());
     const int entry = matchingDashEntry(stroke->dashes());
     if (entry >= 0) {
         p.strokeDashMenu->setCurrentIndex(p.strokeDashMenu->findData(entry));
@@ -197,21 +201,21 @@ void TDInspectorController::updateStroke(TDGraphic *graphic)
     updateStrokeOption();
 }
 
-void TDInspectorController::updateStrokeSize(TDGraphic *graphic)
+void TDStrokeInspector::updateStrokeSize(TDGraphic *graphic)
 {
     const std::shared_ptr<TDStrokeStyle> stroke = graphic ? graphic->strokeStyle() : nullptr;
     if (!stroke)
         return;
-    TDStrokePane &p = *m_strokePane;
+    TDStrokePane &p = m_pane;
     const QSignalBlocker quiet(p.strokeWidthSlider);
     p.strokeWidthSlider->setValue(int(std::lround(stroke->strokeWidth() * TDStrokePane::WidthSliderScale)));
-    show(p.strokeWidthField, UnitsTransformer::transformedValue(stroke->strokeWidth(), UnitsTransformer::Points));
+    TDInspectorController::show(p.strokeWidthField, UnitsTransformer::transformedValue(stroke->strokeWidth(), UnitsTransformer::Points));
 }
 
-void TDInspectorController::updateStrokeOption()
+void TDStrokeInspector::updateStrokeOption()
 {
-    TDStrokePane &p = *m_strokePane;
-    const TDGraphic *shown = selectedGraphic();
+    TDStrokePane &p = m_pane;
+    const TDGraphic *shown = m_owner.selectedGraphic();
     const int tag = p.strokeOption->currentIndex() >= 0 || !shown || !shown->strokeStyle()
                         ? p.strokeOption->currentData().toInt()
                         : shown->strokeStyle()->style();
@@ -232,10 +236,10 @@ void TDInspectorController::updateStrokeOption()
 
 // --- Text along the path ------------------------------------------------------------------------
 
-void TDInspectorController::strokeTextChanged()
+void TDStrokeInspector::strokeTextChanged()
 {
-    const QTextDocument &typed = *m_strokePane->strokeTextView->document();
-    const TDGraphicArray graphics = targets();
+    const QTextDocument &typed = *m_pane.strokeTextView->document();
+    const TDGraphicArray graphics = m_owner.targets();
     if (!m_strokeTextTyping) {
         m_strokeTextTyping = true;
         m_strokeTextBefore.clear();
@@ -254,19 +258,19 @@ void TDInspectorController::strokeTextChanged()
             graphic->strokeStyle()->replaceText(typed);
 }
 
-void TDInspectorController::endStrokeTextEdit()
+void TDStrokeInspector::endStrokeTextEdit()
 {
     if (!std::exchange(m_strokeTextTyping, false))
         return;
     const std::vector<StrokeTextBefore> typed = std::exchange(m_strokeTextBefore, {});
     // The style graphic records no undo; graphics of a document do, as one
     // step that takes every graphic back to its text before the typing.
-    TDUndoManager *undo = undoManager();
+    TDUndoManager *undo = m_owner.undoManager();
     if (undo)
         undo->beginUndoGrouping();
     for (const StrokeTextBefore &entry : typed) {
         const TDGraphicPtr graphic = entry.graphic.lock();
-        if (!graphic || graphic == m_styleGraphic || !graphic->strokeStyle()->hasText())
+        if (!graphic || graphic == m_owner.m_styleGraphic || !graphic->strokeStyle()->hasText())
             continue;
         QTextDocument now;
         TDAttributedText::copy(*graphic->strokeStyle()->textStorage(), now);
@@ -280,26 +284,26 @@ void TDInspectorController::endStrokeTextEdit()
             StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Set Stroke Text")));
         undo->endUndoGrouping();
     }
-    scheduleRefresh();
+    m_owner.scheduleRefresh();
 }
 
-void TDInspectorController::strokeTextBaseline(float baseline)
+void TDStrokeInspector::strokeTextBaseline(float baseline)
 {
-    applyStrokeSelector([baseline](TDStrokeStyle &stroke) { stroke.setBaseline(baseline); },
+    m_owner.applyStrokeSelector([baseline](TDStrokeStyle &stroke) { stroke.setBaseline(baseline); },
                         QStringLiteral("Set Stroke Baseline"));
 }
 
-void TDInspectorController::strokeTextLine(bool on)
+void TDStrokeInspector::strokeTextLine(bool on)
 {
-    applyStrokeSelector([on](TDStrokeStyle &stroke) { stroke.setTextAndLine(on); },
+    m_owner.applyStrokeSelector([on](TDStrokeStyle &stroke) { stroke.setTextAndLine(on); },
                         QStringLiteral("Set Stroke Text Line"));
 }
 
 // --- Brushes ----------------------------------------------------------------------------------------------
 
-void TDInspectorController::initBrushPopup()
+void TDStrokeInspector::initBrushPopup()
 {
-    QComboBox *popup = m_strokePane->brushPopup;
+    QComboBox *popup = m_pane.brushPopup;
     const QSignalBlocker quiet(popup);
     popup->clear();
     const QStringList names = TDBrushLibrary::setNames();
@@ -308,14 +312,14 @@ void TDInspectorController::initBrushPopup()
     updateBrushes();
 }
 
-void TDInspectorController::updateBrushes()
+void TDStrokeInspector::updateBrushes()
 {
-    const bool wasUpdating = std::exchange(m_updating, true);
-    QTableWidget *table = m_strokePane->strokeBrushTable;
+    const bool wasUpdating = std::exchange(m_owner.m_updating, true);
+    QTableWidget *table = m_pane.strokeBrushTable;
     const QSignalBlocker quiet(table);
     table->clearContents();
     QStringList names;
-    if (m_strokePane->brushPopup->currentData().toInt() == BuiltinBrushSet) {
+    if (m_pane.brushPopup->currentData().toInt() == BuiltinBrushSet) {
         for (const TDBrush &brush : TDBrush::brushes())
             names.append(brush.name());
     } else {
@@ -326,16 +330,16 @@ void TDInspectorController::updateBrushes()
     for (int row = 0; row < names.size(); ++row)
         table->setItem(row, 0, new QTableWidgetItem(names[row]));
     selectBrush();
-    m_updating = wasUpdating;
+    m_owner.m_updating = wasUpdating;
 }
 
-void TDInspectorController::selectBrush()
+void TDStrokeInspector::selectBrush()
 {
-    TDGraphic *graphic = visibleGraphic();
+    TDGraphic *graphic = m_owner.visibleGraphic();
     const std::shared_ptr<TDStrokeStyle> stroke = graphic ? graphic->strokeStyle() : nullptr;
-    QTableWidget *table = m_strokePane->strokeBrushTable;
+    QTableWidget *table = m_pane.strokeBrushTable;
     const bool wasSelecting = std::exchange(m_selectingBrush, true);
-    const int set = m_strokePane->brushPopup->currentData().toInt();
+    const int set = m_pane.brushPopup->currentData().toInt();
     int row = -1;
     if (stroke && stroke->brush() >= 0 && set == BuiltinBrushSet)
         row = stroke->brush();
@@ -348,157 +352,157 @@ void TDInspectorController::selectBrush()
     m_selectingBrush = wasSelecting;
 }
 
-void TDInspectorController::brushSelectionChanged()
+void TDStrokeInspector::brushSelectionChanged()
 {
-    QTableWidget *table = m_strokePane->strokeBrushTable;
+    QTableWidget *table = m_pane.strokeBrushTable;
     if (m_selectingBrush || table->selectionModel()->selectedRows().isEmpty())
         return;
     const int row = table->selectionModel()->selectedRows().front().row();
-    if (m_strokePane->brushPopup->currentData().toInt() == BuiltinBrushSet) {
-        applyStrokeSelector([row](TDStrokeStyle &stroke) { stroke.setBrush(row); }, QStringLiteral("Set Stroke Brush"));
+    if (m_pane.brushPopup->currentData().toInt() == BuiltinBrushSet) {
+        m_owner.applyStrokeSelector([row](TDStrokeStyle &stroke) { stroke.setBrush(row); }, QStringLiteral("Set Stroke Brush"));
         return;
     }
     const auto &custom = TDBrushLibrary::shared().customBrushes();
     if (row < int(custom.size())) {
         const std::shared_ptr<TDCustomBrush> brush = custom[size_t(row)];
-        applyStrokeSelector([&brush](TDStrokeStyle &stroke) { stroke.setBrushDict(brush); },
+        m_owner.applyStrokeSelector([&brush](TDStrokeStyle &stroke) { stroke.setBrushDict(brush); },
                             QStringLiteral("Set Stroke Brush"));
     }
 }
 
 // --- Actions ------------------------------------------------------------------------------------------------
 
-void TDInspectorController::strokeOptionAction(int tag)
+void TDStrokeInspector::strokeOptionAction(int tag)
 {
     if (tag < TDStrokeStyle::None || tag > TDStrokeStyle::TextStroke)
         return;
     const auto style = static_cast<TDStrokeStyleCode>(tag);
-    applyStrokeSelector([style](TDStrokeStyle &stroke) { stroke.setStyle(style); },
+    m_owner.applyStrokeSelector([style](TDStrokeStyle &stroke) { stroke.setStyle(style); },
                         QStringLiteral("Set Stroke Style"));
     updateStrokeOption();
-    scheduleRefresh();
+    m_owner.scheduleRefresh();
 }
 
-void TDInspectorController::strokeColorWellAction(const Color &color)
+void TDStrokeInspector::strokeColorWellAction(const Color &color)
 {
-    applyStrokeSelector([&color](TDStrokeStyle &stroke) { stroke.setColor(color); },
+    m_owner.applyStrokeSelector([&color](TDStrokeStyle &stroke) { stroke.setColor(color); },
                         QStringLiteral("Set Stroke Colour"));
 }
 
-void TDInspectorController::strokeCapAction(int cap)
+void TDStrokeInspector::strokeCapAction(int cap)
 {
-    applyStrokeSelector([cap](TDStrokeStyle &stroke) { stroke.setCapStyle(cap); }, QStringLiteral("Set Stroke Cap"));
+    m_owner.applyStrokeSelector([cap](TDStrokeStyle &stroke) { stroke.setCapStyle(cap); }, QStringLiteral("Set Stroke Cap"));
 }
 
-void TDInspectorController::strokeJoinAction(int join)
+void TDStrokeInspector::strokeJoinAction(int join)
 {
-    applyStrokeSelector([join](TDStrokeStyle &stroke) { stroke.setJoinStyle(join); },
+    m_owner.applyStrokeSelector([join](TDStrokeStyle &stroke) { stroke.setJoinStyle(join); },
                         QStringLiteral("Set Stroke Join"));
 }
 
-void TDInspectorController::strokeWidthSliderAction(float width)
+void TDStrokeInspector::strokeWidthSliderAction(float width)
 {
     if (std::isnan(width))
         return;
     width = std::max(0.0f, width);
-    applyStrokeSelector([width](TDStrokeStyle &stroke) { stroke.setStrokeWidth(width); },
+    m_owner.applyStrokeSelector([width](TDStrokeStyle &stroke) { stroke.setStrokeWidth(width); },
                         QStringLiteral("Set Stroke Width"));
-    show(m_strokePane->strokeWidthField, UnitsTransformer::transformedValue(width, UnitsTransformer::Points));
+    TDInspectorController::show(m_pane.strokeWidthField, UnitsTransformer::transformedValue(width, UnitsTransformer::Points));
 }
 
-bool TDInspectorController::strokeWidthTextAction(const QString &text)
+bool TDStrokeInspector::strokeWidthTextAction(const QString &text)
 {
     // A width without a unit is in points, whatever the rulers show.
     const std::optional<double> points = UnitsTransformer::lengthFromText(text, UnitsTransformer::Points);
     if (!points)
         return false;
     const float width = std::max(0.0f, float(*points));
-    applyStrokeSelector([width](TDStrokeStyle &stroke) { stroke.setStrokeWidth(width); },
+    m_owner.applyStrokeSelector([width](TDStrokeStyle &stroke) { stroke.setStrokeWidth(width); },
                         QStringLiteral("Set Stroke Width"));
-    const QSignalBlocker quiet(m_strokePane->strokeWidthSlider);
-    m_strokePane->strokeWidthSlider->setValue(int(std::lround(width * TDStrokePane::WidthSliderScale)));
+    const QSignalBlocker quiet(m_pane.strokeWidthSlider);
+    m_pane.strokeWidthSlider->setValue(int(std::lround(width * TDStrokePane::WidthSliderScale)));
     return true;
 }
 
-void TDInspectorController::strokeDashAction(int itemIndex)
+void TDStrokeInspector::strokeDashAction(int itemIndex)
 {
-    const int entry = m_strokePane->strokeDashMenu->itemData(itemIndex).toInt();
+    const int entry = m_pane.strokeDashMenu->itemData(itemIndex).toInt();
     const auto &list = TDStrokeStyle::builtinDashes();
     if (entry < 0 || entry >= int(list.size())) {
         // "Other...": the pattern of the graphic being inspected, to edit.
-        TDGraphic *graphic = visibleGraphic();
+        TDGraphic *graphic = m_owner.visibleGraphic();
         const std::shared_ptr<TDStrokeStyle> stroke = graphic ? graphic->strokeStyle() : nullptr;
-        show(m_strokePane->customDashField, stroke ? stroke->dashStringUnscaled() : QString());
+        TDInspectorController::show(m_pane.customDashField, stroke ? stroke->dashStringUnscaled() : QString());
         showCustomDashView();
         return;
     }
     hideCustomDashView();
     const std::vector<float> dashes = list[size_t(entry)].dash;
-    applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(dashes); }, QStringLiteral("Set Dashes"));
+    m_owner.applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(dashes); }, QStringLiteral("Set Dashes"));
 }
 
-bool TDInspectorController::strokeDashCustomAction(const QString &text)
+bool TDStrokeInspector::strokeDashCustomAction(const QString &text)
 {
     const std::optional<std::vector<float>> dashes = TDStrokeStyle::dashesFromText(text);
     if (!dashes || dashes->empty() || !TDStrokeStyle::isValidDashPattern(*dashes))
         return false;
-    applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(*dashes); },
+    m_owner.applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(*dashes); },
                         QStringLiteral("Set Dashes"));
     return true;
 }
 
-void TDInspectorController::showCustomDashView()
+void TDStrokeInspector::showCustomDashView()
 {
-    m_strokePane->customDashField->show();
+    m_pane.customDashField->show();
 }
 
-void TDInspectorController::hideCustomDashView()
+void TDStrokeInspector::hideCustomDashView()
 {
-    m_strokePane->customDashField->hide();
+    m_pane.customDashField->hide();
 }
 
-void TDInspectorController::arrowStyleAction(ArrowEnd end, int style)
+void TDStrokeInspector::arrowStyleAction(ArrowEnd end, int style)
 {
     if (end == ArrowEnd::Start)
-        applyStrokeSelector([style](TDStrokeStyle &s) { s.setStartArrowStyle(style); }, QStringLiteral("Set Start Arrow"));
+        m_owner.applyStrokeSelector([style](TDStrokeStyle &s) { s.setStartArrowStyle(style); }, QStringLiteral("Set Start Arrow"));
     else
-        applyStrokeSelector([style](TDStrokeStyle &s) { s.setEndArrowStyle(style); }, QStringLiteral("Set End Arrow"));
+        m_owner.applyStrokeSelector([style](TDStrokeStyle &s) { s.setEndArrowStyle(style); }, QStringLiteral("Set End Arrow"));
 }
 
-void TDInspectorController::arrowSizeAction(ArrowEnd end, float percent)
+void TDStrokeInspector::arrowSizeAction(ArrowEnd end, float percent)
 {
     if (std::isnan(percent))
         return;
     percent = std::max(0.0f, percent);
     if (end == ArrowEnd::Start)
-        applyStrokeSelector([percent](TDStrokeStyle &s) { s.setStartArrowSize(percent); },
+        m_owner.applyStrokeSelector([percent](TDStrokeStyle &s) { s.setStartArrowSize(percent); },
                             QStringLiteral("Set Start Arrow Size"));
     else
-        applyStrokeSelector([percent](TDStrokeStyle &s) { s.setEndArrowSize(percent); },
+        m_owner.applyStrokeSelector([percent](TDStrokeStyle &s) { s.setEndArrowSize(percent); },
                             QStringLiteral("Set End Arrow Size"));
-    show(end == ArrowEnd::Start ? m_strokePane->arrowStartSizeField : m_strokePane->arrowEndSizeField,
+    TDInspectorController::show(end == ArrowEnd::Start ? m_pane.arrowStartSizeField : m_pane.arrowEndSizeField,
          percentText(percent));
 }
 
-bool TDInspectorController::arrowSizeText(ArrowEnd end, const QString &text)
+bool TDStrokeInspector::arrowSizeText(ArrowEnd end, const QString &text)
 {
     const std::optional<double> percent = UnitsTransformer::leadingNumber(text);
     if (!percent || !std::isfinite(*percent))
         return false;
     arrowSizeAction(end, float(*percent));
-    QSlider *slider = end == ArrowEnd::Start ? m_strokePane->arrowStartSizeSlider : m_strokePane->arrowEndSizeSlider;
+    QSlider *slider = end == ArrowEnd::Start ? m_pane.arrowStartSizeSlider : m_pane.arrowEndSizeSlider;
     const QSignalBlocker quiet(slider);
     slider->setValue(int(std::lround(std::max(0.0, *percent))));
     return true;
 }
 
-void TDInspectorController::arrowMorphAction(ArrowEnd end, bool morph)
+void TDStrokeInspector::arrowMorphAction(ArrowEnd end, bool morph)
 {
     if (end == ArrowEnd::Start)
-        applyStrokeSelector([morph](TDStrokeStyle &s) { s.setMorphStartArrow(morph); },
+        m_owner.applyStrokeSelector([morph](TDStrokeStyle &s) { s.setMorphStartArrow(morph); },
                             QStringLiteral("Set Morph Start Arrow"));
     else
-        applyStrokeSelector([morph](TDStrokeStyle &s) { s.setMorphEndArrow(morph); },
+        m_owner.applyStrokeSelector([morph](TDStrokeStyle &s) { s.setMorphEndArrow(morph); },
                             QStringLiteral("Set Morph End Arrow"));
 }
 

@@ -5,7 +5,7 @@
 
 #include "app/TDColorWell.h"
 #include "app/TDGridPane.h"
-#include "app/TDInspectorController.h"
+#include "app/TDPageInspector.h"
 #include "app/TDLayoutPane.h"
 #include "app/UnitsTransformer.h"
 #include "document/TDDocument.h"
@@ -55,34 +55,39 @@ QString pagesText(int pages)
 
 } // namespace
 
-void TDInspectorController::connectDocumentPanes()
+TDPageInspector::TDPageInspector(TDInspectorController &owner, TDLayoutPane &layout, TDGridPane &grid)
+    : m_owner(owner), m_layout(layout), m_grid(grid)
 {
-    TDLayoutPane &l = *m_layoutPane;
-    onText(l.documentWidth, [this](const QString &t) { return documentWidth(t); });
-    onText(l.documentHeight, [this](const QString &t) { return documentHeight(t); });
-    on(l.documentSizeInPages, &QCheckBox::clicked, [this](bool on) { documentSizeInPages(on); });
-    onText(l.documentMarginLeft, [this](const QString &t) { return documentMargin(Edge::Left, t); });
-    onText(l.documentMarginRight, [this](const QString &t) { return documentMargin(Edge::Right, t); });
-    onText(l.documentMarginTop, [this](const QString &t) { return documentMargin(Edge::Top, t); });
-    onText(l.documentMarginBottom, [this](const QString &t) { return documentMargin(Edge::Bottom, t); });
-
-    TDGridPane &g = *m_gridPane;
-    on(g.documentGridColor, &TDColorWell::colorChanged, [this](const Color &c) { documentGridColor(c); });
-    on(g.documentGridDraw, &QCheckBox::clicked, [this](bool on) { documentGridDraw(on); });
-    on(g.documentGridFront, &QCheckBox::clicked, [this](bool on) { documentGridFront(on); });
-    on(g.documentGridSnap, &QCheckBox::clicked, [this](bool on) { documentGridSnap(on); });
-    on(g.documentGridAlign, &QCheckBox::clicked, [this](bool on) { documentGridAlign(on); });
-    onText(g.documentGridSize, [this](const QString &t) { return documentGridSize(t); });
-    on(g.documentGridSteps, &QSpinBox::valueChanged, [this](int v) { documentGridSteps(v); });
-    on(g.documentGridStepsSlider, &QSlider::valueChanged, [this](int v) { documentGridSteps(v); });
-    connectGesture(g.documentGridStepsSlider);
 }
 
-void TDInspectorController::updateDocumentPanes()
+void TDPageInspector::connectPanes()
 {
-    TDDocument *document = inspectingDocument();
-    TDLayoutPane &l = *m_layoutPane;
-    TDGridPane &g = *m_gridPane;
+    TDLayoutPane &l = m_layout;
+    m_owner.onText(l.documentWidth, [this](const QString &t) { return documentWidth(t); });
+    m_owner.onText(l.documentHeight, [this](const QString &t) { return documentHeight(t); });
+    m_owner.on(l.documentSizeInPages, &QCheckBox::clicked, [this](bool on) { documentSizeInPages(on); });
+    m_owner.onText(l.documentMarginLeft, [this](const QString &t) { return documentMargin(Edge::Left, t); });
+    m_owner.onText(l.documentMarginRight, [this](const QString &t) { return documentMargin(Edge::Right, t); });
+    m_owner.onText(l.documentMarginTop, [this](const QString &t) { return documentMargin(Edge::Top, t); });
+    m_owner.onText(l.documentMarginBottom, [this](const QString &t) { return documentMargin(Edge::Bottom, t); });
+
+    TDGridPane &g = m_grid;
+    m_owner.on(g.documentGridColor, &TDColorWell::colorChanged, [this](const Color &c) { documentGridColor(c); });
+    m_owner.on(g.documentGridDraw, &QCheckBox::clicked, [this](bool on) { documentGridDraw(on); });
+    m_owner.on(g.documentGridFront, &QCheckBox::clicked, [this](bool on) { documentGridFront(on); });
+    m_owner.on(g.documentGridSnap, &QCheckBox::clicked, [this](bool on) { documentGridSnap(on); });
+    m_owner.on(g.documentGridAlign, &QCheckBox::clicked, [this](bool on) { documentGridAlign(on); });
+    m_owner.onText(g.documentGridSize, [this](const QString &t) { return documentGridSize(t); });
+    m_owner.on(g.documentGridSteps, &QSpinBox::valueChanged, [this](int v) { documentGridSteps(v); });
+    m_owner.on(g.documentGridStepsSlider, &QSlider::valueChanged, [this](int v) { documentGridSteps(v); });
+    m_owner.connectGesture(g.documentGridStepsSlider);
+}
+
+void TDPageInspector::updatePanes()
+{
+    TDDocument *document = m_owner.inspectingDocument();
+    TDLayoutPane &l = m_layout;
+    TDGridPane &g = m_grid;
     const std::initializer_list<QWidget *> controls{
         l.documentWidth,      l.documentHeight,      l.documentMarginLeft,      l.documentMarginRight,
         l.documentMarginTop,  l.documentMarginBottom, g.documentGridColor,      g.documentGridDraw,
@@ -98,11 +103,11 @@ void TDInspectorController::updateDocumentPanes()
         b4(g.documentGridSnap), b5(g.documentGridAlign), b6(g.documentGridSteps), b7(g.documentGridStepsSlider);
     l.documentSizeInPages->setChecked(document->sizeInPages());
     const TDPrintInfo &print = document->printInfo();
-    show(l.documentMarginLeft, UnitsTransformer::transformedValue(print.leftMargin()));
-    show(l.documentMarginRight, UnitsTransformer::transformedValue(print.rightMargin()));
-    show(l.documentMarginTop, UnitsTransformer::transformedValue(print.topMargin()));
-    show(l.documentMarginBottom, UnitsTransformer::transformedValue(print.bottomMargin()));
-    show(g.documentGridSize, UnitsTransformer::transformedValue(document->gridSpacing()));
+    TDInspectorController::show(l.documentMarginLeft, UnitsTransformer::transformedValue(print.leftMargin()));
+    TDInspectorController::show(l.documentMarginRight, UnitsTransformer::transformedValue(print.rightMargin()));
+    TDInspectorController::show(l.documentMarginTop, UnitsTransformer::transformedValue(print.topMargin()));
+    TDInspectorController::show(l.documentMarginBottom, UnitsTransformer::transformedValue(print.bottomMargin()));
+    TDInspectorController::show(g.documentGridSize, UnitsTransformer::transformedValue(document->gridSpacing()));
     g.documentGridColor->setColor(document->gridColor());
     g.documentGridDraw->setChecked(document->drawsGrid());
     g.documentGridFront->setChecked(document->drawsGridInFront());
@@ -112,22 +117,22 @@ void TDInspectorController::updateDocumentPanes()
     g.documentGridStepsSlider->setValue(document->numberOfSubGrids());
 }
 
-void TDInspectorController::updatePageInfo()
+void TDPageInspector::updatePageInfo()
 {
-    TDDocument *document = inspectingDocument();
+    TDDocument *document = m_owner.inspectingDocument();
     if (!document)
         return;
     if (document->sizeInPages()) {
-        show(m_layoutPane->documentWidth, pagesText(document->pagesWide()));
-        show(m_layoutPane->documentHeight, pagesText(document->pagesHigh()));
+        TDInspectorController::show(m_layout.documentWidth, pagesText(document->pagesWide()));
+        TDInspectorController::show(m_layout.documentHeight, pagesText(document->pagesHigh()));
     } else {
         const Rect paper = document->paperBounds();
-        show(m_layoutPane->documentWidth, UnitsTransformer::transformedValue(paper.width()));
-        show(m_layoutPane->documentHeight, UnitsTransformer::transformedValue(paper.height()));
+        TDInspectorController::show(m_layout.documentWidth, UnitsTransformer::transformedValue(paper.width()));
+        TDInspectorController::show(m_layout.documentHeight, UnitsTransformer::transformedValue(paper.height()));
     }
 }
 
-bool TDInspectorController::documentSizeInPages(bool on)
+bool TDPageInspector::documentSizeInPages(bool on)
 {
     // The check box turns it off as well as on.
     if (!withDocument(QStringLiteral("Set Page Size"),
@@ -137,9 +142,9 @@ bool TDInspectorController::documentSizeInPages(bool on)
     return true;
 }
 
-bool TDInspectorController::documentDimension(Axis axis, const QString &text)
+bool TDPageInspector::documentDimension(Axis axis, const QString &text)
 {
-    TDDocument *document = inspectingDocument();
+    TDDocument *document = m_owner.inspectingDocument();
     if (!document)
         return false;
     const bool horizontal = axis == Axis::Horizontal;
@@ -172,9 +177,9 @@ bool TDInspectorController::documentDimension(Axis axis, const QString &text)
     return taken;
 }
 
-bool TDInspectorController::documentMargin(Edge edge, const QString &text)
+bool TDPageInspector::documentMargin(Edge edge, const QString &text)
 {
-    TDDocument *document = inspectingDocument();
+    TDDocument *document = m_owner.inspectingDocument();
     if (!document)
         return false;
     const std::optional<double> points = UnitsTransformer::lengthFromText(text);
@@ -208,46 +213,46 @@ bool TDInspectorController::documentMargin(Edge edge, const QString &text)
     return true;
 }
 
-bool TDInspectorController::withDocument(const QString &name, const std::function<void(TDDocument &)> &change)
+bool TDPageInspector::withDocument(const QString &name, const std::function<void(TDDocument &)> &change)
 {
-    TDDocument *document = inspectingDocument();
+    TDDocument *document = m_owner.inspectingDocument();
     if (!document)
         return false;
-    inStep(name, [&] { change(*document); });
+    m_owner.inStep(name, [&] { change(*document); });
     return true;
 }
 
-bool TDInspectorController::documentGridColor(const Color &color)
+bool TDPageInspector::documentGridColor(const Color &color)
 {
     return withDocument(QStringLiteral("Set Grid Colour"),
                         changing([&color](TDDocument::PageSettings &s) { s.gridColor = color; }));
 }
 
-bool TDInspectorController::documentGridDraw(bool on)
+bool TDPageInspector::documentGridDraw(bool on)
 {
     return withDocument(on ? QStringLiteral("Show Grid") : QStringLiteral("Hide Grid"),
                         changing([on](TDDocument::PageSettings &s) { s.drawsGrid = on; }));
 }
 
-bool TDInspectorController::documentGridFront(bool on)
+bool TDPageInspector::documentGridFront(bool on)
 {
     return withDocument(QStringLiteral("Set Grid In Front"),
                         changing([on](TDDocument::PageSettings &s) { s.drawsGridInFront = on; }));
 }
 
-bool TDInspectorController::documentGridSnap(bool on)
+bool TDPageInspector::documentGridSnap(bool on)
 {
     return withDocument(QStringLiteral("Set Snap To Grid"),
                         changing([on](TDDocument::PageSettings &s) { s.snapToGrid = on; }));
 }
 
-bool TDInspectorController::documentGridAlign(bool on)
+bool TDPageInspector::documentGridAlign(bool on)
 {
     return withDocument(QStringLiteral("Set Grid Pixel Aligned"),
                         changing([on](TDDocument::PageSettings &s) { s.gridPixelAligned = on; }));
 }
 
-bool TDInspectorController::documentGridSize(const QString &text)
+bool TDPageInspector::documentGridSize(const QString &text)
 {
     const std::optional<double> points = UnitsTransformer::lengthFromText(text);
     if (!points || *points <= 0 || *points > MaximumPaperSide)
@@ -256,15 +261,15 @@ bool TDInspectorController::documentGridSize(const QString &text)
                         changing([&points](TDDocument::PageSettings &s) { s.gridSpacing = float(*points); }));
 }
 
-bool TDInspectorController::documentGridSteps(int steps)
+bool TDPageInspector::documentGridSteps(int steps)
 {
-    TDDocument *document = inspectingDocument();
+    TDDocument *document = m_owner.inspectingDocument();
     if (!withDocument(QStringLiteral("Set Grid Steps"),
                       changing([steps](TDDocument::PageSettings &s) { s.numberOfSubGrids = steps; })))
         return false;
-    const QSignalBlocker b1(m_gridPane->documentGridSteps), b2(m_gridPane->documentGridStepsSlider);
-    m_gridPane->documentGridSteps->setValue(document->numberOfSubGrids());
-    m_gridPane->documentGridStepsSlider->setValue(document->numberOfSubGrids());
+    const QSignalBlocker b1(m_grid.documentGridSteps), b2(m_grid.documentGridStepsSlider);
+    m_grid.documentGridSteps->setValue(document->numberOfSubGrids());
+    m_grid.documentGridStepsSlider->setValue(document->numberOfSubGrids());
     return true;
 }
 
