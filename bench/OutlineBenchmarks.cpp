@@ -22,6 +22,7 @@
 
 #include "BenchSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "geometry/CommandPath.h"
@@ -278,7 +279,7 @@ void BM_BooleanCommand(benchmark::State &state)
         document->undoManager()->removeAllActions();
         state.ResumeTiming();
 
-        view->boolAdd();
+        view->commands().paths().boolAdd();
         document->undoManager()->eventHandled();
 
         state.PauseTiming();

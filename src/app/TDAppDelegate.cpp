@@ -9,6 +9,7 @@
 #include "app/TDSnapPanel.h"
 #include "app/UnitsTransformer.h"
 #include "app/UnitsTransformerService.h"
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDFirstClickGate.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
@@ -114,7 +115,8 @@ bool TDAppDelegate::loadSvgImporter(const QStringList &folders)
         qWarning().noquote() << error;
     if (!importer)
         return false;
-    TDGraphicView::setSVGImporter([importer](const QByteArray &svg) { return importer->graphicsFromSVG(svg); });
+    TDClipboardCommands::setSVGImporter(
+        [importer](const QByteArray &svg) { return importer->graphicsFromSVG(svg); });
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/TDExportPane.h"
 #include "app/TDInspectorController.h"
 #include "app/TDSnapPanel.h"
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "platform/UserDefaults.h"
@@ -365,11 +366,12 @@ int TDDocumentController::importFiles(TDDocument *document)
     QString folder = m_lastDirectory;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QStringList paths = m_prompter->chooseFilesToImport(window, folder, TDGraphicView::importFileTypes());
+    const QStringList paths =
+        m_prompter->chooseFilesToImport(window, folder, TDClipboardCommands::importFileTypes());
     if (paths.isEmpty())
         return 0;
     m_lastDirectory = QFileInfo(paths.first()).absolutePath();
-    const int added = window->graphicView()->importFiles(paths);
+    const int added = window->graphicView()->commands().clipboard().importFiles(paths);
     window->documentStateChanged();
     return added;
 }

@@ -6,6 +6,7 @@
 #include "app/TDAppDelegate.h"
 #include "app/TDDocumentWindow.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 
 #include <QAction>
@@ -20,22 +21,22 @@ namespace scrivane {
 void TDDocumentWindow::buildTextMenus(QMenu *edit, QMenu *arrange)
 {
     TDGraphicView *canvas = m_graphicView;
-    using Tag = TDGraphicView::MenuTag;
+    using Tag = TDCommandValidator::MenuTag;
 
     // Edit: the styles after the pastes, the find items at the end.
     QAction *duplicate = action(QStringLiteral("duplicate"));
     // Ctrl+Alt+C belongs to Curve Nodes: Copy Style has no key of its own.
     QAction *copyStyle =
         newAction(edit, QStringLiteral("copyStyle"), QStringLiteral("Cop&y Style"), QKeySequence());
-    TDGraphicView::setValidationTag(copyStyle, Tag::Text);
-    connect(copyStyle, &QAction::triggered, this, [canvas] { canvas->copyStyle(); });
+    TDCommandValidator::setValidationTag(copyStyle, Tag::Text);
+    connect(copyStyle, &QAction::triggered, this, [canvas] { canvas->commands().text().copyStyle(); });
     QAction *pasteStyle =
         newAction(edit, QStringLiteral("pasteStyle"), QStringLiteral("Paste St&yle"), QKeySequence());
     connect(pasteStyle, &QAction::triggered, this, [canvas] {
-        if (canvas->hasTextTarget())
-            canvas->pasteStyle();
+        if (canvas->commands().text().hasTextTarget())
+            canvas->commands().text().pasteStyle();
     });
-    TDGraphicView::setValidationTag(pasteStyle, Tag::Text);
+    TDCommandValidator::setValidationTag(pasteStyle, Tag::Text);
     if (duplicate) {
         edit->removeAction(copyStyle);
         edit->removeAction(pasteStyle);
@@ -48,19 +49,20 @@ void TDDocumentWindow::buildTextMenus(QMenu *edit, QMenu *arrange)
     addAction(find, QStringLiteral("findPanel"), QStringLiteral("&Find…"), QKeySequence::Find,
               [this] { findWithPanel(); });
     addAction(find, QStringLiteral("findNext"), QStringLiteral("Find &Next"), QKeySequence(), [canvas] {
-        if (!canvas->findNext())
+        if (!canvas->commands().text().findNext())
             QApplication::beep();
     });
     addAction(find, QStringLiteral("findPrevious"), QStringLiteral("Find &Previous"), QKeySequence(),
               [canvas] {
-                  if (!canvas->findPrevious())
+                  if (!canvas->commands().text().findPrevious())
                       QApplication::beep();
               });
 
     if (arrange) {
         arrange->addSeparator();
         addCommand(arrange, QStringLiteral("centerObjects"), QStringLiteral("Center &Objects"),
-                   QKeySequence(), Tag::Selection, [canvas] { canvas->centerObjects(); });
+                   QKeySequence(), Tag::Selection,
+                   [canvas] { canvas->commands().arrange().centerObjects(); });
     }
 
     // The Text menu, before the Window menu.
@@ -68,12 +70,12 @@ void TDDocumentWindow::buildTextMenus(QMenu *edit, QMenu *arrange)
     text->setObjectName(QStringLiteral("text"));
     menuBar()->addMenu(text);
     addCommand(text, QStringLiteral("biggerText"), QStringLiteral("&Bigger"), QKeySequence(), Tag::Text,
-               [canvas] { canvas->biggerText(); });
+               [canvas] { canvas->commands().text().biggerText(); });
     addCommand(text, QStringLiteral("smallerText"), QStringLiteral("&Smaller"), QKeySequence(), Tag::Text,
-               [canvas] { canvas->smallerText(); });
+               [canvas] { canvas->commands().text().smallerText(); });
     text->addSeparator();
     addCommand(text, QStringLiteral("centerText"), QStringLiteral("&Center"), QKeySequence(), Tag::Text,
-               [canvas] { canvas->centerText(); });
+               [canvas] { canvas->commands().text().centerText(); });
 }
 
 void TDDocumentWindow::registerSwappingItems()
@@ -110,11 +112,11 @@ void TDDocumentWindow::findWithPanel()
 {
     bool ok = false;
     const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find:"),
-                                               QLineEdit::Normal, TDGraphicView::findString(), &ok);
+                                               QLineEdit::Normal, TDTextCommands::findString(), &ok);
     if (!ok || text.isEmpty())
         return;
-    TDGraphicView::setFindString(text);
-    if (!m_graphicView->findNext())
+    TDTextCommands::setFindString(text);
+    if (!m_graphicView->commands().text().findNext())
         QApplication::beep();
 }
 

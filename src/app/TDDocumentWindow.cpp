@@ -7,6 +7,7 @@
 #include "app/TDPrintOperation.h"
 #include "app/UnitsTransformer.h"
 #include "canvas/ScalingScrollView.h"
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDDocumentToolbar.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
@@ -348,7 +349,7 @@ void TDDocumentWindow::documentStateChanged()
     if (QAction *revert = action(QStringLiteral("revert")))
         revert->setEnabled(!m_document->fileName().isEmpty() && m_document->isDocumentEdited());
     if (QAction *parse = action(QStringLiteral("parsePDF")))
-        parse->setEnabled(m_graphicView->canParsePDF());
+        parse->setEnabled(m_graphicView->commands().paths().canParsePDF());
     updateUndoActions();
     validateMenus();
 }
@@ -415,17 +416,17 @@ QAction *TDDocumentWindow::newAction(QMenu *menu, const QString &name, const QSt
 }
 
 QAction *TDDocumentWindow::addCommand(QMenu *menu, const QString &name, const QString &title,
-                                      const QKeySequence &key, TDGraphicView::MenuTag tag,
+                                      const QKeySequence &key, TDCommandValidator::MenuTag tag,
                                       std::function<void()> slot)
 {
     QPointer<TDGraphicView> canvas = m_graphicView;
     // A key equivalent can reach a command whose menu was last validated
     // long ago: it asks the canvas again.
     QAction *item = addAction(menu, name, title, key, [canvas, tag, slot = std::move(slot)] {
-        if (canvas && canvas->validateMenuItem(tag))
+        if (canvas && canvas->commands().validator().validateMenuItem(tag))
             slot();
     });
-    TDGraphicView::setValidationTag(item, tag);
+    TDCommandValidator::setValidationTag(item, tag);
     return item;
 }
 
@@ -449,7 +450,7 @@ void TDDocumentWindow::validateMenus()
         return;
     for (QAction *top : menuBar()->actions())
         if (QMenu *menu = top->menu())
-            m_graphicView->validateMenuItems(menu->actions());
+            m_graphicView->commands().validator().validateMenuItems(menu->actions());
 }
 
 void TDDocumentWindow::buildMenus()
@@ -498,7 +499,7 @@ void TDDocumentWindow::buildMenus()
     addAction(file, QStringLiteral("showMediaBrowser"), QStringLiteral("&Media Browser…"), QKeySequence(),
               [] { TDAppDelegate::showMediaBrowser(); });
     addAction(file, QStringLiteral("parsePDF"), QStringLiteral("Parse PDF"), QKeySequence(), [this] {
-        m_graphicView->parsePDF();
+        m_graphicView->commands().paths().parsePDF();
         documentStateChanged();
     });
     file->addSeparator();
@@ -525,21 +526,21 @@ void TDDocumentWindow::buildMenus()
               });
     edit->addSeparator();
     TDGraphicView *graphics = m_graphicView;
-    using Tag = TDGraphicView::MenuTag;
+    using Tag = TDCommandValidator::MenuTag;
     QAction *cut = addCommand(edit, QStringLiteral("cut"), QStringLiteral("Cu&t"), QKeySequence::Cut,
-                              Tag::Selection, [graphics] { graphics->cut(); });
+                              Tag::Selection, [graphics] { graphics->commands().clipboard().cut(); });
     QAction *copy = addCommand(edit, QStringLiteral("copy"), QStringLiteral("&Copy"), QKeySequence::Copy,
-                               Tag::Selection, [graphics] { graphics->copy(); });
+                               Tag::Selection, [graphics] { graphics->commands().clipboard().copy(); });
     QAction *paste = addAction(edit, QStringLiteral("paste"), QStringLiteral("&Paste"), QKeySequence::Paste,
-                               [graphics] { graphics->paste(false); });
+                               [graphics] { graphics->commands().clipboard().paste(false); });
     addAction(edit, QStringLiteral("pasteInPlace"), QStringLiteral("Paste in Pla&ce"), QKeySequence(),
-              [graphics] { graphics->paste(true); });
+              [graphics] { graphics->commands().clipboard().paste(true); });
     QAction *duplicate = addCommand(edit, QStringLiteral("duplicate"), QStringLiteral("&Duplicate"),
                                     QKeySequence(QStringLiteral("Ctrl+D")), Tag::Selection,
-                                    [graphics] { graphics->duplicate(false); });
+                                    [graphics] { graphics->commands().clipboard().duplicate(false); });
     QAction *remove =
         addCommand(edit, QStringLiteral("delete"), QStringLiteral("De&lete"), QKeySequence::Delete,
-                   Tag::Selection, [graphics] { graphics->deleteSelection(); });
+                   Tag::Selection, [graphics] { graphics->commands().clipboard().deleteSelection(); });
     remove->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
     edit->addSeparator();
     QAction *selectAll = addAction(edit, QStringLiteral("selectAll"), QStringLiteral("Select &All"),
@@ -666,7 +667,7 @@ void TDDocumentWindow::buildMenus()
         if (QMenu *menu = top->menu())
             connect(menu, &QMenu::aboutToShow, this, [this, menu] {
                 if (m_graphicView)
-                    m_graphicView->validateMenuItems(menu->actions());
+                    m_graphicView->commands().validator().validateMenuItems(menu->actions());
             });
     connect(m_graphicView, &TDGraphicView::validationNeeded, this, &TDDocumentWindow::validateMenus);
     validateMenus();

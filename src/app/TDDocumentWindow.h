@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/TDCommandValidator.h"
 #include "canvas/TDGraphicView.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
@@ -140,7 +141,7 @@ private:
     // A menu item that the canvas enables by its tag; its key equivalent
     // runs the command only when the canvas still enables it.
     QAction *addCommand(QMenu *menu, const QString &name, const QString &title, const QKeySequence &key,
-                        TDGraphicView::MenuTag tag, std::function<void()> slot);
+                        TDCommandValidator::MenuTag tag, std::function<void()> slot);
     void rebuildRecentMenu();
     void updateUndoActions();
     void restoreWindowState();

@@ -2,6 +2,7 @@
 
 #include "app/TDDocumentController.h"
 #include "app/TDDocumentWindow.h"
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "model/TDAttributedText.h"
 
@@ -152,7 +153,7 @@ void TDFontManager::panelChangedFont(const QFont &given)
 void TDFontManager::send()
 {
     if (TDGraphicView *view = m_targetFinder ? m_targetFinder() : nullptr)
-        view->changeFont([this](const QFont &font) { return convertFont(font); });
+        view->commands().text().changeFont([this](const QFont &font) { return convertFont(font); });
     Q_EMIT fontChanged();
 }
 

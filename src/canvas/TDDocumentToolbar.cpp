@@ -1,5 +1,6 @@
 #include "canvas/TDDocumentToolbar.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDToolStrip.h"
 #include "document/TDDocument.h"
@@ -24,7 +25,7 @@ const QString TDDocumentToolbar::printItemIdentifier = QStringLiteral("Print");
 
 namespace {
 
-using Tag = TDGraphicView::MenuTag;
+using Tag = TDCommandValidator::MenuTag;
 
 struct CommandItem {
     const char *identifier;
@@ -175,10 +176,12 @@ QAction *TDDocumentToolbar::itemForItemIdentifier(const QString &id)
             action->setData(int(item.tag));
             connect(action, &QAction::triggered, this, [this, id, tag = item.tag] {
                 const auto found = m_commands.find(id);
-                if (found != m_commands.end() && found->second && m_view && m_view->validateToolbarItem(tag))
+                if (found != m_commands.end() && found->second && m_view &&
+                    m_view->commands().validator().validateToolbarItem(tag))
                     found->second();
             });
-            action->setEnabled(m_commands.count(id) && m_view && m_view->validateToolbarItem(item.tag));
+            action->setEnabled(m_commands.count(id) && m_view &&
+                               m_view->commands().validator().validateToolbarItem(item.tag));
             return action;
         }
     }
@@ -288,7 +291,8 @@ void TDDocumentToolbar::validateItems()
                 continue;
             const auto found = m_commands.find(action->objectName());
             const bool offered = found != m_commands.end() && found->second;
-            action->setEnabled(offered && m_view && m_view->validateToolbarItem(item.tag));
+            action->setEnabled(offered && m_view &&
+                               m_view->commands().validator().validateToolbarItem(item.tag));
         }
     }
 }

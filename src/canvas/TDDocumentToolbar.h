@@ -21,7 +21,7 @@ class TDToolStrip;
 // The toolbar of a document window.  Its main item is the tool strip; the
 // other items it can hold (union, subtract, intersect, xor, the four
 // alignments, combine, separate) run their command on the canvas; each
-// carries a tag (TDGraphicView::MenuTag) that says what the item needs
+// carries a tag (TDCommandValidator::MenuTag) that says what the item needs
 // enabled.  An item without a command stays disabled.
 class TDDocumentToolbar : public QToolBar {
     Q_OBJECT

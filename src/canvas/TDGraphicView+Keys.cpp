@@ -1,5 +1,6 @@
 #include "canvas/TDGraphicView.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDCommandStep.h"
 #include "canvas/TDToolStrip.h"
 #include "document/TDDocument.h"
@@ -161,7 +162,7 @@ bool TDGraphicView::keyDown(const TDEvent &event)
     // Delete and Backspace are told apart by their keys, not by the
     // characters some keyboards give them.
     if (event.key == Qt::Key_Delete || event.key == Qt::Key_Backspace) {
-        deleteSelection();
+        m_commands->clipboard().deleteSelection();
         return true;
     }
     return false;
@@ -281,121 +282,6 @@ void TDGraphicView::nudge(float dx, float dy)
         g->stopManipulation();
         g->didChange();
     }
-}
-
-// --- Stacking order -----------------------------------------------------------------------------------
-
-namespace {
-
-std::shared_ptr<TDGroup> containerOf(const TDGraphicPtr &graphic)
-{
-    return graphic ? graphic->layer() : nullptr;
-}
-
-} // namespace
-
-bool TDGraphicView::gathersAcrossContainers() const
-{
-    // While a group is edited the graphics stay in their own containers.
-    const TDGroup *current = m_document ? m_document->currentLayer() : nullptr;
-    if (!current)
-        return true;
-    const TDGroup &edited = *current;
-    return typeid(edited) != typeid(TDGroup);
-}
-
-void TDGraphicView::sendToBack()
-{
-    const TDGraphicArray ordered = orderedSelectedGraphics();
-    const std::shared_ptr<TDGroup> target = ordered.empty() ? nullptr : containerOf(ordered.back());
-    if (!target)
-        return;
-    TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    bool moved = false;
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        const TDGraphicPtr &g = ordered[i];
-        const std::shared_ptr<TDGroup> own = containerOf(g);
-        if (!own)
-            continue;
-        if (own != target && gathersAcrossContainers()) {
-            const TDGraphicPtr keep = g;
-            own->removeGraphic(g.get());
-            target->insertGraphic(keep, int(i));
-            moved = true;
-        } else {
-            moved = own->moveGraphic(g, int(i)) || moved;
-        }
-    }
-    invalidateSelection();
-    if (moved)
-        step.name(QStringLiteral("Send To Back"));
-}
-
-void TDGraphicView::bringToFront()
-{
-    const TDGraphicArray ordered = orderedSelectedGraphics();
-    const std::shared_ptr<TDGroup> target = ordered.empty() ? nullptr : containerOf(ordered.back());
-    if (!target)
-        return;
-    TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    bool moved = false;
-    int k = 0;
-    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-        ++k;
-        const TDGraphicPtr &g = *it;
-        const std::shared_ptr<TDGroup> own = containerOf(g);
-        if (!own)
-            continue;
-        const int position = int(target->graphics().size()) - k;
-        if (own != target && gathersAcrossContainers()) {
-            const TDGraphicPtr keep = g;
-            own->removeGraphic(g.get());
-            target->insertGraphic(keep, std::clamp(position + 1, 0, int(target->graphics().size())));
-            moved = true;
-        } else {
-            moved = own->moveGraphic(g, position) || moved;
-        }
-    }
-    invalidateSelection();
-    if (moved)
-        step.name(QStringLiteral("Bring To Front"));
-}
-
-void TDGraphicView::sendBackward()
-{
-    TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    bool moved = false;
-    for (const TDGraphicPtr &g : orderedSelectedGraphics()) {
-        const std::shared_ptr<TDGroup> own = containerOf(g);
-        if (!own)
-            continue;
-        const int index = own->indexOfGraphic(g.get());
-        if (index > 0 && !graphicIsSelected(own->graphics()[size_t(index - 1)].get()))
-            moved = own->moveGraphic(g, index - 1) || moved;
-    }
-    invalidateSelection();
-    if (moved)
-        step.name(QStringLiteral("Send Backward"));
-}
-
-void TDGraphicView::bringForward()
-{
-    TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    bool moved = false;
-    const TDGraphicArray ordered = orderedSelectedGraphics();
-    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-        const TDGraphicPtr &g = *it;
-        const std::shared_ptr<TDGroup> own = containerOf(g);
-        if (!own)
-            continue;
-        const int index = own->indexOfGraphic(g.get());
-        if (index >= 0 && index + 1 < int(own->graphics().size()) &&
-            !graphicIsSelected(own->graphics()[size_t(index + 1)].get()))
-            moved = own->moveGraphic(g, index + 1) || moved;
-    }
-    invalidateSelection();
-    if (moved)
-        step.name(QStringLiteral("Bring Forward"));
 }
 
 } // namespace scrivane

@@ -1,5 +1,6 @@
 #include "canvas/TDGraphicView.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGradientTracker.h"
 #include "canvas/TDHitList.h"
 #include "canvas/TDNodeBandTracker.h"
@@ -94,7 +95,7 @@ void TDGraphicView::selectGraphic(const TDGraphicPtr &graphic)
         QStringLiteral("Selection Change"));
     selectionWillChange();
     m_selection.add(graphic);
-    m_pasteCascadeNumber = 0;
+    m_commands->clipboard().restartPasteCascade();
     postSelectionChange(graphic.get());
     Q_EMIT validationNeeded();
 }
@@ -109,7 +110,7 @@ void TDGraphicView::addToSelectionGraphics(const TDGraphicArray &graphics)
     // A graphic is never selected twice: one selected already, or named
     // twice, is added once.
     m_selection.append(graphics);
-    m_pasteCascadeNumber = 0;
+    m_commands->clipboard().restartPasteCascade();
     postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
 }
@@ -124,7 +125,7 @@ void TDGraphicView::selectGraphics(const TDGraphicArray &graphics)
         QStringLiteral("Selection Change"));
     selectionWillChange();
     m_selection.replace(graphics);
-    m_pasteCascadeNumber = 0;
+    m_commands->clipboard().restartPasteCascade();
     postSelectionChange(nullptr);
     Q_EMIT validationNeeded();
 }
@@ -145,7 +146,7 @@ void TDGraphicView::deselectGraphic(TDGraphic *graphic)
     // The graphic may go away with its last owner here: keep it for the
     // notification.
     const TDGraphicPtr keep = m_selection.remove(graphic);
-    m_pasteCascadeNumber = 0;
+    m_commands->clipboard().restartPasteCascade();
     postSelectionChange(graphic);
     Q_EMIT validationNeeded();
 }
@@ -372,7 +373,7 @@ void TDGraphicView::selectNone()
     if (!deselected.empty()) {
         selectionWillChange();
         m_selection.clear();
-        m_pasteCascadeNumber = 0;
+        m_commands->clipboard().restartPasteCascade();
     }
     // The step is named once, below.
     for (const TDGraphicPtr &graphic : deselected) {
@@ -393,24 +394,6 @@ void TDGraphicView::selectNone()
             StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Select None")));
         undo->endUndoGrouping();
     }
-}
-
-void TDGraphicView::changeFont(const std::function<QFont(const QFont &)> &convert)
-{
-    if (!convert)
-        return;
-    if (m_textEditor) {
-        m_textEditor->changeFont(convert);
-        setNeedsDisplayInRect(m_textEditor->area());
-        return;
-    }
-    TDUndoManager *undo = m_document ? m_document->undoManager() : nullptr;
-    if (undo)
-        undo->beginUndoGrouping();
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics()))
-        graphic->fillStyle()->changeFont(convert);
-    if (undo)
-        undo->endUndoGrouping();
 }
 
 // The presses of the select and edit tools.  Selecting, moving and the

@@ -68,16 +68,6 @@ bool TDGraphicView::isTrackingKnobs() const
     return m_tracker && m_tracker->hidesSelectionHandles();
 }
 
-void TDGraphicView::selectionMoved(float dx, float dy)
-{
-    if (m_pasteCascadeNumber == 2) {
-        m_pasteDx = dx + 20;
-        m_pasteDy = dy + 20;
-    } else {
-        m_pasteCascadeNumber = 0;
-    }
-}
-
 // --- Knob geometry ------------------------------------------------------------------------------------
 
 AffineTransform TDGraphicView::transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start,
@@ -151,33 +141,6 @@ bool TDGraphicView::isEventEscape(const TDEvent &event) const
     if (event.characters == QString(QChar(27)))
         return true;
     return event.characters == QLatin1String(".") && (event.modifierFlags & TDEvent::Command);
-}
-
-void TDGraphicView::resetFillTransform()
-{
-    TDUndoManager *undo = m_document ? m_document->undoManager() : nullptr;
-    if (undo)
-        undo->beginUndoGrouping();
-    for (const auto &graphic : TDGraphicArray(m_selection.graphics()))
-        graphic->resetFillTransform();
-    if (undo) {
-        undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Reset Fill Transform")));
-        undo->endUndoGrouping();
-    }
-}
-
-void TDGraphicView::resetStrokeTransform()
-{
-    TDUndoManager *undo = m_document ? m_document->undoManager() : nullptr;
-    if (undo)
-        undo->beginUndoGrouping();
-    for (const auto &graphic : TDGraphicArray(m_selection.graphics()))
-        graphic->resetStrokeTransform();
-    if (undo) {
-        undo->setActionName(
-            StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Reset Stroke Transform")));
-        undo->endUndoGrouping();
-    }
 }
 
 bool TDGraphicView::isEventTab(const TDEvent &event) const

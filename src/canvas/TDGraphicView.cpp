@@ -1,11 +1,13 @@
 #include "canvas/TDGraphicView.h"
 
 #include "canvas/ScalingScrollView.h"
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextSelectionTracker.h"
 #include "canvas/TDTextView.h"
 #include "canvas/TDToolStrip.h"
 #include "canvas/TDTracker.h"
+#include "canvas/TDViewCommandTarget.h"
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
 #include "model/TDApplicationServices.h"
@@ -92,7 +94,8 @@ TDGraphicView::TDGraphicView(QWidget *parent)
               graphics.push_back(m_creatingGraphic.get());
           if (const TDGraphicPtr editing = m_editingGraphic.lock())
               graphics.push_back(editing.get());
-      }))
+      })),
+      m_commands(std::make_unique<TDCanvasCommands>(std::make_unique<TDViewCommandTarget>(*this)))
 {
     // Every pixel is painted by drawRect: Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);

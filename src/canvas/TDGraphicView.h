@@ -41,10 +41,6 @@ class QDragMoveEvent;
 class QDropEvent;
 class QTabletEvent;
 
-namespace scrivane::engine {
-enum class Status;
-}
-
 namespace scrivane {
 
 class GraphicsContext;
@@ -52,6 +48,7 @@ class Pasteboard;
 class ScalingScrollView;
 class TDBezierGraphic;
 class TDBezierPath;
+class TDCanvasCommands;
 class TDDocument;
 class TDFirstClickGate;
 class TDGroup;
@@ -84,8 +81,9 @@ class TDTracker;
 // Topics live in their own files: the press and the tools
 // (TDGraphicView.cpp), drawing and invalidation (+Drawing), zoom and the
 // hand and dropper tools (+Zoom), the selection (+Selection), knob tracking
-// and snapping (+Transform), the widget's events (+Events), the clipboard,
-// paste and drops (+Clipboard), the rulers and guides (+Rulers).
+// and snapping (+Transform), the widget's events (+Events), drags and drops
+// (+Clipboard), the rulers and guides (+Rulers).  The commands the menus,
+// the toolbar and the keyboard run live in TDCanvasCommands.
 class TDGraphicView : public QWidget, public TDGraphicViewInterface, public TDRulerClient {
     Q_OBJECT
 
@@ -197,14 +195,6 @@ public:
     void nudge(float dx, float dy);
     // Leaves the group being edited: it becomes selected in its layer.
     void leaveGroup();
-    // The stacking order of the selection, keeping its relative order, each
-    // one undo step when something moved.  To back and to front also gather
-    // graphics of other layers into the layer of the topmost one, except
-    // while a group is edited.
-    void sendToBack();
-    void sendBackward();
-    void bringToFront();
-    void bringForward();
 
     // --- Drawing target ------------------------------------------------------------------
     bool graphicIsSelected(const TDGraphic *graphic) const override;
@@ -271,44 +261,8 @@ public:
     TDGraphicArray orderedSelectedGraphics() const;
     void selectAll();
     void selectNone();
-    // The font panel's change: the selection of the text edited in place
-    // takes it; without an edit, every font of the text fills of the
-    // selected graphics does, as one undo step.
-    void changeFont(const std::function<QFont(const QFont &)> &convert);
 
-    // --- Text commands (TDGraphicView+Text.cpp) ------------------------------------------------
-    // Each acts on the text edited in place (its selection, or what is
-    // typed next), else on the whole text of every selected text box as one
-    // undo step.  `hasTextTarget` says whether there is either.
-    bool hasTextTarget() const;
-    // Every font one point larger or smaller (never below one point).
-    void biggerText();
-    void smallerText();
-    // The paragraphs centred.
-    void centerText();
-    // Copy Style keeps the character and paragraph attributes at the start
-    // of the edited selection, else of the first selected text box's text
-    // (for every canvas of the program); Paste Style gives them to the
-    // target: the characters take the kept characters' attributes and the
-    // paragraphs the kept paragraph's.  False when there was nothing to
-    // copy, or nothing kept or nothing to paste to.
-    bool copyStyle();
-    bool pasteStyle();
-    static bool hasCopiedStyle();
-    // The text Find Next and Find Previous look for, for every canvas.
-    static QString findString();
-    static void setFindString(const QString &text);
-    // The next (or previous) occurrence of the find string, without regard
-    // to case: in the edited text after (before) its selection, going round
-    // at the end; without an edit, in the text boxes of the editable
-    // graphics from the first selected one on (or from the bottom), whose
-    // text then opens for editing (Find Previous, too, opens the next one).
-    // The occurrence becomes the selection.  False when there is none.
-    bool findNext();
-    bool findPrevious();
-    // The selection moves, as one undo step, so that the centre of its
-    // bounds is the centre of the paper.
-    void centerObjects();
+    // --- Gestures of the select and edit tools ---------------------------------------------------------
     // What a band shows while it is dragged: the selection replaced without
     // an undo step (the band's end makes the one step).
     void setSelectionQuietly(const TDGraphicArray &graphics);
@@ -332,150 +286,12 @@ public:
     void rubberbandSelectWithEvent(const TDEvent &event);
     void trackKnob(Knob knob, const TDEvent &event);
     void copyWithEvent(const TDEvent &event);
-    // The fill (or stroke) of every selected graphic follows its shape
-    // again; one undo step.
-    void resetFillTransform();
-    void resetStrokeTransform();
 
-    // --- Clipboard, paste and drops (TDGraphicView+Clipboard.cpp) ------------------------------------
-    // Where a drag is over the canvas: the pointer and the dragged image's
-    // corner, in document points.
-    struct DragInfo {
-        Point location;
-        Point imageLocation;
-    };
-    enum DragOperation { DragOperationNone = 0, DragOperationCopy = 1, DragOperationGeneric = 4 };
-
-    // Removes the selected graphics as one step named "Delete".
-    void deleteSelection();
-    // The ordered selection onto the pasteboard; false when nothing is
-    // selected.
-    bool copyDataToPasteBoard(Pasteboard &pasteboard);
-    void copy();
-    void cut();
-    // The general pasteboard; in place, graphics land where they were
-    // copied from.
-    void paste(bool inPlace = false);
-    // A copy of the selection, offset (unless in place) by 20 points, or by
-    // the offset of a move made right after the first duplicate.
-    void duplicate(bool inPlace = false);
-    // Graphics, an SVG drawing, a colour (onto the graphic under the
-    // pointer), files, a URL or image data, in that order of preference.
-    // `dragInfo` is the drop's, or null for a paste.
-    void paste(Pasteboard &pasteboard, const DragInfo *dragInfo, bool inPlace, bool duplicating);
-    DragOperation dragOperationForDraggingInfo(Pasteboard &pasteboard, const DragInfo &info) const;
-    // The drop: the drag's pasteboard pasted at the drop point.
-    void concludeDragOperation(Pasteboard &pasteboard, const DragInfo &info);
-    // The contents of the first file or URL the pasteboard names, and its
-    // extension.
-    static std::optional<QByteArray> fileDataFromPasteboard(Pasteboard &pasteboard, QString *extension);
-    // Image data from the pasteboard: of an image type, else of a file or
-    // URL holding an image.
-    static std::optional<QByteArray> imageDataFromPasteboard(Pasteboard *pasteboard, QString *extension);
-    // The link data of an item another program offers for editing again;
-    // nothing when there is none or it cannot be read.
-    static std::optional<PropertyList> linkDataFromPasteboard(Pasteboard &pasteboard);
-    // An image-filled rectangle of the image's size with its corner at the
-    // point (or its centre, on whole points), selected and in view; false
-    // when there is no image.
-    enum class ImageAnchor { Corner, Centre };
-    bool makeNewImageFromContentsOfFile(const QString &path, Pasteboard *pasteboard, Point point,
-                                        ImageAnchor anchor = ImageAnchor::Corner);
-    bool makeNewImageFromContentsOfURL(const QUrl &url, Pasteboard *pasteboard, Point point,
-                                       ImageAnchor anchor = ImageAnchor::Corner);
-    bool makeNewImageFromData(const std::optional<QByteArray> &data, const QString &extension,
-                              Pasteboard *pasteboard, Point point, ImageAnchor anchor = ImageAnchor::Corner);
-    // The image types taken from pasteboards, in order of preference, and
-    // the file extensions of images that can be placed.
-    static QStringList imagePasteboardTypes();
-    static QStringList imageFileTypes();
-    // The extension of image data of a pasteboard type; empty for others.
-    static QString extensionForPasteboardType(const QString &type);
-    // Reads an SVG drawing into graphics; none is installed until the SVG
-    // importer exists, and SVG then pastes nothing.
-    using SVGImporter = std::function<TDGraphicArray(const QByteArray &data)>;
-    static void setSVGImporter(SVGImporter importer);
-    // The Import command: the extensions it offers (the images the canvas
-    // places, PDF and EPS pictures, SVG drawings), and the files it places
-    // in the current layer, each 25 points further right and down than the
-    // last, as one undo step named "Import" when anything was added.
-    // Answers how many files added something.
-    static QStringList importFileTypes();
-    int importFiles(const QStringList &paths);
-    int pasteCascadeNumber() const { return m_pasteCascadeNumber; }
-    float pasteDx() const { return m_pasteDx; }
-    float pasteDy() const { return m_pasteDy; }
-    // The selection was dragged by (dx, dy): right after the first
-    // duplicate this sets the offset of the next ones, otherwise the
-    // cascade starts again.
-    void selectionMoved(float dx, float dy);
-
-    // --- Path commands (TDGraphicView+Boolean.cpp) -------------------------------------------------
-    // The boolean operations on the selection, in selection order: the
-    // first selected graphic takes the result (as a path graphic in its
-    // place, with its styles) and the others are removed; a result with
-    // nothing in it removes the first graphic too.  Each is one undo step
-    // named after it; with fewer than two graphics selected nothing
-    // happens.  Cut is the union.  When the engine refuses the shapes the
-    // drawing stays as it was and the status line says why.
-    enum class PathOperation { Add = 0, Intersect = 1, Subtract = 2, XOR = 3, Cut = 4 };
-    bool boolean(PathOperation operation);
-    void boolAdd();
-    void boolSubtract();
-    void boolIntersect();
-    void boolXOR();
-    void boolCut();
-    // The intersection and the first minus the others, in one path of the
-    // first graphic.
-    bool booleanDivide();
-    void boolDivide();
-    // Each selected graphic becomes a path graphic without self-crossings
-    // under its fill rule ("Outline").
-    void boolOutline();
-
-    // --- Editing commands (TDGraphicView+Commands.cpp) ------------------------------------------------
-    // Each works on the selection as one undo step named after it, and does
-    // nothing (no step, no name) when the selection is too small.
-    // Two or more graphics into a new group above the first selected one.
-    void group();
-    // Every selected group's children take its place; they join the selection.
-    void ungroup();
-    // The other selected graphics onto the first one's edge or centre
-    // line.  In the edit tool, the selected nodes of every graphic onto one
-    // line at their mean (HorizontalCentre: a horizontal line, any other
-    // edge a vertical one).
-    void align(AlignEdge edge);
-    // Every selected path graphic, one graphic per subpath.
-    void split();
-    // The other selected graphics' outlines, as drawn, join the first one's
-    // path; the others are removed.
-    void combine();
-    // Each selected graphic replaced by its conversion; the results become
-    // the selection.
-    void convertToBezier();
-    void convertToOutline();
-    void convertToBitmap();
-    void reversePath();
-    // The node commands: each edits the selected nodes of every selected
-    // path graphic that has some, as one step.
-    void curveNodes();
-    void lineNodes();
-    void splitNodes();
-    void cutNodes();
-    void connectNodes();
-    // Mirrors the selection about its centre: left to right about a
-    // vertical line (Horizontal), or top to bottom.
-    void flip(Axis axis);
-    // Spaces the graphics evenly from left to right (Horizontal) or from
-    // top to bottom; the outermost two stay.
-    void distribute(Axis axis);
-
-    // --- PDF pages as graphics (TDGraphicView+PDF.cpp) -------------------------------------------------
-    // Whether the selection is one graphic showing a PDF or EPS picture.
-    bool canParsePDF() const;
-    // Replaces that graphic by the graphics of its picture's first page, as
-    // one undo step named "Import PDF"; false, with the reason, otherwise.
-    bool parsePDF(QString *error = nullptr);
+    // --- Commands ---------------------------------------------------------------------------------------
+    // The commands layer (TDCanvasCommands): arrangement, paths, the
+    // clipboard, text and the menus' validation, for the menus, the toolbar
+    // and the keyboard.  Drops reach its clipboard commands.
+    TDCanvasCommands &commands() const { return *m_commands; }
 
     // --- Zoom, hand and dropper ------------------------------------------------------------------
     // Multiplies the zoom by `factor`, keeping the centre of the view.
@@ -642,41 +458,7 @@ public:
     // is let go.
     void setTrackingWithCommand(bool on) { m_trackingWithCommand = on; }
 
-    // --- Menus and validation (TDGraphicView+Menus.cpp) -----------------------------------------------
-    // What a menu or toolbar item needs to be enabled, written as its tag.
-    // Menu items carry it as their validation tag (setValidationTag); the
-    // toolbar's items carry it as their data.  A tag that names none of
-    // these needs nothing.
-    enum class MenuTag : int {
-        Always = 0,
-        Selection = 1,
-        TwoGraphics = 2,
-        SelectedNodes = 3,
-        // A selection: the arrangements, among them the two flips.
-        Arrange = 5,
-        FlipVertically = 6,
-        // Two graphics outside the edit tool; in it the two centre
-        // alignments line up selected nodes instead.
-        AlignLeft = 10,
-        AlignRight = 11,
-        AlignTop = 12,
-        AlignBottom = 13,
-        AlignHorizontalCentres = 14,
-        AlignVerticalCentres = 15,
-        DistributeHorizontally = 20,
-        DistributeVertically = 21,
-        Group = 30,
-        // A text edited in place or a selected text box.
-        Text = 40,
-        Effects = 50,
-    };
-    static void setValidationTag(QAction *action, MenuTag tag);
-    // The item's validation tag; none for an item that is always enabled.
-    static std::optional<MenuTag> validationTag(const QAction *action);
-    bool validateMenuItem(MenuTag tag) const;
-    bool validateToolbarItem(MenuTag tag) const;
-    // Enables each tagged action (and those of submenus) by its tag.
-    void validateMenuItems(const QList<QAction *> &actions) const;
+    // --- Contextual menus (TDGraphicView+Menus.cpp) -----------------------------------------------
     // The contextual menus: one in the edit tool, one in every other tool
     // (not owned).
     void setContextualMenus(QMenu *editMenu, QMenu *selectMenu);
@@ -794,21 +576,6 @@ private:
     // groups that hold it are drawn child by child.
     void drawAllBut(const TDGroup &container, const TDGraphic *leftOut, GraphicsContext &context);
 
-    // Puts a boolean's result path into the first operand (or removes it
-    // for no path) and removes the others, as one named step.
-    void installCombinedPath(const TDGraphicArray &operands, std::optional<TDBezierPath> path,
-                             const QString &actionName);
-    void reportEngineFailure(engine::Status code);
-    // Runs the conversion on every selected graphic as one named step; the
-    // results (or the graphics that could not be converted) become the
-    // selection.
-    void convertSelection(const std::function<TDGraphicPtr(TDGraphic &, QString *)> &convert,
-                          const QString &actionName);
-    // Translates the graphic by (dx, dy) as one manipulation; nothing for
-    // no move.
-    static void translateGraphic(TDGraphic &graphic, float dx, float dy);
-
-    bool gathersAcrossContainers() const;
     // After a press: the tool returns, the status hint follows.
     void finishPress();
     void endTracker(bool cancelled, const TDEvent &event);
@@ -838,25 +605,12 @@ private:
     void registerSelectionUndo(const QString &operation, std::function<void(TDGraphicView &)> undo,
                                const QString &actionName);
     void postSelectionChange(TDGraphic *graphic);
-    bool someSelectedGraphicHasSelectedNodes() const;
-    // Sends the node edit, with each graphic's selected nodes, to every
-    // selected path graphic that has some, inside one step named `actionName`.
-    using NodeEdit = void (TDBezierGraphic::*)(const QList<int> &);
-    void actNodes(NodeEdit edit, const QString &actionName);
     // Redraws the graphics (inside groups too) whose identity numbers are
     // keys of either map and whose nodes differ between them.
     void invalidateNodeChanges(const NodeMap &before, const NodeMap &after);
     AffineTransform documentToWidget() const;
     // Sets the bounds origin (document units) and the frame (pixels).
     void setFrameAndBounds(QSize frame, Point boundsOrigin);
-    DragInfo dragInfoForEvent(const QDropEvent &event) const;
-    // Where a paste or drop centres what it brings: the pointer while it is
-    // in the visible area, else the visible area's centre.
-    // Pasted or duplicated graphics (and what groups hold) that would
-    // share a name with a graphic of the document take new names as they
-    // join it; with `always`, every one does.
-    void takeNewNames(const TDGraphicArray &graphics, bool always) const;
-    Point pasteCentre(const DragInfo *dragInfo) const;
     // The index when hit tests may ask it: there is one, the document is
     // this canvas's, and the outline view (whose clip outlines are hit
     // beyond their areas) is off.
@@ -887,13 +641,6 @@ private:
     bool m_transformStroke = true;
     bool m_transformShape = true;
     bool m_hasMoused = false;
-    int m_pasteCascadeNumber = 0;
-    float m_pasteDx = 0;
-    float m_pasteDy = 0;
-    // The pasteboard of the last copy or paste: its change count, and
-    // whether it was one made for a duplicate.
-    int m_pasteboardChangeCount = 0;
-    bool m_pasteboardWasUnique = false;
     std::weak_ptr<TDGraphic> m_editingGraphic;
     std::unique_ptr<TDTextView> m_textEditor;
     bool m_secondaryEditing = false;
@@ -940,6 +687,8 @@ private:
     std::unique_ptr<TDUndoManager::CreateGraphicsScope> m_creationScope;
     // Kept up to date by the graphics' change notes (TDGraphicIndex).
     std::unique_ptr<TDSpatialIndex> m_index;
+    // Made last: the commands act through the canvas's public operations.
+    std::unique_ptr<TDCanvasCommands> m_commands;
 };
 
 } // namespace scrivane

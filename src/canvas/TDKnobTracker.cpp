@@ -1,5 +1,6 @@
 #include "canvas/TDKnobTracker.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "model/TDApplicationServices.h"
@@ -134,7 +135,7 @@ void TDKnobTracker::finish()
         if (m_moved)
             v.invalidateSelection();
         if (m_knob == Knob::Body && m_moved)
-            v.selectionMoved(m_lastTransform.tX, m_lastTransform.tY);
+            v.commands().clipboard().selectionMoved(m_lastTransform.tX, m_lastTransform.tY);
         if (command)
             v.setTrackingWithCommand(true);
         // A drag undone by Escape is back where it started: nothing to

@@ -9,6 +9,7 @@
 #include "app/TDAboutPanel.h"
 
 #include "app/TDExportPane.h"
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDFirstClickGate.h"
 #include "canvas/TDGraphicView.h"
 #include "model/TDRectangle.h"
@@ -154,7 +155,7 @@ TEST_F(DelegateTest, TheSvgImporterFoundAtStartTakesTheSvgThatIsPasted)
     ASSERT_TRUE(TDAppDelegate::loadSvgImporter({QStringLiteral("/nonexistent/plugins"),
                                                 QStringLiteral(SVG_IMPORTER_FOLDER)}));
     struct Reset {
-        ~Reset() { TDGraphicView::setSVGImporter(nullptr); }
+        ~Reset() { TDClipboardCommands::setSVGImporter(nullptr); }
     } reset;
 
     TDDocument *document = controller->newDocument();
@@ -168,7 +169,7 @@ TEST_F(DelegateTest, TheSvgImporterFoundAtStartTakesTheSvgThatIsPasted)
     const auto svg = Pasteboard::withUniqueName();
     svg->declareTypes({Pasteboard::SVGType});
     svg->setData(*archive, Pasteboard::SVGType);
-    view->paste(*svg, nullptr, true, false);
+    view->commands().clipboard().paste(*svg, nullptr, true, false);
     EXPECT_EQ(graphicCount(document), 1u);
 }
 

@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDTextView.h"
 #include "model/TDAttributedText.h"
@@ -169,7 +170,7 @@ TEST_F(TextCommandsTest, KeysGoToTheEditedTextAndBackToTheDrawing)
     EXPECT_EQ(sizeAt(box, 1), 30) << "Ctrl+Alt+V pastes the style";
     EXPECT_EQ(sizeAt(box, 5), 12);
 
-    TDGraphicView::setFindString(QStringLiteral("WORD"));
+    TDTextCommands::setFindString(QStringLiteral("WORD"));
     key(Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(editor->cursor().selectionStart(), 4) << "Ctrl+G finds the next word, whatever its capitals";
     key(Qt::Key_G, Qt::ControlModifier);
@@ -201,7 +202,7 @@ TEST_F(TextCommandsTest, FindOpensTheNextTextBoxThatHoldsTheText)
     const auto a = textBox(Rect(10, 10, 200, 100), QStringLiteral("apple pie"));
     const auto b = textBox(Rect(10, 200, 200, 100), QStringLiteral("cherry pie"));
     const auto c = textBox(Rect(300, 10, 200, 100), QStringLiteral("plum"));
-    TDGraphicView::setFindString(QStringLiteral("pie"));
+    TDTextCommands::setFindString(QStringLiteral("pie"));
     view()->selectGraphics({b});
     item("findNext")->trigger();
     ASSERT_NE(view()->textEditor(), nullptr);
@@ -216,8 +217,8 @@ TEST_F(TextCommandsTest, FindOpensTheNextTextBoxThatHoldsTheText)
     EXPECT_TRUE(view()->textEditor()->edits(a.get())) << "round from the top of the drawing";
     key(Qt::Key_Escape);
 
-    TDGraphicView::setFindString(QStringLiteral("banana"));
+    TDTextCommands::setFindString(QStringLiteral("banana"));
     view()->selectGraphics({});
-    EXPECT_FALSE(view()->findNext());
+    EXPECT_FALSE(view()->commands().text().findNext());
     EXPECT_EQ(view()->textEditor(), nullptr);
 }

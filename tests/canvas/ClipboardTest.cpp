@@ -3,6 +3,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "model/TDFillStyle.h"
 #include "platform/DragService.h"
 #include "platform/KeyedArchiver.h"
@@ -89,10 +90,10 @@ protected:
 
 TEST_F(ClipboardTest, PastesWithThePointerOutsideAreCentredInTheVisibleArea)
 {
-    view->copy();
+    view->commands().clipboard().copy();
     pointerOutside();
     for (int i = 1; i <= 3; ++i) {
-        view->paste();
+        view->commands().clipboard().paste();
         const Rect visible = view->visibleRect();
         ASSERT_EQ(layerGraphics().size(), size_t(1 + i));
         const TDGraphicPtr pasted = layerGraphics().back();
@@ -100,20 +101,20 @@ TEST_F(ClipboardTest, PastesWithThePointerOutsideAreCentredInTheVisibleArea)
         EXPECT_NEAR(pasted->bounds().midY(), visible.midY(), 1.0) << i;
         // Whole points.
         EXPECT_EQ(pasted->bounds().minX(), std::trunc(pasted->bounds().minX()));
-        EXPECT_EQ(view->pasteCascadeNumber(), i);
+        EXPECT_EQ(view->commands().clipboard().pasteCascadeNumber(), i);
         EXPECT_EQ(view->selection(), TDGraphicArray{pasted});
         EXPECT_EQ(undoName(), QStringLiteral("Paste"));
     }
     // The pointer in the visible area takes the pasted graphics.
     QCursor::setPos(view->mapToGlobal(at(Point(300, 250)).toPoint()));
-    view->paste();
+    view->commands().clipboard().paste();
     EXPECT_NEAR(layerGraphics().back()->bounds().midX(), 300, 1.0);
     EXPECT_NEAR(layerGraphics().back()->bounds().midY(), 250, 1.0);
 }
 
 TEST_F(ClipboardTest, DuplicatesRepeatTheOffsetOfAMoveAfterTheFirst)
 {
-    view->duplicate();
+    view->commands().clipboard().duplicate();
     ASSERT_EQ(layerGraphics().size(), 2u);
     const TDGraphicPtr first = layerGraphics().back();
     expectOrigin(first, Point(120, 120), "first duplicate");
@@ -123,21 +124,21 @@ TEST_F(ClipboardTest, DuplicatesRepeatTheOffsetOfAMoveAfterTheFirst)
 
     drag(at(Point(150, 140)), at(Point(180, 140)));
     expectOrigin(first, Point(150, 120), "moved");
-    view->duplicate();
+    view->commands().clipboard().duplicate();
     const TDGraphicPtr second = layerGraphics().back();
     expectOrigin(second, Point(200, 140), "second duplicate");
-    view->duplicate();
+    view->commands().clipboard().duplicate();
     expectOrigin(layerGraphics().back(), Point(250, 160), "third duplicate");
     EXPECT_EQ(layerGraphics().size(), 4u);
 }
 
 TEST_F(ClipboardTest, DuplicateAfterAPasteStillStandsApart)
 {
-    view->copy();
+    view->commands().clipboard().copy();
     pointerOutside();
-    view->paste();
+    view->commands().clipboard().paste();
     const TDGraphicPtr pasted = layerGraphics().back();
-    view->duplicate();
+    view->commands().clipboard().duplicate();
     const TDGraphicPtr copy = layerGraphics().back();
     ASSERT_NE(copy, pasted);
     EXPECT_NEAR(copy->bounds().minX() - pasted->bounds().minX(), 20, 1e-3);
@@ -147,12 +148,12 @@ TEST_F(ClipboardTest, DuplicateAfterAPasteStillStandsApart)
 TEST_F(ClipboardTest, PasteInPlaceKeepsThePlace)
 {
     original->setTransformation(TDGraphic::transformForBounds(Rect(33.5f, 47.25f, 60, 40)));
-    view->copy();
+    view->commands().clipboard().copy();
     pointerOutside();
-    view->paste(true);
+    view->commands().clipboard().paste(true);
     ASSERT_EQ(layerGraphics().size(), 2u);
     EXPECT_EQ(layerGraphics().back()->bounds(), original->bounds());
-    view->duplicate(true);
+    view->commands().clipboard().duplicate(true);
     EXPECT_EQ(layerGraphics().back()->bounds(), original->bounds());
 }
 
@@ -163,7 +164,7 @@ TEST_F(ClipboardTest, CutIsOneStepAndDeleteAnother)
     view->selectGraphics({original, second});
     settle();
 
-    view->cut();
+    view->commands().clipboard().cut();
     EXPECT_TRUE(layerGraphics().empty());
     EXPECT_TRUE(view->selection().empty());
     EXPECT_EQ(undoName(), QStringLiteral("Cut"));
@@ -172,9 +173,9 @@ TEST_F(ClipboardTest, CutIsOneStepAndDeleteAnother)
     EXPECT_FALSE(document->undoManager()->canUndo());
 
     pointerOutside();
-    view->paste();
+    view->commands().clipboard().paste();
     EXPECT_EQ(layerGraphics().size(), 4u);
-    view->deleteSelection();
+    view->commands().clipboard().deleteSelection();
     EXPECT_EQ(layerGraphics().size(), 2u);
     EXPECT_EQ(undoName(), QStringLiteral("Delete"));
 }
@@ -225,7 +226,7 @@ TEST_F(ClipboardTest, PastedImagesLandCentredOnThePointerNotAtTheCorner)
             else
                 pointerOutside();
             const size_t before = layerGraphics().size();
-            view->paste(*pasteboard, nullptr, w.inPlace, false);
+            view->commands().clipboard().paste(*pasteboard, nullptr, w.inPlace, false);
             ASSERT_EQ(layerGraphics().size(), before + 1);
             const Rect bounds = layerGraphics().back()->bounds();
             const Rect visible = view->visibleRect();
@@ -300,7 +301,7 @@ TEST_F(ClipboardTest, GraphicsWinOverAPictureOfThem)
     EXPECT_NEAR(pasted->bounds().midX(), 400, 1.0);
     EXPECT_NEAR(pasted->bounds().midY(), 300, 1.0);
     // A drop leaves the paste count alone.
-    EXPECT_EQ(view->pasteCascadeNumber(), 0);
+    EXPECT_EQ(view->commands().clipboard().pasteCascadeNumber(), 0);
 }
 
 TEST_F(ClipboardTest, WhatIsNoImageMakesNoGraphic)
@@ -322,13 +323,14 @@ TEST_F(ClipboardTest, WhatIsNoImageMakesNoGraphic)
         EXPECT_EQ(layerGraphics().size(), 1u);
         EXPECT_FALSE(document->undoManager()->canUndo());
     }
-    EXPECT_FALSE(view->makeNewImageFromData(QByteArray("junk"), QStringLiteral("png"), nullptr, Point(0, 0)));
+    EXPECT_FALSE(view->commands().clipboard().makeNewImageFromData(QByteArray("junk"), QStringLiteral("png"),
+                                                                   nullptr, Point(0, 0)));
 
     // A paste that made nothing leaves the last step as it was named.
-    view->deleteSelection();
+    view->commands().clipboard().deleteSelection();
     ASSERT_EQ(undoName(), QStringLiteral("Delete"));
     drop(garbage, Point(200, 150));
-    view->paste(*Pasteboard::withUniqueName(), nullptr, false, false);
+    view->commands().clipboard().paste(*Pasteboard::withUniqueName(), nullptr, false, false);
     EXPECT_EQ(undoName(), QStringLiteral("Delete"));
     document->undoManager()->undo();
     EXPECT_EQ(layerGraphics().size(), 1u);
@@ -414,16 +416,16 @@ TEST_F(ClipboardTest, SVGNeedsTheImporter)
     svg->setData("<svg/>", Pasteboard::SVGType);
     svg->setData(imageData(10, 10, "PNG"), Pasteboard::PNGType);
     // Without the importer the drawing is not read, nor its picture taken.
-    view->paste(*svg, nullptr, false, false);
+    view->commands().clipboard().paste(*svg, nullptr, false, false);
     EXPECT_EQ(layerGraphics().size(), 1u);
 
     QByteArray read;
-    TDGraphicView::setSVGImporter([&read](const QByteArray &data) {
+    TDClipboardCommands::setSVGImporter([&read](const QByteArray &data) {
         read = data;
         return TDGraphicArray{filledRectangle(Rect(0, 0, 10, 10), Color::calibratedRGB(0, 0, 1))};
     });
-    view->paste(*svg, nullptr, true, false);
-    TDGraphicView::setSVGImporter(nullptr);
+    view->commands().clipboard().paste(*svg, nullptr, true, false);
+    TDClipboardCommands::setSVGImporter(nullptr);
     EXPECT_EQ(read, QByteArray("<svg/>"));
     ASSERT_EQ(layerGraphics().size(), 2u);
     EXPECT_EQ(layerGraphics().back()->bounds(), Rect(0, 0, 10, 10));

@@ -4,6 +4,7 @@
 
 #include "CommandTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "model/TDFillStyle.h"
 #include "model/TDStrokeStyle.h"
 
@@ -37,7 +38,7 @@ TEST_F(EditingCommandsTest, GroupGoesWhereTheFirstSelectedGraphicWas)
     endEvent();
     document->undoManager()->removeAllActions();
     const TreeSnapshot before = snapshotOf(*document);
-    view->group();
+    view->commands().arrange().group();
     endEvent();
     ASSERT_EQ(layerGraphics().size(), 3u);
     EXPECT_EQ(layerGraphics()[0], row[1]);
@@ -60,7 +61,7 @@ TEST_F(EditingCommandsTest, UngroupAddsTheChildrenToTheSelection)
     const auto group = TDGroup::groupWithGraphics({a, b});
     prepare({group, other});
     const TreeSnapshot before = snapshotOf(*document);
-    view->ungroup();
+    view->commands().arrange().ungroup();
     endEvent();
     EXPECT_EQ(layerGraphics(), (TDGraphicArray{a, b, other}));
     EXPECT_EQ(view->selection(), (TDGraphicArray{other, a, b}));
@@ -87,7 +88,7 @@ TEST_F(EditingCommandsTest, AlignOntoTheFirstSelectedGraphic)
         layer().removeAllGraphics();
         const auto reference = box(10, 20, 60, 60), graphic = box(40, 100, 20, 20), already = box(10, 300, 5, 5);
         prepare({reference, graphic, already});
-        view->align(c.edge);
+        view->commands().arrange().align(c.edge);
         endEvent();
         EXPECT_NEAR(graphic->bounds().minX(), c.moved.x, 1e-3) << c.name;
         EXPECT_NEAR(graphic->bounds().minY(), c.moved.y, 1e-3) << c.name;
@@ -99,7 +100,7 @@ TEST_F(EditingCommandsTest, AlignOntoTheFirstSelectedGraphic)
     const auto reference = box(10, 20, 60, 60), inLine = box(10, 200, 5, 5);
     prepare({reference, inLine});
     const TreeSnapshot before = snapshotOf(*document);
-    view->align(AlignEdge::Left);
+    view->commands().arrange().align(AlignEdge::Left);
     endEvent();
     EXPECT_EQ(snapshotOf(*document), before);
     EXPECT_FALSE(canUndo());
@@ -122,7 +123,7 @@ TEST_F(EditingCommandsTest, DistributeSpacesEvenly)
         for (float x : c.xs)
             graphics.push_back(box(x, 0, 10, 10));
         prepare(graphics);
-        view->distribute(Axis::Horizontal);
+        view->commands().arrange().distribute(Axis::Horizontal);
         endEvent();
         for (std::size_t i = 0; i < graphics.size(); ++i)
             EXPECT_NEAR(graphics[i]->bounds().minX(), c.expected[i], 1e-3) << c.name << " " << i;
@@ -132,7 +133,7 @@ TEST_F(EditingCommandsTest, DistributeSpacesEvenly)
     layer().removeAllGraphics();
     const auto a = box(0, 0, 10, 10), b = box(0, 70, 10, 10), c = box(0, 20, 10, 10);
     prepare({a, b, c});
-    view->distribute(Axis::Vertical);
+    view->commands().arrange().distribute(Axis::Vertical);
     EXPECT_NEAR(c->bounds().minY(), 35, 1e-3);
 }
 
@@ -141,7 +142,7 @@ TEST_F(EditingCommandsTest, FlipMirrorsAboutTheSelectionsCentreInOneStep)
     const auto left = box(0, 0, 20, 50), right = box(90, 0, 10, 10);
     prepare({left, right});
     const TreeSnapshot before = snapshotOf(*document);
-    view->flip(Axis::Horizontal);
+    view->commands().arrange().flip(Axis::Horizontal);
     endEvent();
     EXPECT_NEAR(left->bounds().minX(), 80, 1e-3);
     EXPECT_NEAR(right->bounds().minX(), 0, 1e-3);
@@ -149,7 +150,7 @@ TEST_F(EditingCommandsTest, FlipMirrorsAboutTheSelectionsCentreInOneStep)
     undo();
     EXPECT_EQ(snapshotOf(*document), before);
     EXPECT_FALSE(canUndo()) << "one step";
-    view->flip(Axis::Vertical);
+    view->commands().arrange().flip(Axis::Vertical);
     EXPECT_NEAR(right->bounds().minY(), 40, 1e-3);
 }
 
@@ -164,7 +165,7 @@ TEST_F(EditingCommandsTest, CombineKeepsEveryOutlineWhereItWas)
     prepare({turned, square, oval});
     const Rect turnedBounds = turned->cachedBezierPath()->bounds();
     const TreeSnapshot before = snapshotOf(*document);
-    view->combine();
+    view->commands().paths().combine();
     endEvent();
     EXPECT_EQ(layerGraphics(), TDGraphicArray{turned});
     EXPECT_TRUE(turned->transformation().isIdentity());
@@ -189,7 +190,7 @@ TEST_F(EditingCommandsTest, ConversionsReplaceTheSelection)
     prepare({rect, line});
     const TreeSnapshot before = snapshotOf(*document);
 
-    view->convertToOutline();
+    view->commands().paths().convertToOutline();
     endEvent();
     ASSERT_EQ(view->selection().size(), 2u);
     const auto outlined = std::dynamic_pointer_cast<TDBezierGraphic>(view->selection()[0]);
@@ -203,7 +204,7 @@ TEST_F(EditingCommandsTest, ConversionsReplaceTheSelection)
     undo();
     EXPECT_EQ(snapshotOf(*document), before);
 
-    view->convertToBitmap();
+    view->commands().paths().convertToBitmap();
     endEvent();
     ASSERT_EQ(view->selection().size(), 2u);
     const auto bitmap = std::dynamic_pointer_cast<TDRectangle>(view->selection()[1]);
@@ -218,7 +219,7 @@ TEST_F(EditingCommandsTest, ConversionsReplaceTheSelection)
     undo();
     EXPECT_EQ(snapshotOf(*document), before);
 
-    view->reversePath();
+    view->commands().paths().reversePath();
     endEvent();
     EXPECT_EQ(view->selection()[1], line);
     EXPECT_EQ(line->bezierPath()->elements()[0].points[0], Point(200, 100));
@@ -253,12 +254,12 @@ TEST_F(EditingCommandsTest, NodeCommandsEditOnlyGraphicsWithSelectedNodesInOneSt
         int elements; // of the edited path afterwards
         const char *undoName;
     } rows[] = {
-        {"curve", [](TDGraphicView &v) { v.curveNodes(); }, {1}, 4, "Curve Nodes"},
-        {"flatten", [](TDGraphicView &v) { v.lineNodes(); }, {2}, 4, "Flatten Nodes"},
-        {"split", [](TDGraphicView &v) { v.splitNodes(); }, {1}, 5, "Split Nodes"},
-        {"cut", [](TDGraphicView &v) { v.cutNodes(); }, {2}, 5, "Cut Nodes"},
-        {"connect", [](TDGraphicView &v) { v.connectNodes(); }, {0, 3}, 5, "Connect Nodes"},
-        {"delete", [](TDGraphicView &v) { v.deleteSelection(); }, {1}, 3, "Delete Nodes"},
+        {"curve", [](TDGraphicView &v) { v.commands().paths().curveNodes(); }, {1}, 4, "Curve Nodes"},
+        {"flatten", [](TDGraphicView &v) { v.commands().paths().lineNodes(); }, {2}, 4, "Flatten Nodes"},
+        {"split", [](TDGraphicView &v) { v.commands().paths().splitNodes(); }, {1}, 5, "Split Nodes"},
+        {"cut", [](TDGraphicView &v) { v.commands().paths().cutNodes(); }, {2}, 5, "Cut Nodes"},
+        {"connect", [](TDGraphicView &v) { v.commands().paths().connectNodes(); }, {0, 3}, 5, "Connect Nodes"},
+        {"delete", [](TDGraphicView &v) { v.commands().clipboard().deleteSelection(); }, {1}, 3, "Delete Nodes"},
     };
     chooseTool(Tool::Edit);
     for (const auto &row : rows) {
@@ -295,7 +296,7 @@ TEST_F(EditingCommandsTest, DeletingEveryNodeRemovesThePathAndUndoBringsItBack)
     view->setNodes({0, 1, 2, 3}, path.get());
     endEvent();
     document->undoManager()->removeAllActions();
-    view->deleteSelection();
+    view->commands().clipboard().deleteSelection();
     endEvent();
     EXPECT_TRUE(layerGraphics().empty());
     EXPECT_TRUE(view->graphicNodes().empty() ||
@@ -312,9 +313,9 @@ TEST_F(EditingCommandsTest, NodeCommandsWithoutSelectedNodesLeaveNoStep)
 {
     chooseTool(Tool::Edit);
     prepare({cornerAndCurve()});
-    view->deleteSelection();
-    view->curveNodes();
-    view->connectNodes();
+    view->commands().clipboard().deleteSelection();
+    view->commands().paths().curveNodes();
+    view->commands().paths().connectNodes();
     endEvent();
     EXPECT_FALSE(canUndo());
     EXPECT_EQ(layerGraphics().size(), 1u);
@@ -323,23 +324,23 @@ TEST_F(EditingCommandsTest, NodeCommandsWithoutSelectedNodesLeaveNoStep)
 TEST_F(EditingCommandsTest, EveryCommandOnEveryKindOfGraphicIsOneStep)
 {
     const std::vector<std::pair<const char *, std::function<void(TDGraphicView &)>>> commands = {
-        {"add", [](TDGraphicView &v) { v.boolAdd(); }},
-        {"subtract", [](TDGraphicView &v) { v.boolSubtract(); }},
-        {"intersect", [](TDGraphicView &v) { v.boolIntersect(); }},
-        {"xor", [](TDGraphicView &v) { v.boolXOR(); }},
-        {"cut", [](TDGraphicView &v) { v.boolCut(); }},
-        {"divide", [](TDGraphicView &v) { v.boolDivide(); }},
-        {"outline", [](TDGraphicView &v) { v.boolOutline(); }},
-        {"group", [](TDGraphicView &v) { v.group(); }},
-        {"ungroup", [](TDGraphicView &v) { v.ungroup(); }},
-        {"align", [](TDGraphicView &v) { v.align(AlignEdge::HorizontalCentre); }},
-        {"combine", [](TDGraphicView &v) { v.combine(); }},
-        {"convert to path", [](TDGraphicView &v) { v.convertToBezier(); }},
-        {"convert to outline", [](TDGraphicView &v) { v.convertToOutline(); }},
-        {"convert to bitmap", [](TDGraphicView &v) { v.convertToBitmap(); }},
-        {"reverse", [](TDGraphicView &v) { v.reversePath(); }},
-        {"flip", [](TDGraphicView &v) { v.flip(Axis::Horizontal); }},
-        {"distribute", [](TDGraphicView &v) { v.distribute(Axis::Vertical); }},
+        {"add", [](TDGraphicView &v) { v.commands().paths().boolAdd(); }},
+        {"subtract", [](TDGraphicView &v) { v.commands().paths().boolSubtract(); }},
+        {"intersect", [](TDGraphicView &v) { v.commands().paths().boolIntersect(); }},
+        {"xor", [](TDGraphicView &v) { v.commands().paths().boolXOR(); }},
+        {"cut", [](TDGraphicView &v) { v.commands().paths().boolCut(); }},
+        {"divide", [](TDGraphicView &v) { v.commands().paths().boolDivide(); }},
+        {"outline", [](TDGraphicView &v) { v.commands().paths().boolOutline(); }},
+        {"group", [](TDGraphicView &v) { v.commands().arrange().group(); }},
+        {"ungroup", [](TDGraphicView &v) { v.commands().arrange().ungroup(); }},
+        {"align", [](TDGraphicView &v) { v.commands().arrange().align(AlignEdge::HorizontalCentre); }},
+        {"combine", [](TDGraphicView &v) { v.commands().paths().combine(); }},
+        {"convert to path", [](TDGraphicView &v) { v.commands().paths().convertToBezier(); }},
+        {"convert to outline", [](TDGraphicView &v) { v.commands().paths().convertToOutline(); }},
+        {"convert to bitmap", [](TDGraphicView &v) { v.commands().paths().convertToBitmap(); }},
+        {"reverse", [](TDGraphicView &v) { v.commands().paths().reversePath(); }},
+        {"flip", [](TDGraphicView &v) { v.commands().arrange().flip(Axis::Horizontal); }},
+        {"distribute", [](TDGraphicView &v) { v.commands().arrange().distribute(Axis::Vertical); }},
     };
     const std::vector<std::pair<const char *, std::function<TDGraphicPtr()>>> kinds = {
         {"rectangle", [] { return box(30, 30, 50, 50); }},

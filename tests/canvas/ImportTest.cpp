@@ -5,6 +5,7 @@
 #include "CanvasTestSupport.h"
 #include "PdfFixtures.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "document/TDGlobalImageStore.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
@@ -70,7 +71,7 @@ protected:
 TEST_F(ImportTest, FilesArePlacedEachTwentyFivePointsFurtherInOneStep)
 {
     const QStringList paths{file("a.png", png(10, 10)), file("b.PNG", png(20, 10)), file("c.png", png(5, 5))};
-    EXPECT_EQ(view->importFiles(paths), 3);
+    EXPECT_EQ(view->commands().clipboard().importFiles(paths), 3);
     ASSERT_EQ(layerGraphics().size(), 3u);
     const Point expected[] = {Point(0, 0), Point(25, 25), Point(50, 50)};
     for (size_t i = 0; i < 3; ++i) {
@@ -87,13 +88,13 @@ TEST_F(ImportTest, FilesArePlacedEachTwentyFivePointsFurtherInOneStep)
 TEST_F(ImportTest, SvgFilesGoToTheSvgReaderWhateverTheirCase)
 {
     QByteArray read;
-    TDGraphicView::setSVGImporter([&read](const QByteArray &data) {
+    TDClipboardCommands::setSVGImporter([&read](const QByteArray &data) {
         read = data;
         return TDGraphicArray{filledRectangle(Rect(0, 0, 10, 10), Color::calibratedRGB(0, 0, 1))};
     });
     const QStringList paths{file("first.png", png(4, 4)), file("drawing.SVG", "<svg/>")};
-    EXPECT_EQ(view->importFiles(paths), 2);
-    TDGraphicView::setSVGImporter(nullptr);
+    EXPECT_EQ(view->commands().clipboard().importFiles(paths), 2);
+    TDClipboardCommands::setSVGImporter(nullptr);
     EXPECT_EQ(read, QByteArray("<svg/>"));
     ASSERT_EQ(layerGraphics().size(), 2u);
     EXPECT_EQ(layerGraphics()[1]->bounds(), Rect(25, 25, 10, 10));
@@ -108,7 +109,7 @@ TEST_F(ImportTest, NothingAddedNamesNoStep)
     // No SVG reader, a text file, a file that is gone.
     const QStringList paths{file("drawing.svg", "<svg/>"), file("notes.txt", "hello"),
                             folder.filePath("missing.png")};
-    EXPECT_EQ(view->importFiles(paths), 0);
+    EXPECT_EQ(view->commands().clipboard().importFiles(paths), 0);
     document->undoManager()->eventHandled();
     EXPECT_EQ(layerGraphics().size(), 1u);
     EXPECT_EQ(undoName(), QStringLiteral("Create Rect"));
@@ -116,19 +117,19 @@ TEST_F(ImportTest, NothingAddedNamesNoStep)
 
 TEST_F(ImportTest, PdfPictureIsSizedByItsPageAndParsedIntoGraphics)
 {
-    EXPECT_TRUE(TDGraphicView::importFileTypes().contains("pdf"));
-    EXPECT_TRUE(TDGraphicView::importFileTypes().contains("eps"));
-    EXPECT_TRUE(TDGraphicView::importFileTypes().contains("svg"));
-    ASSERT_EQ(view->importFiles({file("squares.pdf", twoSquares())}), 1);
+    EXPECT_TRUE(TDClipboardCommands::importFileTypes().contains("pdf"));
+    EXPECT_TRUE(TDClipboardCommands::importFileTypes().contains("eps"));
+    EXPECT_TRUE(TDClipboardCommands::importFileTypes().contains("svg"));
+    ASSERT_EQ(view->commands().clipboard().importFiles({file("squares.pdf", twoSquares())}), 1);
     ASSERT_EQ(layerGraphics().size(), 1u);
     const TDGraphicPtr picture = layerGraphics()[0];
     EXPECT_EQ(picture->bounds(), Rect(0, 0, 120, 80));
     EXPECT_EQ(picture->fillStyle()->style(), TDFillStyle::ImageFill);
     settle();
 
-    EXPECT_TRUE(view->canParsePDF());
+    EXPECT_TRUE(view->commands().paths().canParsePDF());
     QString error;
-    ASSERT_TRUE(view->parsePDF(&error)) << error.toStdString();
+    ASSERT_TRUE(view->commands().paths().parsePDF(&error)) << error.toStdString();
     document->undoManager()->eventHandled();
     EXPECT_EQ(undoName(), QStringLiteral("Import PDF"));
     EXPECT_TRUE(view->selection().empty());
@@ -151,7 +152,7 @@ TEST_F(ImportTest, PdfPictureIsSizedByItsPageAndParsedIntoGraphics)
         EXPECT_NEAR(squares[i].width(), expected[i].width(), 0.01) << i;
         EXPECT_NEAR(squares[i].height(), expected[i].height(), 0.01) << i;
     }
-    EXPECT_FALSE(view->canParsePDF());
+    EXPECT_FALSE(view->commands().paths().canParsePDF());
     document->undoManager()->undo();
     ASSERT_EQ(layerGraphics().size(), 1u);
     EXPECT_EQ(layerGraphics()[0], picture);

@@ -5,6 +5,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDCursors.h"
 #include "canvas/TDFirstClickGate.h"
 #include "model/TDBezierGraphic.h"
@@ -212,28 +213,28 @@ TEST_F(KeyboardTest, StackingCommandsKeepTheSelectionsOrderAsOneNamedStep)
     TDUndoManager *undo = document->undoManager();
 
     // Each command is one input event's step.
-    const auto run = [undo](void (TDGraphicView::*command)(), TDGraphicView *v) {
-        (v->*command)();
+    const auto run = [undo](void (TDArrangeCommands::*command)(), TDGraphicView *v) {
+        (v->commands().arrange().*command)();
         undo->eventHandled();
     };
     view->selectGraphics({c, d});
     undo->eventHandled();
     undo->removeAllActions();
-    run(&TDGraphicView::bringForward, view);
+    run(&TDArrangeCommands::bringForward, view);
     EXPECT_EQ(order(), ids({a, b, c, d})) << "two selected at the top move neither";
     EXPECT_FALSE(undo->canUndo());
 
     view->selectGraphics({a, c});
     undo->eventHandled();
-    run(&TDGraphicView::bringForward, view);
+    run(&TDArrangeCommands::bringForward, view);
     EXPECT_EQ(order(), ids({b, a, d, c}));
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Bring Forward"));
-    run(&TDGraphicView::sendToBack, view);
+    run(&TDArrangeCommands::sendToBack, view);
     EXPECT_EQ(order(), ids({a, c, b, d}));
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Send To Back"));
-    run(&TDGraphicView::bringToFront, view);
+    run(&TDArrangeCommands::bringToFront, view);
     EXPECT_EQ(order(), ids({b, d, a, c}));
-    run(&TDGraphicView::sendBackward, view);
+    run(&TDArrangeCommands::sendBackward, view);
     EXPECT_EQ(order(), ids({b, a, c, d}));
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Send Backward"));
     undo->undo();
@@ -252,7 +253,7 @@ TEST_F(KeyboardTest, SendToBackGathersGraphicsOfTwoLayersIntoTheTopmostOnesLayer
     c->setDocument(document.get());
     second->addGraphic(c);
     view->selectGraphics({b, c});
-    view->sendToBack();
+    view->commands().arrange().sendToBack();
     ASSERT_EQ(second->graphics().size(), 2u);
     EXPECT_EQ(second->graphics()[0], b);
     EXPECT_EQ(second->graphics()[1], c);

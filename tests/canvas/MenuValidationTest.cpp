@@ -3,6 +3,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDGroup.h"
 
@@ -15,7 +16,7 @@ using namespace scrivane::canvastest;
 
 namespace {
 
-using Tag = TDGraphicView::MenuTag;
+using Tag = TDCommandValidator::MenuTag;
 
 // The selections the table below is checked against.
 enum class Selected { Nothing, OneRectangle, TwoRectangles, OneGroup, PathWithNodes };
@@ -108,7 +109,7 @@ TEST_F(MenuValidationTest, MenuItemsByTagSelectionAndTool)
         SCOPED_TRACE(std::string(row.name) + " (tag " + std::to_string(int(row.tag)) + ")");
         toolbar->toolStrip()->select(row.tool);
         select(row.selected);
-        EXPECT_EQ(view->validateMenuItem(row.tag), row.enabled);
+        EXPECT_EQ(view->commands().validator().validateMenuItem(row.tag), row.enabled);
     }
 }
 
@@ -124,7 +125,7 @@ TEST_F(MenuValidationTest, ToolbarItemsByTag)
                           Row{2, Selected::OneRectangle, false}, Row{12, Selected::TwoRectangles, true}}) {
         SCOPED_TRACE(row.tag);
         select(row.selected);
-        EXPECT_EQ(view->validateToolbarItem(Tag(row.tag)), row.enabled);
+        EXPECT_EQ(view->commands().validator().validateToolbarItem(Tag(row.tag)), row.enabled);
     }
 }
 
@@ -134,22 +135,22 @@ TEST_F(MenuValidationTest, TaggedActionsAndToolbarItemsFollowTheSelection)
 {
     QMenu menu;
     QAction *needsTwo = menu.addAction(QStringLiteral("Group"));
-    TDGraphicView::setValidationTag(needsTwo, Tag::TwoGraphics);
+    TDCommandValidator::setValidationTag(needsTwo, Tag::TwoGraphics);
     QMenu *sub = menu.addMenu(QStringLiteral("Arrange"));
     QAction *arrange = sub->addAction(QStringLiteral("Bring Forward"));
-    TDGraphicView::setValidationTag(arrange, Tag::Arrange);
+    TDCommandValidator::setValidationTag(arrange, Tag::Arrange);
     QAction *plain = menu.addAction(QStringLiteral("Paste"));
     plain->setEnabled(true);
 
     select(Selected::Nothing);
-    view->validateMenuItems(menu.actions());
+    view->commands().validator().validateMenuItems(menu.actions());
     EXPECT_FALSE(needsTwo->isEnabled());
     EXPECT_FALSE(arrange->isEnabled());
     EXPECT_TRUE(plain->isEnabled());
-    EXPECT_FALSE(TDGraphicView::validationTag(plain).has_value());
+    EXPECT_FALSE(TDCommandValidator::validationTag(plain).has_value());
 
     select(Selected::TwoRectangles);
-    view->validateMenuItems(menu.actions());
+    view->commands().validator().validateMenuItems(menu.actions());
     EXPECT_TRUE(needsTwo->isEnabled());
     EXPECT_TRUE(arrange->isEnabled());
 

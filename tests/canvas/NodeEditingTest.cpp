@@ -6,6 +6,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDGroup.h"
@@ -203,7 +204,7 @@ TEST_F(NodeEditingTest, DeletingTheStartNodeOfAClosedPathRemovesExactlyThatNode)
     oval->setTransformation(TDGraphic::transformForBounds(Rect(100, 100, 200, 120)));
     addQuietly(oval);
     view->selectGraphic(oval);
-    view->convertToBezier();
+    view->commands().paths().convertToBezier();
     ASSERT_EQ(view->selection().size(), 1u);
     const auto path = std::dynamic_pointer_cast<TDBezierGraphic>(view->selection().front());
     ASSERT_TRUE(path);

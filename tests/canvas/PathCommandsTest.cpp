@@ -3,6 +3,7 @@
 
 #include "CommandTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "model/TDFillStyle.h"
 #include "model/TDStrokeStyle.h"
 
@@ -56,7 +57,7 @@ TEST_F(PathCommandsTest, AddIsOneStepInTheFirstGraphicsPlace)
     document->undoManager()->removeAllActions();
     const TreeSnapshot before = snapshotOf(*document);
 
-    ASSERT_TRUE(view->boolean(TDGraphicView::PathOperation::Add));
+    ASSERT_TRUE(view->commands().paths().boolean(TDPathCommands::PathOperation::Add));
     endEvent();
     ASSERT_EQ(layerGraphics().size(), 2u);
     const auto result = std::dynamic_pointer_cast<TDBezierGraphic>(layerGraphics()[0]);
@@ -77,15 +78,15 @@ TEST_F(PathCommandsTest, OperationsTakeTheSelectionOrder)
 {
     const struct {
         const char *name;
-        TDGraphicView::PathOperation operation;
+        TDPathCommands::PathOperation operation;
         std::vector<int> order;
         double area;
     } cases[] = {
-        {"A minus B minus C", TDGraphicView::PathOperation::Subtract, {0, 1, 2}, 10000 - 2500 - 2500},
-        {"C minus A minus B", TDGraphicView::PathOperation::Subtract, {2, 0, 1}, 10000 - 2500},
-        {"intersection", TDGraphicView::PathOperation::Intersect, {0, 1}, 2500},
-        {"exclusive or", TDGraphicView::PathOperation::XOR, {0, 1}, 15000},
-        {"cut is the union", TDGraphicView::PathOperation::Cut, {1, 0}, 17500},
+        {"A minus B minus C", TDPathCommands::PathOperation::Subtract, {0, 1, 2}, 10000 - 2500 - 2500},
+        {"C minus A minus B", TDPathCommands::PathOperation::Subtract, {2, 0, 1}, 10000 - 2500},
+        {"intersection", TDPathCommands::PathOperation::Intersect, {0, 1}, 2500},
+        {"exclusive or", TDPathCommands::PathOperation::XOR, {0, 1}, 15000},
+        {"cut is the union", TDPathCommands::PathOperation::Cut, {1, 0}, 17500},
     };
     for (const auto &c : cases) {
         const TDGraphicArray squares = {filledRectangle(Rect(0, 0, 100, 100), Color()),
@@ -96,7 +97,7 @@ TEST_F(PathCommandsTest, OperationsTakeTheSelectionOrder)
             selection.push_back(squares[std::size_t(i)]);
         layer().removeAllGraphics();
         prepare(selection);
-        ASSERT_TRUE(view->boolean(c.operation)) << c.name;
+        ASSERT_TRUE(view->commands().paths().boolean(c.operation)) << c.name;
         ASSERT_EQ(view->selection().size(), 1u) << c.name;
         EXPECT_NEAR(areaOf(*view->selection().front()->cachedBezierPath()), c.area, 1) << c.name;
     }
@@ -107,7 +108,7 @@ TEST_F(PathCommandsTest, ADisjointIntersectionLeavesNothing)
     const auto a = filledRectangle(Rect(0, 0, 10, 10), Color()), b = filledRectangle(Rect(50, 0, 10, 10), Color());
     prepare({a, b});
     const TreeSnapshot before = snapshotOf(*document);
-    view->boolIntersect();
+    view->commands().paths().boolIntersect();
     endEvent();
     EXPECT_TRUE(layerGraphics().empty());
     EXPECT_TRUE(view->selection().empty());
@@ -120,7 +121,7 @@ TEST_F(PathCommandsTest, DivideHoldsTheLensAndTheRestInOneGraphic)
 {
     const auto a = circleGraphic(Point(100, 100), 50), b = circleGraphic(Point(150, 100), 50);
     prepare({a, b});
-    view->boolDivide();
+    view->commands().paths().boolDivide();
     endEvent();
     ASSERT_EQ(layerGraphics().size(), 1u);
     EXPECT_EQ(layerGraphics()[0], a);
@@ -140,7 +141,7 @@ TEST_F(PathCommandsTest, OutlineUncrossesAndReplacesInTheSelection)
         const auto square = filledRectangle(Rect(200, 0, 50, 50), Color());
         prepare({eight, square});
         const TreeSnapshot before = snapshotOf(*document);
-        view->boolOutline();
+        view->commands().paths().boolOutline();
         endEvent();
         int subpaths = 0;
         EXPECT_NEAR(areaOf(*eight->bezierPath(), &subpaths), 5000, 1) << winding;
@@ -165,9 +166,9 @@ TEST_F(PathCommandsTest, TooFewGraphicsChangeNothingAndRenameNothing)
     endEvent();
     ASSERT_EQ(undoName(), QStringLiteral("Set name"));
     const TreeSnapshot before = snapshotOf(*document);
-    EXPECT_FALSE(view->boolean(TDGraphicView::PathOperation::Add));
-    view->boolSubtract();
-    view->boolDivide();
+    EXPECT_FALSE(view->commands().paths().boolean(TDPathCommands::PathOperation::Add));
+    view->commands().paths().boolSubtract();
+    view->commands().paths().boolDivide();
     endEvent();
     EXPECT_EQ(snapshotOf(*document), before);
     EXPECT_EQ(undoName(), QStringLiteral("Set name"));
@@ -181,15 +182,16 @@ TEST_F(PathCommandsTest, ARefusalLeavesTheDocumentUntouched)
     QString status;
     document->setStatusSink([&status](const QString &text) { status = text; });
     const TreeSnapshot before = snapshotOf(*document);
-    for (const auto operation : {TDGraphicView::PathOperation::Add, TDGraphicView::PathOperation::Intersect}) {
-        EXPECT_FALSE(view->boolean(operation));
+    for (const auto operation :
+         {TDPathCommands::PathOperation::Add, TDPathCommands::PathOperation::Intersect}) {
+        EXPECT_FALSE(view->commands().paths().boolean(operation));
         endEvent();
         EXPECT_EQ(snapshotOf(*document), before);
         EXPECT_FALSE(canUndo());
         EXPECT_FALSE(status.isEmpty());
     }
-    view->boolOutline();
-    view->boolDivide();
+    view->commands().paths().boolOutline();
+    view->commands().paths().boolDivide();
     endEvent();
     EXPECT_EQ(snapshotOf(*document), before);
     EXPECT_FALSE(canUndo());
@@ -207,7 +209,7 @@ TEST_F(PathCommandsTest, AShapeTransformationIsAppliedOnce)
     const auto other = filledRectangle(Rect(0, 0, 10, 10), Color());
     prepare({turned, other});
     const Rect drawn = turned->cachedBezierPath()->bounds();
-    ASSERT_TRUE(view->boolean(TDGraphicView::PathOperation::Add));
+    ASSERT_TRUE(view->commands().paths().boolean(TDPathCommands::PathOperation::Add));
     const Rect combined = turned->cachedBezierPath()->bounds();
     EXPECT_NEAR(combined.minX(), 0, 0.1);
     EXPECT_NEAR(combined.minY(), 0, 0.1);
@@ -223,7 +225,7 @@ TEST_F(PathCommandsTest, GroupsTakePartWithTheirChildren)
     const auto square = filledRectangle(Rect(5, 5, 20, 2), Color());
     prepare({group, square});
     const TreeSnapshot before = snapshotOf(*document);
-    ASSERT_TRUE(view->boolean(TDGraphicView::PathOperation::Add));
+    ASSERT_TRUE(view->commands().paths().boolean(TDPathCommands::PathOperation::Add));
     endEvent();
     ASSERT_EQ(layerGraphics().size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<TDBezierGraphic>(layerGraphics()[0]));

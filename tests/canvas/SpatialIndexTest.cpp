@@ -7,6 +7,7 @@
 #include "CanvasTestSupport.h"
 #include "SelectionTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDHitList.h"
 #include "canvas/TDSpatialIndex.h"
 #include "model/TDBezierGraphic.h"
@@ -223,7 +224,7 @@ protected:
                 std::sort(members.begin(), members.end());
                 members.erase(std::unique(members.begin(), members.end()), members.end());
                 view->selectGraphics(members);
-                view->group();
+                view->commands().arrange().group();
             }
             break;
         }
@@ -232,7 +233,7 @@ protected:
             if (auto group = std::dynamic_pointer_cast<TDGroup>(graphic);
                 group && parent.get() == document->currentLayer()) {
                 view->selectGraphics({group});
-                view->ungroup();
+                view->commands().arrange().ungroup();
             }
             break;
         case 9: {

@@ -4,6 +4,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDKnobGeometry.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
@@ -143,7 +144,7 @@ TEST_F(CanvasTest, ALockedOrHiddenCurrentLayerIsNeverEdited)
         const TDGraphicPtr drawn = second->graphics().front();
         drawn->fillStyle()->setStyle(TDFillColor);
         const Rect bounds = drawn->bounds();
-        view->copy();
+        view->commands().clipboard().copy();
         c.hide(*second);
         document->undoManager()->removeAllActions();
         document->TDDocumentBase::updateChangeCount(TDDocumentBase::ChangeKind::Cleared);
@@ -162,7 +163,7 @@ TEST_F(CanvasTest, ALockedOrHiddenCurrentLayerIsNeverEdited)
         key(Qt::Key_Right);
         EXPECT_EQ(drawn->bounds(), bounds) << "nudged";
 
-        view->paste(false);
+        view->commands().clipboard().paste(false);
         EXPECT_EQ(second->graphics().size(), 1u) << "pasted";
         EXPECT_TRUE(status.contains(QLatin1String(c.why))) << "paste: " << status.toStdString();
         status.clear();

@@ -3,6 +3,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDTextView.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
@@ -206,7 +207,7 @@ TEST_F(CanvasTest, ChangeFontGoesToTheEditedSelectionElseToEverySelectedText)
         f.setPointSizeF(20);
         return f;
     };
-    view->changeFont(toTwenty);
+    view->commands().text().changeFont(toTwenty);
     const TDGraphicPtr text = onlyGraphic(layerGraphics());
     ASSERT_TRUE(text);
     QTextDocument *contents = text->fillStyle()->contents();
@@ -228,7 +229,7 @@ TEST_F(CanvasTest, ChangeFontGoesToTheEditedSelectionElseToEverySelectedText)
         f.setFamilies(QStringList{QStringLiteral("DejaVu Serif")});
         return f;
     };
-    view->changeFont(toSerif);
+    view->commands().text().changeFont(toSerif);
     QTextCursor last(contents);
     last.movePosition(QTextCursor::End);
     EXPECT_EQ(last.charFormat().font().family(), QStringLiteral("DejaVu Serif"));

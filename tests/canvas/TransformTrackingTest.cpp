@@ -4,6 +4,7 @@
 
 #include "SelectionTestSupport.h"
 
+#include "canvas/TDCanvasCommands.h"
 #include "model/TDStrokeStyle.h"
 
 #include <gtest/gtest.h>
@@ -230,13 +231,13 @@ TEST_F(TransformFixture, ResettingFillAndStrokeTransformationsIsOneStepForTheSel
     settle();
     TDUndoManager *undo = document.undoManager();
 
-    view.resetFillTransform();
+    view.commands().arrange().resetFillTransform();
     undo->eventHandled();
     EXPECT_EQ(graphic->fillTransformation(), TDGraphic::transformForBounds(kRect));
     EXPECT_EQ(second->fillTransformation(), TDGraphic::transformForBounds(Rect(400, 100, 50, 80)));
     EXPECT_EQ(undo->undoActionName(), "Reset Fill Transform");
 
-    view.resetStrokeTransform();
+    view.commands().arrange().resetStrokeTransform();
     undo->eventHandled();
     EXPECT_TRUE(graphic->strokeTransformation().isIdentity());
     EXPECT_TRUE(second->strokeTransformation().isIdentity());

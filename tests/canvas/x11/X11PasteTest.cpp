@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "canvas/ScalingScrollView.h"
+#include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
@@ -88,7 +89,7 @@ TEST(X11Paste, APictureHeldByAnotherProgramPastesAtTheFirstPaste)
     ClipboardOwner owner(37, 23);
     ASSERT_TRUE(owner.ready());
     Canvas canvas;
-    canvas.view->paste();
+    canvas.view->commands().clipboard().paste();
     ASSERT_EQ(canvas.graphics().size(), 1u);
     const TDGraphicPtr image = canvas.graphics().front();
     EXPECT_EQ(image->fillStyle()->style(), TDFillImage);
@@ -106,12 +107,12 @@ TEST(X11Paste, APictureCopiedElsewhereAfterACopyHereWins)
     rectangle->setTransformation(TDGraphic::transformForBounds(Rect(10, 10, 50, 50)));
     canvas.document.addGraphic(rectangle);
     canvas.view->selectGraphic(rectangle);
-    canvas.view->copy();
+    canvas.view->commands().clipboard().copy();
     ASSERT_TRUE(Pasteboard::general().hasType(Pasteboard::GraphicsType));
 
     ClipboardOwner owner(41, 19);
     ASSERT_TRUE(owner.ready());
-    canvas.view->paste();
+    canvas.view->commands().clipboard().paste();
     ASSERT_EQ(canvas.graphics().size(), 2u);
     EXPECT_EQ(canvas.graphics().back()->fillStyle()->style(), TDFillImage);
     EXPECT_EQ(canvas.graphics().back()->bounds().size, Size(41, 19));

@@ -1,6 +1,7 @@
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDPathCommands.h"
 
 #include "canvas/TDCommandStep.h"
+#include "canvas/TDCommandTarget.h"
 
 #include "document/TDDocument.h"
 #include "geometry/CommandPath.h"
@@ -17,14 +18,19 @@ namespace scrivane {
 
 namespace {
 
-engine::Operation engineOperation(TDGraphicView::PathOperation operation)
+engine::Operation engineOperation(TDPathCommands::PathOperation operation)
 {
     switch (operation) {
-    case TDGraphicView::PathOperation::Intersect: return engine::Operation::Intersection;
-    case TDGraphicView::PathOperation::Subtract: return engine::Operation::Difference;
-    case TDGraphicView::PathOperation::XOR: return engine::Operation::ExclusiveOr;
-    case TDGraphicView::PathOperation::Cut: return engine::Operation::Cut;
-    default: return engine::Operation::Union;
+    case TDPathCommands::PathOperation::Intersect:
+        return engine::Operation::Intersection;
+    case TDPathCommands::PathOperation::Subtract:
+        return engine::Operation::Difference;
+    case TDPathCommands::PathOperation::XOR:
+        return engine::Operation::ExclusiveOr;
+    case TDPathCommands::PathOperation::Cut:
+        return engine::Operation::Cut;
+    default:
+        return engine::Operation::Union;
     }
 }
 
@@ -53,48 +59,49 @@ engine::Status combineOperands(const std::vector<CommandPath> &operands, engine:
 
 } // namespace
 
-void TDGraphicView::reportEngineFailure(engine::Status code)
+void TDPathCommands::reportEngineFailure(engine::Status code)
 {
     const QString message = engineFailureMessage(code);
     qWarning("%s", qPrintable(message));
-    if (m_document)
-        m_document->setStatusText(message);
+    if (TDDocument *document = m_target.document())
+        document->setStatusText(message);
 }
 
-void TDGraphicView::boolAdd()
+void TDPathCommands::boolAdd()
 {
     boolean(PathOperation::Add);
 }
 
-void TDGraphicView::boolSubtract()
+void TDPathCommands::boolSubtract()
 {
     boolean(PathOperation::Subtract);
 }
 
-void TDGraphicView::boolIntersect()
+void TDPathCommands::boolIntersect()
 {
     boolean(PathOperation::Intersect);
 }
 
-void TDGraphicView::boolXOR()
+void TDPathCommands::boolXOR()
 {
     boolean(PathOperation::XOR);
 }
 
-void TDGraphicView::boolCut()
+void TDPathCommands::boolCut()
 {
     boolean(PathOperation::Cut);
 }
 
-void TDGraphicView::boolDivide()
+void TDPathCommands::boolDivide()
 {
     booleanDivide();
 }
 
-void TDGraphicView::installCombinedPath(const TDGraphicArray &operands, std::optional<TDBezierPath> path,
-                                        const QString &actionName)
+void TDPathCommands::installCombinedPath(const TDGraphicArray &operands, std::optional<TDBezierPath> path,
+                                         const QString &actionName)
 {
-    TDCommandStep step(m_document->undoManager());
+    TDDocument *document = m_target.document();
+    TDCommandStep step(document->undoManager());
     const TDGraphicPtr first = operands.front();
     TDGraphicPtr result;
     if (path) {
@@ -106,21 +113,22 @@ void TDGraphicView::installCombinedPath(const TDGraphicArray &operands, std::opt
             result = bezier;
         }
     } else {
-        m_document->removeGraphic(first.get());
+        document->removeGraphic(first.get());
     }
     for (std::size_t i = 1; i < operands.size(); ++i)
-        m_document->removeGraphic(operands[i].get());
-    clearSelection();
+        document->removeGraphic(operands[i].get());
+    m_target.clearSelection();
     if (result)
-        selectGraphic(result);
+        m_target.selectGraphic(result);
     step.name(actionName);
 }
 
-bool TDGraphicView::boolean(PathOperation operation)
+bool TDPathCommands::boolean(PathOperation operation)
 {
-    if (m_selection.graphics().size() < 2 || !m_document)
+    TDDocument *document = m_target.document();
+    if (m_target.selection().size() < 2 || !document)
         return false;
-    const TDGraphicArray operands = m_selection.graphics();
+    const TDGraphicArray operands = m_target.selection();
     CommandPath result;
     const engine::Status code = combineOperands(operandsOf(operands), engineOperation(operation), result);
     // A refusal changes nothing: the operands stay as they were.
@@ -138,11 +146,12 @@ bool TDGraphicView::boolean(PathOperation operation)
     return true;
 }
 
-bool TDGraphicView::booleanDivide()
+bool TDPathCommands::booleanDivide()
 {
-    if (m_selection.graphics().size() < 2 || !m_document)
+    TDDocument *document = m_target.document();
+    if (m_target.selection().size() < 2 || !document)
         return false;
-    const TDGraphicArray operands = m_selection.graphics();
+    const TDGraphicArray operands = m_target.selection();
     const std::vector<CommandPath> paths = operandsOf(operands);
     CommandPath inside, outside;
     engine::Status code = combineOperands(paths, engine::Operation::Intersection, inside);
@@ -162,29 +171,31 @@ bool TDGraphicView::booleanDivide()
     return true;
 }
 
-void TDGraphicView::boolOutline()
+void TDPathCommands::boolOutline()
 {
-    if (m_selection.graphics().empty() || !m_document)
+    TDDocument *document = m_target.document();
+    if (m_target.selection().empty() || !document)
         return;
     // Every outline is made before anything changes, so that a refusal
     // leaves the whole selection as it was.
-    const TDGraphicArray graphics = m_selection.graphics();
+    const TDGraphicArray graphics = m_target.selection();
     std::vector<TDBezierPath> outlines;
     outlines.reserve(graphics.size());
     for (const TDGraphicPtr &graphic : graphics) {
         const std::shared_ptr<TDBezierPath> cached = graphic->cachedBezierPath();
         TDBezierPath path = cached ? TDBezierPath::bezierPathWithPath(*cached) : TDBezierPath();
-        path.setWindingRule(graphic->fillStyle()->windingRule() == 0 ? WindingRule::NonZero : WindingRule::EvenOdd);
+        path.setWindingRule(graphic->fillStyle()->windingRule() == 0 ? WindingRule::NonZero
+                                                                     : WindingRule::EvenOdd);
         QString error;
         std::optional<TDBezierPath> outline = path.outline(&error);
         if (!outline) {
             qWarning("%s", qPrintable(error));
-            m_document->setStatusText(error);
+            document->setStatusText(error);
             return;
         }
         outlines.push_back(std::move(*outline));
     }
-    TDCommandStep step(m_document->undoManager());
+    TDCommandStep step(document->undoManager());
     TDGraphicArray selection = graphics;
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         const auto bezier = std::dynamic_pointer_cast<TDBezierGraphic>(graphics[i]->convertToBezier());
@@ -194,7 +205,7 @@ void TDGraphicView::boolOutline()
         // A graphic replaced by its conversion is replaced in the selection.
         selection[i] = bezier;
     }
-    selectGraphics(selection);
+    m_target.selectGraphics(selection);
     step.name(QStringLiteral("Outline"));
 }
 

@@ -1,5 +1,6 @@
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDPathCommands.h"
 
+#include "canvas/TDCommandTarget.h"
 #include "document/TDDocument.h"
 #include "document/TDPdfImporter.h"
 
@@ -7,12 +8,13 @@
 
 namespace scrivane {
 
-bool TDGraphicView::canParsePDF() const
+bool TDPathCommands::canParsePDF() const
 {
-    return m_document && m_selection.graphics().size() == 1 && TDPdfImporter::canImport(*m_selection.graphics().front());
+    return m_target.document() && m_target.selection().size() == 1 &&
+           TDPdfImporter::canImport(*m_target.selection().front());
 }
 
-bool TDGraphicView::parsePDF(QString *error)
+bool TDPathCommands::parsePDF(QString *error)
 {
     if (!canParsePDF()) {
         if (error)
@@ -20,9 +22,9 @@ bool TDGraphicView::parsePDF(QString *error)
         return false;
     }
     // The selection changes under the import: the graphic is held here.
-    const TDGraphicPtr graphic = m_selection.graphics().front();
+    const TDGraphicPtr graphic = m_target.selection().front();
     QString why;
-    if (!TDPdfImporter::replaceWithPage(*m_document, *graphic, &why)) {
+    if (!TDPdfImporter::replaceWithPage(*m_target.document(), *graphic, &why)) {
         qWarning().noquote() << QStringLiteral("Parse PDF:") << why;
         if (error)
             *error = why;

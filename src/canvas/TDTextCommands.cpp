@@ -1,10 +1,7 @@
-// The text commands: bigger and smaller, centred paragraphs, copying and
-// pasting a style, finding, on the text edited in place or on the selected
-// text boxes; and centring the selection on the paper.
-
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDTextCommands.h"
 
 #include "canvas/TDCommandStep.h"
+#include "canvas/TDCommandTarget.h"
 #include "canvas/TDTextView.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
@@ -69,31 +66,51 @@ QTextCursor findIn(QTextDocument &text, const QString &what, int from, bool back
 
 } // namespace
 
-bool TDGraphicView::hasTextTarget() const
+void TDTextCommands::changeFont(const std::function<QFont(const QFont &)> &convert)
 {
-    return m_textEditor || std::any_of(m_selection.graphics().begin(), m_selection.graphics().end(), isTextBox);
+    if (!convert)
+        return;
+    if (TDTextView *editor = m_target.textEditor()) {
+        editor->changeFont(convert);
+        m_target.invalidateRect(editor->area());
+        return;
+    }
+    TDDocument *document = m_target.document();
+    TDUndoManager *undo = document ? document->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection()))
+        graphic->fillStyle()->changeFont(convert);
+    if (undo)
+        undo->endUndoGrouping();
 }
 
-void TDGraphicView::biggerText()
+bool TDTextCommands::hasTextTarget() const
+{
+    return m_target.textEditor() ||
+           std::any_of(m_target.selection().begin(), m_target.selection().end(), isTextBox);
+}
+
+void TDTextCommands::biggerText()
 {
     changeFont([](const QFont &font) { return resized(font, 1); });
 }
 
-void TDGraphicView::smallerText()
+void TDTextCommands::smallerText()
 {
     changeFont([](const QFont &font) { return resized(font, -1); });
 }
 
-void TDGraphicView::centerText()
+void TDTextCommands::centerText()
 {
     const auto centre = [](QTextBlockFormat &format) { format.setAlignment(Qt::AlignHCenter); };
-    if (m_textEditor) {
-        m_textEditor->changeParagraphs(centre);
-        setNeedsDisplayInRect(m_textEditor->area());
+    if (m_target.textEditor()) {
+        m_target.textEditor()->changeParagraphs(centre);
+        m_target.invalidateRect(m_target.textEditor()->area());
         return;
     }
-    TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics()))
+    TDCommandStep step(m_target.document() ? m_target.document()->undoManager() : nullptr);
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection()))
         if (isTextBox(graphic))
             graphic->fillStyle()->editContents([&centre](QTextDocument &text) {
                 QTextCursor cursor(&text);
@@ -108,13 +125,14 @@ void TDGraphicView::centerText()
     step.name(QStringLiteral("Center Text"));
 }
 
-bool TDGraphicView::copyStyle()
+bool TDTextCommands::copyStyle()
 {
-    if (m_textEditor) {
-        copiedStyle() = CopiedStyle{m_textEditor->typingAttributes(), m_textEditor->paragraphAttributes()};
+    if (m_target.textEditor()) {
+        copiedStyle() = CopiedStyle{m_target.textEditor()->typingAttributes(),
+                                    m_target.textEditor()->paragraphAttributes()};
         return true;
     }
-    for (const TDGraphicPtr &graphic : m_selection.graphics()) {
+    for (const TDGraphicPtr &graphic : m_target.selection()) {
         if (!isTextBox(graphic))
             continue;
         QTextCursor first(graphic->fillStyle()->contents());
@@ -128,12 +146,12 @@ bool TDGraphicView::copyStyle()
     return false;
 }
 
-bool TDGraphicView::hasCopiedStyle()
+bool TDTextCommands::hasCopiedStyle()
 {
     return copiedStyle().has_value();
 }
 
-bool TDGraphicView::pasteStyle()
+bool TDTextCommands::pasteStyle()
 {
     const std::optional<CopiedStyle> style = copiedStyle();
     if (!style || !hasTextTarget())
@@ -142,14 +160,15 @@ bool TDGraphicView::pasteStyle()
         format.setAlignment(style->paragraph.alignment());
         format.setLineHeight(style->paragraph.lineHeight(), style->paragraph.lineHeightType());
     };
-    if (m_textEditor) {
-        m_textEditor->changeAttributes([&style](const QTextCharFormat &) { return style->characters; });
-        m_textEditor->changeParagraphs(paragraph);
-        setNeedsDisplayInRect(m_textEditor->area());
+    if (m_target.textEditor()) {
+        m_target.textEditor()->changeAttributes(
+            [&style](const QTextCharFormat &) { return style->characters; });
+        m_target.textEditor()->changeParagraphs(paragraph);
+        m_target.invalidateRect(m_target.textEditor()->area());
         return true;
     }
-    TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics()))
+    TDCommandStep step(m_target.document() ? m_target.document()->undoManager() : nullptr);
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection()))
         if (isTextBox(graphic))
             graphic->fillStyle()->editContents([&style, &paragraph](QTextDocument &text) {
                 QTextCursor all(&text);
@@ -167,37 +186,38 @@ bool TDGraphicView::pasteStyle()
     return true;
 }
 
-QString TDGraphicView::findString()
+QString TDTextCommands::findString()
 {
     return sharedFindString();
 }
 
-void TDGraphicView::setFindString(const QString &text)
+void TDTextCommands::setFindString(const QString &text)
 {
     sharedFindString() = text;
 }
 
-bool TDGraphicView::findNext()
+bool TDTextCommands::findNext()
 {
     const QString what = sharedFindString();
     if (what.isEmpty())
         return false;
-    if (m_textEditor) {
-        QTextDocument *text = m_textEditor->document();
+    if (m_target.textEditor()) {
+        QTextDocument *text = m_target.textEditor()->document();
         if (!text)
             return false;
-        const QTextCursor found = findIn(*text, what, m_textEditor->cursor().selectionEnd(), false);
+        const QTextCursor found = findIn(*text, what, m_target.textEditor()->cursor().selectionEnd(), false);
         if (found.isNull())
             return false;
-        m_textEditor->setCursor(found);
-        setNeedsDisplayInRect(m_textEditor->area());
+        m_target.textEditor()->setCursor(found);
+        m_target.invalidateRect(m_target.textEditor()->area());
         return true;
     }
     // The text boxes from the first selected graphic on, then the ones
     // before it.
-    TDGraphicArray graphics = m_document ? m_document->editableGraphics() : TDGraphicArray();
-    if (!m_selection.graphics().empty()) {
-        const auto first = std::find(graphics.begin(), graphics.end(), m_selection.graphics().front());
+    TDGraphicArray graphics =
+        m_target.document() ? m_target.document()->editableGraphics() : TDGraphicArray();
+    if (!m_target.selection().empty()) {
+        const auto first = std::find(graphics.begin(), graphics.end(), m_target.selection().front());
         if (first != graphics.end())
             std::rotate(graphics.begin(), first, graphics.end());
     }
@@ -208,62 +228,36 @@ bool TDGraphicView::findNext()
         if (found.isNull())
             continue;
         const int start = found.selectionStart(), end = found.selectionEnd();
-        selectGraphics({graphic});
-        graphic->startEditingWithEvent(nullptr, this);
-        if (!m_textEditor)
+        m_target.selectGraphics({graphic});
+        m_target.editText(*graphic);
+        if (!m_target.textEditor())
             return false;
-        QTextCursor selection = m_textEditor->cursor();
+        QTextCursor selection = m_target.textEditor()->cursor();
         selection.setPosition(start);
         selection.setPosition(end, QTextCursor::KeepAnchor);
-        m_textEditor->setCursor(selection);
-        setNeedsDisplayInRect(m_textEditor->area());
+        m_target.textEditor()->setCursor(selection);
+        m_target.invalidateRect(m_target.textEditor()->area());
         return true;
     }
     return false;
 }
 
-bool TDGraphicView::findPrevious()
+bool TDTextCommands::findPrevious()
 {
     const QString what = sharedFindString();
     if (what.isEmpty())
         return false;
-    if (!m_textEditor)
+    if (!m_target.textEditor())
         return findNext();
-    QTextDocument *text = m_textEditor->document();
+    QTextDocument *text = m_target.textEditor()->document();
     if (!text)
         return false;
-    const QTextCursor found = findIn(*text, what, m_textEditor->cursor().selectionStart(), true);
+    const QTextCursor found = findIn(*text, what, m_target.textEditor()->cursor().selectionStart(), true);
     if (found.isNull())
         return false;
-    m_textEditor->setCursor(found);
-    setNeedsDisplayInRect(m_textEditor->area());
+    m_target.textEditor()->setCursor(found);
+    m_target.invalidateRect(m_target.textEditor()->area());
     return true;
-}
-
-void TDGraphicView::centerObjects()
-{
-    if (!m_document || m_selection.graphics().empty())
-        return;
-    const Rect bounds = boundsFor(m_selection.graphics(), false);
-    const Rect paper = m_document->paperBounds();
-    const float dx = paper.midX() - bounds.midX();
-    const float dy = paper.midY() - bounds.midY();
-    if (dx == 0 && dy == 0)
-        return;
-    TDCommandStep step(m_document->undoManager());
-    const TDGraphicArray graphics = m_selection.graphics();
-    invalidateSelection();
-    const AffineTransform move = AffineTransform::makeTranslation(dx, dy);
-    for (const TDGraphicPtr &g : graphics) {
-        g->willChange();
-        g->startManipulation();
-        g->transformWithTransformation(move, true, true);
-        g->stopManipulation();
-        g->didChange();
-    }
-    invalidateSelection();
-    calculateSize();
-    step.name(QStringLiteral("Center Objects"));
 }
 
 } // namespace scrivane

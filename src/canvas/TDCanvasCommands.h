@@ -1,0 +1,40 @@
+#pragma once
+
+#include "canvas/TDArrangeCommands.h"
+#include "canvas/TDClipboardCommands.h"
+#include "canvas/TDCommandValidator.h"
+#include "canvas/TDPathCommands.h"
+#include "canvas/TDTextCommands.h"
+
+#include <memory>
+
+namespace scrivane {
+
+class TDCommandTarget;
+
+// The commands layer of a canvas: what the menus, the toolbar and the
+// keyboard ask of a document's drawing, by topic, all acting through one
+// narrow target.  The canvas owns it, and the target it is made with.
+class TDCanvasCommands {
+public:
+    explicit TDCanvasCommands(std::unique_ptr<TDCommandTarget> target);
+    ~TDCanvasCommands();
+    TDCanvasCommands(const TDCanvasCommands &) = delete;
+    TDCanvasCommands &operator=(const TDCanvasCommands &) = delete;
+
+    TDArrangeCommands &arrange() { return m_arrange; }
+    TDPathCommands &paths() { return m_paths; }
+    TDClipboardCommands &clipboard() { return m_clipboard; }
+    TDTextCommands &text() { return m_text; }
+    const TDCommandValidator &validator() const { return m_validator; }
+
+private:
+    std::unique_ptr<TDCommandTarget> m_target;
+    TDArrangeCommands m_arrange;
+    TDPathCommands m_paths;
+    TDClipboardCommands m_clipboard;
+    TDTextCommands m_text;
+    TDCommandValidator m_validator;
+};
+
+} // namespace scrivane
