@@ -496,16 +496,6 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
     if (!baseline)
         return nullptr;
     box->setTransformation(TDGraphic::transformForBounds(Rect(0, -*baseline, width, height)));
-    if (getenv("DUMPGLYPHS")) {
-        static int n = 0;
-        if (n++ < 59)
-            for (const auto &r : fill.textLayout().runs()) {
-                const auto pos = r.glyphs.positions();
-                const auto idx = r.glyphs.glyphIndexes();
-                for (qsizetype q = 0; q < pos.size(); ++q)
-                    fprintf(stderr, "G %d %u %.4f %.4f\n", n, idx[q], pos[q].x(), pos[q].y());
-            }
-    }
     // Box units run down, the page's baseline frame up.
     placeGraphic(box, Matrix{1, 0, 0, -1, 0, 0}.then(text.frame));
     return box;
