@@ -72,9 +72,11 @@ QString showable(const QString &text, const TDPdfFont::Face &face)
 }
 
 // (A character of PendingText, shown with the letter spacing `kern`.)
-template <typename Character> QTextCharFormat formatOf(const Character &c, double kern)
+// `plain` is the text system's default format, made once for a box.
+template <typename Character>
+QTextCharFormat formatOf(const QTextCharFormat &plain, const Character &c, double kern)
 {
-    QTextCharFormat format = TDAttributedText::defaultCharFormat();
+    QTextCharFormat format = plain;
     format.setFontFamilies(QStringList{c.face.family});
     format.setFontWeight(std::clamp(c.face.weight, 1, 1000));
     format.setFontItalic(c.face.italic);
@@ -97,7 +99,8 @@ template <typename Character> bool sameStyle(const Character &a, const Character
 }
 
 // The letter spacing each character is shown with.  The layout keeps
-// letter spacing with the font, in 64ths of a point cut toward zero, and
+// letter spacing with the font, in 64ths of a point (or finer, for sizes
+// that are not whole) cut toward zero, and
 // shapes neighbours of equal fonts together, kerning them and joining
 // ligatures.  Spacing finer than its step moves nothing: it is dropped,
 // so that characters join runs of one format, which cost far less to lay
@@ -469,7 +472,11 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
         // A new box has no history to keep.
         document.setUndoRedoEnabled(false);
         QTextCursor cursor(&document);
+        // One edit: the cursor does not place itself on the document's own
+        // layout after every run.
+        cursor.beginEditBlock();
         const std::vector<double> kerns = shownSpacing(text.characters);
+        const QTextCharFormat plain = TDAttributedText::defaultCharFormat();
         // Runs of characters of one format.
         for (size_t i = 0; i < text.characters.size();) {
             const PendingText::Character &c = text.characters[i];
@@ -479,12 +486,13 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
             QString run(qsizetype(j - i), Qt::Uninitialized);
             for (size_t k = i; k < j; ++k)
                 run[qsizetype(k - i)] = text.characters[k].c;
-            cursor.insertText(run, formatOf(c, kerns[i]));
+            cursor.insertText(run, formatOf(plain, c, kerns[i]));
             largest = std::max(largest, c.size);
             ascent = std::max(ascent, c.size + std::max(0.0, c.rise));
             descent = std::max(descent, 0.5 * c.size - std::min(0.0, c.rise));
             i = j;
         }
+        cursor.endEditBlock();
         document.setUndoRedoEnabled(true);
     });
     // Wide enough that the line never breaks; its first baseline is put at
@@ -496,16 +504,6 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
     if (!baseline)
         return nullptr;
     box->setTransformation(TDGraphic::transformForBounds(Rect(0, -*baseline, width, height)));
-    if (getenv("DUMPGLYPHS")) {
-        static int n = 0;
-        if (n++ < 59)
-            for (const auto &r : fill.textLayout().runs()) {
-                const auto pos = r.glyphs.positions();
-                const auto idx = r.glyphs.glyphIndexes();
-                for (qsizetype q = 0; q < pos.size(); ++q)
-                    fprintf(stderr, "G %d %u %.4f %.4f\n", n, idx[q], pos[q].x(), pos[q].y());
-            }
-    }
     // Box units run down, the page's baseline frame up.
     placeGraphic(box, Matrix{1, 0, 0, -1, 0, 0}.then(text.frame));
     return box;

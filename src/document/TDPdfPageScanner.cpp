@@ -648,11 +648,14 @@ void TDPdfPageScanner::opRectangle(Operands &o)
 
 void TDPdfPageScanner::paint(bool fill, bool stroke, WindingRule rule)
 {
-    PathBase path = std::move(m_path);
-    m_path = PathBase();
-    if (path.elementCount() < 2 || !path.hasFinitePoints() || !countGraphic())
+    // The graphic copies the path; the current path keeps its storage for
+    // the next one, as a page of paths builds thousands of them.
+    if (m_path.elementCount() < 2 || !m_path.hasFinitePoints() || !countGraphic()) {
+        m_path.removeAllPoints();
         return;
-    const auto graphic = TDBezierGraphic::graphicWithBezierPath(path);
+    }
+    const auto graphic = TDBezierGraphic::graphicWithBezierPath(m_path);
+    m_path.removeAllPoints();
     graphic->fillStyle()->setStyle(fill ? TDFillStyle::ColorFill : TDFillStyle::None);
     graphic->fillStyle()->setWinding(int(rule));
     graphic->strokeStyle()->setStyle(stroke ? TDStrokeStyle::Line : TDStrokeStyle::None);
@@ -707,7 +710,7 @@ void TDPdfPageScanner::opCloseFillStrokeEvenOdd(Operands &)
 
 void TDPdfPageScanner::opEndPath(Operands &)
 {
-    m_path = PathBase();
+    m_path.removeAllPoints();
 }
 
 // --- Clipping ------------------------------------------------------------------------------------------------

@@ -170,14 +170,11 @@ void TDBezierPathCache::measureFrom(int first)
     for (int j = first; j < n; ++j)
         measureElement(j);
 
-    if (m_sumsValid && first == static_cast<int>(m_prefix.size()) - 1) {
-        // Sums kept up while elements are appended one by one stay kept.
-        ensureLengths();
-        for (int j = first; j < n; ++j)
-            m_prefix.push_back(m_prefix.back() + m_lengths[static_cast<std::size_t>(j)]);
-    } else {
-        invalidateSums();
-    }
+    // The sums of the elements before `first` still hold; the rest are
+    // summed on from there when asked for, so that elements appended one
+    // by one are summed once and a path built to be drawn never is.
+    if (m_sumsValid && static_cast<int>(m_prefix.size()) > first + 1)
+        m_prefix.resize(static_cast<std::size_t>(first) + 1);
 }
 
 void TDBezierPathCache::updateElements()
@@ -208,13 +205,16 @@ void TDBezierPathCache::ensureLengths() const
 
 void TDBezierPathCache::ensureSums() const
 {
-    if (m_sumsValid)
+    // m_prefix, while valid, holds the sums of the first elements in
+    // order; the sums of the others follow on from its last one.
+    if (m_sumsValid && m_prefix.size() == m_lengths.size() + 1)
         return;
     ensureLengths();
-    m_prefix.assign(1, 0.0f);
+    if (!m_sumsValid || m_prefix.empty())
+        m_prefix.assign(1, 0.0f);
     m_prefix.reserve(m_lengths.size() + 1);
-    for (float l : m_lengths)
-        m_prefix.push_back(m_prefix.back() + l);
+    for (std::size_t j = m_prefix.size() - 1; j < m_lengths.size(); ++j)
+        m_prefix.push_back(m_prefix.back() + m_lengths[j]);
     m_sumsValid = true;
 }
 

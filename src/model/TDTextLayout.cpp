@@ -24,6 +24,8 @@ namespace scrivane {
 // their indexes in the layout's text (both ascending).
 struct TDTextLayout::Paragraph {
     std::unique_ptr<QTextLayout> layout;
+    // Layout units per point (see layoutScale).
+    double scale = 1;
     int blockPosition = 0;
     std::vector<int> inserted;
     std::vector<int> hyphens;
@@ -57,7 +59,8 @@ struct TDTextLayout::Placed {
     }
     float xOf(int position) const
     {
-        return float(textLine().cursorToX(paragraph->toLayout(position - paragraph->blockPosition)));
+        return float(textLine().cursorToX(paragraph->toLayout(position - paragraph->blockPosition)) /
+                     paragraph->scale);
     }
 };
 
@@ -172,6 +175,48 @@ std::vector<Word> breakableWords(const QString &text, const Hyphenator &hyphenat
     return words;
 }
 
+// Qt sets a font sized in points at a whole number of pixels: 9.5 point
+// text would be laid out, and drawn, at 10.  A paragraph with a size that
+// is not whole is laid out larger, its largest size at as many pixels as
+// Qt still keeps the glyphs' advances for (beyond them it loads every
+// glyph again for every layout), where the rounding is below what shows;
+// its positions and glyphs are scaled back.  Paragraphs of whole sizes,
+// and sizes this large, keep the layout of their own size.
+constexpr double LayoutPixels = 256;
+
+double layoutScale(bool fractional, double largestSize)
+{
+    if (!fractional || !(largestSize < LayoutPixels))
+        return 1;
+    return LayoutPixels / largestSize;
+}
+
+// A line's width in layout units, within what Qt's fixed-point layout
+// holds (a scaled paragraph's lines reach less far in points).
+qreal layoutWidth(float width, double scale)
+{
+    return std::min(double(clampWidth(width)) * scale, double(TDTextLayout::MaxLineWidth));
+}
+
+// `font` (a layout font) as laid out `scale` times larger: its size and
+// the spacing it carries in pixels.
+QFont scaledFont(QFont font, double scale)
+{
+    if (scale == 1)
+        return font;
+    font.setPointSizeF(font.pointSizeF() * scale);
+    if (font.letterSpacingType() == QFont::AbsoluteSpacing && font.letterSpacing() != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() * scale);
+    if (font.wordSpacing() != 0)
+        font.setWordSpacing(font.wordSpacing() * scale);
+    return font;
+}
+
+bool isWholeSize(double points)
+{
+    return points == std::round(points);
+}
+
 // What the layout has reached: where the next line goes and what the
 // placed lines add up to.
 struct Progress {
@@ -238,24 +283,43 @@ void TDTextLayout::layout(const QTextDocument &document, const Container &contai
         const QString text = block.text();
         std::vector<Word> words = hyphenator ? breakableWords(text, *hyphenator) : std::vector<Word>();
         QList<QTextLayout::FormatRange> blockRanges;
+        bool fractional = false;
+        double largest = 0;
+        // The fonts as the text names them first: their sizes choose the
+        // scale the paragraph is laid out at.
+        std::vector<QFont> fonts;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            QTextCharFormat format = fragment.charFormat();
-            format.setFont(layoutFont(format.font().resolve(base)), QTextCharFormat::FontPropertiesAll);
+            const QTextCharFormat format = fragment.charFormat();
+            fonts.push_back(format.font().resolve(base));
+            const double size = fonts.back().pointSizeF() > 0 ? fonts.back().pointSizeF() : 12;
+            fractional = fractional || !isWholeSize(size);
+            largest = std::max(largest, size);
             blockRanges.append({fragment.position() - block.position(), fragment.length(), format});
         }
+        if (fonts.empty()) {
+            // An empty paragraph shows the document's font.
+            largest = base.pointSizeF() > 0 ? base.pointSizeF() : 12;
+            fractional = !isWholeSize(largest);
+        }
+        const double scale = layoutScale(fractional, largest);
+        for (qsizetype k = 0; k < blockRanges.size(); ++k)
+            blockRanges[k].format.setFont(scaledFont(layoutFont(fonts[size_t(k)]), scale),
+                                          QTextCharFormat::FontPropertiesAll);
+        const QFont baseFont = scaledFont(layoutFont(base), scale);
         const QTextBlockFormat blockFormat = block.blockFormat();
         const double multiple = TDAttributedText::lineHeightMultiple(blockFormat);
         if (lastHeight <= 0) {
-            const QFont first = blockRanges.isEmpty() ? layoutFont(base) : blockRanges.first().format.font();
-            lastHeight = float(QFontMetricsF(first).height() * multiple);
+            const QFont first = blockRanges.isEmpty() ? baseFont : blockRanges.first().format.font();
+            lastHeight = float(QFontMetricsF(first).height() / scale * multiple);
         }
         Progress start = current;
         start.placed = m_placed.size();
         auto paragraph = std::make_unique<Paragraph>();
         paragraph->blockPosition = block.position();
+        paragraph->scale = scale;
         // Each try that finds a line too empty lets the word after it break
         // and lays the paragraph out again; the lines before stay as they
         // were, so the tries end.
@@ -274,7 +338,7 @@ void TDTextLayout::layout(const QTextDocument &document, const Container &contai
                 laidText.insert(paragraph->inserted[k], QChar(0x00AD));
             for (std::size_t k = 0; k < paragraph->inserted.size(); ++k)
                 paragraph->hyphens.push_back(paragraph->inserted[k] + int(k));
-            paragraph->layout = std::make_unique<QTextLayout>(laidText, layoutFont(base));
+            paragraph->layout = std::make_unique<QTextLayout>(laidText, baseFont);
             QTextLayout *layout = paragraph->layout.get();
             QList<QTextLayout::FormatRange> ranges = blockRanges;
             for (QTextLayout::FormatRange &range : ranges) {
@@ -287,6 +351,7 @@ void TDTextLayout::layout(const QTextDocument &document, const Container &contai
             option.setAlignment(blockFormat.alignment());
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             option.setUseDesignMetrics(true);
+            option.setTabStopDistance(option.tabStopDistance() * scale);
             layout->setTextOption(option);
             layout->setCacheEnabled(true);
 
@@ -302,8 +367,8 @@ void TDTextLayout::layout(const QTextDocument &document, const Container &contai
                     fragment = flow.fragment(h, &remaining);
                     if (fragment.isEmpty())
                         break;
-                    line.setLineWidth(clampWidth(fragment.width() - 2 * padding));
-                    const float needed = float(line.height() * multiple);
+                    line.setLineWidth(layoutWidth(fragment.width() - 2 * padding, scale));
+                    const float needed = float(line.height() / scale * multiple);
                     if (needed <= h + 0.01f)
                         break;
                     h = needed;
@@ -312,25 +377,26 @@ void TDTextLayout::layout(const QTextDocument &document, const Container &contai
                     full = true;
                     break;
                 }
-                h = std::max(h, float(line.height() * multiple));
-                const float top = fragment.minY() + h - float(line.height());
-                line.setPosition(QPointF(fragment.minX() + padding, top));
+                const float lineHeight = float(line.height() / scale);
+                h = std::max(h, float(line.height() / scale * multiple));
+                const float top = fragment.minY() + h - lineHeight;
+                line.setPosition(QPointF((fragment.minX() + padding) * scale, top * scale));
                 auto placed = std::make_unique<Placed>();
                 placed->paragraph = paragraph.get();
                 placed->line = line.lineNumber();
                 placed->fragment = Rect(fragment.minX(), fragment.minY(), fragment.width(), h);
-                placed->baseline = top + float(line.ascent());
+                placed->baseline = top + float(line.ascent() / scale);
                 const int lineEnd = line.textStart() + line.textLength();
                 current.laidOut += paragraph->toBlock(lineEnd) - paragraph->toBlock(line.textStart());
                 m_placed.push_back(std::move(placed));
                 current.usedRect = unite(current.usedRect, Rect(fragment.minX(), fragment.minY(),
-                                                                float(line.naturalTextWidth()) + 2 * padding, h));
+                                                                float(line.naturalTextWidth() / scale) + 2 * padding, h));
                 ++current.lineCount;
                 lastHeight = h;
                 flow.advance(fragment, remaining, h);
 
                 const float room = clampWidth(fragment.width() - 2 * padding);
-                if (factor > 0 && lineEnd < laidText.size() && float(line.naturalTextWidth()) < factor * room) {
+                if (factor > 0 && lineEnd < laidText.size() && float(line.naturalTextWidth() / scale) < factor * room) {
                     // The word the next line starts with may end this one.
                     int next = paragraph->toBlock(lineEnd);
                     while (next < text.size() && !text.at(next).isLetter())
@@ -366,10 +432,27 @@ void TDTextLayout::buildRuns() const
     m_runsBuilt = true;
     m_runs.clear();
     m_backgrounds.clear();
+    // The fonts of paragraphs laid out larger, at their own size.
+    struct Sized {
+        QRawFont laid;
+        double scale;
+        QRawFont own;
+    };
+    std::vector<Sized> sized;
+    const auto ownSize = [&sized](const QRawFont &font, double scale) {
+        for (const Sized &known : sized)
+            if (known.laid == font && known.scale == scale)
+                return known.own;
+        QRawFont own = font;
+        own.setPixelSize(font.pixelSize() / scale);
+        sized.push_back({font, scale, own});
+        return own;
+    };
     for (const auto &placed : m_placed) {
         const QTextLine line = placed->textLine();
         const int lineStart = line.textStart();
         const int lineEnd = lineStart + line.textLength();
+        const double scale = placed->paragraph->scale;
         for (const QTextLayout::FormatRange &range : placed->paragraph->layout->formats()) {
             const int from = std::max(lineStart, range.start);
             const int to = std::min(lineEnd, range.start + range.length);
@@ -378,7 +461,7 @@ void TDTextLayout::buildRuns() const
             const QColor color =
                 range.format.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : range.format.foreground().color();
             if (range.format.background().style() != Qt::NoBrush) {
-                const float x0 = float(line.cursorToX(from)), x1 = float(line.cursorToX(to));
+                const float x0 = float(line.cursorToX(from) / scale), x1 = float(line.cursorToX(to) / scale);
                 m_backgrounds.push_back({Rect(std::min(x0, x1), placed->fragment.minY(), std::abs(x1 - x0),
                                               placed->fragment.height()),
                                          range.format.background().color()});
@@ -387,10 +470,15 @@ void TDTextLayout::buildRuns() const
             for (QGlyphRun run : line.glyphRuns(from, to - from)) {
                 if (run.glyphIndexes().isEmpty())
                     continue;
-                if (shift != 0) {
+                if (scale != 1) {
+                    run.setRawFont(ownSize(run.rawFont(), scale));
+                    const QRectF bounds = run.boundingRect();
+                    run.setBoundingRect(QRectF(bounds.topLeft() / scale, bounds.size() / scale));
+                }
+                if (shift != 0 || scale != 1) {
                     QList<QPointF> positions = run.positions();
                     for (QPointF &p : positions)
-                        p.ry() -= shift;
+                        p = QPointF(p.x() / scale, p.y() / scale - shift);
                     run.setPositions(positions);
                 }
                 m_runs.push_back({run, color, placed->fragment, placed->baseline - float(shift)});
@@ -443,6 +531,7 @@ std::vector<TDTextLayout::TextRun> TDTextLayout::textRuns() const
         const QTextLine line = layout.lineAt(placed->line);
         const int lineStart = line.textStart();
         const int lineEnd = lineStart + line.textLength();
+        const double scale = placed->paragraph->scale;
         // Qt stretches the spaces of every justified line but a paragraph's
         // last.
         const bool justified = (layout.textOption().alignment() & Qt::AlignJustify) &&
@@ -455,11 +544,15 @@ std::vector<TDTextLayout::TextRun> TDTextLayout::textRuns() const
             TextRun run;
             // Back from the layout's pixels to points.
             run.font = range.format.font();
-            run.font.setPointSizeF(run.font.pointSizeF() * qt_defaultDpiY() / 72.0);
+            run.font.setPointSizeF(run.font.pointSizeF() * qt_defaultDpiY() / 72.0 / scale);
             run.color =
                 range.format.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : range.format.foreground().color();
-            if (range.format.fontLetterSpacingType() == QFont::AbsoluteSpacing)
-                run.letterSpacing = range.format.fontLetterSpacing();
+            if (range.format.fontLetterSpacingType() == QFont::AbsoluteSpacing) {
+                run.letterSpacing = range.format.fontLetterSpacing() / scale;
+                run.font.setLetterSpacing(QFont::AbsoluteSpacing, run.letterSpacing);
+            }
+            if (run.font.wordSpacing() != 0)
+                run.font.setWordSpacing(run.font.wordSpacing() / scale);
             // Cursor positions step over whole clusters; each step moves on.
             // A soft hyphen of the layout is a hyphen where the line breaks
             // at it and nothing elsewhere.
@@ -474,11 +567,11 @@ std::vector<TDTextLayout::TextRun> TDTextLayout::textRuns() const
                     }
                     cluster = QStringLiteral("-");
                 }
-                run.stops.emplace_back(int(run.text.size()), float(line.cursorToX(at)));
+                run.stops.emplace_back(int(run.text.size()), float(line.cursorToX(at) / scale));
                 run.text += cluster;
                 at = next;
             }
-            run.stops.emplace_back(int(run.text.size()), float(line.cursorToX(to)));
+            run.stops.emplace_back(int(run.text.size()), float(line.cursorToX(to) / scale));
             const double shift = range.format.doubleProperty(TDAttributedText::BaselineOffset);
             run.baseline = placed->baseline - float(shift);
             run.fragment = placed->fragment;
@@ -508,7 +601,7 @@ int TDTextLayout::positionAt(Point point) const
         }
     }
     const Paragraph &paragraph = *best->paragraph;
-    return paragraph.blockPosition + paragraph.toBlock(best->textLine().xToCursor(point.x));
+    return paragraph.blockPosition + paragraph.toBlock(best->textLine().xToCursor(point.x * paragraph.scale));
 }
 
 std::optional<Rect> TDTextLayout::caretRect(int position) const

@@ -4,6 +4,7 @@
 #include "platform/Degrees.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cairo.h>
 #include <cmath>
@@ -122,9 +123,20 @@ int curveWinding(Vec p, const Cubic &c, int depth)
     return curveWinding(p, left, depth + 1) + curveWinding(p, right, depth + 1);
 }
 
+// The parameters of a cubic's extremes: at most two per coordinate.  Kept
+// on the stack, as bounds are measured for every path a page builds.
+struct Extremes {
+    std::array<double, 4> t{};
+    std::size_t count = 0;
+    void push_back(double value) { t[count++] = value; }
+    const double *begin() const { return t.data(); }
+    const double *end() const { return t.data() + count; }
+    void clear() { count = 0; }
+};
+
 // Extremes of one coordinate of a cubic: the roots in (0, 1) of its
 // derivative, a quadratic.
-void addCurveExtremes(double a, double b, double c, double d, std::vector<double> &ts)
+void addCurveExtremes(double a, double b, double c, double d, Extremes &ts)
 {
     // Derivative / 3: (b − a)(1 − t)² + 2(c − b)(1 − t)t + (d − c)t²
     const double qa = (b - a) - 2 * (c - b) + (d - c);
@@ -663,7 +675,7 @@ Rect PathBase::measuredBounds() const
     BoundsBuilder builder;
     Point current;
     Point subpathStart;
-    std::vector<double> ts;
+    Extremes ts;
     for (const Element &e : m_elements) {
         switch (e.type) {
         case PathElementType::MoveTo:

@@ -506,3 +506,72 @@ INSTANTIATE_TEST_SUITE_P(
         RequiredSizeRow{"a_narrow_limit_wraps", QStringLiteral("aaa bbb ccc"), 30, 10, 31, 3 * 14 + 3},
         RequiredSizeRow{"an_unlimited_width_is_clamped", QStringLiteral("wide"), INFINITY, 20, 40, 17}),
     [](const ::testing::TestParamInfo<RequiredSizeRow> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Words of DejaVu Sans at `size` points laid out on one line.
+struct LaidOutLine {
+    float width = 0;
+    float lastGlyphX = 0;
+    double glyphSize = 0;
+    double runFontSize = 0;
+};
+
+// `unlimited`: in a container as wide as a line can be, as text that sizes
+// its box to its lines is measured.
+LaidOutLine lineAtSize(double size, bool unlimited = false)
+{
+    QTextDocument document;
+    TDAttributedText::prepare(document);
+    QTextCharFormat format = TDAttributedText::defaultCharFormat();
+    format.setFontPointSize(size);
+    QTextCursor(&document).insertText(Words, format);
+    TDTextLayout layout;
+    TDTextLayout::Container container;
+    container.size = unlimited ? Size(TDTextLayout::MaxLineWidth, TDTextLayout::MaxLineWidth)
+                               : Size(float(size) * 1000, float(size) * 10);
+    layout.layout(document, container);
+    LaidOutLine line;
+    if (layout.lineCount() != 1 || layout.runs().empty() || layout.textRuns().empty())
+        return line;
+    line.width = layout.usedRect().width();
+    const QGlyphRun &last = layout.runs().back().glyphs;
+    line.lastGlyphX = float(last.positions().back().x());
+    line.glyphSize = last.rawFont().pixelSize();
+    line.runFontSize = layout.textRuns().front().font.pointSizeF();
+    return line;
+}
+
+struct FractionalSizeRow {
+    const char *name;
+    double size;
+    bool unlimited = false;
+};
+
+class FractionalSizeTable : public ::testing::TestWithParam<FractionalSizeRow> {};
+
+// Text of a size that is not a whole number of points sets and draws at
+// that size: its advances are the font's at a large size, scaled.
+TEST_P(FractionalSizeTable, SetsTextInProportionToItsSize)
+{
+    const double size = GetParam().size;
+    const LaidOutLine reference = lineAtSize(100);
+    const LaidOutLine line = lineAtSize(size, GetParam().unlimited);
+    ASSERT_GT(reference.width, 0);
+    ASSERT_GT(line.width, 0);
+    const double expected = reference.width * size / 100;
+    EXPECT_NEAR(line.width, expected, expected * 2e-3);
+    EXPECT_NEAR(line.lastGlyphX, reference.lastGlyphX * size / 100, expected * 2e-3);
+    EXPECT_NEAR(line.glyphSize, size, size * 1e-3);
+    EXPECT_NEAR(line.runFontSize, size, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FractionalSizeTable,
+    ::testing::Values(FractionalSizeRow{"nine_and_a_half", 9.5}, FractionalSizeRow{"seven_and_a_quarter", 7.25},
+                      FractionalSizeRow{"eleven_point_three", 11.3}, FractionalSizeRow{"below_one_point", 0.6},
+                      FractionalSizeRow{"a_large_heading", 37.5},
+                      FractionalSizeRow{"nine_point_three_in_an_unlimited_box", 9.3, true}),
+    [](const ::testing::TestParamInfo<FractionalSizeRow> &info) { return std::string(info.param.name); });
+
+} // namespace
