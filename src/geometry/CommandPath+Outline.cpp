@@ -48,6 +48,16 @@ bool near(EnginePoint a, EnginePoint b, float within)
     return std::fabs(a.x - b.x) < within && std::fabs(a.y - b.y) < within;
 }
 
+// The length of (x, y), bit for bit what std::hypot gives for floats (a
+// double square root of the squares, which cannot overflow from floats),
+// without the library call: the offsets and the folding test take it for
+// every piece of every curve.
+float lengthOf(float x, float y)
+{
+    const float l = float(std::sqrt(double(x) * x + double(y) * y));
+    return std::isfinite(l) ? l : std::hypot(x, y);
+}
+
 // Whether a is farther than `distance` from b, as hypot measures it: the
 // squares decide unless they lie too near the bound to tell.
 bool fartherThan(EnginePoint a, EnginePoint b, float distance)
@@ -296,7 +306,7 @@ bool folds(PieceKind kind, const OffsetPiece &piece, float w)
     EnginePoint t0, t1;
     hermiteOf(kind, piece, t0, t1);
     const float size =
-        std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y) + std::hypot(t0.x, t0.y) + std::hypot(t1.x, t1.y);
+        lengthOf(piece.end.x - piece.start.x, piece.end.y - piece.start.y) + lengthOf(t0.x, t0.y) + lengthOf(t1.x, t1.y);
     // Most pieces bend nowhere near that tightly, as bounds over a few
     // stretches of the piece show; the samples below would find the same.
     if (clearlyWide(piece.start, piece.end, t0, t1, 1e-4 * double(size), w))
@@ -353,7 +363,7 @@ float distanceToSegment(EnginePoint p, EnginePoint a, EnginePoint b)
     const EnginePoint d = sub(b, a);
     const float l2 = dot(d, d);
     const float u = l2 > 0.0f ? std::clamp(dot(sub(p, a), d) / l2, 0.0f, 1.0f) : 0.0f;
-    return std::hypot(p.x - a.x - u * d.x, p.y - a.y - u * d.y);
+    return lengthOf(p.x - a.x - u * d.x, p.y - a.y - u * d.y);
 }
 
 // Appends the cubic (control points c) halved until its control points lie
@@ -493,7 +503,7 @@ OffsetPiece OutlineBuilder::pieceFor(int i) const
 void OutlineBuilder::offsetLine(EnginePoint to, int command, engine::Join join)
 {
     const EnginePoint d = sub(to, mCurrent);
-    const float l = std::hypot(d.x, d.y);
+    const float l = lengthOf(d.x, d.y);
     if (!(l > 0.0f))
         return;
     const EnginePoint u = {d.x / l, d.y / l};
@@ -840,7 +850,7 @@ void CommandPath::addJoin(CommandPath &destination, EnginePoint p, EnginePoint a
     }
     case engine::Join::Miter: {
         EnginePoint m = add(a, b);
-        const float l = std::hypot(m.x, m.y);
+        const float l = lengthOf(m.x, m.y);
         if (l > 0.0f) {
             m = {m.x / l, m.y / l};
             const float bm = dot(b, m);

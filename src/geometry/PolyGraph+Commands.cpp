@@ -128,10 +128,14 @@ bool followsSource(const Position &position, const Jet &jet, float s0, float s1,
     {
         const CurveJet j0 = jet(s0), j1 = jet(s1);
         const double span = double(s1) - s0;
+        // Square roots of the squares rather than hypot: the bound is not
+        // near overflow, and one that lands an ulp over the accuracy only
+        // sends the piece to the samples, which pass it.
+        const auto length = [](double x, double y) { return std::sqrt(x * x + y * y); };
         const double ends =
-            std::max(std::hypot(from.x - j0.x, from.y - j0.y), std::hypot(to.x - j1.x, to.y - j1.y));
-        const double tangents = std::hypot(a.x - j0.dx * span, a.y - j0.dy * span) +
-                                std::hypot(z.x - j1.dx * span, z.y - j1.dy * span);
+            std::max(length(from.x - j0.x, from.y - j0.y), length(to.x - j1.x, to.y - j1.y));
+        const double tangents = length(a.x - j0.dx * span, a.y - j0.dy * span) +
+                                length(z.x - j1.dx * span, z.y - j1.dy * span);
         const double size = std::fabs(from.x) + std::fabs(from.y) + std::fabs(to.x) + std::fabs(to.y) +
                             std::fabs(a.x) + std::fabs(a.y) + std::fabs(z.x) + std::fabs(z.y) +
                             std::fabs(j0.x) + std::fabs(j0.y) + std::fabs(j0.dx) + std::fabs(j0.dy) +
