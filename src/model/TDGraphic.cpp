@@ -1,6 +1,7 @@
 #include "model/TDGraphic.h"
 
 #include "model/TDApplicationServices.h"
+#include "model/TDChangeBatch.h"
 #include "model/TDBezierPath.h"
 #include "model/TDDictionaryReader.h"
 #include "model/TDDocumentInterface.h"
@@ -542,10 +543,17 @@ bool TDGraphic::hitTestRect(const Rect &rect)
 
 void TDGraphic::willChange()
 {
-    ++m_changeCount;
+    const bool outermost = ++m_changeCount == 1;
+    // Inside a batch the outermost change stays open until the batch ends
+    // (a graphic not held by a shared pointer cannot be kept that long).
+    if (outermost && TDChangeBatch::active())
+        if (std::shared_ptr<TDGraphic> self = weak_from_this().lock()) {
+            ++m_changeCount;
+            TDChangeBatch::hold(std::move(self));
+        }
     // The rectangle only serves to invalidate the document's views: a
     // graphic that is not in a document yet (one being read) skips it.
-    if (m_manipulating || !m_cachedBezierPath || m_changeCount > 1 || !m_document)
+    if (m_manipulating || !m_cachedBezierPath || !outermost || !m_document)
         return;
     m_changeRect = MyUnionRect(m_changeRect, updateBounds());
 }

@@ -1,5 +1,6 @@
 #include "TDUndoManager.h"
 
+#include "model/TDChangeBatch.h"
 #include "model/TDGroup.h"
 
 #include <atomic>
@@ -91,6 +92,8 @@ void TDUndoManager::removeAllActions()
 void TDUndoManager::replayRegistrations(const std::function<void()> &registrations)
 {
     const TDGroup::BoundsBatch batch;
+    // Inner: the graphics' changes end before their groups follow them.
+    const TDChangeBatch changes;
     registrations();
 }
 

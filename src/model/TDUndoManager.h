@@ -54,7 +54,8 @@ public:
 
 protected:
     // The bounds of groups whose children an undo or redo moves are
-    // recomputed once, after all of them moved (TDGroup::BoundsBatch).
+    // recomputed once, after all of them moved (TDGroup::BoundsBatch), and
+    // each graphic it changes announces its change once (TDChangeBatch).
     void replayRegistrations(const std::function<void()> &registrations) override;
 
 private:

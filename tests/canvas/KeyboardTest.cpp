@@ -12,9 +12,12 @@
 #include "model/TDBezierPath.h"
 #include "model/TDGroup.h"
 #include "model/TDOval.h"
+#include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <map>
 
 using namespace scrivane;
 using namespace scrivane::canvastest;
@@ -30,6 +33,14 @@ protected:
         return g;
     }
     void tap(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(view, k, modifiers); }
+};
+
+// Where a graphic stands: what a move and its undo and redo change.
+struct Place {
+    AffineTransform shape;
+    AffineTransform fill;
+    Rect bounds;
+    friend bool operator==(const Place &, const Place &) = default;
 };
 
 } // namespace
@@ -118,6 +129,57 @@ TEST_F(KeyboardTest, TheLayerFollowsANudgedSelectionThroughUndoAndRedo)
     EXPECT_EQ(layer().bounds(), before) << "after its undo";
     document->undoManager()->redo();
     EXPECT_EQ(layer().bounds(), moved) << "after its redo";
+}
+
+TEST_F(KeyboardTest, UndoAndRedoOfANudgeRestoreEveryGraphicAnnouncingEachOnce)
+{
+    // Three graphics, each with a shape and a fill that the move changes.
+    const TDGraphicArray graphics = {addRect(Rect(100, 100, 50, 50)), addRect(Rect(300, 200, 40, 40)),
+                                     addRect(Rect(500, 50, 20, 20))};
+    view->selectGraphics(graphics);
+    document->undoManager()->removeAllActions();
+    const auto places = [&] {
+        std::vector<Place> result;
+        for (const TDGraphicPtr &g : graphics)
+            result.push_back({g->transformation(), g->fillTransformation(), g->bounds()});
+        return result;
+    };
+    std::map<const void *, int> announced;
+    auto &center = NotificationCenter::defaultCenter();
+    const NotificationCenter::Token token =
+        center.addObserver(this, TDGraphic::didChangeNotification, nullptr,
+                           [&](const Notification &n) { ++announced[n.object]; });
+    const std::vector<Place> before = places();
+    const int changesBefore = document->changeCount();
+    view->setFocus();
+    tap(Qt::Key_Right, Qt::ShiftModifier);
+    const std::vector<Place> moved = places();
+    const int changesMoved = document->changeCount();
+    ASSERT_NE(moved, before);
+    ASSERT_NE(changesMoved, changesBefore);
+
+    struct Row {
+        const char *name;
+        void (UndoManager::*replay)();
+        const std::vector<Place> &places;
+        int changeCount;
+    };
+    const Row rows[] = {
+        {"undo", &UndoManager::undo, before, changesBefore},
+        {"redo", &UndoManager::redo, moved, changesMoved},
+        {"undoAgain", &UndoManager::undo, before, changesBefore},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        announced.clear();
+        (document->undoManager()->*row.replay)();
+        EXPECT_EQ(places(), row.places);
+        EXPECT_EQ(document->changeCount(), row.changeCount);
+        EXPECT_EQ(view->selection(), graphics) << "the selection stays as it was";
+        for (const TDGraphicPtr &g : graphics)
+            EXPECT_EQ(announced[g.get()], 1) << "each graphic announces its change once";
+    }
+    center.removeObserver(token);
 }
 
 TEST_F(KeyboardTest, ArrowsInTheEditToolMoveOnlyTheSelectedNodes)
