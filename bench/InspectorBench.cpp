@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 
 #include "app/TDInspectorController.h"
+#include "canvas/TDCanvas.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
@@ -38,7 +39,7 @@ void BM_InspectorRefresh(benchmark::State &state)
     }
     auto view = std::make_unique<TDGraphicView>();
     view->setDocument(document.get());
-    view->setSelectionQuietly(graphics);
+    view->canvas().setSelectionQuietly(graphics);
     TDInspectorController inspector;
     inspector.inspect(view.get());
     for (auto _ : state) {

@@ -1,6 +1,6 @@
 #include "canvas/TDFreehandTracker.h"
 
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
 #include "model/TDStrokeStyle.h"
@@ -9,21 +9,21 @@ namespace scrivane {
 
 namespace {
 
-Point pressPoint(const TDGraphicView &view, const TDEvent &event, std::optional<Point> start)
+Point pressPoint(const TDCanvas &canvas, const TDEvent &event, std::optional<Point> start)
 {
     if (start)
         return *start;
     // Not snapped: a stroke goes where the hand puts it.
-    return view.convertPointFromWindow(Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f));
+    return canvas.convertPointFromWindow(Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f));
 }
 
 } // namespace
 
-TDFreehandTracker::TDFreehandTracker(TDGraphicView &view, std::shared_ptr<TDBezierGraphic> graphic,
+TDFreehandTracker::TDFreehandTracker(TDCanvas &canvas, std::shared_ptr<TDBezierGraphic> graphic,
                                      const TDEvent &event, std::optional<Point> start,
                                      TDGraphicViewInterface::TrackingCompletion completion)
-    : TDTracker(view), m_graphic(std::move(graphic)), m_completion(std::move(completion)),
-      m_stroke(pressPoint(view, event, start), view.zoom(), event.tablet)
+    : TDTracker(canvas), m_graphic(std::move(graphic)), m_completion(std::move(completion)),
+      m_stroke(pressPoint(canvas, event, start), canvas.zoom(), event.tablet)
 {
     m_lastModifiers = event.modifierFlags;
     m_graphic->beginStroke(event.tablet);
@@ -32,7 +32,7 @@ TDFreehandTracker::TDFreehandTracker(TDGraphicView &view, std::shared_ptr<TDBezi
 
 void TDFreehandTracker::add(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     m_lastModifiers = event.modifierFlags;
     const Point q = v.convertPointFromWindow(event.locationInWindow);
     const std::optional<Rect> changed = m_stroke.addPoint(q, event.pressure);
@@ -50,7 +50,7 @@ void TDFreehandTracker::add(const TDEvent &event)
 
 bool TDFreehandTracker::mouseDragged(const TDEvent &event)
 {
-    view().autoscroll(event);
+    canvas().autoscroll(event);
     add(event);
     return false;
 }
@@ -68,7 +68,7 @@ void TDFreehandTracker::cancel(const TDEvent &)
 
 void TDFreehandTracker::finish()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const Rect drawn = m_graphic->drawingBounds();
     const bool smoothNodes = !(m_lastModifiers & TDEvent::Alternate);
     const bool made = m_graphic->finishStroke(m_stroke, smoothNodes);

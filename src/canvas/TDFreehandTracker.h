@@ -21,7 +21,7 @@ class TDFreehandTracker : public TDTracker {
 public:
     // `start`, when given, replaces the press point (a stroke that goes on
     // from the end of a selected path starts exactly on it).
-    TDFreehandTracker(TDGraphicView &view, std::shared_ptr<TDBezierGraphic> graphic, const TDEvent &event,
+    TDFreehandTracker(TDCanvas &canvas, std::shared_ptr<TDBezierGraphic> graphic, const TDEvent &event,
                       std::optional<Point> start, TDGraphicViewInterface::TrackingCompletion completion);
 
     bool mouseDragged(const TDEvent &event) override;

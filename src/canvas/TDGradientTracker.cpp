@@ -1,6 +1,6 @@
 #include "canvas/TDGradientTracker.h"
 
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 #include "document/TDDocument.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
@@ -46,16 +46,16 @@ Point quarterTurn(Point s, Point e)
 
 } // namespace
 
-std::unique_ptr<TDGradientTracker> TDGradientTracker::start(TDGraphicView &view)
+std::unique_ptr<TDGradientTracker> TDGradientTracker::start(TDCanvas &canvas)
 {
-    for (const TDGraphicPtr &g : view.selection())
+    for (const TDGraphicPtr &g : canvas.selection())
         if (g->fillStyle()->style() == TDFillStyle::GradientFill)
-            return std::unique_ptr<TDGradientTracker>(new TDGradientTracker(view, g));
+            return std::unique_ptr<TDGradientTracker>(new TDGradientTracker(canvas, g));
     return nullptr;
 }
 
-TDGradientTracker::TDGradientTracker(TDGraphicView &view, TDGraphicPtr first)
-    : TDTracker(view), m_first(std::move(first)), m_graphics(view.selection())
+TDGradientTracker::TDGradientTracker(TDCanvas &canvas, TDGraphicPtr first)
+    : TDTracker(canvas), m_first(std::move(first)), m_graphics(canvas.selection())
 {
     const TDFillStyle &fill = *m_first->fillStyle();
     m_radial = fill.gradientStyle() != 0;
@@ -68,21 +68,21 @@ TDGradientTracker::TDGradientTracker(TDGraphicView &view, TDGraphicPtr first)
         // The overlay is no graphic of the drawing: nothing of it is undone.
         TDUndoManager::CreateGraphicsScope quiet;
         m_overlay = std::make_shared<TDBezierGraphic>();
-        m_overlay->setDocument(view.tdDocument());
+        m_overlay->setDocument(canvas.tdDocument());
         m_overlay->strokeStyle()->setStyle(TDStrokeLine);
-        m_overlay->strokeStyle()->setStrokeWidth(1 / view.zoom());
+        m_overlay->strokeStyle()->setStrokeWidth(1 / canvas.zoom());
         m_overlay->strokeStyle()->setStartArrowStyle(1);
         if (m_radial)
             m_overlay->strokeStyle()->setEndArrowStyle(2);
         m_overlay->fillStyle()->setStyle(TDFillNone);
     }
     // The session spans many events: one step from here to its end.
-    if (TDDocument *document = view.tdDocument())
+    if (TDDocument *document = canvas.tdDocument())
         if ((m_undo = document->undoManager()))
             m_undo->beginUndoGrouping();
     for (const TDGraphicPtr &g : m_graphics)
         g->fillStyle()->startEditingGradient();
-    view.setCreatingGraphic(m_overlay);
+    canvas.setCreatingGraphic(m_overlay);
     showOverlay();
 }
 
@@ -95,7 +95,7 @@ void TDGradientTracker::showOverlay()
     if (m_radial)
         path->lineTo(m_r);
     m_overlay->setBezierPath(path);
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const float grow = 3 / v.zoom();
     Rect shown = m_overlay->drawingBounds().insetBy(-grow, -grow);
     for (const TDGraphicPtr &g : m_graphics)
@@ -152,7 +152,7 @@ void TDGradientTracker::drag(Point p, unsigned modifiers)
                 m_r = Point(float(m_s.x + n.x * f), float(m_s.y + n.y * f));
                 const double ln = std::sqrt(nn);
                 const double lr = std::sqrt(double(squaredDistance(m_r, m_s)));
-                if (std::abs(ln - lr) < std::sqrt(25.0 / view().zoom())) {
+                if (std::abs(ln - lr) < std::sqrt(25.0 / canvas().zoom())) {
                     const bool negative = n.x * (m_r.x - m_s.x) <= 0;
                     m_r = negative ? Point(m_s.x - n.x, m_s.y - n.y) : Point(m_s.x + n.x, m_s.y + n.y);
                 }
@@ -177,7 +177,7 @@ void TDGradientTracker::drag(Point p, unsigned modifiers)
 
 bool TDGradientTracker::mouseDown(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const Point p = v.convertPointFromWindow(Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f));
     const float capture = 25 / v.zoom();
     m_grabbed = Handle::None;
@@ -207,7 +207,7 @@ bool TDGradientTracker::mouseDown(const TDEvent &event)
 
 bool TDGradientTracker::mouseDragged(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     v.autoscroll(event);
     drag(v.convertPointFromWindow(Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f)),
          event.modifierFlags);
@@ -242,7 +242,7 @@ void TDGradientTracker::cancel(const TDEvent &)
 
 void TDGradientTracker::finish()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     for (const TDGraphicPtr &g : m_graphics) {
         if (m_cancelled)
             g->fillStyle()->cancelEditingGradient();

@@ -26,7 +26,7 @@ class TDUndoManager;
 class TDGradientTracker : public TDTracker {
 public:
     // Null when no selected graphic has a gradient fill.
-    static std::unique_ptr<TDGradientTracker> start(TDGraphicView &view);
+    static std::unique_ptr<TDGradientTracker> start(TDCanvas &canvas);
 
     bool spansPresses() const override { return true; }
     bool passesEndingEventOn() const override { return true; }
@@ -45,7 +45,7 @@ public:
     Point radiusHandle() const { return m_r; }
 
 private:
-    TDGradientTracker(TDGraphicView &view, TDGraphicPtr first);
+    TDGradientTracker(TDCanvas &canvas, TDGraphicPtr first);
     void drag(Point pointer, unsigned modifiers);
     void apply(unsigned modifiers);
     void showOverlay();

@@ -3,9 +3,6 @@
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGradientTracker.h"
 #include "canvas/TDHitList.h"
-#include "canvas/TDNodeBandTracker.h"
-#include "canvas/TDNodeTracker.h"
-#include "canvas/TDRubberBandTracker.h"
 #include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextView.h"
 
@@ -74,11 +71,6 @@ void TDGraphicView::postSelectionChange(TDGraphic *graphic)
     NotificationCenter::defaultCenter().post(TDGraphic::didChangeNotification, graphic);
     if (!isTracking())
         updateStatusText();
-}
-
-void TDGraphicView::setSelectionQuietly(const TDGraphicArray &graphics)
-{
-    m_selection.assign(graphics);
 }
 
 void TDGraphicView::selectGraphic(const TDGraphicPtr &graphic)
@@ -396,150 +388,13 @@ void TDGraphicView::selectNone()
     }
 }
 
-// The presses of the select and edit tools.  Selecting, moving and the
-// rubber band, and node editing, are built on these two hooks.
-void TDGraphicView::selectAndTrackMouseWithEvent(const TDEvent &event)
-{
-    const bool shift = event.modifierFlags & TDEvent::Shift;
-    const bool command = event.modifierFlags & TDEvent::Command;
-    const bool option = event.modifierFlags & TDEvent::Alternate;
-    const Point point = convertPointFromWindow(event.locationInWindow);
-    const TDGraphicPtr graphic = graphicUnderPoint(point);
-    const bool wasSelected = graphic && graphicIsSelected(graphic.get());
-    const Knob knob = knobUnderPoint(point);
-
-    const bool clears = knob == Knob::None && !wasSelected && !shift && !command;
-    if (clears && (!graphic || option)) {
-        // A band starts from nothing selected.  The clearing and what the
-        // band selects are one step, taken when the band ends.
-        beginTracking(std::make_unique<TDRubberBandTracker>(*this, event, true));
-        return;
-    }
-    if (clears)
-        clearSelection();
-    if (option && knob == Knob::Body) {
-        copyWithEvent(event);
-        return;
-    }
-    if (knob != Knob::None) {
-        if (m_mode != EditState::EditTool)
-            trackKnob(knob, event);
-        return;
-    }
-    if (!command && graphic) {
-        if (option) {
-            rubberbandSelectWithEvent(event);
-            return;
-        }
-        if (!shift)
-            selectGraphic(graphic);
-        else if (wasSelected)
-            deselectGraphic(graphic.get());
-        else
-            selectGraphic(graphic);
-    }
-    if (!graphic && !command) {
-        rubberbandSelectWithEvent(event);
-        return;
-    }
-    // A Shift-click that took the graphic out of the selection is over:
-    // the rest of the press moves nothing.
-    if (graphic && !graphicIsSelected(graphic.get()) && !command)
-        return;
-    if (!command && graphic)
-        makeFirstSelected(graphic.get());
-    if (m_mode == EditState::EditTool) {
-        if (command) {
-            const TDGraphicPtr beneath = graphicUnderPoint(point, true);
-            clearSelection();
-            if (beneath)
-                selectGraphic(beneath);
-        }
-        return;
-    }
-    trackKnob(Knob::Body, event);
-}
-
-void TDGraphicView::rubberbandSelectWithEvent(const TDEvent &event)
-{
-    beginTracking(std::make_unique<TDRubberBandTracker>(*this, event, false));
-}
-
-void TDGraphicView::selectAndTrackEditWithEvent(const TDEvent &event)
-{
-    const bool shift = event.modifierFlags & TDEvent::Shift;
-    const bool command = event.modifierFlags & TDEvent::Command;
-    const bool option = event.modifierFlags & TDEvent::Alternate;
-    const Point point = convertPointFromWindow(event.locationInWindow);
-    TDInspectorInterface *inspector = servicesOf(tdDocument()).inspector;
-
-    if (command && option) {
-        if (const TDGraphicPtr graphic = graphicUnderPoint(point))
-            addNodeAt(point, graphic.get());
-        if (inspector)
-            inspector->updateTransform(m_selection.graphics());
-        return;
-    }
-    // Ctrl looks from the last element: a node lying on another is reached.
-    int handle = TDNotFound;
-    TDGraphicPtr owner;
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
-        handle = graphic->nodeUnderPoint(point, this, command);
-        if (handle != TDNotFound) {
-            owner = graphic;
-            break;
-        }
-    }
-    if (!owner) {
-        rubberbandSelectNodesWithEvent(event);
-        return;
-    }
-    if (handle < 0) {
-        trackControl(handle, owner, event);
-        return;
-    }
-    const auto found = m_selection.nodes().find(owner->IDint());
-    const bool hasSet = found != m_selection.nodes().end();
-    const QList<int> current = hasSet ? found->second : QList<int>();
-    if (!current.contains(handle) && !shift) {
-        setGraphicNodes({{owner->IDint(), {handle}}});
-    } else if (!current.contains(handle) && !hasSet) {
-        setNodes({handle}, owner.get());
-    } else {
-        QList<int> nodes = current;
-        if (shift && nodes.contains(handle))
-            nodes.removeAll(handle);
-        else if (!nodes.contains(handle))
-            nodes.append(handle);
-        setNodes(nodes, owner.get());
-    }
-    if (inspector)
-        inspector->updateTransform(m_selection.graphics());
-    trackNode(handle, owner, event);
-}
-
 bool TDGraphicView::setGradientForGraphics()
 {
-    std::unique_ptr<TDGradientTracker> tracker = TDGradientTracker::start(*this);
+    std::unique_ptr<TDGradientTracker> tracker = TDGradientTracker::start(canvas());
     if (!tracker)
         return false;
     beginTracking(std::move(tracker));
     return true;
-}
-
-void TDGraphicView::rubberbandSelectNodesWithEvent(const TDEvent &event)
-{
-    beginTracking(std::make_unique<TDNodeBandTracker>(*this, event));
-}
-
-void TDGraphicView::trackNode(int node, const TDGraphicPtr &graphic, const TDEvent &event)
-{
-    beginTracking(std::make_unique<TDNodeTracker>(*this, node, graphic, event));
-}
-
-void TDGraphicView::trackControl(int control, const TDGraphicPtr &graphic, const TDEvent &event)
-{
-    beginTracking(std::make_unique<TDNodeTracker>(*this, control, graphic, event));
 }
 
 TDGraphicView::NodeMap TDGraphicView::nodesIntersectingRect(const Rect &rect)
@@ -548,26 +403,6 @@ TDGraphicView::NodeMap TDGraphicView::nodesIntersectingRect(const Rect &rect)
     for (const TDGraphicPtr &graphic : graphicsIntersectingRect(rect))
         nodes[graphic->IDint()] = graphic->nodesUnderRect(rect, this);
     return nodes;
-}
-
-void TDGraphicView::addNodeAt(Point point, TDGraphic *graphic)
-{
-    auto *bezier = dynamic_cast<TDBezierGraphic *>(graphic);
-    const std::shared_ptr<TDBezierPath> path = bezier ? bezier->cachedBezierPath() : nullptr;
-    if (!path)
-        return;
-    Point near;
-    float t = 0;
-    int element = -1;
-    if (!path->intersectsPoint(point, 15 / zoom(), &near, &t, &element) || element < 0)
-        return;
-    const int node = bezier->splitPath(element, std::clamp(t, 0.0f, 1.0f));
-    if (node == TDNotFound)
-        return;
-    setGraphicNodes({{bezier->IDint(), {node}}});
-    TDDocument *document = m_document;
-    if (TDUndoManager *undo = document ? document->undoManager() : nullptr; undo && undo->groupingLevel() > 0)
-        undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Add Node")));
 }
 
 } // namespace scrivane

@@ -1,6 +1,6 @@
 #include "canvas/TDGraphicView.h"
 
-#include "canvas/TDKnobGeometry.h"
+#include "canvas/TDCanvas.h"
 #include "canvas/TDFreehandTracker.h"
 #include "canvas/TDKnobTracker.h"
 #include "canvas/TDPolygonTracker.h"
@@ -14,19 +14,10 @@
 
 namespace scrivane {
 
-namespace {
-
-Point offsetHalf(Point p)
-{
-    return Point(p.x + 0.5f, p.y + 0.5f);
-}
-
-} // namespace
-
 void TDGraphicView::trackKnob(Knob knob, const TDGraphicArray &graphics, const TDEvent &event,
                               TrackingCompletion completion)
 {
-    beginTracking(std::make_unique<TDKnobTracker>(*this, knob, graphics, event, std::move(completion)));
+    beginTracking(std::make_unique<TDKnobTracker>(canvas(), knob, graphics, event, std::move(completion)));
 }
 
 void TDGraphicView::trackPath(const std::shared_ptr<TDBezierGraphic> &graphic, CreationMode mode,
@@ -45,69 +36,14 @@ void TDGraphicView::trackPath(const std::shared_ptr<TDBezierGraphic> &graphic, C
             completion(result);
     };
     if (mode == CreationMode::Drag)
-        beginTracking(std::make_unique<TDFreehandTracker>(*this, graphic, event, start, std::move(done)));
+        beginTracking(std::make_unique<TDFreehandTracker>(canvas(), graphic, event, start, std::move(done)));
     else
-        beginTracking(std::make_unique<TDPolygonTracker>(*this, graphic, event, start, std::move(done)));
-}
-
-void TDGraphicView::trackKnob(Knob knob, const TDEvent &event)
-{
-    QPointer<TDGraphicView> guard(this);
-    trackKnob(knob, m_selection.graphics(), event, [guard](TrackingResult) {
-        // Named also when cancelled: whatever the drag registered is one
-        // step.  (Only a step of this event: without one, the name would
-        // land on the step before.)
-        if (guard && guard->m_document)
-            if (TDUndoManager *undo = guard->m_document->undoManager(); undo && undo->groupingLevel() > 0)
-                undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Transform")));
-    });
+        beginTracking(std::make_unique<TDPolygonTracker>(canvas(), graphic, event, start, std::move(done)));
 }
 
 bool TDGraphicView::isTrackingKnobs() const
 {
     return m_tracker && m_tracker->hidesSelectionHandles();
-}
-
-// --- Knob geometry ------------------------------------------------------------------------------------
-
-AffineTransform TDGraphicView::transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start,
-                                                           const TDEvent &event) const
-{
-    drag.setBounds(m_originalSelectedBounds);
-    return transformationForMovingKnob(drag, knob, start, drag.offsetForKnob(knob, start), event);
-}
-
-AffineTransform TDGraphicView::transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start,
-                                                           Point offset, const TDEvent &event) const
-{
-    if (isEventEscape(event))
-        return AffineTransform();
-    if (event.type == TDEvent::Type::MouseDragged || event.type == TDEvent::Type::MouseUp ||
-        event.type == TDEvent::Type::MouseDown)
-        drag.setLastPointer(convertPointFromWindow(offsetHalf(event.locationInWindow)));
-    return transformationForMovingKnob(drag, knob, start, drag.lastPointer(), offset,
-                                       event.modifierFlags & TDEvent::Shift,
-                                       event.modifierFlags & TDEvent::Alternate);
-}
-
-AffineTransform TDGraphicView::transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start,
-                                                           Point current, bool shiftConstrained,
-                                                           bool altConstrained) const
-{
-    drag.setBounds(m_originalSelectedBounds);
-    return transformationForMovingKnob(drag, knob, start, current, drag.offsetForKnob(knob, start),
-                                       shiftConstrained, altConstrained);
-}
-
-AffineTransform TDGraphicView::transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start,
-                                                           Point current, Point offset, bool shiftConstrained,
-                                                           bool altConstrained) const
-{
-    drag.setBounds(m_originalSelectedBounds);
-    // The knob's own place snaps, not the pointer.
-    const Point S(start.x - offset.x, start.y - offset.y);
-    const Point P = snapToGrid(Point(current.x - offset.x, current.y - offset.y));
-    return drag.transformation(knob, S, P, shiftConstrained, altConstrained);
 }
 
 // --- Snapping and keys ----------------------------------------------------------------------------

@@ -1,16 +1,9 @@
 #include "canvas/TDGraphicView.h"
 
 #include "canvas/ScalingScrollView.h"
-#include "canvas/TDHandTracker.h"
-#include "canvas/TDTracker.h"
-#include "canvas/TDZoomTracker.h"
 #include "document/TDDocument.h"
-#include "model/TDApplicationServices.h"
 #include "model/TDGraphic.h"
-#include "model/TDLayer.h"
-#include "platform/NotificationCenter.h"
 
-#include <QCursor>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -79,60 +72,6 @@ Rect TDGraphicView::maxDrawingBoundsFor(const TDGraphicArray &graphics) const
     for (const auto &graphic : graphics)
         result = MyUnionRect(result, graphic->editingBounds());
     return result;
-}
-
-// --- Zoom tool ----------------------------------------------------------------------------------------
-
-void TDGraphicView::zoomWithEvent(const TDEvent &event)
-{
-    beginTracking(std::make_unique<TDZoomTracker>(*this, event));
-}
-
-// --- Hand tool ----------------------------------------------------------------------------------------
-
-void TDGraphicView::grabWithEvent(const TDEvent &event)
-{
-    beginTracking(std::make_unique<TDHandTracker>(*this, event));
-}
-
-// --- Dropper tool -------------------------------------------------------------------------------------
-
-void TDGraphicView::dropperWithEvent(const TDEvent &event)
-{
-    const TDGraphicPtr picked = graphicUnderPoint(convertPointFromWindow(event.locationInWindow));
-    if (!picked)
-        return;
-    std::vector<TDGraphic *> targets;
-    for (const auto &graphic : m_selection.graphics())
-        if (graphic != picked)
-            targets.push_back(graphic.get());
-    if (m_selection.graphics().empty()) {
-        TDInspectorInterface *inspector = servicesOf(tdDocument()).inspector;
-        TDGraphic *style = inspector ? inspector->styleGraphic() : nullptr;
-        if (!style)
-            return;
-        NotificationCenter::defaultCenter().post(TDGraphic::didChangeNotification, nullptr);
-        targets.push_back(style);
-    }
-    const unsigned flags = event.modifierFlags;
-    const bool fill = flags & TDEvent::Shift;
-    const bool stroke = flags & TDEvent::Alternate;
-    const bool effects = flags & TDEvent::Command;
-    if (!fill && !stroke && !effects) {
-        for (TDGraphic *target : targets)
-            target->copyStyleFrom(*picked);
-        return;
-    }
-    for (TDGraphic *target : targets) {
-        target->willChange();
-        if (fill)
-            target->copyFillFrom(*picked);
-        if (stroke)
-            target->copyStrokeFrom(*picked);
-        if (effects)
-            target->copyEffectsFrom(*picked);
-        target->didChange();
-    }
 }
 
 // --- Autoscroll ----------------------------------------------------------------------------------------

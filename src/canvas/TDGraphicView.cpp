@@ -2,26 +2,22 @@
 
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDCanvasCommands.h"
+#include "canvas/TDCanvas.h"
 #include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextSelectionTracker.h"
 #include "canvas/TDTextView.h"
+#include "canvas/TDTool.h"
 #include "canvas/TDToolStrip.h"
 #include "canvas/TDTracker.h"
 #include "canvas/TDViewCommandTarget.h"
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
 #include "model/TDApplicationServices.h"
-#include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
 #include "model/TDLinkBackGraphic.h"
-#include "model/TDOval.h"
-#include "model/TDRectangle.h"
-#include "model/TDStrokeStyle.h"
 #include "platform/NotificationCenter.h"
-#include "platform/StringTable.h"
-#include "platform/UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,56 +29,6 @@
 #include <typeinfo>
 
 namespace scrivane {
-
-namespace {
-
-// What a press of each creating tool makes: the graphic's name (which also
-// names the undo action) and how it is drawn out.
-struct CreatingTool {
-    const char *name;
-    CreationMode mode;
-    TDGraphicView::StyleTaking style = TDGraphicView::StyleTaking::Drawn;
-};
-
-CreatingTool creatingTool(Tool tool)
-{
-    switch (tool) {
-    case Tool::Paint:
-        return {"Paint", CreationMode::Drag, TDGraphicView::StyleTaking::Painted};
-    case Tool::Polygon:
-        return {"Polygon", CreationMode::Polygon};
-    case Tool::Rectangle:
-        return {"Rectangle", CreationMode::Drag};
-    case Tool::Oval:
-        return {"Oval", CreationMode::Drag};
-    default:
-        return {"Text", CreationMode::TextBox};
-    }
-}
-
-// The graphic a creating tool starts with.
-TDGraphicPtr newGraphicForTool(Tool tool)
-{
-    switch (tool) {
-    case Tool::Paint:
-    case Tool::Polygon:
-        return std::make_shared<TDBezierGraphic>();
-    case Tool::Rectangle:
-    case Tool::Text:
-        return std::make_shared<TDRectangle>();
-    case Tool::Oval:
-        return std::make_shared<TDOval>();
-    default:
-        return nullptr;
-    }
-}
-
-bool defaultsSay(const char *key)
-{
-    return UserDefaults::standard().boolean(QLatin1String(key));
-}
-
-} // namespace
 
 TDGraphicView::TDGraphicView(QWidget *parent)
     : QWidget(parent), m_index(std::make_unique<TDSpatialIndex>([this](std::vector<const TDGraphic *> &graphics) {
@@ -97,6 +43,8 @@ TDGraphicView::TDGraphicView(QWidget *parent)
       })),
       m_commands(std::make_unique<TDCanvasCommands>(std::make_unique<TDViewCommandTarget>(*this)))
 {
+    m_canvas = std::make_unique<TDCanvas>(*this);
+    m_tools = TDTool::makeAll(*this);
     // Every pixel is painted by drawRect: Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -327,7 +275,7 @@ void TDGraphicView::mouseDown(const TDEvent &event)
             // started the editing).
             const int clicks = onEditor ? event.clickCount : event.clickCount - 1;
             m_textEditor->mousePress(point, clicks, event.modifierFlags & TDEvent::Shift);
-            beginTracking(std::make_unique<TDTextSelectionTracker>(*this, event.locationInWindow));
+            beginTracking(std::make_unique<TDTextSelectionTracker>(canvas(), event.locationInWindow));
             setNeedsDisplayInRect(m_textEditor->area());
             return;
         }
@@ -339,71 +287,10 @@ void TDGraphicView::mouseDown(const TDEvent &event)
         return;
     }
 
-    const Tool tool = drawMode();
-    if (isCreatingTool(tool) && refuseNewGraphics())
+    TDTool &tool = currentTool();
+    if (tool.createsGraphics() && refuseNewGraphics())
         return;
-
-    switch (tool) {
-    case Tool::Select: {
-        const bool command = event.modifierFlags & TDEvent::Command;
-        const bool shift = event.modifierFlags & TDEvent::Shift;
-        if (event.clickCount >= 2 && !command && !shift) {
-            const Point point = convertPointFromWindow(event.locationInWindow);
-            const TDGraphicPtr hit = graphicUnderPoint(point);
-            if (hit && opensForEditing(*hit)) {
-                selectGraphic(hit);
-                hit->startEditingWithEvent(&event, this);
-            } else {
-                const bool wasEmpty = m_selection.graphics().empty();
-                selectTool(Tool::Edit);
-                selectAndTrackMouseWithEvent(event);
-                m_mode = EditState::EditTool;
-                if (m_selection.graphics().empty()) {
-                    stopEditing();
-                    if (wasEmpty)
-                        leaveGroup();
-                }
-            }
-        } else {
-            selectAndTrackMouseWithEvent(event);
-        }
-        break;
-    }
-    case Tool::Edit:
-        if (event.clickCount < 2) {
-            selectAndTrackEditWithEvent(event);
-        } else {
-            selectAndTrackMouseWithEvent(event);
-            m_mode = EditState::EditTool;
-            if (m_selection.graphics().empty())
-                stopEditing();
-        }
-        break;
-    case Tool::Paint:
-    case Tool::Polygon:
-    case Tool::Rectangle:
-    case Tool::Oval:
-    case Tool::Text:
-        if (TDGraphicPtr graphic = newGraphicForTool(tool)) {
-            const CreatingTool kind = creatingTool(tool);
-            m_creatingGraphic = graphic;
-            // Joining the document names the graphic, which would register
-            // an undo step of its own for a graphic that may never exist.
-            m_creationScope = std::make_unique<TDUndoManager::CreateGraphicsScope>();
-            graphic->setDocument(m_document);
-            createGraphic(event, QLatin1String(kind.name), kind.mode, kind.style);
-        }
-        break;
-    case Tool::Zoom:
-        zoomWithEvent(event);
-        break;
-    case Tool::Hand:
-        grabWithEvent(event);
-        break;
-    case Tool::Dropper:
-        dropperWithEvent(event);
-        break;
-    }
+    tool.mouseDown(event);
 
     // What followed the tracking loop waits for the tracker to end.
     if (m_tracker)
@@ -425,99 +312,6 @@ void TDGraphicView::finishPress()
     }
     updateStatusText();
     m_hasMoused = true;
-}
-
-// --- Creating a graphic -------------------------------------------------------------------------------
-
-void TDGraphicView::createGraphic(const TDEvent &event, const QString &name, CreationMode mode,
-                                  StyleTaking style)
-{
-    const TDGraphicPtr graphic = m_creatingGraphic;
-    if (!graphic) {
-        m_creationScope.reset();
-        return;
-    }
-    stopEditing();
-    // Until the graphic joins the document its own undo registrations (the
-    // style it copies, its sizing) would undo nothing that the user sees.
-    if (!m_creationScope)
-        m_creationScope = std::make_unique<TDUndoManager::CreateGraphicsScope>();
-
-    TDInspectorInterface *inspector = servicesOf(tdDocument()).inspector;
-    if (const TDGraphic *source = inspector ? inspector->visibleGraphic() : nullptr;
-        source && mode != CreationMode::TextBox) {
-        if (style == StyleTaking::Painted) {
-            graphic->copyFillFrom(*source);
-            graphic->copyEffectsFrom(*source);
-        } else if (source->strokeStyle()->style() == TDStrokeLine) {
-            graphic->copyStyleFrom(*source);
-        } else {
-            graphic->copyFillFrom(*source);
-            graphic->copyEffectsFrom(*source);
-        }
-    }
-
-    QPointer<TDGraphicView> guard(this);
-    graphic->createWithEvent(event, this, mode, [guard, graphic, name, mode, style](bool created) {
-        if (!guard)
-            return;
-        TDGraphicView &view = *guard;
-        view.m_creationScope.reset();
-        if (!created) {
-            // The graphic drawn while it was dragged goes away with it.
-            view.setNeedsDisplayInRect(view.insetRectForHalo(graphic->drawingBounds()));
-            if (view.m_creatingGraphic == graphic)
-                view.m_creatingGraphic = nullptr;
-            return;
-        }
-        TDDocument *document = view.m_document;
-        TDUndoManager *undo = document ? document->undoManager() : nullptr;
-        // One step for everything below, the group of the addition inside it.
-        if (undo)
-            undo->beginUndoGrouping();
-        if (undo)
-            undo->beginUndoGrouping();
-        if (document)
-            document->addGraphic(graphic);
-        view.clearSelection();
-        if (defaultsSay("autolockTools") && defaultsSay("select new graphics"))
-            view.addToSelectionGraphics({graphic});
-        else
-            view.m_createdGraphics.push_back(graphic);
-        if (undo)
-            undo->endUndoGrouping();
-
-        TDInspectorInterface *inspector = servicesOf(document).inspector;
-        const TDGraphic *source = inspector ? inspector->visibleGraphic() : nullptr;
-        if (mode != CreationMode::TextBox && source &&
-            (style == StyleTaking::Painted || source->strokeStyle()->style() != TDStrokeLine)) {
-            // The whole style now, the shape being known; the pressure the
-            // pen recorded while painting survives it.
-            const bool pressure = graphic->strokeStyle()->usesPressure();
-            const std::vector<Point> pressureArray = graphic->strokeStyle()->pressureArray();
-            graphic->recalculatePath();
-            graphic->copyStyleFrom(*source);
-            if (pressure) {
-                graphic->strokeStyle()->setPressureArray(pressureArray);
-                graphic->strokeStyle()->setUsesPressure(true);
-            }
-        }
-        view.scrollRectToVisible(view.maxBoundsFor({graphic}));
-        if (mode == CreationMode::TextBox) {
-            view.setEditingGraphic(graphic.get());
-            view.m_creatingGraphic = nullptr;
-            graphic->startEditingWithEvent(nullptr, &view);
-        }
-        if (view.m_creatingGraphic == graphic)
-            view.m_creatingGraphic = nullptr;
-        if (!view.toolLocked())
-            view.selectTool(Tool::Select);
-        if (undo) {
-            undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Create %@"))
-                                    .replace(QLatin1String("%@"), name));
-            undo->endUndoGrouping();
-        }
-    });
 }
 
 // --- Drawing-target answers ---------------------------------------------------------------------------

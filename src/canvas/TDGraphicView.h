@@ -52,11 +52,12 @@ class TDCanvasCommands;
 class TDDocument;
 class TDFirstClickGate;
 class TDGroup;
-class TDKnobGeometry;
 class TDRulerView;
 class TDSpatialIndex;
 class TDToolStrip;
 class TDTextView;
+class TDCanvas;
+class TDTool;
 class TDTracker;
 
 // The canvas of a document window: a widget that sits as the document view
@@ -71,17 +72,18 @@ class TDTracker;
 // locationInWindow) are those of the top-level widget holding the canvas.
 //
 // Tools.  The current tool is the selected cell of the tool strip; the
-// canvas never stores it.
+// canvas never stores it.  Each tool is an object (TDTool) that owns the
+// press while it is current; the canvas hands it the press.
 //
 // Gestures.  A press starts at most one tracker (TDTracker) that receives
 // the following events until the release; what follows the gesture runs
 // when the tracker finishes.  A tracker keeps its own state and works on
-// the canvas through its public operations.
+// the canvas through TDCanvas only.
 //
-// Topics live in their own files: the press and the tools
-// (TDGraphicView.cpp), drawing and invalidation (+Drawing), zoom and the
-// hand and dropper tools (+Zoom), the selection (+Selection), knob tracking
-// and snapping (+Transform), the widget's events (+Events), drags and drops
+// Topics live in their own files: the press (TDGraphicView.cpp; each
+// tool's own press is a TDTool), drawing and invalidation (+Drawing), zoom
+// (+Zoom), the selection (+Selection), knob tracking and snapping
+// (+Transform), the widget's events (+Events), drags and drops
 // (+Clipboard), the rulers and guides (+Rulers).  The commands the menus,
 // the toolbar and the keyboard run live in TDCanvasCommands.
 class TDGraphicView : public QWidget, public TDGraphicViewInterface, public TDRulerClient {
@@ -130,19 +132,11 @@ public:
     // taking the edit tool: a group is entered, a text box's text is edited
     // in place, a linked item goes back to the program that made it.
     static bool opensForEditing(const TDGraphic &graphic);
-    // How a new graphic takes the style of the inspector's graphic: a
-    // painted stroke takes its fill at once and its whole style once the
-    // shape is known; a drawn shape takes the whole style at once when
-    // that style's stroke is a line, else its fill at once and the rest at
-    // the end.
-    enum class StyleTaking { Painted, Drawn };
-    // The press of a creating tool with the new graphic in the creating
-    // slot: the tool's tracking, then the graphic joins the current layer
-    // as one undo step named "Create <name>".
-    void createGraphic(const TDEvent &event, const QString &name, CreationMode mode, StyleTaking style);
+    // The object of a tool (TDTool), and that of the current tool: the
+    // press goes to it, the cursor and the status hint come from it.
+    TDTool &tool(Tool tool) const { return *m_tools[size_t(tagOfTool(tool))]; }
+    TDTool &currentTool() const { return tool(drawMode()); }
     TDGraphic *creatingGraphic() const override { return m_creatingGraphic.get(); }
-    // The graphic drawn on top while it is created (not retained).
-    void setCreatingGraphic(const TDGraphicPtr &graphic) { m_creatingGraphic = graphic; }
     // The graphic whose text is edited in place (held weakly), or null.
     TDGraphic *editingGraphic() const { return m_editingGraphic.lock().get(); }
     void setEditingGraphic(TDGraphic *graphic) override;
@@ -171,6 +165,8 @@ public:
     void mouseDown(const TDEvent &event);
     // Runs a tracker from now on (the one running is cancelled first).
     void beginTracking(std::unique_ptr<TDTracker> tracker);
+    // What tools and trackers may do to the canvas (TDCanvas).
+    TDCanvas &canvas() const { return *m_canvas; }
     bool isTracking() const { return m_tracker != nullptr; }
     // Scrolls so that the event's point can be seen (drags beyond the edge).
     void autoscroll(const TDEvent &event);
@@ -262,18 +258,6 @@ public:
     void selectAll();
     void selectNone();
 
-    // --- Gestures of the select and edit tools ---------------------------------------------------------
-    // What a band shows while it is dragged: the selection replaced without
-    // an undo step (the band's end makes the one step).
-    void setSelectionQuietly(const TDGraphicArray &graphics);
-    // The edit tool's gestures: the node band, a drag of the selected nodes
-    // ("Node alter") or of one control handle ("Control alter"), and a node
-    // inserted where the point lies on a path (within 15 screen pixels; it
-    // becomes the node selection).
-    void rubberbandSelectNodesWithEvent(const TDEvent &event);
-    void trackNode(int node, const TDGraphicPtr &graphic, const TDEvent &event);
-    void trackControl(int control, const TDGraphicPtr &graphic, const TDEvent &event);
-    void addNodeAt(Point point, TDGraphic *graphic);
     // The gradient of the selection edited on the canvas (TDGradientTracker),
     // until a key or a press elsewhere; false, with nothing started, when
     // no selected graphic has a gradient fill.
@@ -281,10 +265,7 @@ public:
     // The nodes whose handles the rectangle touches, by graphic, for every
     // editable graphic the rectangle touches.
     NodeMap nodesIntersectingRect(const Rect &rect);
-    // The select tool's gestures: the rubber band, a knob drag of the whole
-    // selection (one undo step named "Transform"), the Option-drag copy.
-    void rubberbandSelectWithEvent(const TDEvent &event);
-    void trackKnob(Knob knob, const TDEvent &event);
+    // The select tool's Option-drag of the selection: a copy dragged out.
     void copyWithEvent(const TDEvent &event);
 
     // --- Commands ---------------------------------------------------------------------------------------
@@ -303,12 +284,8 @@ public:
     void zoomToFitRect(const Rect &rect);
     void zoomToFit();
     Rect maxDrawingBoundsFor(const TDGraphicArray &graphics) const;
-    void zoomWithEvent(const TDEvent &event);
-    void grabWithEvent(const TDEvent &event);
-    void dropperWithEvent(const TDEvent &event);
     // The rubber band or zoom band being dragged; zero when none.
     const Rect &rubberbandRect() const { return m_rubberbandRect; }
-    void setRubberbandRect(const Rect &rect) { m_rubberbandRect = rect; }
 
     // --- Geometry of the view -------------------------------------------------------------------
     // The part of the document shown in the scroll view (document units);
@@ -427,36 +404,10 @@ public:
                    std::optional<Point> start, TrackingCompletion completion) override;
     // A knob drag has moved: the selection handles are hidden until it ends.
     bool isTrackingKnobs() const;
-    // The bounds of the tracked graphics when the knob drag started.
-    const Rect &originalSelectedBounds() const { return m_originalSelectedBounds; }
-    void setOriginalSelectedBounds(const Rect &bounds) { m_originalSelectedBounds = bounds; }
-    // The knob geometry of the drag `drag` (whose bounds become
-    // originalSelectedBounds): the transformation that moves `knob` from
-    // `start` to `current` (document points), the knob's own place snapped.
-    AffineTransform transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start, Point current,
-                                                bool shiftConstrained, bool altConstrained) const;
-    AffineTransform transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start, Point current,
-                                                Point offset, bool shiftConstrained,
-                                                bool altConstrained) const;
-    // The same from an event: the identity for Escape; mouse events read the
-    // pointer, other events reuse the drag's last pointer position.
-    AffineTransform transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start,
-                                                const TDEvent &event) const;
-    AffineTransform transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start, Point offset,
-                                                const TDEvent &event) const;
     Point snapToGrid(Point point) const override;
     Point snapToMarkers(Point point) const;
     bool isEventEscape(const TDEvent &event) const override;
     bool isEventTab(const TDEvent &event) const;
-    // Knob drags transform the stroke and the shape (cleared while the
-    // "stroke scale key" or a "shape scale key" is held).
-    bool transformStroke() const { return m_transformStroke; }
-    bool transformShape() const { return m_transformShape; }
-    void setTransformStroke(bool on) { m_transformStroke = on; }
-    void setTransformShape(bool on) { m_transformShape = on; }
-    // A drag ended with Ctrl held: key equivalents are swallowed until Ctrl
-    // is let go.
-    void setTrackingWithCommand(bool on) { m_trackingWithCommand = on; }
 
     // --- Contextual menus (TDGraphicView+Menus.cpp) -----------------------------------------------
     // The contextual menus: one in the edit tool, one in every other tool
@@ -599,8 +550,6 @@ private:
     // the canvas is not told of changes (it is not its document's).
     std::optional<TDSelection::Context> selectionContext() const;
     Rect computeSelectionRect() const;
-    void selectAndTrackMouseWithEvent(const TDEvent &event);
-    void selectAndTrackEditWithEvent(const TDEvent &event);
     void updateCursor();
     void registerSelectionUndo(const QString &operation, std::function<void(TDGraphicView &)> undo,
                                const QString &actionName);
@@ -636,7 +585,6 @@ private:
     TDGraphicPtr m_gradientGraphic;
     TDSelection m_selection;
     TDGraphicArray m_createdGraphics;
-    Rect m_originalSelectedBounds;
     bool m_trackingWithCommand = false;
     bool m_transformStroke = true;
     bool m_transformShape = true;
@@ -676,6 +624,11 @@ private:
     // The context of the paint under way, for drawHandleAtPoint.
     GraphicsContext *m_context = nullptr;
     std::unique_ptr<TDTracker> m_tracker;
+    // One object per tool, for the canvas's whole life (see TDTool).
+    std::array<std::unique_ptr<TDTool>, kToolCount> m_tools;
+    // The tools' and trackers' access to the canvas's gesture state.
+    friend class TDCanvas;
+    std::unique_ptr<TDCanvas> m_canvas;
     QPointer<QMenu> m_editContextualMenu;
     QPointer<QMenu> m_selectContextualMenu;
     // Work that waits for the running tracker to end (the end of a press).

@@ -1,19 +1,19 @@
 #include "canvas/TDHandTracker.h"
 
 #include "canvas/TDCursors.h"
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 
 namespace scrivane {
 
-TDHandTracker::TDHandTracker(TDGraphicView &view, const TDEvent &event)
-    : TDTracker(view), m_start(event.locationInWindow), m_origin(view.visibleRect().origin)
+TDHandTracker::TDHandTracker(TDCanvas &canvas, const TDEvent &event)
+    : TDTracker(canvas), m_start(event.locationInWindow), m_origin(canvas.visibleRect().origin)
 {
-    view.setCursor(TDCursors::shared().cursor(TDCursors::Kind::HandClosed));
+    canvas.setCursor(TDCursors::shared().cursor(TDCursors::Kind::HandClosed));
 }
 
 bool TDHandTracker::mouseDragged(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const float z = v.zoom();
     // Window coordinates do not move with the scrolling, and run down like
     // the canvas.
@@ -30,7 +30,7 @@ bool TDHandTracker::mouseUp(const TDEvent &event)
 
 void TDHandTracker::finish()
 {
-    view().setCursor(TDCursors::shared().cursor(TDCursors::Kind::HandOpen));
+    canvas().setCursor(TDCursors::shared().cursor(TDCursors::Kind::HandOpen));
 }
 
 } // namespace scrivane

@@ -9,7 +9,7 @@ namespace scrivane {
 // release, under a closed hand.
 class TDHandTracker : public TDTracker {
 public:
-    TDHandTracker(TDGraphicView &view, const TDEvent &event);
+    TDHandTracker(TDCanvas &canvas, const TDEvent &event);
 
     bool mouseDragged(const TDEvent &event) override;
     bool mouseUp(const TDEvent &event) override;

@@ -1,7 +1,6 @@
 #include "canvas/TDKnobTracker.h"
 
-#include "canvas/TDCanvasCommands.h"
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 #include "document/TDDocument.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDGraphic.h"
@@ -24,15 +23,15 @@ Point offsetHalf(Point p)
 
 } // namespace
 
-TDKnobTracker::TDKnobTracker(TDGraphicView &view, Knob knob, TDGraphicArray graphics, const TDEvent &event,
+TDKnobTracker::TDKnobTracker(TDCanvas &canvas, Knob knob, TDGraphicArray graphics, const TDEvent &event,
                              TDGraphicViewInterface::TrackingCompletion completion)
-    : TDTracker(view), m_knob(knob), m_graphics(std::move(graphics)), m_completion(std::move(completion))
+    : TDTracker(canvas), m_knob(knob), m_graphics(std::move(graphics)), m_completion(std::move(completion))
 {
-    m_start = view.convertPointFromWindow(offsetHalf(event.locationInWindow));
-    m_rawStart = view.convertPointFromWindow(event.locationInWindow);
+    m_start = canvas.convertPointFromWindow(offsetHalf(event.locationInWindow));
+    m_rawStart = canvas.convertPointFromWindow(event.locationInWindow);
     m_geometry.setLastPointer(m_start);
-    const bool creating = std::any_of(m_graphics.begin(), m_graphics.end(), [&view](const TDGraphicPtr &g) {
-        return g.get() == view.creatingGraphic();
+    const bool creating = std::any_of(m_graphics.begin(), m_graphics.end(), [&canvas](const TDGraphicPtr &g) {
+        return g.get() == canvas.creatingGraphic();
     });
     // A move of the selection waits for a real move of the pointer, so
     // that a click does not nudge anything.
@@ -43,7 +42,7 @@ TDKnobTracker::TDKnobTracker(TDGraphicView &view, Knob knob, TDGraphicArray grap
 
 bool TDKnobTracker::mouseDragged(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     m_lastModifiers = event.modifierFlags;
     if (m_waiting) {
         const Point p = v.convertPointFromWindow(event.locationInWindow);
@@ -110,7 +109,7 @@ void TDKnobTracker::cancel(const TDEvent &)
     if (m_moved && !m_waiting) {
         // The identity puts every graphic back.  Where they were dragged to
         // is painted again too, or their image would stay there.
-        TDGraphicView &v = view();
+        TDCanvas &v = canvas();
         const Rect dragged = v.boundsFor(m_graphics, true);
         for (const auto &graphic : m_graphics)
             graphic->transformWithTransformation(AffineTransform(), true, v.transformStroke(),
@@ -121,7 +120,7 @@ void TDKnobTracker::cancel(const TDEvent &)
 
 void TDKnobTracker::finish()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     v.stopEchoingMoveToRulers();
     const bool command = m_lastModifiers & TDEvent::Command;
     if (m_waiting) {
@@ -135,7 +134,7 @@ void TDKnobTracker::finish()
         if (m_moved)
             v.invalidateSelection();
         if (m_knob == Knob::Body && m_moved)
-            v.commands().clipboard().selectionMoved(m_lastTransform.tX, m_lastTransform.tY);
+            v.selectionMoved(m_lastTransform.tX, m_lastTransform.tY);
         if (command)
             v.setTrackingWithCommand(true);
         // A drag undone by Escape is back where it started: nothing to
@@ -162,7 +161,7 @@ void TDKnobTracker::finish()
 
 void TDKnobTracker::begin()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     v.setOriginalSelectedBounds(v.boundsFor(m_graphics, false));
     for (const auto &graphic : m_graphics)
         graphic->startManipulation();
@@ -174,7 +173,7 @@ void TDKnobTracker::begin()
 
 void TDKnobTracker::scaleKeys(const TDEvent &event, bool up)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const QString key = event.characters.toLower();
     if (key.isEmpty())
         return;
@@ -188,7 +187,7 @@ void TDKnobTracker::scaleKeys(const TDEvent &event, bool up)
 
 void TDKnobTracker::update(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const Rect before = v.boundsFor(m_graphics, true);
     const AffineTransform t = v.transformationForMovingKnob(m_geometry, m_knob, m_start, event);
     m_lastTransform = t;
@@ -196,7 +195,7 @@ void TDKnobTracker::update(const TDEvent &event)
     for (const auto &graphic : m_graphics)
         graphic->transformWithTransformation(t, !staticFill, v.transformStroke(), v.transformShape());
     statusText(t);
-    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector) {
+    if (TDInspectorInterface *inspector = servicesOf(canvas().tdDocument()).inspector) {
         inspector->updateTransform(m_graphics);
         if (!m_graphics.empty())
             inspector->updateStrokeSize(m_graphics.front().get());
@@ -210,7 +209,7 @@ void TDKnobTracker::update(const TDEvent &event)
 
 void TDKnobTracker::statusText(const AffineTransform &t)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     TDDocument *document = v.tdDocument();
     if (!document)
         return;

@@ -21,7 +21,7 @@ class TDUndoManager;
 // its first move to its end (the completion included) is one undo step.
 class TDKnobTracker : public TDTracker {
 public:
-    TDKnobTracker(TDGraphicView &view, Knob knob, TDGraphicArray graphics, const TDEvent &event,
+    TDKnobTracker(TDCanvas &canvas, Knob knob, TDGraphicArray graphics, const TDEvent &event,
                   TDGraphicViewInterface::TrackingCompletion completion);
 
     bool mouseDragged(const TDEvent &event) override;

@@ -8,17 +8,17 @@
 
 namespace scrivane {
 
-TDNodeBandTracker::TDNodeBandTracker(TDGraphicView &view, const TDEvent &event) : TDTracker(view)
+TDNodeBandTracker::TDNodeBandTracker(TDCanvas &canvas, const TDEvent &event) : TDTracker(canvas)
 {
-    view.setRubberbandNodes(TDGraphicView::NodeMap());
-    view.setEditState(TDGraphicView::EditState::NodeBand);
-    TDStatusText::show(view.tdDocument(), QStringLiteral("Drag to select nodes.  *S add to selection"), {});
-    m_start = m_current = view.convertPointFromWindow(event.locationInWindow);
+    canvas.setRubberbandNodes(TDSelection::NodeMap());
+    canvas.setEditState(TDEditState::NodeBand);
+    TDStatusText::show(canvas.tdDocument(), QStringLiteral("Drag to select nodes.  *S add to selection"), {});
+    m_start = m_current = canvas.convertPointFromWindow(event.locationInWindow);
 }
 
 void TDNodeBandTracker::step(unsigned modifiers)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const Rect old = v.rubberbandRect();
     const Rect band = TDRectFromPoints(m_start, m_current);
     v.setNeedsDisplayInRect(old.insetBy(-1, -1));
@@ -35,22 +35,22 @@ void TDNodeBandTracker::step(unsigned modifiers)
         }
     }
     v.setRubberbandNodes(m_nodes);
-    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector)
+    if (TDInspectorInterface *inspector = servicesOf(canvas().tdDocument()).inspector)
         inspector->updateTransform(v.selection());
     v.setNeedsDisplayInRect(band.insetBy(-1, -1));
 }
 
 bool TDNodeBandTracker::mouseDragged(const TDEvent &event)
 {
-    view().autoscroll(event);
-    m_current = view().convertPointFromWindow(event.locationInWindow);
+    canvas().autoscroll(event);
+    m_current = canvas().convertPointFromWindow(event.locationInWindow);
     step(event.modifierFlags);
     return false;
 }
 
 bool TDNodeBandTracker::mouseUp(const TDEvent &event)
 {
-    m_current = view().convertPointFromWindow(event.locationInWindow);
+    m_current = canvas().convertPointFromWindow(event.locationInWindow);
     step(event.modifierFlags);
     m_applied = true;
     return true;
@@ -79,7 +79,7 @@ void TDNodeBandTracker::cancel(const TDEvent &)
 
 void TDNodeBandTracker::finish()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const Rect old = v.rubberbandRect();
     v.setRubberbandRect(Rect());
     if (!old.isEmpty())
@@ -87,7 +87,7 @@ void TDNodeBandTracker::finish()
     v.setRubberbandNodes(std::nullopt);
     if (m_applied)
         v.setGraphicNodes(m_nodes);
-    v.setEditState(TDGraphicView::EditState::EditTool);
+    v.setEditState(TDEditState::EditTool);
 }
 
 } // namespace scrivane

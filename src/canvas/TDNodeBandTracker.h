@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 #include "canvas/TDTracker.h"
 
 namespace scrivane {
@@ -12,7 +12,7 @@ namespace scrivane {
 // nodes; Escape leaves the node selection as it was.
 class TDNodeBandTracker : public TDTracker {
 public:
-    TDNodeBandTracker(TDGraphicView &view, const TDEvent &event);
+    TDNodeBandTracker(TDCanvas &canvas, const TDEvent &event);
 
     bool mouseDragged(const TDEvent &event) override;
     bool mouseUp(const TDEvent &event) override;
@@ -27,7 +27,7 @@ private:
 
     Point m_start;
     Point m_current;
-    TDGraphicView::NodeMap m_nodes;
+    TDSelection::NodeMap m_nodes;
     bool m_applied = false;
 };
 

@@ -1,6 +1,6 @@
 #include "canvas/TDNodeTracker.h"
 
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 #include "document/TDDocument.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDBezierGraphic.h"
@@ -13,17 +13,17 @@
 
 namespace scrivane {
 
-TDNodeTracker::TDNodeTracker(TDGraphicView &view, int handle, TDGraphicPtr graphic, const TDEvent &event)
-    : TDTracker(view), m_handle(handle), m_graphic(std::move(graphic)), m_lastModifiers(event.modifierFlags)
+TDNodeTracker::TDNodeTracker(TDCanvas &canvas, int handle, TDGraphicPtr graphic, const TDEvent &event)
+    : TDTracker(canvas), m_handle(handle), m_graphic(std::move(graphic)), m_lastModifiers(event.modifierFlags)
 {
-    m_start = view.convertPointFromWindow(Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f));
+    m_start = canvas.convertPointFromWindow(Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f));
     m_geometry.setLastPointer(m_start);
     if (dragsNodes()) {
         // The node itself snaps, not the pointer.
         const Point node = m_graphic->node(handle);
         m_offset = Point(m_start.x - node.x, m_start.y - node.y);
-        for (const TDGraphicPtr &g : view.selection())
-            if (!view.selectedNodesForGraphic(g.get()).isEmpty())
+        for (const TDGraphicPtr &g : canvas.selection())
+            if (!canvas.selectedNodesForGraphic(g.get()).isEmpty())
                 m_graphics.push_back(g);
     } else {
         m_graphics.push_back(m_graphic);
@@ -33,13 +33,13 @@ TDNodeTracker::TDNodeTracker(TDGraphicView &view, int handle, TDGraphicPtr graph
             text = QStringLiteral("Altering nodes.  *S constrain  *A not smooth  *M same angle  *E cancel");
         else if (typeid(grabbed) == typeid(TDOval))
             text = QStringLiteral("Altering nodes, inside: pie shapes, outside: arcs.  *S constrain");
-        TDStatusText::show(view.tdDocument(), text, {});
+        TDStatusText::show(canvas.tdDocument(), text, {});
     }
 }
 
 void TDNodeTracker::begin()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     m_begun = true;
     // The drag spans many events: one step from here to the release.
     if (TDDocument *document = v.tdDocument())
@@ -54,13 +54,13 @@ void TDNodeTracker::begin()
 
 Rect TDNodeTracker::shownArea() const
 {
-    const TDGraphicView &v = view();
+    const TDCanvas &v = canvas();
     return v.insetRectForEditHandles(v.editingBoundsFor(m_graphics));
 }
 
 void TDNodeTracker::update(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     m_lastModifiers = event.modifierFlags;
     if (!m_begun)
         begin();
@@ -76,14 +76,14 @@ void TDNodeTracker::update(const TDEvent &event)
             v.transformationForMovingKnob(m_geometry, Knob::FreeMove, m_start, Point(0, 0), event);
         m_graphic->transformControl(m_handle, t, event.modifierFlags);
     }
-    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector)
+    if (TDInspectorInterface *inspector = servicesOf(canvas().tdDocument()).inspector)
         inspector->updateTransform(v.selection());
     v.setNeedsDisplayInRect(MyUnionRect(before, shownArea()));
 }
 
 bool TDNodeTracker::mouseDragged(const TDEvent &event)
 {
-    view().autoscroll(event);
+    canvas().autoscroll(event);
     update(event);
     return false;
 }
@@ -126,7 +126,7 @@ void TDNodeTracker::cancel(const TDEvent &event)
 
 void TDNodeTracker::finish()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     if (!m_begun)
         return;
     for (const TDGraphicPtr &g : m_graphics) {

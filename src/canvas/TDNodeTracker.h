@@ -19,7 +19,7 @@ class TDUndoManager;
 // step made, until the pointer moves; Escape puts everything back.
 class TDNodeTracker : public TDTracker {
 public:
-    TDNodeTracker(TDGraphicView &view, int handle, TDGraphicPtr graphic, const TDEvent &event);
+    TDNodeTracker(TDCanvas &canvas, int handle, TDGraphicPtr graphic, const TDEvent &event);
 
     bool mouseDragged(const TDEvent &event) override;
     bool mouseUp(const TDEvent &event) override;

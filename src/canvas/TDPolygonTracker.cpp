@@ -1,6 +1,6 @@
 #include "canvas/TDPolygonTracker.h"
 
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 #include "document/TDDocument.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
@@ -56,14 +56,14 @@ Point endOf(const PathBase::Element &e)
 
 } // namespace
 
-TDPolygonTracker::TDPolygonTracker(TDGraphicView &view, std::shared_ptr<TDBezierGraphic> graphic,
+TDPolygonTracker::TDPolygonTracker(TDCanvas &canvas, std::shared_ptr<TDBezierGraphic> graphic,
                                    const TDEvent &event, std::optional<Point> start,
                                    TDGraphicViewInterface::TrackingCompletion completion)
-    : TDTracker(view), m_graphic(std::move(graphic)), m_completion(std::move(completion)), m_zoom(view.zoom())
+    : TDTracker(canvas), m_graphic(std::move(graphic)), m_completion(std::move(completion)), m_zoom(canvas.zoom())
 {
     m_graphic->strokeStyle()->setStyle(TDStrokeLine);
     m_first = start ? *start
-                    : view.snapToGrid(view.convertPointFromWindow(
+                    : canvas.snapToGrid(canvas.convertPointFromWindow(
                           Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f)));
     auto path = std::make_shared<TDBezierPath>();
     path->setWindingRule(WindingRule::EvenOdd);
@@ -72,7 +72,7 @@ TDPolygonTracker::TDPolygonTracker(TDGraphicView &view, std::shared_ptr<TDBezier
     m_graphic->setBezierPath(path);
     m_rawPointer = m_pointer = m_node = m_nextControl = m_pendingHandle = m_incoming = m_first;
     m_pressing = true;
-    TDStatusText::show(view.tdDocument(), placingText, {});
+    TDStatusText::show(canvas.tdDocument(), placingText, {});
     auto preview = std::make_shared<TDBezierPath>(*path);
     preview->lineTo(m_first);
     showPreview(preview);
@@ -91,7 +91,7 @@ Point TDPolygonTracker::firstControl() const
 
 Point TDPolygonTracker::pointerOf(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     if (event.type != TDEvent::Type::FlagsChanged && event.type != TDEvent::Type::KeyDown &&
         event.type != TDEvent::Type::KeyUp)
         m_rawPointer =
@@ -129,7 +129,7 @@ void TDPolygonTracker::publish()
 
     // What is drawn now: the preview with its handles, the mirrored first
     // handle and the pending one.
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const std::shared_ptr<TDBezierPath> preview = m_graphic->cachedBezierPath();
     Rect shown = preview ? preview->controlPointBounds() : Rect();
     for (Point p : {m_pointer, mirrored(m_pointer, m_first), m_pendingHandle, m_nextControl})
@@ -169,7 +169,7 @@ bool TDPolygonTracker::mouseDown(const TDEvent &event)
 
 bool TDPolygonTracker::mouseDragged(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     v.autoscroll(event);
     if (m_phase == Phase::FirstPress) {
         m_pointer = v.convertPointFromWindow(Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f));
@@ -316,7 +316,7 @@ void TDPolygonTracker::cancel(const TDEvent &)
 
 void TDPolygonTracker::finish()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     m_graphic->setConstruction(std::nullopt);
     m_graphic->recalculatePath();
     // A path of a lone move (Return after the first click, a close on the

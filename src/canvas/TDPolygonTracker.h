@@ -25,7 +25,7 @@ class TDBezierPath;
 // the pointer.
 class TDPolygonTracker : public TDTracker {
 public:
-    TDPolygonTracker(TDGraphicView &view, std::shared_ptr<TDBezierGraphic> graphic, const TDEvent &event,
+    TDPolygonTracker(TDCanvas &canvas, std::shared_ptr<TDBezierGraphic> graphic, const TDEvent &event,
                      std::optional<Point> start, TDGraphicViewInterface::TrackingCompletion completion);
 
     bool spansPresses() const override { return true; }

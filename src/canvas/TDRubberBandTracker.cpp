@@ -1,6 +1,6 @@
 #include "canvas/TDRubberBandTracker.h"
 
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 #include "document/TDDocument.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDGraphic.h"
@@ -20,32 +20,32 @@ Rect grown(const Rect &r, float by)
 
 } // namespace
 
-TDRubberBandTracker::TDRubberBandTracker(TDGraphicView &view, const TDEvent &event, bool clearFirst)
-    : TDTracker(view), m_before(view.selection())
+TDRubberBandTracker::TDRubberBandTracker(TDCanvas &canvas, const TDEvent &event, bool clearFirst)
+    : TDTracker(canvas), m_before(canvas.selection())
 {
-    if (clearFirst && !view.selectionState().empty()) {
-        view.invalidateSelection();
-        view.setSelectionQuietly({});
+    if (clearFirst && !canvas.selectionState().empty()) {
+        canvas.invalidateSelection();
+        canvas.setSelectionQuietly({});
     }
-    m_kept = view.selection();
-    view.setEditState(TDGraphicView::EditState::GraphicsBand);
+    m_kept = canvas.selection();
+    canvas.setEditState(TDEditState::GraphicsBand);
     m_start = pointOf(event);
     m_current = m_start;
     m_band = TDRectFromPoints(m_start, m_current);
-    TDStatusText::show(view.tdDocument(),
+    TDStatusText::show(canvas.tdDocument(),
                        QStringLiteral("Drag to select graphics.  *S add to selection  *A inside box"), {});
 }
 
 Point TDRubberBandTracker::pointOf(const TDEvent &event) const
 {
     // The half pixel is added after the conversion.
-    const Point p = view().convertPointFromWindow(event.locationInWindow);
+    const Point p = canvas().convertPointFromWindow(event.locationInWindow);
     return Point(p.x + 0.5f, p.y + 0.5f);
 }
 
 bool TDRubberBandTracker::mouseDragged(const TDEvent &event)
 {
-    view().autoscroll(event);
+    canvas().autoscroll(event);
     m_current = pointOf(event);
     step(event.modifierFlags);
     return false;
@@ -78,7 +78,7 @@ bool TDRubberBandTracker::flagsChanged(const TDEvent &event)
 
 void TDRubberBandTracker::step(unsigned modifiers)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     const Rect band = TDRectFromPoints(m_start, m_current);
     if (band == m_band)
         return;
@@ -120,9 +120,9 @@ void TDRubberBandTracker::step(unsigned modifiers)
     m_band = band;
     v.setRubberbandRect(band);
     m_changed = true;
-    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector)
+    if (TDInspectorInterface *inspector = servicesOf(canvas().tdDocument()).inspector)
         inspector->updateTransform(v.selection());
-    if (TDLayerControllerInterface *layers = servicesOf(view().tdDocument()).layerController)
+    if (TDLayerControllerInterface *layers = servicesOf(canvas().tdDocument()).layerController)
         layers->invalidate();
     v.setNeedsDisplayInRect(dirty);
 }
@@ -134,7 +134,7 @@ void TDRubberBandTracker::cancel(const TDEvent &)
 
 void TDRubberBandTracker::finish()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     // The selection as it was; what the band found becomes one selection
     // change of its own.
     v.invalidateSelection();
@@ -150,7 +150,7 @@ void TDRubberBandTracker::finish()
     v.setNeedsDisplayInRect(MyUnionRect(grown(m_band, halo), v.selectedDrawingBounds()));
     v.invalidateSelection();
     v.setRubberbandRect(Rect());
-    if (TDInspectorInterface *inspector = servicesOf(view().tdDocument()).inspector)
+    if (TDInspectorInterface *inspector = servicesOf(canvas().tdDocument()).inspector)
         inspector->updateTransform(v.selection());
 }
 

@@ -18,7 +18,7 @@ class TDRubberBandTracker : public TDTracker {
 public:
     // `clearFirst`: the press also clears the selection, in the same step
     // as the band's result.
-    TDRubberBandTracker(TDGraphicView &view, const TDEvent &event, bool clearFirst);
+    TDRubberBandTracker(TDCanvas &canvas, const TDEvent &event, bool clearFirst);
 
     bool mouseDragged(const TDEvent &event) override;
     bool mouseUp(const TDEvent &event) override;

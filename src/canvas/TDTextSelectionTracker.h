@@ -11,7 +11,7 @@ class TDTextSelectionTracker : public TDTracker {
 public:
     // `press` in window coordinates: a release there keeps the selection
     // the press made (a word, a paragraph).
-    TDTextSelectionTracker(TDGraphicView &view, Point press) : TDTracker(view), m_press(press) {}
+    TDTextSelectionTracker(TDCanvas &canvas, Point press) : TDTracker(canvas), m_press(press) {}
 
     bool mouseDragged(const TDEvent &event) override;
     bool mouseUp(const TDEvent &event) override;

@@ -4,19 +4,21 @@
 
 namespace scrivane {
 
-class TDGraphicView;
+class TDCanvas;
 
 // One interactive gesture of the canvas, from the press to the release:
 // the canvas feeds it the events that follow the press until it says it
 // is done, and what should happen when the gesture is over runs from its
-// completion.  Only one tracker runs at a time; the canvas owns it.
+// completion.  Only one tracker runs at a time; the canvas owns it.  A
+// tool (or the canvas, for gestures the graphics start) creates it; it
+// works on the canvas only through TDCanvas.
 //
 // Escape (or Ctrl+.) ends a tracker through `cancel`; a release that never
 // comes (the window lost the focus, the mouse grab was broken) ends it
 // through `mouseUp` with the last known position, like a release.
 class TDTracker {
 public:
-    explicit TDTracker(TDGraphicView &view) : m_view(view) {}
+    explicit TDTracker(TDCanvas &canvas) : m_canvas(canvas) {}
     virtual ~TDTracker() = default;
     TDTracker(const TDTracker &) = delete;
     TDTracker &operator=(const TDTracker &) = delete;
@@ -51,10 +53,10 @@ public:
     virtual bool hidesSelectionHandles() const { return false; }
 
 protected:
-    TDGraphicView &view() const { return m_view; }
+    TDCanvas &canvas() const { return m_canvas; }
 
 private:
-    TDGraphicView &m_view;
+    TDCanvas &m_canvas;
 };
 
 } // namespace scrivane

@@ -1,7 +1,7 @@
 #include "canvas/TDZoomTracker.h"
 
 #include "canvas/ScalingScrollView.h"
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvas.h"
 
 #include <algorithm>
 
@@ -16,17 +16,17 @@ Rect rectCentredOn(Point centre, float width, float height)
 
 } // namespace
 
-TDZoomTracker::TDZoomTracker(TDGraphicView &view, const TDEvent &event)
-    : TDTracker(view), m_start(view.convertPointFromWindow(
+TDZoomTracker::TDZoomTracker(TDCanvas &canvas, const TDEvent &event)
+    : TDTracker(canvas), m_start(canvas.convertPointFromWindow(
                            Point(event.locationInWindow.x + 0.5f, event.locationInWindow.y + 0.5f))),
       m_option(event.modifierFlags & TDEvent::Alternate)
 {
-    view.setRubberbandRect(Rect());
+    canvas.setRubberbandRect(Rect());
 }
 
 bool TDZoomTracker::mouseDragged(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     v.autoscroll(event);
     const float grow = 1 / v.zoom();
     const Rect old = v.rubberbandRect().insetBy(-grow, -grow);
@@ -50,7 +50,7 @@ void TDZoomTracker::cancel(const TDEvent &)
 
 void TDZoomTracker::finish()
 {
-    TDGraphicView &v = view();
+    TDCanvas &v = canvas();
     ScalingScrollView *scroll = v.scrollView();
     const Rect band = v.rubberbandRect();
     if (scroll && !m_cancelled) {

@@ -10,7 +10,7 @@ namespace scrivane {
 // Escape zooms nowhere.
 class TDZoomTracker : public TDTracker {
 public:
-    TDZoomTracker(TDGraphicView &view, const TDEvent &event);
+    TDZoomTracker(TDCanvas &canvas, const TDEvent &event);
 
     bool mouseDragged(const TDEvent &event) override;
     bool mouseUp(const TDEvent &event) override;

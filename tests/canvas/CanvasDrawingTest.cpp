@@ -2,6 +2,7 @@
 // selection shows, and how little a change repaints.
 
 #include "CanvasTestSupport.h"
+#include "canvas/TDCanvas.h"
 
 #include "model/TDFillStyle.h"
 #include "model/TDStrokeStyle.h"
@@ -79,8 +80,8 @@ TEST_F(CanvasTest, SelectionHandlesAreDrawnOnlyWithTheSelectTool)
     const Case hiding[] = {
         {"edit tool", [&] { toolbar->toolStrip()->select(Tool::Edit); },
          [&] { toolbar->toolStrip()->select(Tool::Select); }},
-        {"rubber band", [&] { view->setRubberbandRect(Rect(400, 400, 20, 20)); },
-         [&] { view->setRubberbandRect(Rect()); }},
+        {"rubber band", [&] { view->canvas().setRubberbandRect(Rect(400, 400, 20, 20)); },
+         [&] { view->canvas().setRubberbandRect(Rect()); }},
     };
     for (const Case &c : hiding) {
         SCOPED_TRACE(c.name);

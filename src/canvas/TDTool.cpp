@@ -1,0 +1,40 @@
+#include "canvas/TDTool.h"
+
+#include "canvas/TDDropperTool.h"
+#include "canvas/TDEditTool.h"
+#include "canvas/TDHandTool.h"
+#include "canvas/TDOvalTool.h"
+#include "canvas/TDPaintTool.h"
+#include "canvas/TDPolygonTool.h"
+#include "canvas/TDRectangleTool.h"
+#include "canvas/TDSelectTool.h"
+#include "canvas/TDTextTool.h"
+#include "canvas/TDZoomTool.h"
+#include "platform/StringTable.h"
+
+namespace scrivane {
+
+TDTool::Set TDTool::makeAll(TDGraphicView &view)
+{
+    Set tools;
+    auto select = std::make_unique<TDSelectTool>(view);
+    TDSelectTool &selecting = *select;
+    tools[tagOfTool(Tool::Select)] = std::move(select);
+    tools[tagOfTool(Tool::Edit)] = std::make_unique<TDEditTool>(view, selecting);
+    tools[tagOfTool(Tool::Paint)] = std::make_unique<TDPaintTool>(view);
+    tools[tagOfTool(Tool::Polygon)] = std::make_unique<TDPolygonTool>(view);
+    tools[tagOfTool(Tool::Rectangle)] = std::make_unique<TDRectangleTool>(view);
+    tools[tagOfTool(Tool::Oval)] = std::make_unique<TDOvalTool>(view);
+    tools[tagOfTool(Tool::Text)] = std::make_unique<TDTextTool>(view);
+    tools[tagOfTool(Tool::Zoom)] = std::make_unique<TDZoomTool>(view);
+    tools[tagOfTool(Tool::Hand)] = std::make_unique<TDHandTool>(view);
+    tools[tagOfTool(Tool::Dropper)] = std::make_unique<TDDropperTool>(view);
+    return tools;
+}
+
+QString TDTool::hint(const char *key)
+{
+    return StringTable::lookup(QStringLiteral("StatusbarStrings"), QLatin1String(key));
+}
+
+} // namespace scrivane

@@ -1,0 +1,27 @@
+#include "canvas/TDZoomTool.h"
+
+#include "canvas/TDCanvas.h"
+#include "canvas/TDCursors.h"
+#include "canvas/TDGraphicView.h"
+#include "canvas/TDZoomTracker.h"
+
+namespace scrivane {
+
+void TDZoomTool::mouseDown(const TDEvent &event)
+{
+    view().beginTracking(std::make_unique<TDZoomTracker>(view().canvas(), event));
+}
+
+QCursor TDZoomTool::cursor(unsigned modifiers) const
+{
+    return TDCursors::shared().cursor(modifiers & TDEvent::Alternate ? TDCursors::Kind::ZoomOut
+                                                                     : TDCursors::Kind::ZoomIn);
+}
+
+QString TDZoomTool::statusHint(unsigned modifiers) const
+{
+    return hint(modifiers & TDEvent::Alternate ? "Click to zoom out."
+                                               : "Click to zoom in. Drag to zoom to an area.  *A zoom out");
+}
+
+} // namespace scrivane
