@@ -549,7 +549,7 @@ void BM_RulerEcho(benchmark::State &state)
 {
     const long count = bench::size(10000, 300);
     Window window(count);
-    window.view->setRulersVisible(true);
+    window.view->rulers().setRulersVisible(true);
     QApplication::processEvents();
     TDRulerView *rulers[] = {window.scroll->horizontalRulerView(), window.scroll->verticalRulerView()};
     QImage paint(rulers[0]->size().expandedTo(rulers[1]->size()), QImage::Format_ARGB32_Premultiplied);

@@ -161,9 +161,9 @@ void TDDocumentWindow::windowControllerDidLoadNib()
     restoreWindowState();
 
     if (!m_document->horizontalMarkers().empty())
-        m_graphicView->addMarkers(m_document->horizontalMarkers(), true);
+        m_graphicView->rulers().addMarkers(m_document->horizontalMarkers(), true);
     if (!m_document->verticalMarkers().empty())
-        m_graphicView->addMarkers(m_document->verticalMarkers(), false);
+        m_graphicView->rulers().addMarkers(m_document->verticalMarkers(), false);
 
     m_document->undoManager()->removeAllActions();
     // A document whose effects could not all be read back must not be
@@ -326,7 +326,7 @@ void TDDocumentWindow::documentReloaded()
     m_graphicView->clearSelection();
     // The guides are those of the file read again, or a save would write
     // back the ones it replaced.
-    m_graphicView->replaceGuides(m_document->horizontalMarkers(), m_document->verticalMarkers());
+    m_graphicView->rulers().replaceGuides(m_document->horizontalMarkers(), m_document->verticalMarkers());
     m_graphicView->calculateSize();
     m_graphicView->setNeedsDisplay();
     m_graphicView->updateStatusText();
@@ -611,14 +611,14 @@ void TDDocumentWindow::buildMenus()
 
     view->addSeparator();
     QAction *rulers = addAction(view, QStringLiteral("toggleRuler"), QStringLiteral("Show &Rulers"),
-                                QKeySequence(QStringLiteral("Ctrl+R")), [canvas] { canvas->toggleRuler(); });
+                                QKeySequence(QStringLiteral("Ctrl+R")), [canvas] { canvas->rulers().toggleRuler(); });
     rulers->setCheckable(true);
     connect(view, &QMenu::aboutToShow, rulers, [canvas, rulers] { rulers->setChecked(canvas->rulersVisible()); });
     QAction *guides = addAction(view, QStringLiteral("toggleGuides"), QStringLiteral("Hide Guides"),
-                                QKeySequence(QStringLiteral("Ctrl+;")), [canvas] { canvas->toggleGuides(); });
-    canvas->setGuidesMenuItem(guides);
+                                QKeySequence(QStringLiteral("Ctrl+;")), [canvas] { canvas->rulers().toggleGuides(); });
+    canvas->rulers().setGuidesMenuItem(guides);
     addAction(view, QStringLiteral("clearGuides"), QStringLiteral("C&lear Guides"), QKeySequence(),
-              [canvas] { canvas->clearGuides(); });
+              [canvas] { canvas->rulers().clearGuides(); });
 
     view->addSeparator();
     // The unit of lengths shown in the status line and panels, for every

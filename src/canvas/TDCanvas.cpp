@@ -319,17 +319,17 @@ bool TDCanvas::rulersVisible() const
 
 void TDCanvas::beginEchoingMoveToRulers(const Rect &rect)
 {
-    m_view.beginEchoingMoveToRulers(rect);
+    m_view.rulers().beginEchoingMoveToRulers(rect);
 }
 
 void TDCanvas::continueEchoingMoveToRulers(const Rect &rect)
 {
-    m_view.continueEchoingMoveToRulers(rect);
+    m_view.rulers().continueEchoingMoveToRulers(rect);
 }
 
 void TDCanvas::stopEchoingMoveToRulers()
 {
-    m_view.stopEchoingMoveToRulers();
+    m_view.rulers().stopEchoingMoveToRulers();
 }
 
 } // namespace scrivane

@@ -256,7 +256,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
     if (m_textEditor && m_textEditor->area().intersects(r))
         m_textEditor->draw(context, z);
 
-    drawMarkers(context);
+    m_rulers->drawGuides(context);
 
     if (m_document && m_document->drawsGrid() && m_document->drawsGridInFront())
         drawGrid(context);
@@ -706,7 +706,7 @@ void TDGraphicView::setFrameAndBounds(QSize frame, Point boundsOrigin)
             resize(frame);
             update();
         }
-        updateRulers();
+        m_rulers->updateRulers();
         return;
     }
     const Rect visible = visibleRect();
@@ -714,7 +714,7 @@ void TDGraphicView::setFrameAndBounds(QSize frame, Point boundsOrigin)
     m_boundsOrigin = boundsOrigin;
     scrollRectToVisible(visible);
     update();
-    updateRulers();
+    m_rulers->updateRulers();
 }
 
 } // namespace scrivane

@@ -111,6 +111,11 @@ void TDGraphicView::beginTracking(std::unique_ptr<TDTracker> tracker)
         setMouseTracking(true);
 }
 
+void TDGraphicView::updateMouseTracking()
+{
+    setMouseTracking(rulersVisible() || (m_tracker && m_tracker->spansPresses()));
+}
+
 void TDGraphicView::endTracker(bool cancelled, const TDEvent &event)
 {
     std::unique_ptr<TDTracker> tracker = std::move(m_tracker);
@@ -118,7 +123,7 @@ void TDGraphicView::endTracker(bool cancelled, const TDEvent &event)
         return;
     // The rulers echo the pointer while they show.
     if (tracker->spansPresses())
-        setMouseTracking(rulersVisible());
+        updateMouseTracking();
     if (cancelled)
         tracker->cancel(event);
     tracker->finish();
@@ -204,7 +209,7 @@ void TDGraphicView::moveTo(TDEvent moved, bool buttonDown)
 {
     m_lastMouseLocation = moved.locationInWindow;
     if (rulersVisible())
-        continueEchoingMouseRulers(convertPointFromWindow(moved.locationInWindow));
+        m_rulers->continueEchoingMouseRulers(convertPointFromWindow(moved.locationInWindow));
     m_lastModifiers = moved.modifierFlags;
     if (!m_tracker)
         return;

@@ -63,7 +63,7 @@ Point TDGraphicView::snapToGrid(Point point) const
 
 Point TDGraphicView::snapToMarkers(Point point) const
 {
-    if (!m_showGuides)
+    if (!m_rulers->showGuides())
         return point;
     const std::vector<float> xGuides = hMarkers();
     const std::vector<float> yGuides = vMarkers();

@@ -31,7 +31,8 @@
 namespace scrivane {
 
 TDGraphicView::TDGraphicView(QWidget *parent)
-    : QWidget(parent), m_index(std::make_unique<TDSpatialIndex>([this](std::vector<const TDGraphic *> &graphics) {
+    : QWidget(parent), m_rulers(std::make_unique<TDRulerController>(*this)),
+      m_index(std::make_unique<TDSpatialIndex>([this](std::vector<const TDGraphic *> &graphics) {
           // What paints beyond its area here: selection marks and badges,
           // path ends, the handles of a graphic being built.
           for (const TDGraphicPtr &graphic : m_selection.graphics())
@@ -137,10 +138,10 @@ void TDGraphicView::awakeFromNib()
     // (ScalingScrollView::resizeEvent).  A document saved with its rulers
     // shown shows them at once: a save right after opening must not find
     // them hidden.
-    setupRulers();
+    m_rulers->setupRulers();
     calculateSize();
     if (m_document && m_document->shouldShowRulers() && !rulersVisible())
-        setRulersVisible(true);
+        m_rulers->setRulersVisible(true);
 }
 
 // --- Tools ---------------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "canvas/TDArrangeTypes.h"
 #include "canvas/TDEditState.h"
-#include "canvas/TDRulerClient.h"
+#include "canvas/TDRulerController.h"
 #include "canvas/TDSelection.h"
 #include "model/TDCanvasTypes.h"
 #include "model/TDEvent.h"
@@ -52,7 +52,6 @@ class TDCanvasCommands;
 class TDDocument;
 class TDFirstClickGate;
 class TDGroup;
-class TDRulerView;
 class TDSpatialIndex;
 class TDToolStrip;
 class TDTextView;
@@ -84,9 +83,9 @@ class TDTracker;
 // tool's own press is a TDTool), drawing and invalidation (+Drawing), zoom
 // (+Zoom), the selection (+Selection), knob tracking and snapping
 // (+Transform), the widget's events (+Events), drags and drops
-// (+Clipboard), the rulers and guides (+Rulers).  The commands the menus,
-// the toolbar and the keyboard run live in TDCanvasCommands.
-class TDGraphicView : public QWidget, public TDGraphicViewInterface, public TDRulerClient {
+// (+Clipboard).  The commands the menus, the toolbar and the keyboard run
+// live in TDCanvasCommands; the rulers and guides in TDRulerController.
+class TDGraphicView : public QWidget, public TDGraphicViewInterface {
     Q_OBJECT
 
 public:
@@ -170,6 +169,9 @@ public:
     bool isTracking() const { return m_tracker != nullptr; }
     // Scrolls so that the event's point can be seen (drags beyond the edge).
     void autoscroll(const TDEvent &event);
+    // Mouse moves reach the canvas while the rulers show (they echo the
+    // pointer) or while a gesture over several presses runs.
+    void updateMouseTracking();
     // The last mouse position seen, in window coordinates.
     Point lastMouseLocation() const { return m_lastMouseLocation; }
 
@@ -315,7 +317,6 @@ public:
     void drawGraphicsInRectRGB(GraphicsContext &context, const Rect &rect);
     void drawGrid(GraphicsContext &context);
     void drawPages(GraphicsContext &context);
-    void drawMarkers(GraphicsContext &context);
     void drawHandlesForSelectionRect(const Rect &rect);
     // Which handles a selection of that size shows: [0] top and bottom
     // middle, [1] left and right middle, [2] centre, [3] corners.
@@ -417,79 +418,19 @@ public:
     // selection knob, or right after Ctrl+Space took the zoom tool.
     QMenu *menuForEvent(const TDEvent &event) const;
 
-    // --- Rulers and guide markers (TDGraphicView+Rulers.cpp) -------------------------------------------
-    // The canvas is the client of its scroll view's two rulers.  A guide is
-    // a guide marker (TDRulerMarker::guideTag) on a ruler: those of the
-    // horizontal ruler are vertical lines at their x, those of the vertical
-    // ruler horizontal lines at their y.  Adding, moving, removing and
-    // clearing guides are undo steps that change the document.  Without a
-    // scroll view there are no rulers and the guides are the document's.
-    TDRulerView *horizontalRuler() const;
-    TDRulerView *verticalRuler() const;
-    // Once: the canvas becomes the rulers' client, in the user's unit, and
-    // follows "Ruler units did change".
-    void setupRulers();
-    // Both rulers to the unit of "measurementUnits".
-    void updateUnits();
-    // Ruler zero at the document's origin, at the present zoom.
-    void updateRulers();
-    bool rulersVisible() const override;
-    void toggleRuler() { setRulersVisible(!rulersVisible()); }
-    // Shows or hides both rulers; mouse moves reach the canvas exactly
-    // while they show, and the pointer is echoed on them.
-    void setRulersVisible(bool visible);
-    // The pointer echo: one line on each ruler at the point (document
-    // points).
-    void beginEchoingMouseRulers(Point point);
-    void continueEchoingMouseRulers(Point point);
-    void stopEchoingMouseRulers();
-    // The selection echo of a knob drag: lines at the minimum, middle and
-    // maximum of the rectangle on each ruler.
-    void beginEchoingMoveToRulers(const Rect &rect);
-    void continueEchoingMoveToRulers(const Rect &rect);
-    void stopEchoingMoveToRulers();
-    // Where the echo lines stand (none while there is no echo).
-    std::optional<Point> mouseEchoPoint() const { return m_rulerLinePoint; }
-    std::optional<Rect> moveEchoRect() const { return m_rulerLineRect; }
-
-    // The guides' locations, in the ruler's marker order.  While a text
-    // editor borrows the horizontal ruler these are the guides kept aside,
-    // never the editor's markers.
-    std::vector<float> hMarkers() const override;
-    std::vector<float> vMarkers() const override;
-    // One guide for each location (no undo step): guides read from a file.
-    void addMarkers(const std::vector<float> &locations, bool horizontal) override;
-    // Every guide replaced by these, without undo (the document was read
-    // again).
-    void replaceGuides(const std::vector<float> &horizontal, const std::vector<float> &vertical);
-    // Removes every guide as one undo step named "Clear Guides"; other
-    // markers stay.  Nothing happens without guides.
-    void clearGuides();
-    // Guide lines shown (and snapped to) or not; adding or moving a guide
-    // shows them again.
-    bool showGuides() const { return m_showGuides; }
-    void toggleGuides();
-    // The guides item reads "Hide Guides" while guides show, else "Show
-    // Guides" (not owned).
-    void setGuidesMenuItem(QAction *item);
-    void fixGuidesMenu();
-
-    // The text editor borrows the horizontal ruler: saveRulers keeps its
-    // guides aside (the editor may then replace the ruler's markers and
-    // become its client); cleanRulers makes the canvas the client again,
-    // drops the editor's markers and accessory, and puts the kept guides
-    // back, as they are by then (guide edits and undo in between act on
-    // the kept guides).
-    void saveRulers() override;
-    void cleanRulers() override;
-    bool rulersBorrowed() const { return m_keptGuides.has_value(); }
-
-    // TDRulerClient: the rulers' questions about guides.
-    void rulerViewHandleMouseDown(TDRulerView &ruler, QMouseEvent *event) override;
-    void rulerViewDidAddMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker) override;
-    void rulerViewMarkerTracked(TDRulerView &ruler, const TDRulerMarker &marker, float previousLocation) override;
-    void rulerViewDidMoveMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker, float fromLocation) override;
-    void rulerViewDidRemoveMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker) override;
+    // --- Rulers and guide markers --------------------------------------------------------------------
+    // The rulers and guides (TDRulerController, the rulers' client).
+    TDRulerController &rulers() const { return *m_rulers; }
+    // What the document and the text editor ask of the rulers.
+    bool rulersVisible() const override { return m_rulers->rulersVisible(); }
+    std::vector<float> hMarkers() const override { return m_rulers->hMarkers(); }
+    std::vector<float> vMarkers() const override { return m_rulers->vMarkers(); }
+    void addMarkers(const std::vector<float> &locations, bool horizontal) override
+    {
+        m_rulers->addMarkers(locations, horizontal);
+    }
+    void saveRulers() override { m_rulers->saveRulers(); }
+    void cleanRulers() override { m_rulers->cleanRulers(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -515,14 +456,6 @@ Q_SIGNALS:
     void validationNeeded();
 
 private:
-    // Rulers: a guide put on (or taken off) its ruler, or the kept
-    // guides while the horizontal ruler is borrowed; the line redrawn.
-    void insertGuide(TDRulerView &ruler, const TDRulerMarkerPtr &marker);
-    void takeGuide(TDRulerView &ruler, const TDRulerMarkerPtr &marker);
-    std::vector<TDRulerMarkerPtr> guidesOf(const TDRulerView *ruler) const;
-    void invalidateGuide(bool horizontalRuler, float location);
-    void registerGuideUndo(const QString &operation, std::function<void(TDGraphicView &)> undo,
-                           const QString &actionName);
     // The isolation backdrop: the container's graphics but `leftOut`; the
     // groups that hold it are drawn child by child.
     void drawAllBut(const TDGroup &container, const TDGraphic *leftOut, GraphicsContext &context);
@@ -572,6 +505,9 @@ private:
     ObjectId m_identity = Identified::next();
     TDToolStrip *m_drawModeController = nullptr;
     TDDocument *m_document = nullptr;
+    // Made first and gone last: trackers and the text editor reach the
+    // rulers until they end.
+    std::unique_ptr<TDRulerController> m_rulers;
     bool m_cmykPreview = false;
     bool m_outlineView = false;
     double m_horizontalDPI = 1.0;
@@ -593,13 +529,6 @@ private:
     std::unique_ptr<TDTextView> m_textEditor;
     bool m_secondaryEditing = false;
     Rect m_rubberbandRect;
-    bool m_showGuides = true;
-    bool m_rulersSetUp = false;
-    std::optional<Point> m_rulerLinePoint;
-    std::optional<Rect> m_rulerLineRect;
-    // The horizontal ruler's guides while a text editor borrows it.
-    std::optional<std::vector<TDRulerMarkerPtr>> m_keptGuides;
-    QPointer<QAction> m_guidesMenuItem;
     bool m_recordInvalidRects = false;
     Rect m_recordedRect;
     bool m_altKey = false;

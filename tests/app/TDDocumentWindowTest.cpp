@@ -461,8 +461,8 @@ TEST_F(WindowTest, GuidesAndShowRulersSurviveASaveFromAWindow)
     TDDocument *document = controller->openDocument(path);
     ASSERT_NE(document, nullptr);
     TDGraphicView *view = controller->windowForDocument(document)->graphicView();
-    EXPECT_TRUE(view->rulersVisible());
-    EXPECT_EQ(view->hMarkers(), (std::vector<float>{100.5f, 300.0f}));
+    EXPECT_TRUE(view->rulers().rulersVisible());
+    EXPECT_EQ(view->rulers().hMarkers(), (std::vector<float>{100.5f, 300.0f}));
     addRectangle(document, Rect(10, 10, 20, 20));
     ASSERT_TRUE(controller->saveDocument(document));
 
@@ -482,16 +482,16 @@ TEST_F(WindowTest, GuidesAndShowRulersSurviveASaveFromAWindow)
     // A save while a text editor has the horizontal ruler for its tab
     // stops writes the guides, and so does one after it; hidden rulers
     // are saved hidden.
-    view->saveRulers();
-    view->horizontalRuler()->setMarkers({std::make_shared<TDRulerMarker>(36.0f, QStringLiteral("tab"))});
-    view->setRulersVisible(false);
+    view->rulers().saveRulers();
+    view->rulers().horizontalRuler()->setMarkers({std::make_shared<TDRulerMarker>(36.0f, QStringLiteral("tab"))});
+    view->rulers().setRulersVisible(false);
     ASSERT_TRUE(controller->saveDocument(document));
     {
         const auto reopened = reopen("during text editing");
         EXPECT_EQ(reopened->horizontalMarkers(), (std::vector<float>{100.5f, 300.0f}));
         EXPECT_FALSE(reopened->shouldShowRulers());
     }
-    view->cleanRulers();
+    view->rulers().cleanRulers();
     ASSERT_TRUE(controller->saveDocument(document));
     EXPECT_EQ(reopen("after text editing")->horizontalMarkers(), (std::vector<float>{100.5f, 300.0f}));
     ASSERT_TRUE(controller->closeDocument(document));
@@ -900,8 +900,8 @@ TEST_F(WindowTest, EveryKindOfDrawingReopensWithoutTheWarning)
          }},
         {"guides", [](TDDocumentWindow *window, TDDocument *document) {
              added<TDRectangle>(document, Rect(10, 10, 5, 5));
-             window->graphicView()->addMarkers({50, 120}, true);
-             window->graphicView()->addMarkers({80}, false);
+             window->graphicView()->rulers().addMarkers({50, 120}, true);
+             window->graphicView()->rulers().addMarkers({80}, false);
          }}};
     int n = 0;
     for (const Row &row : rows) {

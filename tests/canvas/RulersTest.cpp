@@ -28,10 +28,10 @@ protected:
     void SetUp() override
     {
         CanvasTest::SetUp();
-        view->setRulersVisible(true);
+        view->rulers().setRulersVisible(true);
         QApplication::processEvents();
-        h = view->horizontalRuler();
-        v = view->verticalRuler();
+        h = view->rulers().horizontalRuler();
+        v = view->rulers().verticalRuler();
         ASSERT_NE(h, nullptr);
         ASSERT_NE(v, nullptr);
         document->undoManager()->removeAllActions();
@@ -132,11 +132,11 @@ TEST(RulerUnitTest, UnitsThatCannotStepAreRefused)
 TEST_F(RulersTest, RulersFollowTheUnitsSetting)
 {
     UserDefaults::standard().setInteger(QStringLiteral("measurementUnits"), 4);
-    view->updateUnits();
+    view->rulers().updateUnits();
     EXPECT_EQ(h->measurementUnits().name(), QStringLiteral("Millimetres"));
     EXPECT_EQ(v->measurementUnits().name(), QStringLiteral("Millimetres"));
     UserDefaults::standard().setInteger(QStringLiteral("measurementUnits"), 5);
-    view->updateUnits();
+    view->rulers().updateUnits();
     EXPECT_EQ(h->measurementUnits().name(), QStringLiteral("Inches"));
     UserDefaults::standard().setInteger(QStringLiteral("measurementUnits"), 0);
 }
@@ -156,58 +156,58 @@ TEST_F(RulersTest, RulerZeroSitsAtTheDocumentOrigin)
 TEST_F(RulersTest, AGuideDraggedOutOfTheHorizontalRulerIsOneUndoStep)
 {
     QAction guidesItem;
-    view->setGuidesMenuItem(&guidesItem);
-    view->toggleGuides();
+    view->rulers().setGuidesMenuItem(&guidesItem);
+    view->rulers().toggleGuides();
     EXPECT_EQ(guidesItem.text(), QStringLiteral("Show Guides"));
 
     dragOutGuide(h, 100);
-    EXPECT_EQ(rounded(view->hMarkers()), std::vector<float>{100});
-    EXPECT_TRUE(view->vMarkers().empty());
-    EXPECT_TRUE(view->showGuides());
+    EXPECT_EQ(rounded(view->rulers().hMarkers()), std::vector<float>{100});
+    EXPECT_TRUE(view->rulers().vMarkers().empty());
+    EXPECT_TRUE(view->rulers().showGuides());
     EXPECT_EQ(guidesItem.text(), QStringLiteral("Hide Guides"));
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Add Marker"));
     // A magenta line across the canvas.
-    EXPECT_EQ(pixelAt(Point(view->hMarkers().front(), 300)), QColor(255, 0, 255));
+    EXPECT_EQ(pixelAt(Point(view->rulers().hMarkers().front(), 300)), QColor(255, 0, 255));
 
     undo();
-    EXPECT_TRUE(view->hMarkers().empty());
+    EXPECT_TRUE(view->rulers().hMarkers().empty());
     redo();
-    EXPECT_EQ(rounded(view->hMarkers()), std::vector<float>{100});
+    EXPECT_EQ(rounded(view->rulers().hMarkers()), std::vector<float>{100});
 }
 
 TEST_F(RulersTest, AGuideDraggedOutOfTheVerticalRulerIsAHorizontalLine)
 {
     dragOutGuide(v, 250);
-    EXPECT_EQ(rounded(view->vMarkers()), std::vector<float>{250});
-    EXPECT_TRUE(view->hMarkers().empty());
+    EXPECT_EQ(rounded(view->rulers().vMarkers()), std::vector<float>{250});
+    EXPECT_TRUE(view->rulers().hMarkers().empty());
 }
 
 TEST_F(RulersTest, MovingAGuideAndUndoingPutsItBack)
 {
-    view->addMarkers({100}, true);
+    view->rulers().addMarkers({100}, true);
     rulerDrag(h, onRuler(h, 100), onRuler(h, 160));
-    EXPECT_EQ(rounded(view->hMarkers()), std::vector<float>{160});
+    EXPECT_EQ(rounded(view->rulers().hMarkers()), std::vector<float>{160});
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Move Marker"));
     undo();
-    EXPECT_EQ(view->hMarkers(), std::vector<float>{100});
+    EXPECT_EQ(view->rulers().hMarkers(), std::vector<float>{100});
     redo();
-    EXPECT_EQ(rounded(view->hMarkers()), std::vector<float>{160});
+    EXPECT_EQ(rounded(view->rulers().hMarkers()), std::vector<float>{160});
 }
 
 TEST_F(RulersTest, AMoveThatEndsWhereItBeganOrIsCancelledLeavesNoStep)
 {
-    view->addMarkers({100}, true);
+    view->rulers().addMarkers({100}, true);
     rulerDrag(h, onRuler(h, 100), onRuler(h, 100));
     EXPECT_FALSE(document->undoManager()->canUndo());
-    EXPECT_EQ(view->hMarkers(), std::vector<float>{100});
+    EXPECT_EQ(view->rulers().hMarkers(), std::vector<float>{100});
 
     sendTo(h, QEvent::MouseButtonPress, onRuler(h, 100), Qt::LeftButton, Qt::LeftButton);
     sendTo(h, QEvent::MouseMove, onRuler(h, 180), Qt::NoButton, Qt::LeftButton);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(h, &escape);
     sendTo(h, QEvent::MouseButtonRelease, onRuler(h, 180), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(view->hMarkers(), std::vector<float>{100});
+    EXPECT_EQ(view->rulers().hMarkers(), std::vector<float>{100});
     EXPECT_FALSE(document->undoManager()->canUndo());
     EXPECT_FALSE(document->isDocumentEdited());
 }
@@ -215,51 +215,51 @@ TEST_F(RulersTest, AMoveThatEndsWhereItBeganOrIsCancelledLeavesNoStep)
 TEST_F(RulersTest, AGuideDraggedOffItsRulerIsRemovedAndUndoPutsItBackWhereItWas)
 {
     // Guides read from a file are guides like any other.
-    view->addMarkers({50, 120}, false);
+    view->rulers().addMarkers({50, 120}, false);
     rulerDrag(v, onRuler(v, 120), QPointF(TDRulerView::ruleThickness + 60, v->pixelForLocation(140)));
-    EXPECT_EQ(view->vMarkers(), std::vector<float>{50});
+    EXPECT_EQ(view->rulers().vMarkers(), std::vector<float>{50});
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Remove Marker"));
     undo();
-    EXPECT_EQ(view->vMarkers(), (std::vector<float>{50, 120}));
+    EXPECT_EQ(view->rulers().vMarkers(), (std::vector<float>{50, 120}));
 }
 
 TEST_F(RulersTest, ClearingGuidesIsOneStepThatKeepsOtherMarkers)
 {
-    view->addMarkers({100, 200}, true);
-    view->addMarkers({50}, false);
+    view->rulers().addMarkers({100, 200}, true);
+    view->rulers().addMarkers({50}, false);
     auto tab = std::make_shared<TDRulerMarker>(30.0f, QStringLiteral("tab"));
     h->addMarker(tab);
 
-    view->clearGuides();
-    EXPECT_TRUE(view->hMarkers().empty());
-    EXPECT_TRUE(view->vMarkers().empty());
+    view->rulers().clearGuides();
+    EXPECT_TRUE(view->rulers().hMarkers().empty());
+    EXPECT_TRUE(view->rulers().vMarkers().empty());
     ASSERT_EQ(h->markers().size(), 1u);
     EXPECT_EQ(h->markers().front(), tab);
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Clear Guides"));
 
     undo();
-    EXPECT_EQ(view->hMarkers(), (std::vector<float>{100, 200}));
-    EXPECT_EQ(view->vMarkers(), std::vector<float>{50});
+    EXPECT_EQ(view->rulers().hMarkers(), (std::vector<float>{100, 200}));
+    EXPECT_EQ(view->rulers().vMarkers(), std::vector<float>{50});
     EXPECT_FALSE(document->undoManager()->canUndo());
     redo();
-    EXPECT_TRUE(view->hMarkers().empty());
+    EXPECT_TRUE(view->rulers().hMarkers().empty());
 
     // Nothing to clear: no step.
     document->undoManager()->removeAllActions();
-    view->clearGuides();
+    view->rulers().clearGuides();
     EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
 TEST_F(RulersTest, GuidesSnapOnlyWhileTheyShow)
 {
-    view->addMarkers({100.7f}, true);
-    view->addMarkers({40.2f}, false);
+    view->rulers().addMarkers({100.7f}, true);
+    view->rulers().addMarkers({40.2f}, false);
     scroll->setScaleFactor(2, true);
     // 98.6 lies 1.4 from the truncated 100, under 5 / 2.
     EXPECT_EQ(view->snapToMarkers(Point(98.6f, 42.0f)), Point(100, 40));
     EXPECT_EQ(view->snapToMarkers(Point(97.0f, 43.0f)), Point(97.0f, 43.0f));
-    view->toggleGuides();
+    view->rulers().toggleGuides();
     EXPECT_EQ(view->snapToMarkers(Point(98.6f, 42.0f)), Point(98.6f, 42.0f));
 }
 
@@ -267,13 +267,13 @@ TEST_F(RulersTest, ThePointerIsEchoedWhileTheRulersShow)
 {
     EXPECT_TRUE(view->hasMouseTracking());
     sendTo(view, QEvent::MouseMove, at(Point(120, 80)), Qt::NoButton, Qt::NoButton);
-    ASSERT_TRUE(view->mouseEchoPoint().has_value());
+    ASSERT_TRUE(view->rulers().mouseEchoPoint().has_value());
     EXPECT_NEAR(h->rulerLines().back(), 120, 0.5);
     EXPECT_NEAR(v->rulerLines().back(), 80, 0.5);
     sendTo(view, QEvent::MouseMove, at(Point(130, 90)), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(h->rulerLines().size(), 1u);
 
-    view->setRulersVisible(false);
+    view->rulers().setRulersVisible(false);
     EXPECT_FALSE(view->hasMouseTracking());
     EXPECT_FALSE(scroll->rulersVisible());
     EXPECT_TRUE(h->rulerLines().empty());
@@ -288,35 +288,35 @@ TEST_F(RulersTest, AKnobDragEchoesTheSelectionBounds)
     press(at(Point(120, 110)));
     move(at(Point(130, 110)));
     move(at(Point(150, 120)));
-    ASSERT_TRUE(view->moveEchoRect().has_value());
+    ASSERT_TRUE(view->rulers().moveEchoRect().has_value());
     // Three lines for the rectangle, and the pointer's.
     EXPECT_EQ(h->rulerLines().size(), 4u);
     EXPECT_EQ(v->rulerLines().size(), 4u);
     release(at(Point(150, 120)));
     QApplication::processEvents();
-    EXPECT_FALSE(view->moveEchoRect().has_value());
+    EXPECT_FALSE(view->rulers().moveEchoRect().has_value());
     EXPECT_EQ(h->rulerLines().size(), 1u);
 }
 
 TEST_F(RulersTest, TheBorrowedRulerGivesTheGuidesNotTheEditorsMarkers)
 {
-    view->addMarkers({100, 200}, true);
-    view->saveRulers();
+    view->rulers().addMarkers({100, 200}, true);
+    view->rulers().saveRulers();
     // The editor puts its tab stops on the ruler in place of the guides.
     QObject editor;
     h->setClientView(&editor);
     h->setMarkers({std::make_shared<TDRulerMarker>(36.0f, QStringLiteral("tab"))});
-    EXPECT_EQ(view->hMarkers(), (std::vector<float>{100, 200}));
+    EXPECT_EQ(view->rulers().hMarkers(), (std::vector<float>{100, 200}));
 
     // Guide edits while it is lent act on the kept guides.
-    view->clearGuides();
-    EXPECT_TRUE(view->hMarkers().empty());
+    view->rulers().clearGuides();
+    EXPECT_TRUE(view->rulers().hMarkers().empty());
     undo();
-    EXPECT_EQ(view->hMarkers(), (std::vector<float>{100, 200}));
+    EXPECT_EQ(view->rulers().hMarkers(), (std::vector<float>{100, 200}));
 
-    view->cleanRulers();
-    EXPECT_EQ(h->clientView(), view);
-    EXPECT_EQ(view->hMarkers(), (std::vector<float>{100, 200}));
+    view->rulers().cleanRulers();
+    EXPECT_EQ(h->clientView(), &view->rulers());
+    EXPECT_EQ(view->rulers().hMarkers(), (std::vector<float>{100, 200}));
     ASSERT_EQ(h->markers().size(), 2u);
     EXPECT_TRUE(h->markers().front()->isGuide());
 }
@@ -324,9 +324,9 @@ TEST_F(RulersTest, TheBorrowedRulerGivesTheGuidesNotTheEditorsMarkers)
 TEST_F(RulersTest, TheRulersShowTheirGuidesAndTheCanvasTheirLines)
 {
     UserDefaults::standard().setInteger(QStringLiteral("measurementUnits"), 1);
-    view->updateUnits();
-    view->addMarkers({100, 300}, true);
-    view->addMarkers({200}, false);
+    view->rulers().updateUnits();
+    view->rulers().addMarkers({100, 300}, true);
+    view->rulers().addMarkers({200}, false);
     addQuietly(filledRectangle(Rect(120, 150, 140, 90), Color::deviceRGB(0.2f, 0.4f, 0.9f)));
     QApplication::processEvents();
     const QImage shot = window->grab().toImage();
@@ -365,10 +365,10 @@ TEST_F(RulersTest, GuideMarkersArePicturesOfTheResourcesWithTheirOrigins)
 
 TEST_F(RulersTest, ReadingTheDocumentAgainReplacesTheGuides)
 {
-    view->addMarkers({100}, true);
-    view->replaceGuides({10, 20}, {30});
-    EXPECT_EQ(view->hMarkers(), (std::vector<float>{10, 20}));
-    EXPECT_EQ(view->vMarkers(), std::vector<float>{30});
+    view->rulers().addMarkers({100}, true);
+    view->rulers().replaceGuides({10, 20}, {30});
+    EXPECT_EQ(view->rulers().hMarkers(), (std::vector<float>{10, 20}));
+    EXPECT_EQ(view->rulers().vMarkers(), std::vector<float>{30});
     EXPECT_FALSE(document->undoManager()->canUndo());
 }
 

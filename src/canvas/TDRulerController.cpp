@@ -1,9 +1,10 @@
+#include "canvas/TDRulerController.h"
+
 #include "canvas/TDGraphicView.h"
 
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDRulerUnit.h"
 #include "canvas/TDRulerView.h"
-#include "canvas/TDTracker.h"
 #include "document/TDDocument.h"
 #include "platform/GraphicsContext.h"
 #include "platform/NotificationCenter.h"
@@ -40,19 +41,29 @@ bool contains(const std::vector<TDRulerMarkerPtr> &markers, const TDRulerMarkerP
 
 } // namespace
 
-TDRulerView *TDGraphicView::horizontalRuler() const
+TDRulerController::TDRulerController(TDGraphicView &view)
+    : m_view(view)
 {
-    const ScalingScrollView *scroll = scrollView();
+}
+
+TDRulerController::~TDRulerController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TDRulerView *TDRulerController::horizontalRuler() const
+{
+    const ScalingScrollView *scroll = m_view.scrollView();
     return scroll ? scroll->horizontalRulerView() : nullptr;
 }
 
-TDRulerView *TDGraphicView::verticalRuler() const
+TDRulerView *TDRulerController::verticalRuler() const
 {
-    const ScalingScrollView *scroll = scrollView();
+    const ScalingScrollView *scroll = m_view.scrollView();
     return scroll ? scroll->verticalRulerView() : nullptr;
 }
 
-void TDGraphicView::setupRulers()
+void TDRulerController::setupRulers()
 {
     TDRulerView *h = horizontalRuler();
     TDRulerView *v = verticalRuler();
@@ -70,7 +81,7 @@ void TDGraphicView::setupRulers()
                                                     [this](const Notification &) { updateUnits(); });
 }
 
-void TDGraphicView::updateUnits()
+void TDRulerController::updateUnits()
 {
     const TDRulerUnit unit =
         TDRulerUnit::unitForMeasurementCode(UserDefaults::standard().integer(QStringLiteral("measurementUnits")));
@@ -79,49 +90,51 @@ void TDGraphicView::updateUnits()
             ruler->setMeasurementUnits(unit);
 }
 
-void TDGraphicView::updateRulers()
+void TDRulerController::updateRulers()
 {
-    const float z = zoom();
+    const float z = m_view.zoom();
+    // The frame's top left corner is the bounds origin.
+    const Point origin = m_view.documentPointFromWidget(QPointF(0, 0));
     if (TDRulerView *h = horizontalRuler()) {
-        h->setOriginOffset(-m_boundsOrigin.x);
-        h->setPixelsPerPoint(double(z) * m_horizontalDPI);
+        h->setOriginOffset(-origin.x);
+        h->setPixelsPerPoint(double(z) * m_view.horizontalDPI());
         h->update();
     }
     if (TDRulerView *v = verticalRuler()) {
-        v->setOriginOffset(-m_boundsOrigin.y);
-        v->setPixelsPerPoint(double(z) * m_verticalDPI);
+        v->setOriginOffset(-origin.y);
+        v->setPixelsPerPoint(double(z) * m_view.verticalDPI());
         v->update();
     }
 }
 
-bool TDGraphicView::rulersVisible() const
+bool TDRulerController::rulersVisible() const
 {
-    if (const ScalingScrollView *scroll = scrollView())
+    if (const ScalingScrollView *scroll = m_view.scrollView())
         return scroll->rulersVisible();
-    return m_document && m_document->shouldShowRulers();
+    return m_view.tdDocument() && m_view.tdDocument()->shouldShowRulers();
 }
 
-void TDGraphicView::setRulersVisible(bool visible)
+void TDRulerController::setRulersVisible(bool visible)
 {
-    ScalingScrollView *scroll = scrollView();
+    ScalingScrollView *scroll = m_view.scrollView();
     if (!scroll)
         return;
     if (!visible)
         stopEchoingMouseRulers();
     scroll->setRulersVisible(visible);
     if (visible)
-        beginEchoingMouseRulers(documentPointFromWidget(mapFromGlobal(QCursor::pos())));
+        beginEchoingMouseRulers(m_view.documentPointFromWidget(m_view.mapFromGlobal(QCursor::pos())));
     // A gesture over several presses follows the pointer whatever the
     // rulers do.
-    setMouseTracking(visible || (m_tracker && m_tracker->spansPresses()));
-    calculateSize();
+    m_view.updateMouseTracking();
+    m_view.calculateSize();
     updateRulers();
-    setNeedsDisplay();
+    m_view.setNeedsDisplay();
 }
 
 // --- Echo -----------------------------------------------------------------------------------------
 
-void TDGraphicView::beginEchoingMouseRulers(Point point)
+void TDRulerController::beginEchoingMouseRulers(Point point)
 {
     if (!std::isfinite(point.x) || !std::isfinite(point.y))
         return;
@@ -134,7 +147,7 @@ void TDGraphicView::beginEchoingMouseRulers(Point point)
     m_rulerLinePoint = point;
 }
 
-void TDGraphicView::continueEchoingMouseRulers(Point point)
+void TDRulerController::continueEchoingMouseRulers(Point point)
 {
     if (!m_rulerLinePoint) {
         beginEchoingMouseRulers(point);
@@ -149,7 +162,7 @@ void TDGraphicView::continueEchoingMouseRulers(Point point)
     m_rulerLinePoint = point;
 }
 
-void TDGraphicView::stopEchoingMouseRulers()
+void TDRulerController::stopEchoingMouseRulers()
 {
     if (!m_rulerLinePoint)
         return;
@@ -160,7 +173,7 @@ void TDGraphicView::stopEchoingMouseRulers()
     m_rulerLinePoint.reset();
 }
 
-void TDGraphicView::beginEchoingMoveToRulers(const Rect &rect)
+void TDRulerController::beginEchoingMoveToRulers(const Rect &rect)
 {
     if (m_rulerLineRect)
         stopEchoingMoveToRulers();
@@ -168,7 +181,7 @@ void TDGraphicView::beginEchoingMoveToRulers(const Rect &rect)
     continueEchoingMoveToRulers(rect);
 }
 
-void TDGraphicView::continueEchoingMoveToRulers(const Rect &rect)
+void TDRulerController::continueEchoingMoveToRulers(const Rect &rect)
 {
     if (!std::isfinite(rect.minX()) || !std::isfinite(rect.minY()) || !std::isfinite(rect.maxX()) ||
         !std::isfinite(rect.maxY()))
@@ -189,7 +202,7 @@ void TDGraphicView::continueEchoingMoveToRulers(const Rect &rect)
     m_rulerLineRect = rect;
 }
 
-void TDGraphicView::stopEchoingMoveToRulers()
+void TDRulerController::stopEchoingMoveToRulers()
 {
     if (!m_rulerLineRect)
         return;
@@ -205,7 +218,7 @@ void TDGraphicView::stopEchoingMoveToRulers()
 
 // --- Guides as data -----------------------------------------------------------------------------------
 
-std::vector<TDRulerMarkerPtr> TDGraphicView::guidesOf(const TDRulerView *ruler) const
+std::vector<TDRulerMarkerPtr> TDRulerController::guidesOf(const TDRulerView *ruler) const
 {
     if (!ruler)
         return {};
@@ -218,21 +231,21 @@ std::vector<TDRulerMarkerPtr> TDGraphicView::guidesOf(const TDRulerView *ruler) 
     return guides;
 }
 
-std::vector<float> TDGraphicView::hMarkers() const
+std::vector<float> TDRulerController::hMarkers() const
 {
     if (const TDRulerView *h = horizontalRuler())
         return locationsOf(guidesOf(h));
-    return m_document ? m_document->horizontalMarkers() : std::vector<float>();
+    return m_view.tdDocument() ? m_view.tdDocument()->horizontalMarkers() : std::vector<float>();
 }
 
-std::vector<float> TDGraphicView::vMarkers() const
+std::vector<float> TDRulerController::vMarkers() const
 {
     if (const TDRulerView *v = verticalRuler())
         return locationsOf(guidesOf(v));
-    return m_document ? m_document->verticalMarkers() : std::vector<float>();
+    return m_view.tdDocument() ? m_view.tdDocument()->verticalMarkers() : std::vector<float>();
 }
 
-void TDGraphicView::addMarkers(const std::vector<float> &locations, bool horizontal)
+void TDRulerController::addMarkers(const std::vector<float> &locations, bool horizontal)
 {
     TDRulerView *ruler = horizontal ? horizontalRuler() : verticalRuler();
     if (!ruler)
@@ -242,7 +255,7 @@ void TDGraphicView::addMarkers(const std::vector<float> &locations, bool horizon
             insertGuide(*ruler, TDRulerMarker::guide(location));
 }
 
-void TDGraphicView::replaceGuides(const std::vector<float> &horizontal, const std::vector<float> &vertical)
+void TDRulerController::replaceGuides(const std::vector<float> &horizontal, const std::vector<float> &vertical)
 {
     for (TDRulerView *ruler : {horizontalRuler(), verticalRuler()})
         if (ruler)
@@ -252,7 +265,7 @@ void TDGraphicView::replaceGuides(const std::vector<float> &horizontal, const st
     addMarkers(vertical, false);
 }
 
-void TDGraphicView::insertGuide(TDRulerView &ruler, const TDRulerMarkerPtr &marker)
+void TDRulerController::insertGuide(TDRulerView &ruler, const TDRulerMarkerPtr &marker)
 {
     if (!marker)
         return;
@@ -266,7 +279,7 @@ void TDGraphicView::insertGuide(TDRulerView &ruler, const TDRulerMarkerPtr &mark
     invalidateGuide(&ruler == horizontalRuler(), marker->markerLocation());
 }
 
-void TDGraphicView::takeGuide(TDRulerView &ruler, const TDRulerMarkerPtr &marker)
+void TDRulerController::takeGuide(TDRulerView &ruler, const TDRulerMarkerPtr &marker)
 {
     if (!marker)
         return;
@@ -277,19 +290,19 @@ void TDGraphicView::takeGuide(TDRulerView &ruler, const TDRulerMarkerPtr &marker
     invalidateGuide(&ruler == horizontalRuler(), marker->markerLocation());
 }
 
-void TDGraphicView::invalidateGuide(bool horizontalRuler, float location)
+void TDRulerController::invalidateGuide(bool horizontalRuler, float location)
 {
     if (!std::isfinite(location))
         return;
-    const Rect visible = visibleRect();
-    const float reach = 2 / zoom();
+    const Rect visible = m_view.visibleRect();
+    const float reach = 2 / m_view.zoom();
     if (horizontalRuler)
-        setNeedsDisplayInRect(Rect(location - reach, visible.minY(), 2 * reach, visible.height()));
+        m_view.setNeedsDisplayInRect(Rect(location - reach, visible.minY(), 2 * reach, visible.height()));
     else
-        setNeedsDisplayInRect(Rect(visible.minX(), location - reach, visible.width(), 2 * reach));
+        m_view.setNeedsDisplayInRect(Rect(visible.minX(), location - reach, visible.width(), 2 * reach));
 }
 
-void TDGraphicView::drawMarkers(GraphicsContext &context)
+void TDRulerController::drawGuides(GraphicsContext &context) const
 {
     if (!m_showGuides)
         return;
@@ -314,7 +327,7 @@ void TDGraphicView::drawMarkers(GraphicsContext &context)
     }
     if (xs.empty() && ys.empty())
         return;
-    const Rect visible = visibleRect();
+    const Rect visible = m_view.visibleRect();
     // Each line on the centre of the device pixel it falls in, so that it
     // is one crisp pixel wide at every zoom.
     const AffineTransform ctm = context.ctm();
@@ -350,13 +363,13 @@ void TDGraphicView::drawMarkers(GraphicsContext &context)
 
 // --- Guide edits and undo -------------------------------------------------------------------------------
 
-void TDGraphicView::registerGuideUndo(const QString &operation, std::function<void(TDGraphicView &)> undo,
+void TDRulerController::registerGuideUndo(const QString &operation, std::function<void(TDRulerController &)> undo,
                                       const QString &actionName)
 {
-    TDUndoManager *manager = m_document ? m_document->undoManager() : nullptr;
+    TDUndoManager *manager = m_view.tdDocument() ? m_view.tdDocument()->undoManager() : nullptr;
     if (!manager)
         return;
-    QPointer<TDGraphicView> guard(this);
+    QPointer<TDRulerController> guard(this);
     // A guide edit is one step of its own, whatever event brought it, and
     // a change of the document.
     manager->beginUndoGrouping();
@@ -368,7 +381,7 @@ void TDGraphicView::registerGuideUndo(const QString &operation, std::function<vo
     manager->endUndoGrouping();
 }
 
-void TDGraphicView::rulerViewHandleMouseDown(TDRulerView &ruler, QMouseEvent *event)
+void TDRulerController::rulerViewHandleMouseDown(TDRulerView &ruler, QMouseEvent *event)
 {
     // The new guide is not removable while it is dragged out: wherever it
     // is let go, it is added there.
@@ -376,7 +389,7 @@ void TDGraphicView::rulerViewHandleMouseDown(TDRulerView &ruler, QMouseEvent *ev
     ruler.trackMarker(marker, event);
 }
 
-void TDGraphicView::rulerViewDidAddMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker)
+void TDRulerController::rulerViewDidAddMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker)
 {
     marker->setRemovable(true);
     const bool horizontal = &ruler == horizontalRuler();
@@ -384,7 +397,7 @@ void TDGraphicView::rulerViewDidAddMarker(TDRulerView &ruler, const TDRulerMarke
         QPointer<TDRulerView> rulerGuard(&ruler);
         registerGuideUndo(
             QStringLiteral("removeMarker"),
-            [rulerGuard, marker](TDGraphicView &view) {
+            [rulerGuard, marker](TDRulerController &view) {
                 if (!rulerGuard)
                     return;
                 view.takeGuide(*rulerGuard, marker);
@@ -393,13 +406,13 @@ void TDGraphicView::rulerViewDidAddMarker(TDRulerView &ruler, const TDRulerMarke
             QStringLiteral("Add Marker"));
         m_showGuides = true;
         fixGuidesMenu();
-        setNeedsDisplay();
+        m_view.setNeedsDisplay();
         return;
     }
     invalidateGuide(horizontal, marker->markerLocation());
 }
 
-void TDGraphicView::rulerViewMarkerTracked(TDRulerView &ruler, const TDRulerMarker &marker, float previousLocation)
+void TDRulerController::rulerViewMarkerTracked(TDRulerView &ruler, const TDRulerMarker &marker, float previousLocation)
 {
     if (!marker.isGuide())
         return;
@@ -408,14 +421,14 @@ void TDGraphicView::rulerViewMarkerTracked(TDRulerView &ruler, const TDRulerMark
     invalidateGuide(horizontal, marker.markerLocation());
 }
 
-void TDGraphicView::rulerViewDidMoveMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker, float fromLocation)
+void TDRulerController::rulerViewDidMoveMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker, float fromLocation)
 {
     const bool horizontal = &ruler == horizontalRuler();
     if (marker->isGuide()) {
         const float to = marker->markerLocation();
         registerGuideUndo(
             QStringLiteral("setMarkerLocation"),
-            [marker, fromLocation, to, horizontal](TDGraphicView &view) {
+            [marker, fromLocation, to, horizontal](TDRulerController &view) {
                 marker->setMarkerLocation(fromLocation);
                 view.invalidateGuide(horizontal, to);
                 view.invalidateGuide(horizontal, fromLocation);
@@ -428,7 +441,7 @@ void TDGraphicView::rulerViewDidMoveMarker(TDRulerView &ruler, const TDRulerMark
             QStringLiteral("Move Marker"));
         if (!m_showGuides) {
             m_showGuides = true;
-            setNeedsDisplay();
+            m_view.setNeedsDisplay();
         }
         fixGuidesMenu();
     }
@@ -436,13 +449,13 @@ void TDGraphicView::rulerViewDidMoveMarker(TDRulerView &ruler, const TDRulerMark
     invalidateGuide(horizontal, marker->markerLocation());
 }
 
-void TDGraphicView::rulerViewDidRemoveMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker)
+void TDRulerController::rulerViewDidRemoveMarker(TDRulerView &ruler, const TDRulerMarkerPtr &marker)
 {
     if (marker->isGuide()) {
         QPointer<TDRulerView> rulerGuard(&ruler);
         registerGuideUndo(
             QStringLiteral("addMarker"),
-            [rulerGuard, marker](TDGraphicView &view) {
+            [rulerGuard, marker](TDRulerController &view) {
                 if (!rulerGuard)
                     return;
                 view.insertGuide(*rulerGuard, marker);
@@ -453,7 +466,7 @@ void TDGraphicView::rulerViewDidRemoveMarker(TDRulerView &ruler, const TDRulerMa
     invalidateGuide(&ruler == horizontalRuler(), marker->markerLocation());
 }
 
-void TDGraphicView::clearGuides()
+void TDRulerController::clearGuides()
 {
     std::vector<std::pair<QPointer<TDRulerView>, TDRulerMarkerPtr>> removed;
     for (TDRulerView *ruler : {horizontalRuler(), verticalRuler()}) {
@@ -470,34 +483,34 @@ void TDGraphicView::clearGuides()
         return;
     registerGuideUndo(
         QStringLiteral("clearGuides"),
-        [removed](TDGraphicView &view) {
+        [removed](TDRulerController &view) {
             for (auto it = removed.rbegin(); it != removed.rend(); ++it)
                 if (it->first)
                     view.insertGuide(*it->first, it->second);
             // Redo clears them again.
             view.registerGuideUndo(
-                QStringLiteral("clearGuides"), [](TDGraphicView &again) { again.clearGuides(); },
+                QStringLiteral("clearGuides"), [](TDRulerController &again) { again.clearGuides(); },
                 QStringLiteral("Clear Guides"));
         },
         QStringLiteral("Clear Guides"));
-    setNeedsDisplay();
+    m_view.setNeedsDisplay();
 }
 
-void TDGraphicView::toggleGuides()
+void TDRulerController::toggleGuides()
 {
     m_showGuides = !m_showGuides;
     fixGuidesMenu();
     if (!hMarkers().empty() || !vMarkers().empty())
-        setNeedsDisplay();
+        m_view.setNeedsDisplay();
 }
 
-void TDGraphicView::setGuidesMenuItem(QAction *item)
+void TDRulerController::setGuidesMenuItem(QAction *item)
 {
     m_guidesMenuItem = item;
     fixGuidesMenu();
 }
 
-void TDGraphicView::fixGuidesMenu()
+void TDRulerController::fixGuidesMenu()
 {
     if (!m_guidesMenuItem)
         return;
@@ -508,7 +521,7 @@ void TDGraphicView::fixGuidesMenu()
 
 // --- Borrowing by the text editor --------------------------------------------------------------------
 
-void TDGraphicView::saveRulers()
+void TDRulerController::saveRulers()
 {
     TDRulerView *h = horizontalRuler();
     if (!h || m_keptGuides)
@@ -516,7 +529,7 @@ void TDGraphicView::saveRulers()
     m_keptGuides = guidesOf(h);
 }
 
-void TDGraphicView::cleanRulers()
+void TDRulerController::cleanRulers()
 {
     TDRulerView *h = horizontalRuler();
     if (!h || !m_keptGuides)
@@ -530,7 +543,7 @@ void TDGraphicView::cleanRulers()
     h->setMarkers(std::move(guides));
     if (TDRulerView *v = verticalRuler())
         v->setClientView(this);
-    setNeedsDisplay();
+    m_view.setNeedsDisplay();
 }
 
 } // namespace scrivane
