@@ -332,30 +332,18 @@ void TDArrangeCommands::bringForward()
 
 void TDArrangeCommands::resetFillTransform()
 {
-    TDUndoManager *undo = undoOf(m_target.document());
-    if (undo)
-        undo->beginUndoGrouping();
+    TDCommandStep step(undoOf(m_target.document()));
     for (const auto &graphic : TDGraphicArray(m_target.selection()))
         graphic->resetFillTransform();
-    if (undo) {
-        undo->setActionName(
-            StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Reset Fill Transform")));
-        undo->endUndoGrouping();
-    }
+    step.name(QStringLiteral("Reset Fill Transform"));
 }
 
 void TDArrangeCommands::resetStrokeTransform()
 {
-    TDUndoManager *undo = undoOf(m_target.document());
-    if (undo)
-        undo->beginUndoGrouping();
+    TDCommandStep step(undoOf(m_target.document()));
     for (const auto &graphic : TDGraphicArray(m_target.selection()))
         graphic->resetStrokeTransform();
-    if (undo) {
-        undo->setActionName(
-            StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Reset Stroke Transform")));
-        undo->endUndoGrouping();
-    }
+    step.name(QStringLiteral("Reset Stroke Transform"));
 }
 
 } // namespace scrivane
