@@ -82,9 +82,11 @@ class TDTracker;
 // Topics live in their own files: the press (TDGraphicView.cpp; each
 // tool's own press is a TDTool), drawing and invalidation (+Drawing), zoom
 // (+Zoom), the selection (+Selection), knob tracking and snapping
-// (+Transform), the widget's events (+Events), drags and drops
-// (+Clipboard).  The commands the menus, the toolbar and the keyboard run
-// live in TDCanvasCommands; the rulers and guides in TDRulerController.
+// (+Transform), the widget's events (+Events), keys (+Keys), drags and
+// drops (+Clipboard), the contextual menus (+Menus), status hints (+Hints),
+// soft proof, isolation and the splash (+Proof).  The commands the menus,
+// the toolbar and the keyboard run live in TDCanvasCommands; the rulers and
+// guides in TDRulerController.
 class TDGraphicView : public QWidget, public TDGraphicViewInterface {
     Q_OBJECT
 
