@@ -60,7 +60,7 @@ void TDArrangeCommands::translateGraphic(TDGraphic &graphic, float dx, float dy)
 
 void TDArrangeCommands::group()
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (m_target.selection().size() < 2 || !document)
         return;
     TDCommandStep step(undoOf(document));
@@ -78,7 +78,7 @@ void TDArrangeCommands::group()
 
 void TDArrangeCommands::ungroup()
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (m_target.selection().empty() || !document)
         return;
     TDCommandStep step(undoOf(document));
@@ -101,7 +101,7 @@ void TDArrangeCommands::ungroup()
 
 void TDArrangeCommands::align(AlignEdge edge)
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (!document)
         return;
     if (m_target.tool() == Tool::Edit) {
@@ -142,7 +142,7 @@ void TDArrangeCommands::flip(Axis axis)
                                                : AffineTransform::makeScale(1, -1));
         mirror.append(AffineTransform::makeTranslation(cx, cy));
         // One step of its own, whatever event the command came with.
-        TDCommandStep step(undoOf(m_target.document()));
+        TDCommandStep step(undoOf(m_target.tdDocument()));
         for (const TDGraphicPtr &graphic : graphics) {
             graphic->startManipulation();
             graphic->transformWithTransformation(mirror);
@@ -155,7 +155,7 @@ void TDArrangeCommands::flip(Axis axis)
 
 void TDArrangeCommands::distribute(Axis axis)
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (m_target.selection().size() < 2 || !document)
         return;
     const bool horizontally = axis == Axis::Horizontal;
@@ -193,7 +193,7 @@ void TDArrangeCommands::distribute(Axis axis)
 
 void TDArrangeCommands::centerObjects()
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (!document || m_target.selection().empty())
         return;
     Rect bounds;
@@ -226,7 +226,7 @@ void TDArrangeCommands::centerObjects()
 bool TDArrangeCommands::gathersAcrossContainers() const
 {
     // While a group is edited the graphics stay in their own containers.
-    const TDDocument *document = m_target.document();
+    const TDDocument *document = m_target.tdDocument();
     const TDGroup *current = document ? document->currentLayer() : nullptr;
     if (!current)
         return true;
@@ -240,7 +240,7 @@ void TDArrangeCommands::sendToBack()
     const std::shared_ptr<TDGroup> target = ordered.empty() ? nullptr : containerOf(ordered.back());
     if (!target)
         return;
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     bool moved = false;
     for (size_t i = 0; i < ordered.size(); ++i) {
         const TDGraphicPtr &g = ordered[i];
@@ -267,7 +267,7 @@ void TDArrangeCommands::bringToFront()
     const std::shared_ptr<TDGroup> target = ordered.empty() ? nullptr : containerOf(ordered.back());
     if (!target)
         return;
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     bool moved = false;
     int k = 0;
     for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
@@ -293,7 +293,7 @@ void TDArrangeCommands::bringToFront()
 
 void TDArrangeCommands::sendBackward()
 {
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     bool moved = false;
     for (const TDGraphicPtr &g : m_target.orderedSelection()) {
         const std::shared_ptr<TDGroup> own = containerOf(g);
@@ -310,7 +310,7 @@ void TDArrangeCommands::sendBackward()
 
 void TDArrangeCommands::bringForward()
 {
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     bool moved = false;
     const TDGraphicArray ordered = m_target.orderedSelection();
     for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
@@ -332,7 +332,7 @@ void TDArrangeCommands::bringForward()
 
 void TDArrangeCommands::resetFillTransform()
 {
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     for (const auto &graphic : TDGraphicArray(m_target.selection()))
         graphic->resetFillTransform();
     step.name(QStringLiteral("Reset Fill Transform"));
@@ -340,7 +340,7 @@ void TDArrangeCommands::resetFillTransform()
 
 void TDArrangeCommands::resetStrokeTransform()
 {
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     for (const auto &graphic : TDGraphicArray(m_target.selection()))
         graphic->resetStrokeTransform();
     step.name(QStringLiteral("Reset Stroke Transform"));

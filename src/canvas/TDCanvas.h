@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/TDCommandTarget.h"
 #include "canvas/TDEditState.h"
 #include "canvas/TDSelection.h"
 #include "model/TDCanvasTypes.h"
@@ -18,91 +19,74 @@ class QCursor;
 namespace scrivane {
 
 class ScalingScrollView;
-class TDDocument;
-class TDGraphicView;
 class TDKnobGeometry;
-class TDTextView;
 
-// What the tools' creations and the trackers may do to the canvas: read
-// its geometry, repaint, scroll, change the selection (TDSelection, quietly
-// while a gesture shows it, or as undoable changes), show a gesture's
-// feedback (the band, the band's nodes, the graphic being created) and
-// compute knob drags.  Nothing else of the widget is theirs: its events,
-// its commands and its menus stay behind this.
+// The canvas as everything but the widget sees it.  The commands see only
+// its TDCommandTarget part; the tools' creations and the trackers see the
+// rest too: the view's geometry, scrolling, a gesture's feedback (the
+// band, the band's nodes, the graphic being created), the quiet selection
+// a gesture shows, and knob drags.  Nothing else of the widget is theirs:
+// its events, its menus and its painting stay behind this.
 //
-// The canvas owns one of these for its whole life; it holds no state of
-// its own beyond the bounds a knob drag started from.
-class TDCanvas {
+// TDViewCanvas is the one implementation over the widget; tests put their
+// own behind TDCommandTarget.  The knob-drag arithmetic is written once
+// here, on top of the operations it needs.
+class TDCanvas : public TDCommandTarget {
 public:
-    explicit TDCanvas(TDGraphicView &view) : m_view(view) {}
-    TDCanvas(const TDCanvas &) = delete;
-    TDCanvas &operator=(const TDCanvas &) = delete;
+    // --- The view's geometry ---------------------------------------------------------------
+    virtual float zoom() const = 0;
+    virtual Point convertPointFromWindow(Point point) const = 0;
+    virtual ScalingScrollView *scrollView() const = 0;
+    virtual void scrollRectToVisible(const Rect &rect) = 0;
+    virtual void scrollPoint(Point point) = 0;
+    // Scrolls so that the event's point can be seen (drags beyond the edge).
+    virtual void autoscroll(const TDEvent &event) = 0;
+    virtual void setCursor(const QCursor &cursor) = 0;
 
-    // --- The document and the view's geometry ---------------------------------------------
-    TDDocument *tdDocument() const;
-    float zoom() const;
-    Point convertPointFromWindow(Point point) const;
-    Rect visibleRect() const;
-    ScalingScrollView *scrollView() const;
-    void scrollRectToVisible(const Rect &rect);
-    void scrollPoint(Point point);
-    void autoscroll(const TDEvent &event);
-    void setCursor(const QCursor &cursor);
-    void calculateSize();
+    // --- Repainting ---------------------------------------------------------------------------
+    virtual void setNeedsDisplay() = 0;
+    virtual Rect insetRectForHalo(const Rect &rect) const = 0;
+    virtual Rect insetRectForEditHandles(const Rect &rect) const = 0;
+    virtual Rect boundsFor(const TDGraphicArray &graphics, bool drawing) const = 0;
+    virtual Rect editingBoundsFor(const TDGraphicArray &graphics) const = 0;
+    virtual Rect selectedDrawingBounds() const = 0;
 
-    // --- Repainting ----------------------------------------------------------------------------
-    void setNeedsDisplayInRect(const Rect &rect);
-    void setNeedsDisplay();
-    void invalidateSelection();
-    Rect insetRectForHalo(const Rect &rect) const;
-    Rect insetRectForEditHandles(const Rect &rect) const;
-    Rect boundsFor(const TDGraphicArray &graphics, bool drawing) const;
-    Rect editingBoundsFor(const TDGraphicArray &graphics) const;
-    Rect selectedDrawingBounds() const;
-
-    // --- The selection --------------------------------------------------------------------------
-    const TDSelection &selectionState() const;
-    const TDGraphicArray &selection() const;
+    // --- The selection as a gesture shows it ------------------------------------------------
+    virtual const TDSelection &selectionState() const = 0;
     // What a band shows while it is dragged: the selection replaced
     // without an undo step (the band's end makes the one step).
-    void setSelectionQuietly(const TDGraphicArray &graphics);
-    // Undoable changes, as the canvas's own.
-    void selectGraphic(const TDGraphicPtr &graphic);
-    void selectGraphics(const TDGraphicArray &graphics);
-    void clearSelection();
-    QList<int> selectedNodesForGraphic(const TDGraphic *graphic) const;
-    void setGraphicNodes(const TDSelection::NodeMap &nodes);
-    TDSelection::NodeMap nodesIntersectingRect(const Rect &rect);
-    void setRubberbandNodes(std::optional<TDSelection::NodeMap> nodes);
-    TDGraphicPtr graphicUnderPoint(Point point, bool beneath = false) const;
-    TDGraphicArray graphicsIntersectingRect(const Rect &rect, const TDGraphic *first = nullptr) const;
-    TDGraphicArray graphicsUnderRect(const Rect &rect, const TDGraphic *first = nullptr) const;
+    virtual void setSelectionQuietly(const TDGraphicArray &graphics) = 0;
+    virtual TDSelection::NodeMap nodesIntersectingRect(const Rect &rect) = 0;
+    virtual void setRubberbandNodes(std::optional<TDSelection::NodeMap> nodes) = 0;
+    // Hit lists over the editable graphics, bottom first, with `first`
+    // leading when it is found: touched by the rectangle, or wholly in it.
+    virtual TDGraphicArray graphicsIntersectingRect(const Rect &rect, const TDGraphic *first = nullptr) const = 0;
+    virtual TDGraphicArray graphicsUnderRect(const Rect &rect, const TDGraphic *first = nullptr) const = 0;
     // The selection was dragged by (dx, dy) (the paste offset follows it).
-    void selectionMoved(float dx, float dy);
+    virtual void selectionMoved(float dx, float dy) = 0;
 
-    // --- A gesture's feedback -----------------------------------------------------------------------
+    // --- A gesture's feedback -----------------------------------------------------------------
     // The rubber band or zoom band being dragged; zero when none.
-    const Rect &rubberbandRect() const;
-    void setRubberbandRect(const Rect &rect);
-    void setEditState(TDEditState state);
+    virtual const Rect &rubberbandRect() const = 0;
+    virtual void setRubberbandRect(const Rect &rect) = 0;
+    virtual void setEditState(TDEditState state) = 0;
     // The graphic drawn on top while it is created (not retained).
-    TDGraphic *creatingGraphic() const;
-    void setCreatingGraphic(const TDGraphicPtr &graphic);
-    TDTextView *textEditor() const;
+    virtual TDGraphic *creatingGraphic() const = 0;
+    virtual void setCreatingGraphic(const TDGraphicPtr &graphic) = 0;
 
-    // --- Creating a graphic -----------------------------------------------------------------------------
+    // --- Creating a graphic -------------------------------------------------------------------
     // The creating graphic set, and an undo scope that drops the graphic's
     // registrations until it joins the document (endCreationScope).
-    void beginCreating(const TDGraphicPtr &graphic);
-    void endCreationScope();
+    virtual void beginCreating(const TDGraphicPtr &graphic) = 0;
+    virtual void endCreationScope() = 0;
     // A graphic created while the selection was left alone: it becomes
     // the selection when the tool returns to select or edit.
-    void addCreatedGraphic(const TDGraphicPtr &graphic);
+    virtual void addCreatedGraphic(const TDGraphicPtr &graphic) = 0;
 
-    // --- Knob drags ----------------------------------------------------------------------------------------
+    // --- Knob drags ----------------------------------------------------------------------------
     // The bounds of the tracked graphics when the knob drag started.
-    const Rect &originalSelectedBounds() const { return m_originalSelectedBounds; }
-    void setOriginalSelectedBounds(const Rect &bounds) { m_originalSelectedBounds = bounds; }
+    virtual const Rect &originalSelectedBounds() const = 0;
+    virtual void setOriginalSelectedBounds(const Rect &bounds) = 0;
     // The knob geometry of the drag `drag` (whose bounds become
     // originalSelectedBounds): the transformation that moves `knob` from
     // `start` to `current` (document points), the knob's own place snapped.
@@ -117,27 +101,23 @@ public:
                                                 const TDEvent &event) const;
     AffineTransform transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start, Point offset,
                                                 const TDEvent &event) const;
-    Point snapToGrid(Point point) const;
+    virtual Point snapToGrid(Point point) const = 0;
+    virtual bool isEventEscape(const TDEvent &event) const = 0;
     // Knob drags transform the stroke and the shape (cleared while the
     // "stroke scale key" or a "shape scale key" is held).
-    bool transformStroke() const;
-    bool transformShape() const;
-    void setTransformStroke(bool on);
-    void setTransformShape(bool on);
+    virtual bool transformStroke() const = 0;
+    virtual bool transformShape() const = 0;
+    virtual void setTransformStroke(bool on) = 0;
+    virtual void setTransformShape(bool on) = 0;
     // A drag ended with Ctrl held: key equivalents are swallowed until Ctrl
     // is let go.
-    void setTrackingWithCommand(bool on);
+    virtual void setTrackingWithCommand(bool on) = 0;
 
-    // --- Rulers
-    // ----------------------------------------------------------------------------------------------
-    bool rulersVisible() const;
-    void beginEchoingMoveToRulers(const Rect &rect);
-    void continueEchoingMoveToRulers(const Rect &rect);
-    void stopEchoingMoveToRulers();
-
-private:
-    TDGraphicView &m_view;
-    Rect m_originalSelectedBounds;
+    // --- Rulers ----------------------------------------------------------------------------------
+    virtual bool rulersVisible() const = 0;
+    virtual void beginEchoingMoveToRulers(const Rect &rect) = 0;
+    virtual void continueEchoingMoveToRulers(const Rect &rect) = 0;
+    virtual void stopEchoingMoveToRulers() = 0;
 };
 
 } // namespace scrivane

@@ -4,9 +4,9 @@
 
 namespace scrivane {
 
-TDCanvasCommands::TDCanvasCommands(std::unique_ptr<TDCommandTarget> target)
-    : m_target(std::move(target)), m_arrange(*m_target), m_paths(*m_target), m_clipboard(*m_target, m_paths),
-      m_text(*m_target), m_validator(*m_target, m_paths, m_text)
+TDCanvasCommands::TDCanvasCommands(TDCommandTarget &target)
+    : m_arrange(target), m_paths(target), m_clipboard(target, m_paths), m_text(target),
+      m_validator(target, m_paths, m_text)
 {
 }
 

@@ -6,18 +6,16 @@
 #include "canvas/TDPathCommands.h"
 #include "canvas/TDTextCommands.h"
 
-#include <memory>
-
 namespace scrivane {
 
 class TDCommandTarget;
 
 // The commands layer of a canvas: what the menus, the toolbar and the
 // keyboard ask of a document's drawing, by topic, all acting through one
-// narrow target.  The canvas owns it, and the target it is made with.
+// narrow target (not owned; it outlives the commands).  The canvas owns it.
 class TDCanvasCommands {
 public:
-    explicit TDCanvasCommands(std::unique_ptr<TDCommandTarget> target);
+    explicit TDCanvasCommands(TDCommandTarget &target);
     ~TDCanvasCommands();
     TDCanvasCommands(const TDCanvasCommands &) = delete;
     TDCanvasCommands &operator=(const TDCanvasCommands &) = delete;
@@ -29,7 +27,6 @@ public:
     const TDCommandValidator &validator() const { return m_validator; }
 
 private:
-    std::unique_ptr<TDCommandTarget> m_target;
     TDArrangeCommands m_arrange;
     TDPathCommands m_paths;
     TDClipboardCommands m_clipboard;

@@ -207,7 +207,7 @@ bool TDClipboardCommands::makeNewImageFromData(const std::optional<QByteArray> &
         return false;
     // The data must really be an image: a graphic without one shows nothing
     // and cannot be sized.
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     TDGroup *layer = document ? document->currentLayer() : nullptr;
     if (!layer)
         return false;
@@ -259,7 +259,7 @@ QStringList TDClipboardCommands::importFileTypes()
 
 int TDClipboardCommands::importFiles(const QStringList &paths)
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (!document || m_target.refuseNewGraphics())
         return 0;
     TDCommandStep step(document->undoManager());

@@ -47,9 +47,9 @@ void TDClipboardCommands::deleteSelection()
             m_target.updateStatusText();
         return;
     }
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (!m_target.selection().empty() && document) {
-        TDCommandStep step(undoOf(m_target.document()));
+        TDCommandStep step(undoOf(m_target.tdDocument()));
         m_target.invalidateSelection();
         for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection()))
             document->removeGraphic(graphic.get());
@@ -76,7 +76,7 @@ void TDClipboardCommands::copy()
 
 void TDClipboardCommands::cut()
 {
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     copy();
     deleteSelection();
     step.name(QStringLiteral("Cut"));
@@ -99,7 +99,7 @@ void TDClipboardCommands::duplicate(bool inPlace)
 void TDClipboardCommands::paste(Pasteboard &pasteboard, const DragInfo *dragInfo, bool inPlace,
                                 bool duplicating)
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (!document)
         return;
     TDCommandStep step(document->undoManager());
@@ -219,7 +219,7 @@ void TDClipboardCommands::takeNewNames(const TDGraphicArray &graphics, bool alwa
     // name "?" asks for that), unless it is the only graphic of its name:
     // what was cut keeps its name where it is pasted.
     QSet<QString> names;
-    const TDDocument *document = m_target.document();
+    const TDDocument *document = m_target.tdDocument();
     if (!always && document) {
         std::function<void(const TDGraphicArray &)> collect = [&](const TDGraphicArray &list) {
             for (const TDGraphicPtr &graphic : list) {

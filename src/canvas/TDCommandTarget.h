@@ -26,7 +26,7 @@ public:
     virtual ~TDCommandTarget() = default;
 
     // The document shown, or null before one is set.
-    virtual TDDocument *document() const = 0;
+    virtual TDDocument *tdDocument() const = 0;
     virtual Tool tool() const = 0;
     virtual TDEditState editState() const = 0;
 
@@ -43,13 +43,14 @@ public:
     virtual void addToSelection(const TDGraphicArray &graphics) = 0;
     virtual void clearSelection() = 0;
     virtual void setSelectedNodes(const TDSelection::NodeMap &nodes) = 0;
-    // The topmost editable graphic at the point (document points), or null.
-    virtual TDGraphicPtr graphicUnderPoint(Point point) const = 0;
+    // The topmost editable graphic at the point (document points), or null;
+    // with `beneath`, the one under the topmost selected graphic.
+    virtual TDGraphicPtr graphicUnderPoint(Point point, bool beneath = false) const = 0;
 
     // Redrawing and the canvas's size after the drawing changed.
     virtual void invalidateSelection() = 0;
     virtual void invalidateGraphics(const TDGraphicArray &graphics) = 0;
-    virtual void invalidateRect(const Rect &rect) = 0;
+    virtual void setNeedsDisplayInRect(const Rect &rect) = 0;
     virtual void drawingResized() = 0;
 
     // The status line: the tool's hint again, or the refusal of a locked

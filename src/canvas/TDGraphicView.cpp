@@ -9,7 +9,7 @@
 #include "canvas/TDTool.h"
 #include "canvas/TDToolStrip.h"
 #include "canvas/TDTracker.h"
-#include "canvas/TDViewCommandTarget.h"
+#include "canvas/TDViewCanvas.h"
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
 #include "model/TDApplicationServices.h"
@@ -32,6 +32,7 @@ namespace scrivane {
 
 TDGraphicView::TDGraphicView(QWidget *parent)
     : QWidget(parent), m_rulers(std::make_unique<TDRulerController>(*this)),
+      m_canvas(std::make_unique<TDViewCanvas>(*this)),
       m_index(std::make_unique<TDSpatialIndex>([this](std::vector<const TDGraphic *> &graphics) {
           // What paints beyond its area here: selection marks and badges,
           // path ends, the handles of a graphic being built.
@@ -42,9 +43,8 @@ TDGraphicView::TDGraphicView(QWidget *parent)
           if (const TDGraphicPtr editing = m_editingGraphic.lock())
               graphics.push_back(editing.get());
       })),
-      m_commands(std::make_unique<TDCanvasCommands>(std::make_unique<TDViewCommandTarget>(*this)))
+      m_commands(std::make_unique<TDCanvasCommands>(*m_canvas))
 {
-    m_canvas = std::make_unique<TDCanvas>(*this);
     m_tools = TDTool::makeAll(*this);
     // Every pixel is painted by drawRect: Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -298,6 +298,18 @@ void TDGraphicView::mouseDown(const TDEvent &event)
         m_afterTracking = [this] { finishPress(); };
     else
         finishPress();
+}
+
+void TDGraphicView::beginCreating(const TDGraphicPtr &graphic)
+{
+    m_creatingGraphic = graphic;
+    if (!m_creationScope)
+        m_creationScope = std::make_unique<TDUndoManager::CreateGraphicsScope>();
+}
+
+void TDGraphicView::endCreationScope()
+{
+    m_creationScope.reset();
 }
 
 void TDGraphicView::finishPress()

@@ -158,6 +158,14 @@ public:
     // Graphics created while the selection was left alone; they become the
     // selection when the tool returns to select or edit.
     const TDGraphicArray &createdGraphics() const { return m_createdGraphics; }
+    void addCreatedGraphic(const TDGraphicPtr &graphic) { m_createdGraphics.push_back(graphic); }
+    // The graphic drawn on top while a tool creates it (not retained by
+    // the document until it joins it).
+    void setCreatingGraphic(const TDGraphicPtr &graphic) { m_creatingGraphic = graphic; }
+    // The creating graphic set, and an undo scope that drops the graphic's
+    // registrations until it joins the document (endCreationScope).
+    void beginCreating(const TDGraphicPtr &graphic);
+    void endCreationScope();
 
     // --- Input -------------------------------------------------------------------------
     // Whether a press reaches the tool (none: every press does).
@@ -166,7 +174,7 @@ public:
     void mouseDown(const TDEvent &event);
     // Runs a tracker from now on (the one running is cancelled first).
     void beginTracking(std::unique_ptr<TDTracker> tracker);
-    // What tools and trackers may do to the canvas (TDCanvas).
+    // What tools, trackers and commands may do to the canvas (TDCanvas).
     TDCanvas &canvas() const { return *m_canvas; }
     bool isTracking() const { return m_tracker != nullptr; }
     // Scrolls so that the event's point can be seen (drags beyond the edge).
@@ -228,6 +236,9 @@ public:
     const TDGraphicArray &selection() const { return m_selection.graphics(); }
     // The selection itself: its graphics, nodes and remembered bounds.
     const TDSelection &selectionState() const { return m_selection; }
+    // What a band shows while it is dragged: the selection replaced
+    // without an undo step (the band's end makes the one step).
+    void setSelectionQuietly(const TDGraphicArray &graphics) { m_selection.assign(graphics); }
     void selectGraphic(const TDGraphicPtr &graphic);
     void selectGraphics(const TDGraphicArray &graphics) override;
     void addToSelectionGraphics(const TDGraphicArray &graphics);
@@ -290,6 +301,7 @@ public:
     Rect maxDrawingBoundsFor(const TDGraphicArray &graphics) const;
     // The rubber band or zoom band being dragged; zero when none.
     const Rect &rubberbandRect() const { return m_rubberbandRect; }
+    void setRubberbandRect(const Rect &rect) { m_rubberbandRect = rect; }
 
     // --- Geometry of the view -------------------------------------------------------------------
     // The part of the document shown in the scroll view (document units);
@@ -407,6 +419,15 @@ public:
                    std::optional<Point> start, TrackingCompletion completion) override;
     // A knob drag has moved: the selection handles are hidden until it ends.
     bool isTrackingKnobs() const;
+    // Knob drags transform the stroke and the shape (cleared while the
+    // "stroke scale key" or a "shape scale key" is held).
+    bool transformStroke() const { return m_transformStroke; }
+    bool transformShape() const { return m_transformShape; }
+    void setTransformStroke(bool on) { m_transformStroke = on; }
+    void setTransformShape(bool on) { m_transformShape = on; }
+    // A drag ended with Ctrl held: key equivalents are swallowed until Ctrl
+    // is let go.
+    void setTrackingWithCommand(bool on) { m_trackingWithCommand = on; }
     Point snapToGrid(Point point) const override;
     Point snapToMarkers(Point point) const;
     bool isEventEscape(const TDEvent &event) const override;
@@ -557,8 +578,7 @@ private:
     std::unique_ptr<TDTracker> m_tracker;
     // One object per tool, for the canvas's whole life (see TDTool).
     std::array<std::unique_ptr<TDTool>, kToolCount> m_tools;
-    // The tools' and trackers' access to the canvas's gesture state.
-    friend class TDCanvas;
+    // What tools, trackers and commands see of the canvas (TDViewCanvas).
     std::unique_ptr<TDCanvas> m_canvas;
     QPointer<QMenu> m_editContextualMenu;
     QPointer<QMenu> m_selectContextualMenu;

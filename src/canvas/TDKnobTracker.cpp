@@ -145,7 +145,7 @@ void TDKnobTracker::finish()
         } else {
             for (const auto &graphic : m_graphics)
                 graphic->stopManipulation();
-            v.calculateSize();
+            v.drawingResized();
         }
     }
     const bool completed = !m_escaped && !m_endedBeforeMove;

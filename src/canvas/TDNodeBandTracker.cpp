@@ -86,7 +86,7 @@ void TDNodeBandTracker::finish()
         v.setNeedsDisplayInRect(old.insetBy(-1, -1));
     v.setRubberbandNodes(std::nullopt);
     if (m_applied)
-        v.setGraphicNodes(m_nodes);
+        v.setSelectedNodes(m_nodes);
     v.setEditState(TDEditState::EditTool);
 }
 

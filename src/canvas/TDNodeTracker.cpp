@@ -23,7 +23,7 @@ TDNodeTracker::TDNodeTracker(TDCanvas &canvas, int handle, TDGraphicPtr graphic,
         const Point node = m_graphic->node(handle);
         m_offset = Point(m_start.x - node.x, m_start.y - node.y);
         for (const TDGraphicPtr &g : canvas.selection())
-            if (!canvas.selectedNodesForGraphic(g.get()).isEmpty())
+            if (!canvas.selectedNodes(g.get()).isEmpty())
                 m_graphics.push_back(g);
     } else {
         m_graphics.push_back(m_graphic);
@@ -69,7 +69,7 @@ void TDNodeTracker::update(const TDEvent &event)
         const AffineTransform t =
             v.transformationForMovingKnob(m_geometry, Knob::Body, m_start, m_offset, event);
         for (const TDGraphicPtr &g : m_graphics)
-            g->transformNodes(v.selectedNodesForGraphic(g.get()), t);
+            g->transformNodes(v.selectedNodes(g.get()), t);
     } else {
         // A control handle moves freely: Shift means something to the graphic.
         const AffineTransform t =
@@ -136,7 +136,7 @@ void TDNodeTracker::finish()
     }
     if (m_lastModifiers & TDEvent::Command)
         v.setTrackingWithCommand(true);
-    v.calculateSize();
+    v.drawingResized();
     v.setNeedsDisplayInRect(shownArea());
     if (m_undo) {
         m_undo->setActionName(StringTable::lookup(

@@ -63,7 +63,7 @@ void TDPathCommands::reportEngineFailure(engine::Status code)
 {
     const QString message = engineFailureMessage(code);
     qWarning("%s", qPrintable(message));
-    if (TDDocument *document = m_target.document())
+    if (TDDocument *document = m_target.tdDocument())
         document->setStatusText(message);
 }
 
@@ -100,7 +100,7 @@ void TDPathCommands::boolDivide()
 void TDPathCommands::installCombinedPath(const TDGraphicArray &operands, std::optional<TDBezierPath> path,
                                          const QString &actionName)
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     TDCommandStep step(document->undoManager());
     const TDGraphicPtr first = operands.front();
     TDGraphicPtr result;
@@ -125,7 +125,7 @@ void TDPathCommands::installCombinedPath(const TDGraphicArray &operands, std::op
 
 bool TDPathCommands::boolean(PathOperation operation)
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (m_target.selection().size() < 2 || !document)
         return false;
     const TDGraphicArray operands = m_target.selection();
@@ -148,7 +148,7 @@ bool TDPathCommands::boolean(PathOperation operation)
 
 bool TDPathCommands::booleanDivide()
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (m_target.selection().size() < 2 || !document)
         return false;
     const TDGraphicArray operands = m_target.selection();
@@ -173,7 +173,7 @@ bool TDPathCommands::booleanDivide()
 
 void TDPathCommands::boolOutline()
 {
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     if (m_target.selection().empty() || !document)
         return;
     // Every outline is made before anything changes, so that a refusal

@@ -10,7 +10,7 @@ namespace scrivane {
 
 bool TDPathCommands::canParsePDF() const
 {
-    return m_target.document() && m_target.selection().size() == 1 &&
+    return m_target.tdDocument() && m_target.selection().size() == 1 &&
            TDPdfImporter::canImport(*m_target.selection().front());
 }
 
@@ -24,7 +24,7 @@ bool TDPathCommands::parsePDF(QString *error)
     // The selection changes under the import: the graphic is held here.
     const TDGraphicPtr graphic = m_target.selection().front();
     QString why;
-    if (!TDPdfImporter::replaceWithPage(*m_target.document(), *graphic, &why)) {
+    if (!TDPdfImporter::replaceWithPage(*m_target.tdDocument(), *graphic, &why)) {
         qWarning().noquote() << QStringLiteral("Parse PDF:") << why;
         if (error)
             *error = why;

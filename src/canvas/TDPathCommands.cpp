@@ -26,9 +26,9 @@ TDUndoManager *undoOf(TDDocument *document)
 
 void TDPathCommands::split()
 {
-    if (m_target.selection().empty() || !m_target.document())
+    if (m_target.selection().empty() || !m_target.tdDocument())
         return;
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     TDGraphicArray pieces;
     for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection())) {
         const auto bezier = std::dynamic_pointer_cast<TDBezierGraphic>(graphic);
@@ -38,7 +38,7 @@ void TDPathCommands::split()
         if (parts.empty())
             continue;
         pieces.insert(pieces.end(), parts.begin(), parts.end());
-        m_target.document()->removeGraphic(bezier.get());
+        m_target.tdDocument()->removeGraphic(bezier.get());
     }
     if (!pieces.empty())
         m_target.addToSelection(pieces);
@@ -47,9 +47,9 @@ void TDPathCommands::split()
 
 void TDPathCommands::combine()
 {
-    if (m_target.selection().size() < 2 || !m_target.document())
+    if (m_target.selection().size() < 2 || !m_target.tdDocument())
         return;
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     const TDGraphicArray graphics = m_target.selection();
     const auto target = std::dynamic_pointer_cast<TDBezierGraphic>(graphics.front()->convertToBezier());
     if (!target)
@@ -61,7 +61,7 @@ void TDPathCommands::combine()
     for (std::size_t i = 1; i < graphics.size(); ++i) {
         if (const std::shared_ptr<TDBezierPath> other = graphics[i]->cachedBezierPath())
             path->appendPath(*other);
-        m_target.document()->removeGraphic(graphics[i].get());
+        m_target.tdDocument()->removeGraphic(graphics[i].get());
     }
     target->setDocumentPath(path);
     m_target.selectGraphics({target});
@@ -74,9 +74,9 @@ void TDPathCommands::convertSelection(const std::function<TDGraphicPtr(TDGraphic
                                       const QString &actionName)
 {
     m_target.stopTextEditing();
-    if (m_target.selection().empty() || !m_target.document())
+    if (m_target.selection().empty() || !m_target.tdDocument())
         return;
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     TDGraphicArray results;
     QString firstError;
     for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection())) {
@@ -90,7 +90,7 @@ void TDPathCommands::convertSelection(const std::function<TDGraphicPtr(TDGraphic
     step.name(actionName);
     if (!firstError.isEmpty()) {
         qWarning("%s", qPrintable(firstError));
-        m_target.document()->setStatusText(firstError);
+        m_target.tdDocument()->setStatusText(firstError);
     }
 }
 
@@ -121,9 +121,9 @@ void TDPathCommands::reversePath()
 
 void TDPathCommands::actNodes(NodeEdit edit, const QString &actionName)
 {
-    if (!m_target.document())
+    if (!m_target.tdDocument())
         return;
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection())) {
         const QList<int> nodes = m_target.selectedNodes(graphic.get());
         if (const auto bezier = std::dynamic_pointer_cast<TDBezierGraphic>(graphic);
@@ -168,7 +168,7 @@ bool TDPathCommands::deleteNodes()
 {
     if (!someSelectedGraphicHasSelectedNodes())
         return false;
-    TDCommandStep step(undoOf(m_target.document()));
+    TDCommandStep step(undoOf(m_target.tdDocument()));
     actNodes(&TDBezierGraphic::deleteNodes, QStringLiteral("Delete Nodes"));
     m_target.setSelectedNodes({});
     step.name(QStringLiteral("Delete Nodes"));

@@ -72,10 +72,10 @@ void TDTextCommands::changeFont(const std::function<QFont(const QFont &)> &conve
         return;
     if (TDTextView *editor = m_target.textEditor()) {
         editor->changeFont(convert);
-        m_target.invalidateRect(editor->area());
+        m_target.setNeedsDisplayInRect(editor->area());
         return;
     }
-    TDDocument *document = m_target.document();
+    TDDocument *document = m_target.tdDocument();
     TDUndoManager *undo = document ? document->undoManager() : nullptr;
     if (undo)
         undo->beginUndoGrouping();
@@ -106,10 +106,10 @@ void TDTextCommands::centerText()
     const auto centre = [](QTextBlockFormat &format) { format.setAlignment(Qt::AlignHCenter); };
     if (m_target.textEditor()) {
         m_target.textEditor()->changeParagraphs(centre);
-        m_target.invalidateRect(m_target.textEditor()->area());
+        m_target.setNeedsDisplayInRect(m_target.textEditor()->area());
         return;
     }
-    TDCommandStep step(m_target.document() ? m_target.document()->undoManager() : nullptr);
+    TDCommandStep step(m_target.tdDocument() ? m_target.tdDocument()->undoManager() : nullptr);
     for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection()))
         if (isTextBox(graphic))
             graphic->fillStyle()->editContents([&centre](QTextDocument &text) {
@@ -164,10 +164,10 @@ bool TDTextCommands::pasteStyle()
         m_target.textEditor()->changeAttributes(
             [&style](const QTextCharFormat &) { return style->characters; });
         m_target.textEditor()->changeParagraphs(paragraph);
-        m_target.invalidateRect(m_target.textEditor()->area());
+        m_target.setNeedsDisplayInRect(m_target.textEditor()->area());
         return true;
     }
-    TDCommandStep step(m_target.document() ? m_target.document()->undoManager() : nullptr);
+    TDCommandStep step(m_target.tdDocument() ? m_target.tdDocument()->undoManager() : nullptr);
     for (const TDGraphicPtr &graphic : TDGraphicArray(m_target.selection()))
         if (isTextBox(graphic))
             graphic->fillStyle()->editContents([&style, &paragraph](QTextDocument &text) {
@@ -209,13 +209,13 @@ bool TDTextCommands::findNext()
         if (found.isNull())
             return false;
         m_target.textEditor()->setCursor(found);
-        m_target.invalidateRect(m_target.textEditor()->area());
+        m_target.setNeedsDisplayInRect(m_target.textEditor()->area());
         return true;
     }
     // The text boxes from the first selected graphic on, then the ones
     // before it.
     TDGraphicArray graphics =
-        m_target.document() ? m_target.document()->editableGraphics() : TDGraphicArray();
+        m_target.tdDocument() ? m_target.tdDocument()->editableGraphics() : TDGraphicArray();
     if (!m_target.selection().empty()) {
         const auto first = std::find(graphics.begin(), graphics.end(), m_target.selection().front());
         if (first != graphics.end())
@@ -236,7 +236,7 @@ bool TDTextCommands::findNext()
         selection.setPosition(start);
         selection.setPosition(end, QTextCursor::KeepAnchor);
         m_target.textEditor()->setCursor(selection);
-        m_target.invalidateRect(m_target.textEditor()->area());
+        m_target.setNeedsDisplayInRect(m_target.textEditor()->area());
         return true;
     }
     return false;
@@ -256,7 +256,7 @@ bool TDTextCommands::findPrevious()
     if (found.isNull())
         return false;
     m_target.textEditor()->setCursor(found);
-    m_target.invalidateRect(m_target.textEditor()->area());
+    m_target.setNeedsDisplayInRect(m_target.textEditor()->area());
     return true;
 }
 

@@ -22,7 +22,7 @@ class PlainTarget final : public TDCommandTarget {
 public:
     explicit PlainTarget(TDDocument &document) : m_document(document) {}
 
-    TDDocument *document() const override { return &m_document; }
+    TDDocument *tdDocument() const override { return &m_document; }
     Tool tool() const override { return Tool::Select; }
     TDEditState editState() const override { return TDEditState::None; }
 
@@ -50,11 +50,11 @@ public:
     }
     void clearSelection() override { selected.clear(); }
     void setSelectedNodes(const TDSelection::NodeMap &) override {}
-    TDGraphicPtr graphicUnderPoint(Point) const override { return nullptr; }
+    TDGraphicPtr graphicUnderPoint(Point, bool) const override { return nullptr; }
 
     void invalidateSelection() override {}
     void invalidateGraphics(const TDGraphicArray &) override {}
-    void invalidateRect(const Rect &) override {}
+    void setNeedsDisplayInRect(const Rect &) override {}
     void drawingResized() override {}
 
     void updateStatusText() override {}
@@ -95,9 +95,8 @@ protected:
     TestInspector inspector;
     TDApplicationServices panels;
     TDDocument document;
-    std::unique_ptr<PlainTarget> owned = std::make_unique<PlainTarget>(document);
-    PlainTarget &target = *owned;
-    TDCanvasCommands commands{std::move(owned)};
+    PlainTarget target{document};
+    TDCanvasCommands commands{target};
 };
 
 TEST_F(CommandTargetTest, GroupingHandsTheTargetTheNewGroup)
