@@ -33,6 +33,7 @@
 
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDProofRenderer.h"
 #include "canvas/TDRulerView.h"
 #include "document/TDDocument.h"
 #include "model/TDAttributedText.h"
@@ -529,7 +530,7 @@ void BM_SoftProofRedraw(benchmark::State &state)
     }
     const long count = bench::size(10000, 300);
     Window window(count, QSize(1920 + 20, 1080 + 20));
-    TDGraphicView::setProofProfileSource([profile] { return profile; });
+    TDProofRenderer::setProfileSource([profile] { return profile; });
     window.view->setCmykPreview(state.range(0) == 1);
     window.view->scrollRectToVisible(Rect(300, 300, 1, 1));
     const QRect area = window.shown();
@@ -537,7 +538,7 @@ void BM_SoftProofRedraw(benchmark::State &state)
         QImage image = window.view->renderImage(area);
         benchmark::DoNotOptimize(image.constBits());
     }
-    TDGraphicView::setProofProfileSource({});
+    TDProofRenderer::setProfileSource({});
     state.counters["pixels"] = double(area.width()) * area.height();
     state.SetLabel(state.range(0) == 1 ? "CMYK proof" : "no proof");
 }

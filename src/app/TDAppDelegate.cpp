@@ -12,6 +12,7 @@
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDFirstClickGate.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDProofRenderer.h"
 #include "document/TDDocument.h"
 #include "document/TDSvgImportPlugin.h"
 #include "platform/NotificationCenter.h"
@@ -53,7 +54,7 @@ TDAppDelegate::TDAppDelegate(QObject *parent)
     TDDocumentController::services().appDelegate = this;
     TDDocumentController::services().unitsTransformer = m_units.get();
     // Every canvas's soft proof shows the profile chosen here.
-    TDGraphicView::setProofProfileSource([] {
+    TDProofRenderer::setProfileSource([] {
         return g_shared ? g_shared->proofProfile() : nullptr;
     });
 }
@@ -66,7 +67,7 @@ TDAppDelegate::~TDAppDelegate()
         TDDocumentController::services().unitsTransformer = nullptr;
     if (g_shared == this) {
         g_shared = nullptr;
-        TDGraphicView::setProofProfileSource({});
+        TDProofRenderer::setProfileSource({});
     }
 }
 

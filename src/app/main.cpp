@@ -1,6 +1,6 @@
 #include "app/TDAppDelegate.h"
 #include "app/TDDocumentController.h"
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDCanvasSplash.h"
 #include "document/TDDocument.h"
 #include "document/TDFolderIcon.h"
 
@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
 
     // The first window shows the start-up splash when it opens empty.
-    TDGraphicView::resetSplash(true);
+    TDCanvasSplash::reset(true);
 
     QStringList paths = QCoreApplication::arguments();
     paths.removeFirst();

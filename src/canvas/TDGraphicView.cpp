@@ -2,6 +2,8 @@
 
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDCanvasCommands.h"
+#include "canvas/TDCanvasSplash.h"
+#include "canvas/TDProofRenderer.h"
 #include "canvas/TDCanvas.h"
 #include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextSelectionTracker.h"
@@ -46,6 +48,8 @@ TDGraphicView::TDGraphicView(QWidget *parent)
       m_commands(std::make_unique<TDCanvasCommands>(*m_canvas))
 {
     m_tools = TDTool::makeAll(*this);
+    m_proof = std::make_unique<TDProofRenderer>(*this, m_inIsolation);
+    m_splash = std::make_unique<TDCanvasSplash>(*this);
     // Every pixel is painted by drawRect: Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -263,7 +267,7 @@ void TDGraphicView::mouseDown(const TDEvent &event)
 {
     m_hasMoused = true;
     // A press leaves one second of the start-up splash.
-    shortenSplash();
+    TDCanvasSplash::shorten();
 
     if (const TDGraphicPtr editing = m_editingGraphic.lock()) {
         if (editing->fillStyle()->style() != TDFillText)

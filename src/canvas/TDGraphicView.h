@@ -49,9 +49,11 @@ class ScalingScrollView;
 class TDBezierGraphic;
 class TDBezierPath;
 class TDCanvasCommands;
+class TDCanvasSplash;
 class TDDocument;
 class TDFirstClickGate;
 class TDGroup;
+class TDProofRenderer;
 class TDSpatialIndex;
 class TDToolStrip;
 class TDTextView;
@@ -84,7 +86,8 @@ class TDTracker;
 // (+Zoom), the selection (+Selection), knob tracking and snapping
 // (+Transform), the widget's events (+Events), keys (+Keys), drags and
 // drops (+Clipboard), the contextual menus (+Menus), status hints (+Hints),
-// soft proof, isolation and the splash (+Proof).  The commands the menus,
+// soft proof, isolation and the splash (+Proof, drawn by TDProofRenderer
+// and TDCanvasSplash).  The commands the menus,
 // the toolbar and the keyboard run live in TDCanvasCommands; the rulers and
 // guides in TDRulerController.
 class TDGraphicView : public QWidget, public TDGraphicViewInterface {
@@ -348,37 +351,12 @@ public:
     QImage renderImage(const QRect &widgetRect);
 
     // --- Soft proof, isolation and splash (TDGraphicView+Proof.cpp) -----------------------------------
-    // Where every canvas finds the profile the soft proof shows the drawing
-    // through (the application's chosen proof profile); none when unset.
-    using ProofProfileSource = std::function<ProfilePtr()>;
-    static void setProofProfileSource(ProofProfileSource source);
-    static ProfilePtr proofProfile();
+    // The graphics are drawn through the proof renderer (the soft proof and
+    // the isolation backdrop); the start-up splash is the canvas's splash.
+    TDProofRenderer &proofRenderer() const { return *m_proof; }
+    TDCanvasSplash &splash() const { return *m_splash; }
     // "color proof did change": a canvas showing the soft proof redraws.
     void updateProof();
-    // The dimmed rest of the drawing behind an isolated group: drawn once
-    // into a buffer for the visible area (a scroll redraws only what came
-    // into view) and shown at 30 % opacity.  The buffer is made again after
-    // any change of the drawing.
-    void drawIsolationInRect(GraphicsContext &context, const Rect &rect);
-    // How many times the backdrop was drawn anew (wholly or in strips).
-    int isolationBuilds() const { return m_isolationBuilds; }
-    bool isolationBufferValid() const { return m_inIsolation; }
-    // The start-up splash: the first canvas that ever draws owns it; when
-    // its document is empty then, it shows for `splashDuration` seconds,
-    // fading out over the last one; a press leaves one second of it.
-    static constexpr double splashDuration = 5.0;
-    void drawSplash(GraphicsContext &context);
-    void invalidateSplash();
-    bool ownsSplash() const;
-    // Seconds of splash left (negative: over or never started).
-    static double splashRemaining();
-    // Cuts a splash with more than a second to go to one second.
-    static void shortenSplash();
-    // Forgets the splash and allows it (the program, once at start) or not
-    // (the default: tests and tools never see it); time is read from
-    // `clock` (seconds; the steady clock when empty).
-    static void resetSplash(bool enabled, std::function<double()> clock = {});
-    static QImage splashImage();
 
     // --- Invalidation ---------------------------------------------------------------------------------
     void setNeedsDisplayInRect(const Rect &rect) override;
@@ -479,9 +457,9 @@ Q_SIGNALS:
     void validationNeeded();
 
 private:
-    // The isolation backdrop: the container's graphics but `leftOut`; the
-    // groups that hold it are drawn child by child.
-    void drawAllBut(const TDGroup &container, const TDGraphic *leftOut, GraphicsContext &context);
+    // The proof renderer's backdrop and the splash, where a paint draws them.
+    void drawIsolationInRect(GraphicsContext &context, const Rect &rect);
+    void drawSplash(GraphicsContext &context);
 
     // After a press: the tool returns, the status hint follows.
     void finishPress();
@@ -558,15 +536,11 @@ private:
     // A key went down that a tool letter's release may act on.
     bool m_letterDown = false;
     bool m_useIsolation = false;
+    // The last paint showed the isolation backdrop, and no picture was
+    // made since: the proof renderer may reuse its buffer.
     bool m_inIsolation = false;
-    // The isolation backdrop: its pixels (transparent where nothing is),
-    // the zoom and visible area they were drawn for.
-    QImage m_isoBuffer;
-    float m_isoZoom = 0;
-    Rect m_isoVisibleRect;
-    int m_isolationBuilds = 0;
-    bool m_proofObserving = false;
-    QTimer *m_splashTimer = nullptr;
+    std::unique_ptr<TDProofRenderer> m_proof;
+    std::unique_ptr<TDCanvasSplash> m_splash;
     std::shared_ptr<TDFirstClickGate> m_firstClickGate;
 
     // The frame's bounds origin in document units.

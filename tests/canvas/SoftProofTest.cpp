@@ -3,6 +3,9 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvasSplash.h"
+#include "canvas/TDProofRenderer.h"
+
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "platform/Profile.h"
@@ -22,11 +25,11 @@ protected:
     void SetUp() override
     {
         CanvasTest::SetUp();
-        TDGraphicView::setProofProfileSource([this] { return profile; });
+        TDProofRenderer::setProfileSource([this] { return profile; });
     }
     void TearDown() override
     {
-        TDGraphicView::setProofProfileSource({});
+        TDProofRenderer::setProfileSource({});
         CanvasTest::TearDown();
     }
     ProfilePtr profile;
@@ -101,15 +104,15 @@ TEST_F(IsolationTest, TheRestOfTheDrawingShowsAtThirtyPerCent)
 TEST_F(IsolationTest, TheBackdropIsDrawnOnceAndAgainAfterAChangeOutsideTheGroup)
 {
     pixelAt(Point(80, 80));
-    const int builds = view->isolationBuilds();
+    const int builds = view->proofRenderer().isolationBuilds();
     pixelAt(Point(80, 80));
-    EXPECT_EQ(view->isolationBuilds(), builds);
+    EXPECT_EQ(view->proofRenderer().isolationBuilds(), builds);
 
     // A change inside the group keeps the backdrop.
     inside->fillStyle()->setColor(Color::deviceRGB(0, 1, 0));
     document->undoManager()->removeAllActions();
     pixelAt(Point(80, 80));
-    EXPECT_EQ(view->isolationBuilds(), builds);
+    EXPECT_EQ(view->proofRenderer().isolationBuilds(), builds);
 
     // Outside it, the backdrop is made again; so it is after undoing it.
     outside->fillStyle()->setColor(Color::deviceRGB(0, 0, 1));
@@ -130,11 +133,11 @@ TEST_F(IsolationTest, AScrollRedrawsOnlyWhatCameIntoView)
     QApplication::processEvents();
     view->scrollPoint(Point(40, 40));
     pixelAt(Point(80, 80));
-    const int builds = view->isolationBuilds();
+    const int builds = view->proofRenderer().isolationBuilds();
     view->scrollPoint(Point(50, 45));
     QApplication::processEvents();
     const QColor dimmed = pixelAt(Point(80, 80));
-    EXPECT_EQ(view->isolationBuilds(), builds + 1);
+    EXPECT_EQ(view->proofRenderer().isolationBuilds(), builds + 1);
     // Still aligned with the drawing: the black square's edge at x = 50.
     EXPECT_NEAR(dimmed.red(), 178, 2);
     EXPECT_GE(pixelAt(Point(49.5f, 80)).red(), 250);
@@ -145,13 +148,13 @@ class SplashTest : public CanvasTest {
 protected:
     void SetUp() override
     {
-        TDGraphicView::resetSplash(true, [this] { return now; });
+        TDCanvasSplash::reset(true, [this] { return now; });
         CanvasTest::SetUp();
     }
     void TearDown() override
     {
         CanvasTest::TearDown();
-        TDGraphicView::resetSplash(false);
+        TDCanvasSplash::reset(false);
     }
     double now = 100.0;
 };
@@ -159,15 +162,15 @@ protected:
 TEST_F(SplashTest, AnEmptyFirstWindowShowsTheSplashAndAPressLeavesOneSecond)
 {
     view->renderImage(QRect());
-    EXPECT_TRUE(view->ownsSplash());
-    EXPECT_DOUBLE_EQ(TDGraphicView::splashRemaining(), 5.0);
+    EXPECT_TRUE(view->splash().ownsSplash());
+    EXPECT_DOUBLE_EQ(TDCanvasSplash::remaining(), 5.0);
     EXPECT_NE(pixelAt(Point(240, 100)), QColor(255, 255, 255));
     // The fade is paced by a timer that belongs to the canvas.
     EXPECT_NE(view->findChild<QTimer *>(), nullptr);
 
     now += 1.5;
     click(at(Point(600, 600)));
-    EXPECT_DOUBLE_EQ(TDGraphicView::splashRemaining(), 1.0);
+    EXPECT_DOUBLE_EQ(TDCanvasSplash::remaining(), 1.0);
     now += 1.0;
     EXPECT_EQ(pixelAt(Point(240, 100)), QColor(255, 255, 255));
 }
@@ -176,7 +179,7 @@ TEST_F(SplashTest, ThePictureIsTheResourceWithTheVersionLine)
 {
     const QImage picture(QStringLiteral(":/canvas/splash_scrivane.png"));
     ASSERT_FALSE(picture.isNull());
-    const QImage shown = TDGraphicView::splashImage();
+    const QImage shown = TDCanvasSplash::image();
     ASSERT_EQ(shown.size(), picture.size());
     EXPECT_EQ(shown.size(), QSize(480, 340));
     const auto same = [&](int x, int y) {
@@ -194,34 +197,34 @@ TEST_F(SplashTest, ThePictureIsTheResourceWithTheVersionLine)
 TEST_F(SplashTest, ASecondWindowNeverShowsIt)
 {
     view->renderImage(QRect());
-    ASSERT_TRUE(view->ownsSplash());
+    ASSERT_TRUE(view->splash().ownsSplash());
     TDDocument second;
     TDGraphicView other;
     other.resize(600, 400);
     other.setDocument(&second);
     const QPointF p = other.widgetPointFromDocument(Point(240, 100));
     const QImage image = other.renderImage(QRect(int(p.x()), int(p.y()), 1, 1));
-    EXPECT_FALSE(other.ownsSplash());
+    EXPECT_FALSE(other.splash().ownsSplash());
     EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 255, 255));
 }
 
 TEST_F(SplashTest, AFirstWindowWithGraphicsNeverShowsIt)
 {
-    TDGraphicView::resetSplash(true, [this] { return now; });
+    TDCanvasSplash::reset(true, [this] { return now; });
     addQuietly(filledRectangle(Rect(500, 500, 10, 10), Color::deviceRGB(0, 0, 0)));
     view->renderImage(QRect());
-    EXPECT_TRUE(view->ownsSplash());
-    EXPECT_LT(TDGraphicView::splashRemaining(), 0);
+    EXPECT_TRUE(view->splash().ownsSplash());
+    EXPECT_LT(TDCanvasSplash::remaining(), 0);
     // Emptied later, it still does not start.
     layer().removeGraphic(layerGraphics().front().get());
     view->renderImage(QRect());
-    EXPECT_LT(TDGraphicView::splashRemaining(), 0);
+    EXPECT_LT(TDCanvasSplash::remaining(), 0);
 }
 
 TEST_F(SplashTest, GraphicsInAnyLayerKeepItAway)
 {
     // The first layer is empty; the drawing lies in the second one.
-    TDGraphicView::resetSplash(true, [this] { return now; });
+    TDCanvasSplash::reset(true, [this] { return now; });
     auto second = std::make_shared<TDLayer>();
     document->setLayers({document->layers().front(), second});
     const auto graphic = filledRectangle(Rect(500, 500, 10, 10), Color::deviceRGB(0, 0, 0));
@@ -229,8 +232,8 @@ TEST_F(SplashTest, GraphicsInAnyLayerKeepItAway)
     second->addGraphic(graphic);
     ASSERT_TRUE(layerGraphics().empty());
     view->renderImage(QRect());
-    EXPECT_TRUE(view->ownsSplash());
-    EXPECT_LT(TDGraphicView::splashRemaining(), 0);
+    EXPECT_TRUE(view->splash().ownsSplash());
+    EXPECT_LT(TDCanvasSplash::remaining(), 0);
 }
 
 } // namespace
