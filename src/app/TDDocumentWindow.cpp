@@ -10,6 +10,7 @@
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDDocumentToolbar.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDZoomController.h"
 #include "document/TDDocument.h"
 #include "model/TDApplicationServices.h"
 #include "platform/PropertyList.h"
@@ -569,13 +570,13 @@ void TDDocumentWindow::buildMenus()
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     TDGraphicView *canvas = m_graphicView;
     addAction(view, QStringLiteral("zoomIn"), QStringLiteral("Zoom &In"), QKeySequence(),
-              [canvas] { canvas->zoomIn(); });
+              [canvas] { canvas->zoomController().zoomIn(); });
     addAction(view, QStringLiteral("zoomOut"), QStringLiteral("Zoom &Out"), QKeySequence(),
-              [canvas] { canvas->zoomOut(); });
+              [canvas] { canvas->zoomController().zoomOut(); });
     addAction(view, QStringLiteral("actualSize"), QStringLiteral("&Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")),
-              [canvas] { canvas->actualSize(); });
+              [canvas] { canvas->zoomController().actualSize(); });
     addAction(view, QStringLiteral("zoomToFit"), QStringLiteral("Zoom to &Fit"), QKeySequence(),
-              [canvas] { canvas->zoomToFit(); });
+              [canvas] { canvas->zoomController().zoomToFit(); });
     view->addSeparator();
     QAction *outline = addAction(view, QStringLiteral("outlineView"), QStringLiteral("Ou&tline View"), QKeySequence(),
                                  [canvas](QAction *item) { canvas->outlineView(item); });

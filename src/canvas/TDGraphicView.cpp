@@ -12,6 +12,7 @@
 #include "canvas/TDToolStrip.h"
 #include "canvas/TDTracker.h"
 #include "canvas/TDViewCanvas.h"
+#include "canvas/TDZoomController.h"
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
 #include "model/TDApplicationServices.h"
@@ -50,6 +51,7 @@ TDGraphicView::TDGraphicView(QWidget *parent)
     m_tools = TDTool::makeAll(*this);
     m_proof = std::make_unique<TDProofRenderer>(*this, m_inIsolation);
     m_splash = std::make_unique<TDCanvasSplash>(*this);
+    m_zoom = std::make_unique<TDZoomController>(*this);
     // Every pixel is painted by drawRect: Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);

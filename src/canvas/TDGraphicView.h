@@ -60,6 +60,7 @@ class TDTextView;
 class TDCanvas;
 class TDTool;
 class TDTracker;
+class TDZoomController;
 
 // The canvas of a document window: a widget that sits as the document view
 // of a ScalingScrollView and through which the user creates, selects and
@@ -82,14 +83,15 @@ class TDTracker;
 // the canvas through TDCanvas only.
 //
 // Topics live in their own files: the press (TDGraphicView.cpp; each
-// tool's own press is a TDTool), drawing and invalidation (+Drawing), zoom
-// (+Zoom), the selection (+Selection), knob tracking and snapping
-// (+Transform), the widget's events (+Events), keys (+Keys), drags and
-// drops (+Clipboard), the contextual menus (+Menus), status hints (+Hints),
-// soft proof, isolation and the splash (+Proof, drawn by TDProofRenderer
-// and TDCanvasSplash).  The commands the menus,
-// the toolbar and the keyboard run live in TDCanvasCommands; the rulers and
-// guides in TDRulerController.
+// tool's own press is a TDTool), drawing and invalidation (+Drawing),
+// autoscroll (+Zoom), the selection (+Selection), knob tracking and
+// snapping (+Transform), the widget's events (+Events), keys (+Keys), drags
+// and drops (+Clipboard), the contextual menus (+Menus), status hints
+// (+Hints), the soft proof and the splash (+Proof).  Other topics are
+// objects the canvas owns: the commands the menus, the toolbar and the
+// keyboard run (TDCanvasCommands), the rulers and guides
+// (TDRulerController), the zoom commands (TDZoomController), the soft proof
+// and isolation backdrop (TDProofRenderer) and the splash (TDCanvasSplash).
 class TDGraphicView : public QWidget, public TDGraphicViewInterface {
     Q_OBJECT
 
@@ -292,16 +294,10 @@ public:
     // and the keyboard.  Drops reach its clipboard commands.
     TDCanvasCommands &commands() const { return *m_commands; }
 
-    // --- Zoom, hand and dropper ------------------------------------------------------------------
-    // Multiplies the zoom by `factor`, keeping the centre of the view.
-    void zoom(float factor);
-    void zoomIn() { zoom(2.0f); }
-    void zoomOut() { zoom(0.5f); }
-    void actualSize() { zoom(1.0f / zoom()); }
-    void zoomToRect(const Rect &rect);
-    void zoomToFitRect(const Rect &rect);
-    void zoomToFit();
-    Rect maxDrawingBoundsFor(const TDGraphicArray &graphics) const;
+    // --- Zoom ---------------------------------------------------------------------------------------
+    // The zoom commands (TDZoomController); the zoom itself is the scroll
+    // view's (zoom()).
+    TDZoomController &zoomController() const { return *m_zoom; }
     // The rubber band or zoom band being dragged; zero when none.
     const Rect &rubberbandRect() const { return m_rubberbandRect; }
     void setRubberbandRect(const Rect &rect) { m_rubberbandRect = rect; }
@@ -565,6 +561,7 @@ private:
     std::unique_ptr<TDUndoManager::CreateGraphicsScope> m_creationScope;
     // Kept up to date by the graphics' change notes (TDGraphicIndex).
     std::unique_ptr<TDSpatialIndex> m_index;
+    std::unique_ptr<TDZoomController> m_zoom;
     // Made last: the commands act through the canvas's public operations.
     std::unique_ptr<TDCanvasCommands> m_commands;
 };

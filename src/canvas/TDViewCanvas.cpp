@@ -2,6 +2,7 @@
 
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDZoomController.h"
 #include "model/TDGraphic.h"
 
 #include <QCursor>
@@ -120,7 +121,7 @@ std::optional<Point> TDViewCanvas::pointerLocation() const
 
 void TDViewCanvas::showRect(const Rect &rect)
 {
-    m_view.zoomToFitRect(rect);
+    m_view.zoomController().zoomToFitRect(rect);
 }
 
 TDTextView *TDViewCanvas::textEditor() const

@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/TDCanvasCommands.h"
+#include "canvas/TDZoomController.h"
 #include "model/TDFillStyle.h"
 #include "platform/DragService.h"
 #include "platform/KeyedArchiver.h"
@@ -377,7 +378,7 @@ TEST_F(ClipboardTest, AColourDroppedOnAGraphicFillsIt)
 
 TEST_F(ClipboardTest, AltPressOnTheCentreDragsACopyThatDropsAsOneStep)
 {
-    view->zoomIn();
+    view->zoomController().zoomIn();
     QApplication::processEvents();
     ASSERT_FLOAT_EQ(view->zoom(), 2.0f);
     view->scrollRectToVisible(Rect(80, 80, 400, 300));

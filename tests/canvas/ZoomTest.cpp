@@ -3,6 +3,8 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDZoomController.h"
+
 #include "model/TDFillStyle.h"
 
 #include <QApplication>
@@ -50,7 +52,7 @@ TEST_F(CanvasTest, ZoomStepsSelectTheMatchingEntryOrInsertOneCustomEntry)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         scroll->setScaleFactor(c.from, true);
-        view->zoom(c.factor);
+        view->zoomController().zoomBy(c.factor);
         EXPECT_FLOAT_EQ(view->zoom(), c.expected);
         EXPECT_EQ(popup->currentText(), QString::fromLatin1(c.shown));
     }
@@ -71,12 +73,12 @@ TEST_F(CanvasTest, ZoomChangesTheCanvasSizeAndKeepsTheCentre)
 {
     const int before = view->width();
     const Rect visible = view->visibleRect();
-    view->zoomIn();
+    view->zoomController().zoomIn();
     EXPECT_GT(view->width(), before);
     const Rect after = view->visibleRect();
     EXPECT_NEAR(after.midX(), visible.midX(), 2);
     EXPECT_NEAR(after.midY(), visible.midY(), 2);
-    view->actualSize();
+    view->zoomController().actualSize();
     EXPECT_FLOAT_EQ(view->zoom(), 1);
 }
 
@@ -191,7 +193,7 @@ TEST_F(CanvasTest, DropperCopiesTheStyleOfTheGraphicUnderThePress)
 TEST_F(CanvasTest, ZoomToFitShowsPaperAndGraphics)
 {
     addQuietly(filledRectangle(Rect(-200, -100, 50, 50), Color::black()));
-    view->zoomToFit();
+    view->zoomController().zoomToFit();
     const Rect visible = view->visibleRect();
     const Rect paper = document->paperBounds();
     EXPECT_LE(visible.minX(), -200);
