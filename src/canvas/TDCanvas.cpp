@@ -85,6 +85,11 @@ void TDCanvas::invalidateSelection()
     m_view.invalidateSelection();
 }
 
+void TDCanvas::beginSelectionChange()
+{
+    m_view.selectionWillChange();
+}
+
 Rect TDCanvas::insetRectForHalo(const Rect &rect) const
 {
     return m_view.insetRectForHalo(rect);

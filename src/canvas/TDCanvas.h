@@ -54,6 +54,10 @@ public:
     void setNeedsDisplayInRect(const Rect &rect);
     void setNeedsDisplay();
     void invalidateSelection();
+    // Opens the selection's change group now, with what is shown now as
+    // its former area: a replacement made inside it measures no selection
+    // that is not on screen.
+    void beginSelectionChange();
     Rect insetRectForHalo(const Rect &rect) const;
     Rect insetRectForEditHandles(const Rect &rect) const;
     Rect boundsFor(const TDGraphicArray &graphics, bool drawing) const;
