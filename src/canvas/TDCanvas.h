@@ -56,6 +56,10 @@ public:
     // What a band shows while it is dragged: the selection replaced
     // without an undo step (the band's end makes the one step).
     virtual void setSelectionQuietly(const TDGraphicArray &graphics) = 0;
+    // Opens the selection's change group now, with what is shown now as
+    // its former area: a replacement made inside it measures no selection
+    // that is not on screen.
+    virtual void beginSelectionChange() = 0;
     virtual TDSelection::NodeMap nodesIntersectingRect(const Rect &rect) = 0;
     virtual void setRubberbandNodes(std::optional<TDSelection::NodeMap> nodes) = 0;
     // Hit lists over the editable graphics, bottom first, with `first`

@@ -6,6 +6,7 @@
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
+#include "model/TDMoveRecord.h"
 #include "platform/StringTable.h"
 #include "platform/UserDefaults.h"
 
@@ -248,6 +249,9 @@ void TDGraphicView::nudge(float dx, float dy)
     const TDGroup::BoundsBatch batch;
     const AffineTransform t = AffineTransform::makeTranslation(dx, dy);
     if (m_mode != EditState::EditTool) {
+        // The graphics' former transformations are one undo registration,
+        // made before their layers follow them.
+        const TDMoveRecord record(graphics.size());
         // The selection is repainted where it was now and, once the change
         // group ends, where it went.  Each graphic moves from start to end
         // before the next: what one graphic does depends on nothing the

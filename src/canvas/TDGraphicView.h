@@ -244,6 +244,9 @@ public:
     // What a band shows while it is dragged: the selection replaced
     // without an undo step (the band's end makes the one step).
     void setSelectionQuietly(const TDGraphicArray &graphics) { m_selection.assign(graphics); }
+    // The first change of a change group of the selection: a gesture opens
+    // it early with what it shows as the group's former area.
+    void selectionWillChange();
     void selectGraphic(const TDGraphicPtr &graphic);
     void selectGraphics(const TDGraphicArray &graphics) override;
     void addToSelectionGraphics(const TDGraphicArray &graphics);
@@ -472,9 +475,8 @@ private:
     TDEvent eventAt(QPointF position, Qt::KeyboardModifiers modifiers, TDEvent::Type type) const;
     TDEvent eventFromKey(QKeyEvent *event, TDEvent::Type type) const;
     void eventHandled();
-    // The first change of a change group of the selection, and the end of
-    // the group (see selectedGraphicDidChange).
-    void selectionWillChange();
+    // The end of a change group of the selection (see
+    // selectedGraphicDidChange).
     void settleSelectionChange();
     // What the selection's remembered bounds are measured by: none when
     // the canvas is not told of changes (it is not its document's).

@@ -136,8 +136,12 @@ void TDRubberBandTracker::finish()
 {
     TDCanvas &v = canvas();
     // The selection as it was; what the band found becomes one selection
-    // change of its own.
+    // change of its own.  What is on screen is the band's selection: the
+    // change starts from it, so that the one before the band (perhaps all
+    // of a large drawing) is not measured again only to be replaced.
     v.invalidateSelection();
+    if (!m_cancelled && m_changed)
+        v.beginSelectionChange();
     v.setSelectionQuietly(m_before);
     if (!m_cancelled) {
         if (m_changed)

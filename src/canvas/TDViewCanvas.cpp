@@ -84,6 +84,11 @@ void TDViewCanvas::invalidateSelection()
     m_view.invalidateSelection();
 }
 
+void TDViewCanvas::beginSelectionChange()
+{
+    m_view.selectionWillChange();
+}
+
 void TDViewCanvas::invalidateGraphics(const TDGraphicArray &graphics)
 {
     m_view.invalidateGraphics(graphics);

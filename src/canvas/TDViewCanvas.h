@@ -60,6 +60,7 @@ public:
     Rect selectedDrawingBounds() const override;
     const TDSelection &selectionState() const override;
     void setSelectionQuietly(const TDGraphicArray &graphics) override;
+    void beginSelectionChange() override;
     TDSelection::NodeMap nodesIntersectingRect(const Rect &rect) override;
     void setRubberbandNodes(std::optional<TDSelection::NodeMap> nodes) override;
     TDGraphicArray graphicsIntersectingRect(const Rect &rect, const TDGraphic *first = nullptr) const override;

@@ -11,6 +11,7 @@
 #include "model/TDFillStyle.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDGroup.h"
+#include "model/TDMoveRecord.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
 #include "model/TDUndoManager.h"
@@ -61,8 +62,9 @@ void TDGraphic::setTransformation(const AffineTransform &transform)
         return;
     if (!m_manipulating && !m_creating) {
         const AffineTransform old = m_transformation;
-        registerUndo(Registration::Skippable, QStringLiteral("setTransformation"),
-                     [old](TDGraphic &g) { g.setTransformation(old); });
+        if (!TDMoveRecord::take(*this, TDMoveRecord::Part::Shape, old))
+            registerUndo(Registration::Skippable, QStringLiteral("setTransformation"),
+                         [old](TDGraphic &g) { g.setTransformation(old); });
     }
     m_transformation = transform;
     if (!m_creating)
@@ -76,8 +78,9 @@ void TDGraphic::setFillTransformation(const AffineTransform &transform)
     const bool quiet = m_manipulating || m_creating;
     if (!quiet) {
         const AffineTransform old = m_fillTransformation;
-        registerUndo(Registration::Skippable, QStringLiteral("setFillTransformation"),
-                     [old](TDGraphic &g) { g.setFillTransformation(old); });
+        if (!TDMoveRecord::take(*this, TDMoveRecord::Part::Fill, old))
+            registerUndo(Registration::Skippable, QStringLiteral("setFillTransformation"),
+                         [old](TDGraphic &g) { g.setFillTransformation(old); });
         willChange();
     }
     m_fillTransformation = transform;
@@ -92,8 +95,9 @@ void TDGraphic::setStrokeTransformation(const AffineTransform &transform)
     const bool quiet = m_manipulating || m_creating;
     if (!quiet) {
         const AffineTransform old = m_strokeTransformation;
-        registerUndo(Registration::Skippable, QStringLiteral("setStrokeTransformation"),
-                     [old](TDGraphic &g) { g.setStrokeTransformation(old); });
+        if (!TDMoveRecord::take(*this, TDMoveRecord::Part::Stroke, old))
+            registerUndo(Registration::Skippable, QStringLiteral("setStrokeTransformation"),
+                         [old](TDGraphic &g) { g.setStrokeTransformation(old); });
         willChange();
     }
     m_strokeTransformation = transform;
@@ -111,8 +115,9 @@ void TDGraphic::setTextTransformation(const AffineTransform &transform)
     const bool quiet = m_manipulating || m_creating;
     if (!quiet) {
         const AffineTransform old = m_textTransformation;
-        registerUndo(Registration::Skippable, QStringLiteral("setTextTransformation"),
-                     [old](TDGraphic &g) { g.setTextTransformation(old); });
+        if (!TDMoveRecord::take(*this, TDMoveRecord::Part::Text, old))
+            registerUndo(Registration::Skippable, QStringLiteral("setTextTransformation"),
+                         [old](TDGraphic &g) { g.setTextTransformation(old); });
         willChange();
     }
     m_textTransformation = transform;
@@ -197,8 +202,9 @@ void TDGraphic::stopManipulation()
     setStrokeTransformation(original.strokeTransformation);
     setTextTransformation(original.textTransformation);
     m_manipulating = false;
-    registerUndo(Registration::Skippable, QStringLiteral("setTransformation"),
-                 [old = original.transformation](TDGraphic &g) { g.setTransformation(old); });
+    if (!TDMoveRecord::take(*this, TDMoveRecord::Part::Shape, original.transformation))
+        registerUndo(Registration::Skippable, QStringLiteral("setTransformation"),
+                     [old = original.transformation](TDGraphic &g) { g.setTransformation(old); });
     m_transformation = shape;
     // The path the last step made is made again only when something may
     // have changed since: another path, or the shape set without one.

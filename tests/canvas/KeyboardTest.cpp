@@ -12,6 +12,7 @@
 #include "model/TDBezierPath.h"
 #include "model/TDGroup.h"
 #include "model/TDOval.h"
+#include "model/TDUndoManager.h"
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>
@@ -180,6 +181,113 @@ TEST_F(KeyboardTest, UndoAndRedoOfANudgeRestoreEveryGraphicAnnouncingEachOnce)
             EXPECT_EQ(announced[g.get()], 1) << "each graphic announces its change once";
     }
     center.removeObserver(token);
+}
+
+// A nudge keeps the former transformations of all its graphics in one
+// undo registration; the steps around it must not tell the difference.
+TEST_F(KeyboardTest, ANudgeUndoesAsOneRecordThroughDeletionsGroupsAndRedo)
+{
+    enum class Step { Nudge, Delete, Undo, Redo, DropFirstForGood };
+    enum class Where { AsBefore, Moved };
+    struct Row {
+        const char *name;
+        bool insideGroup;
+        std::vector<Step> steps;
+        // Where the graphics still in the drawing stand at the end.
+        Where where;
+        bool canUndo;
+        bool canRedo;
+    };
+    const Row rows[] = {
+        {"plainNudge", false, {Step::Nudge, Step::Undo}, Where::AsBefore, false, true},
+        {"redoAfterUndo", false, {Step::Nudge, Step::Undo, Step::Redo}, Where::Moved, true, false},
+        {"undoRedoUndo", false, {Step::Nudge, Step::Undo, Step::Redo, Step::Undo}, Where::AsBefore, false, true},
+        {"deleteThenUndoTwice", false, {Step::Nudge, Step::Delete, Step::Undo, Step::Undo}, Where::AsBefore, false, true},
+        {"twoNudgesUndoneOneByOne", false, {Step::Nudge, Step::Nudge, Step::Undo}, Where::Moved, true, true},
+        {"groupMembers", true, {Step::Nudge, Step::Undo}, Where::AsBefore, false, true},
+        {"groupMembersRedone", true, {Step::Nudge, Step::Undo, Step::Redo}, Where::Moved, true, false},
+        {"oneGoneForGoodIsSkipped", false, {Step::Nudge, Step::DropFirstForGood, Step::Undo}, Where::AsBefore, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        while (!layerGraphics().empty())
+            layer().removeGraphic(layerGraphics().back().get());
+        TDGraphicArray graphics = {addRect(Rect(100, 100, 50, 50)), addRect(Rect(300, 200, 40, 40)),
+                                   addRect(Rect(500, 50, 20, 20))};
+        std::shared_ptr<TDGroup> group;
+        if (row.insideGroup) {
+            group = std::make_shared<TDGroup>();
+            addQuietly(group);
+            for (const TDGraphicPtr &g : graphics) {
+                layer().removeGraphic(g.get());
+                group->addGraphic(g);
+            }
+            group->calculateBounds();
+            // Inside the group, its members are what is selected and moved.
+            document->setCurrentLayer(group.get());
+        }
+        view->selectGraphics(graphics);
+        view->setFocus();
+        document->undoManager()->removeAllActions();
+        const auto places = [&] {
+            std::vector<Place> result;
+            for (const TDGraphicPtr &g : graphics)
+                result.push_back({g->transformation(), g->fillTransformation(), g->bounds()});
+            return result;
+        };
+        const std::vector<Place> before = places();
+        const Rect groupBefore = group ? group->bounds() : Rect();
+        for (const Step step : row.steps) {
+            switch (step) {
+            case Step::Nudge:
+                tap(Qt::Key_Down);
+                break;
+            case Step::Delete:
+                tap(Qt::Key_Delete);
+                ASSERT_TRUE(layerGraphics().empty());
+                break;
+            case Step::Undo:
+                document->undoManager()->undo();
+                break;
+            case Step::Redo:
+                document->undoManager()->redo();
+                break;
+            case Step::DropFirstForGood: {
+                // Out of the drawing with nothing to bring it back.
+                const std::weak_ptr<TDGraphic> gone = graphics.front();
+                {
+                    const TDUndoManager::CreateGraphicsScope unrecorded;
+                    layer().removeGraphic(graphics.front().get());
+                    graphics.erase(graphics.begin());
+                    view->selectGraphics(graphics);
+                }
+                ASSERT_TRUE(gone.expired());
+                break;
+            }
+            }
+        }
+        // Every graphic of the row moves together: one down step moved, or
+        // none.
+        std::vector<Place> expected(before.end() - ptrdiff_t(graphics.size()), before.end());
+        if (row.where == Where::Moved)
+            for (Place &place : expected)
+                place.bounds = place.bounds.offsetBy(0, 1);
+        const std::vector<Place> now = places();
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_NE(graphics[i]->layer(), nullptr) << "graphic " << i << " is in the drawing";
+            EXPECT_EQ(now[i].bounds, expected[i].bounds) << "graphic " << i;
+            if (row.where == Where::AsBefore)
+                EXPECT_EQ(now[i], expected[i]) << "graphic " << i;
+        }
+        if (group && row.where == Where::AsBefore)
+            EXPECT_EQ(group->bounds(), groupBefore) << "the group follows its members back";
+        EXPECT_EQ(document->undoManager()->canUndo(), row.canUndo);
+        EXPECT_EQ(document->undoManager()->canRedo(), row.canRedo);
+        if (group) {
+            view->clearSelection();
+            document->setCurrentLayer(&layer());
+        }
+    }
 }
 
 TEST_F(KeyboardTest, ArrowsInTheEditToolMoveOnlyTheSelectedNodes)
