@@ -233,8 +233,7 @@ void BM_DxfOpen(benchmark::State &state)
     const QByteArray &dxf = drawingOfEntities();
     for (auto _ : state) {
         TDDocument document;
-        QString error;
-        if (!TDDXFImport::importData(dxf, document, &error)) {
+        if (!TDDXFImport::importData(dxf, document)) {
             state.SkipWithError("the drawing could not be read");
             return;
         }

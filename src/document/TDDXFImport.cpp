@@ -287,13 +287,13 @@ QString unitName(int units)
 
 } // namespace
 
-std::optional<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const QByteArray &data, QString *error)
+Outcome<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const QByteArray &data)
 {
-    return readEntities(data, error, Limits());
+    return readEntities(data, Limits());
 }
 
-std::optional<std::vector<TDDXFImport::Entity>>
-TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &limits, Findings *findings)
+Outcome<std::vector<TDDXFImport::Entity>> TDDXFImport::readEntities(const QByteArray &data, const Limits &limits,
+                                                                    Findings *findings)
 {
     // CAD programs may begin UTF-8 text with a byte-order mark.
     const QByteArrayView bytes = QByteArrayView(data).startsWith("\xEF\xBB\xBF")
@@ -322,16 +322,13 @@ TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &
             QStringLiteral("The group code on line %1 of the drawing has no value: the file was cut short.");
         const QString noCode = QStringLiteral("Line %1 of the drawing holds no group code: it is not a DXF "
                                               "drawing in text form, or it is damaged.");
-        if (error)
-            *error = (reader.cutShort ? cutShort : noCode).arg(reader.line());
-        return std::nullopt;
+        return Failure{FailureCode::Unreadable, (reader.cutShort ? cutShort : noCode).arg(reader.line())};
     };
     const auto tooMany = [&](int limit, const char *what) {
-        if (error)
-            *error = QStringLiteral("The drawing has more than %1 %2, more than a drawing can hold.")
-                         .arg(limit)
-                         .arg(QLatin1String(what));
-        return std::nullopt;
+        return Failure{FailureCode::Refused,
+                       QStringLiteral("The drawing has more than %1 %2, more than a drawing can hold.")
+                           .arg(limit)
+                           .arg(QLatin1String(what))};
     };
 
     PairReader::Step step;
@@ -385,11 +382,9 @@ TDDXFImport::readEntities(const QByteArray &data, QString *error, const Limits &
     }
     if (step == PairReader::Step::Error)
         return malformed();
-    if (!sawEntities) {
-        if (error)
-            *error = QStringLiteral("The file has no ENTITIES section: it is not a DXF drawing.");
-        return std::nullopt;
-    }
+    if (!sawEntities)
+        return Failure{FailureCode::Unreadable,
+                       QStringLiteral("The file has no ENTITIES section: it is not a DXF drawing.")};
     if (findings) {
         *findings = Findings();
         for (const auto &[kind, count] : skipped)
@@ -450,18 +445,17 @@ QString TDDXFImport::notice(const Findings &findings)
     return sentences.join(QLatin1Char(' '));
 }
 
-bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QString *error)
+Outcome<void> TDDXFImport::importData(const QByteArray &data, TDDocument &document)
 {
-    return importData(data, document, error, Limits());
+    return importData(data, document, Limits());
 }
 
-bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QString *error,
-                             const Limits &limits)
+Outcome<void> TDDXFImport::importData(const QByteArray &data, TDDocument &document, const Limits &limits)
 {
     Findings findings;
-    std::optional<std::vector<Entity>> entities = readEntities(data, error, limits, &findings);
+    Outcome<std::vector<Entity>> entities = readEntities(data, limits, &findings);
     if (!entities)
-        return false;
+        return entities.failure();
 
     TDUndoManager::CreateGraphicsScope dropUndo;
     std::vector<std::shared_ptr<TDLayer>> layers{TDLayer::layerWithName(QStringLiteral("Layer 1"), &document)};
@@ -484,32 +478,29 @@ bool TDDXFImport::importData(const QByteArray &data, TDDocument &document, QStri
     if (document.undoManager())
         document.undoManager()->removeAllActions();
     document.showNotice(notice(findings));
-    return true;
+    return {};
 }
 
-bool TDDXFImport::importFile(const QString &path, TDDocument &document, QString *error)
+Outcome<void> TDDXFImport::importFile(const QString &path, TDDocument &document)
 {
     const QFileInfo info(path);
-    const auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QString tooLarge = QStringLiteral("“%1” is larger than %2 MB, more than a drawing can hold.")
-                                 .arg(info.fileName())
-                                 .arg(MaximumFileSize >> 20);
+    const Failure tooLarge{FailureCode::Refused,
+                           QStringLiteral("“%1” is larger than %2 MB, more than a drawing can hold.")
+                               .arg(info.fileName())
+                               .arg(MaximumFileSize >> 20)};
     if (!info.isFile())
-        return fail(QStringLiteral("“%1” is not a file.").arg(info.fileName()));
+        return Failure{FailureCode::NotFound, QStringLiteral("“%1” is not a file.").arg(info.fileName())};
     if (info.size() > MaximumFileSize)
-        return fail(tooLarge);
+        return tooLarge;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return Failure{FailureCode::Unreadable,
+                       QStringLiteral("“%1” could not be read: %2").arg(info.fileName(), file.errorString())};
     // The size is checked again on what was read: the file may have grown.
     const QByteArray data = file.read(MaximumFileSize + 1);
     if (data.size() > MaximumFileSize)
-        return fail(tooLarge);
-    return importData(data, document, error);
+        return tooLarge;
+    return importData(data, document);
 }
 
 } // namespace scrivane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Outcome.h"
 #include "platform/PathBase.h"
 
 #include <QByteArray>
@@ -66,23 +67,23 @@ public:
         std::optional<int> units;
     };
 
-    // The entities of the drawing, in file order; nothing (with the reason
-    // in `error`) when the data is no DXF drawing.
-    static std::optional<std::vector<Entity>> readEntities(const QByteArray &data, QString *error);
+    // The entities of the drawing, in file order, or why the data is no
+    // DXF drawing (Unreadable) or holds more than `limits` (Refused).
+    static Outcome<std::vector<Entity>> readEntities(const QByteArray &data);
     // With what was found beside the entities in `findings`.
-    static std::optional<std::vector<Entity>>
-    readEntities(const QByteArray &data, QString *error, const Limits &limits, Findings *findings = nullptr);
+    static Outcome<std::vector<Entity>> readEntities(const QByteArray &data, const Limits &limits,
+                                                     Findings *findings = nullptr);
     // What the person is told of the findings after the drawing opened:
     // the kinds left out and how many, and a unit other than millimetres
     // that the drawing names; empty when there is nothing to tell.
     static QString notice(const Findings &findings);
     // Reads the drawing into the document; the document is untouched when
-    // this answers false.  Nothing is registered for undo.
-    static bool importData(const QByteArray &data, TDDocument &document, QString *error);
-    static bool importData(const QByteArray &data, TDDocument &document, QString *error,
-                           const Limits &limits);
-    // The same from a file.
-    static bool importFile(const QString &path, TDDocument &document, QString *error);
+    // this fails.  Nothing is registered for undo.
+    static Outcome<void> importData(const QByteArray &data, TDDocument &document);
+    static Outcome<void> importData(const QByteArray &data, TDDocument &document, const Limits &limits);
+    // The same from a file: a path that is no file is NotFound, one too
+    // large Refused, one that cannot be read Unreadable.
+    static Outcome<void> importFile(const QString &path, TDDocument &document);
 };
 
 } // namespace scrivane

@@ -1158,12 +1158,8 @@ bool TDDocument::restoreInterruptedSave(const QString &path, TDPackageFileSystem
 
 Outcome<void> TDDocument::readFromPath(const QString &path, const QString &type)
 {
-    if (type == DxfType) {
-        QString error;
-        if (!TDDXFImport::importFile(path, *this, &error))
-            return Failure{FailureCode::Unreadable, error};
-        return {};
-    }
+    if (type == DxfType)
+        return TDDXFImport::importFile(path, *this);
     if (type != ScrivaneType && type != VerdaneType && type != TypeIdentifier)
         return unopenableType(type);
     if (!fileSystem().exists(path))

@@ -366,13 +366,66 @@ float distanceToSegment(EnginePoint p, EnginePoint a, EnginePoint b)
     return lengthOf(p.x - a.x - u * d.x, p.y - a.y - u * d.y);
 }
 
-// Appends the cubic (control points c) halved until its control points lie
-// within `tolerance` of its chord (of the chord itself, not its line, so
-// that the point of a cusp is not cut off), its end included.
+// The least and greatest values over 0..1 of the cubic in Bernstein form
+// with coefficients 0, e1, e2, e3: at an end or where its derivative, the
+// quadratic with Bernstein coefficients 3 e1, 3 (e2 - e1), 3 (e3 - e2),
+// vanishes.
+std::pair<double, double> cubicRange(double e1, double e2, double e3)
+{
+    const auto at = [&](double t) {
+        const double s = 1 - t;
+        return 3 * s * s * t * e1 + 3 * s * t * t * e2 + t * t * t * e3;
+    };
+    double lo = std::min(0.0, e3), hi = std::max(0.0, e3);
+    const auto take = [&](double t) {
+        if (t > 0 && t < 1) {
+            const double v = at(t);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    };
+    const double d0 = e1, d1 = e2 - e1, d2 = e3 - e2;
+    const double qa = d0 - 2 * d1 + d2, qb = 2 * (d1 - d0), qc = d0;
+    if (std::fabs(qa) <= 1e-12 * (std::fabs(d0) + std::fabs(d1) + std::fabs(d2))) {
+        if (qb != 0)
+            take(-qc / qb);
+    } else if (const double disc = qb * qb - 4 * qa * qc; disc >= 0) {
+        const double r = std::sqrt(disc);
+        take((-qb - r) / (2 * qa));
+        take((-qb + r) / (2 * qa));
+    }
+    return {lo, hi};
+}
+
+// How far at most the cubic (control points c) strays from the segment
+// between its ends, or a bound of it within `tolerance` where the control
+// points' own distance, the cheap bound, already shows it within that.  Across the chord its distance is a cubic in t, and so
+// is its place along it: a point of the curve lies no farther from the
+// segment than its distance from the chord's line plus how far it runs
+// past an end of the chord, and both peaks are found exactly.  The control
+// points' own distance, the usual bound, counts an S-bend three times over
+// and a bend that runs past an end in full.
+float strayFromChord(const EnginePoint c[4], float tolerance)
+{
+    const double ux = double(c[3].x) - c[0].x, uy = double(c[3].y) - c[0].y;
+    const double l = std::sqrt(ux * ux + uy * uy);
+    const float hull = std::max(distanceToSegment(c[1], c[0], c[3]), distanceToSegment(c[2], c[0], c[3]));
+    if (!(l > 1e-6) || hull <= tolerance)
+        return hull;
+    const double v1x = double(c[1].x) - c[0].x, v1y = double(c[1].y) - c[0].y;
+    const double v2x = double(c[2].x) - c[0].x, v2y = double(c[2].y) - c[0].y;
+    const auto [acrossLo, acrossHi] = cubicRange((ux * v1y - uy * v1x) / l, (ux * v2y - uy * v2x) / l, 0.0);
+    const auto [alongLo, alongHi] = cubicRange((v1x * ux + v1y * uy) / l, (v2x * ux + v2y * uy) / l, l);
+    const double stray = std::max(-acrossLo, acrossHi) + std::max({0.0, -alongLo, alongHi - l});
+    // Allow for the control points' own rounding.
+    return std::min(hull, float(stray) + 1e-6f * float(l));
+}
+
+// Appends the cubic (control points c) halved until each piece stays
+// within `tolerance` of its chord, its end included.
 void flattenCubic(const EnginePoint c[4], float tolerance, int depth, std::vector<EnginePoint> &out)
 {
-    if (depth <= 0
-        || (distanceToSegment(c[1], c[0], c[3]) <= tolerance && distanceToSegment(c[2], c[0], c[3]) <= tolerance)) {
+    if (depth <= 0 || strayFromChord(c, tolerance) <= tolerance) {
         out.push_back(c[3]);
         return;
     }
@@ -385,17 +438,19 @@ void flattenCubic(const EnginePoint c[4], float tolerance, int depth, std::vecto
     flattenCubic(second, tolerance, depth - 1, out);
 }
 
-// The piece as points within a fifth of a point of it, its start first.
+// The piece as points within a quarter point of it (the flattening's own
+// accuracy), its start first.
 void flattenPiece(PieceKind kind, const OffsetPiece &piece, std::vector<EnginePoint> &points)
 {
-    constexpr float kFine = 0.2f;
+    constexpr float kChordWithin = 0.25f;
     points.assign(1, piece.start);
     if (kind == PieceKind::Arc) {
         CommandPath flat;
         flat.moveTo(piece.start.x, piece.start.y);
         flat.arcTo(piece.end.x, piece.end.y, piece.arc.radiusX, piece.arc.radiusY, piece.arc.angle, piece.arc.largeArc,
                    piece.arc.clockwise);
-        flat.convertToPolylineNoSplit(kFine);
+        // Arcs are flattened within about a quarter of the tolerance given.
+        flat.convertToPolylineNoSplit(0.2f);
         points.clear();
         for (const PolylinePoint &p : flat.points())
             points.push_back({p.x, p.y});
@@ -405,7 +460,7 @@ void flattenPiece(PieceKind kind, const OffsetPiece &piece, std::vector<EnginePo
     hermiteOf(kind, piece, t0, t1);
     const EnginePoint c[4] = {piece.start, add(piece.start, scale(t0, 1.0f / 3)), sub(piece.end, scale(t1, 1.0f / 3)),
                               piece.end};
-    flattenCubic(c, kFine, 12, points);
+    flattenCubic(c, kChordWithin, 12, points);
 }
 
 // Where the outline of one subpath ends: the last piece's end point and
@@ -440,6 +495,13 @@ private:
     void finishPiece(EnginePoint point, EnginePoint direction);
     void closeContour();
     void offsetLine(EnginePoint to, int command, engine::Join join);
+    // The join before the chord to `to` of a tight bend's flattening.
+    engine::Join chordJoin(EnginePoint to) const;
+    // Offsets the chord to `to` of a tight bend's flattening where it turns
+    // towards the offset and the two chords' offsets cross: the previous
+    // chord's offset ends where they cross, and this one's starts there.
+    // Answers false, having done nothing, anywhere else.
+    bool mitreInnerChord(EnginePoint to, int command);
     void offsetCurve(int command, PieceKind kind, const OffsetPiece &piece, const CurveSample &s0,
                      const CurveSample &s1, OffsetFunction f);
     void offsetBezier(int b, int count);
@@ -461,6 +523,8 @@ private:
     EnginePoint mContourStart, mFirstNormal, mPreviousNormal;
     OutlineEnd mLast;
     std::vector<EnginePoint> mChords;
+    // The offset of the chord just before, a line of the destination, or -1.
+    int mChordLine = -1;
 };
 
 void OutlineBuilder::startOrJoin(EnginePoint normal, engine::Join join)
@@ -498,6 +562,72 @@ OffsetPiece OutlineBuilder::pieceFor(int i) const
         piece.command = i;
     }
     return piece;
+}
+
+engine::Join OutlineBuilder::chordJoin(EnginePoint to) const
+{
+    // Between the chords of a tight bend the round join's arc is short: where
+    // it strays less from its own chord than the chords themselves do from
+    // the curve, that chord stands for it, one edge for the sweep instead
+    // of the arc's samples.
+    constexpr float kJoinWithin = 0.125f;
+    const EnginePoint d = sub(to, mCurrent);
+    const float l = lengthOf(d.x, d.y);
+    if (!(l > 0.0f))
+        return engine::Join::Round;
+    const EnginePoint n = normalOf({d.x / l, d.y / l});
+    const float cosine = std::clamp(dot(n, mPreviousNormal), -1.0f, 1.0f);
+    const float sagitta = std::fabs(mW) * (1.0f - std::sqrt((1.0f + cosine) / 2));
+    return sagitta <= kJoinWithin ? engine::Join::Bevel : engine::Join::Round;
+}
+
+bool OutlineBuilder::mitreInnerChord(EnginePoint to, int command)
+{
+    const int previous = mChordLine;
+    mChordLine = -1;
+    const EnginePoint d = sub(to, mCurrent);
+    const float l = lengthOf(d.x, d.y);
+    if (previous < 1 || previous != mDestination.commandCount() - 1 || !(l > 0.0f))
+        return false;
+    const EnginePoint u = {d.x / l, d.y / l};
+    const EnginePoint n = normalOf(u), a = mPreviousNormal;
+    // Only a clear turn towards the offset: a straight one needs no join,
+    // and the other way the round join covers the outside of the corner.
+    const float turn = a.x * n.y - n.x * a.y;
+    if (!(mW >= 0.0f ? turn > 0.0f : turn < 0.0f) || !(dot(a, n) <= 0.999f))
+        return false;
+    // The previous offset runs from p0 to p1 = here + w a; this one would
+    // run from q0 = here + w n to q1.  Where they cross strictly inside
+    // both, the two cut off at the crossing bound the stroke there as the
+    // detour through the corner point did: what the detour added lies
+    // inside both chords' bands.
+    const EnginePoint p0 = mDestination.command(previous - 1).point();
+    const EnginePoint p1 = mDestination.command(previous).point();
+    const EnginePoint q0 = add(mCurrent, scale(n, mW)), q1 = add(to, scale(n, mW));
+    const double rx = double(p1.x) - p0.x, ry = double(p1.y) - p0.y;
+    const double sx = double(q1.x) - q0.x, sy = double(q1.y) - q0.y;
+    const double denominator = rx * sy - ry * sx;
+    if (!(std::fabs(denominator) > 0.0))
+        return false;
+    const double ex = double(q0.x) - p0.x, ey = double(q0.y) - p0.y;
+    const double along = (ex * sy - ey * sx) / denominator, across = (ex * ry - ey * rx) / denominator;
+    constexpr double kInside = 1e-3;
+    if (!(along > kInside && along < 1 - kInside && across > kInside && across < 1 - kInside))
+        return false;
+    PathCommand &cut = mDestination.command(previous);
+    cut.x = float(p0.x + along * rx);
+    cut.y = float(p0.y + along * ry);
+    const int index = mDestination.lineTo(q1.x, q1.y);
+    if (index >= 0 && command >= 0) {
+        const OffsetPiece piece = pieceFor(command);
+        PathCommand &c = mDestination.command(index);
+        c.associatedPoint = piece.command;
+        c.tStart = piece.reversed ? 1.0f : 0.0f;
+        c.tEnd = piece.reversed ? 0.0f : 1.0f;
+    }
+    mChordLine = index;
+    finishPiece(to, u);
+    return true;
 }
 
 void OutlineBuilder::offsetLine(EnginePoint to, int command, engine::Join join)
@@ -544,8 +674,15 @@ void OutlineBuilder::offsetCurve(int command, PieceKind kind, const OffsetPiece 
         flattenPiece(kind, piece, points);
         startOrJoin(normalOf(s0.tangent), mJoin);
         mPreviousNormal = normalOf(s0.tangent);
+        mChordLine = -1;
         for (std::size_t i = 1; i < points.size(); ++i)
-            offsetLine(points[i], command, engine::Join::Round);
+            if (!mitreInnerChord(points[i], command)) {
+                offsetLine(points[i], command, chordJoin(points[i]));
+                if (mDestination.commandCount() > 0 &&
+                    mDestination.command(mDestination.commandCount() - 1).type() == kPathLineTo)
+                    mChordLine = mDestination.commandCount() - 1;
+            }
+        mChordLine = -1;
         CommandPath::addJoin(mDestination, piece.end, mPreviousNormal, normalOf(s1.tangent), mW,
                              engine::Join::Round, mLimit);
         finishPiece(piece.end, s1.tangent);

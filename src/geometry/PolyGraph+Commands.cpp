@@ -100,6 +100,13 @@ float nearestOnStretch(const Jet &jet, EnginePoint p, float estimate, float lo, 
             break;
         (g > 0 ? b : a) = t;
         const double newton = dg > 0 ? t - g / dg : a;
+        // Newton's steps close in from one side, so the bracket alone
+        // would not shrink: a step far below what a float parameter can
+        // tell is the end.
+        if (newton > a && newton < b && std::fabs(newton - t) <= 1e-12) {
+            t = newton;
+            break;
+        }
         t = newton > a && newton < b ? newton : (a + b) / 2;
     }
     return float(t);

@@ -36,10 +36,9 @@ QByteArray line(double x1, double y1, double x2, double y2, const QByteArray &ex
 
 std::vector<TDDXFImport::Entity> entitiesOf(const QByteArray &data)
 {
-    QString error;
-    auto entities = TDDXFImport::readEntities(data, &error);
-    EXPECT_TRUE(entities.has_value()) << error.toStdString();
-    return entities.value_or(std::vector<TDDXFImport::Entity>());
+    auto entities = TDDXFImport::readEntities(data);
+    EXPECT_TRUE(entities) << entities.message().toStdString();
+    return entities ? std::move(entities).value() : std::vector<TDDXFImport::Entity>();
 }
 
 Point pointOf(const PathBase &path, int element)
@@ -104,8 +103,8 @@ TEST(TDDXFImport, EntitiesGoToTheirLayersAndEntitiesWithoutOneToQuestionMark)
     const QByteArray data =
         drawing(line(0, 0, 1, 1, "8\nwalls\n") + line(1, 1, 2, 2, "8\nwalls\n") + line(2, 2, 3, 3, ""));
     TDDocument document;
-    QString error;
-    ASSERT_TRUE(TDDXFImport::importData(data, document, &error)) << error.toStdString();
+    const auto opened = TDDXFImport::importData(data, document);
+    ASSERT_TRUE(opened) << opened.message().toStdString();
     ASSERT_EQ(document.layers().size(), 3u);
     EXPECT_EQ(document.layers()[0]->name(), "Layer 1");
     EXPECT_TRUE(document.layers()[0]->graphics().empty());
@@ -182,9 +181,13 @@ TEST(TDDXFImport, DrawingsBeyondTheBudgetAreRefused)
     };
     for (const Case &c : cases) {
         TDDocument document;
-        QString error;
-        EXPECT_EQ(TDDXFImport::importData(c.data, document, &error, limits), !*c.refusal) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << c.name << ": " << error.toStdString();
+        const auto opened = TDDXFImport::importData(c.data, document, limits);
+        EXPECT_EQ(opened.ok(), !*c.refusal) << c.name;
+        if (!opened) {
+            EXPECT_EQ(opened.code(), FailureCode::Refused) << c.name;
+            EXPECT_TRUE(opened.message().contains(QLatin1String(c.refusal)))
+                << c.name << ": " << opened.message().toStdString();
+        }
     }
 }
 
@@ -254,16 +257,18 @@ TEST(TDDXFImport, FilesThatAreNoDrawingsAreRefusedAndLeaveTheDocumentAlone)
     for (const Case &c : cases) {
         TDDocument document;
         const auto layer = document.layers()[0];
-        QString error;
-        EXPECT_FALSE(TDDXFImport::importData(c.data, document, &error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << c.name << ": " << error.toStdString();
+        const auto opened = TDDXFImport::importData(c.data, document);
+        ASSERT_FALSE(opened) << c.name;
+        EXPECT_EQ(opened.code(), FailureCode::Unreadable) << c.name;
+        EXPECT_TRUE(opened.message().contains(QLatin1String(c.message)))
+            << c.name << ": " << opened.message().toStdString();
         ASSERT_EQ(document.layers().size(), 1u) << c.name;
         EXPECT_EQ(document.layers()[0], layer) << c.name;
     }
     // Entities with nothing to import are still a drawing.
     TDDocument document;
-    QString error;
-    EXPECT_TRUE(TDDXFImport::importData(drawing(""), document, &error)) << error.toStdString();
+    const auto opened = TDDXFImport::importData(drawing(""), document);
+    EXPECT_TRUE(opened) << opened.message().toStdString();
 }
 
 TEST(TDDXFImport, DocumentReadFromADxfFileIsSavedOnlyUnderANewName)
@@ -292,16 +297,41 @@ TEST(TDDXFImport, DocumentReadFromADxfFileIsSavedOnlyUnderANewName)
     EXPECT_FALSE(document.needsSaveName());
 
     TDDocument notAFile;
-    const auto refused = notAFile.readFromFile(folder.path(), TDDocument::DxfType);
-    ASSERT_FALSE(refused);
-    EXPECT_FALSE(refused.message().isEmpty());
+    EXPECT_TRUE(failedWith(notAFile.readFromFile(folder.path(), TDDocument::DxfType), FailureCode::NotFound));
+}
+
+TEST(TDDXFImport, FilesThatCannotBeReadSayWhy)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString text = folder.filePath("notes.dxf");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n");
+    }
+    const struct {
+        const char *name;
+        QString path;
+        FailureCode code;
+        const char *told;
+    } cases[] = {
+        {"a missing file", folder.filePath("missing.dxf"), FailureCode::NotFound, "missing.dxf"},
+        {"a folder", folder.path(), FailureCode::NotFound, "is not a file"},
+        {"no entities", text, FailureCode::Unreadable, "no ENTITIES section"},
+    };
+    for (const auto &c : cases) {
+        TDDocument document;
+        const auto opened = TDDXFImport::importFile(c.path, document);
+        EXPECT_TRUE(failedWith(opened, c.code)) << c.name;
+        EXPECT_TRUE(failedSaying(opened, QLatin1String(c.told))) << c.name;
+    }
 }
 
 TEST(TDDXFImport, LineOfWidthZeroDrawsAsAHairline)
 {
     TDDocument document;
-    QString error;
-    ASSERT_TRUE(TDDXFImport::importData(drawing(line(0, 10, 25.4, 10)), document, &error));
+    ASSERT_TRUE(TDDXFImport::importData(drawing(line(0, 10, 25.4, 10)), document));
     const auto graphics = document.layers().back()->graphics();
     ASSERT_EQ(graphics.size(), 1u);
     EXPECT_EQ(graphics[0]->strokeStyle()->strokeWidth(), 0.f);
@@ -357,8 +387,8 @@ TEST(TDDXFImport, WhatWasLeftOutAndTheDrawingsUnitAreTold)
     };
     for (const Case &c : cases) {
         TDDocument document;
-        QString error;
-        ASSERT_TRUE(TDDXFImport::importData(c.data, document, &error)) << c.name << error.toStdString();
+        const auto opened = TDDXFImport::importData(c.data, document);
+        ASSERT_TRUE(opened) << c.name << opened.message().toStdString();
         size_t graphics = 0;
         for (const auto &layer : document.layers())
             graphics += layer->graphics().size();

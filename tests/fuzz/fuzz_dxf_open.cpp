@@ -30,16 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TDDocument document;
     const auto before = document.layers();
-    QString error;
     TDDXFImport::Limits limits;
     limits.entities = 1000;
     limits.layers = 50;
-    const bool opened = TDDXFImport::importData(
-        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), document, &error, limits);
+    const auto opened = TDDXFImport::importData(
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), document, limits);
     check(!TDUndoManager::createsGraphics(), "the import left undo registrations dropped");
     check(!document.undoManager()->canUndo(), "the import left an undo step");
     if (!opened) {
-        check(!error.isEmpty(), "a refused drawing gave no reason");
+        check(!opened.message().isEmpty(), "a refused drawing gave no reason");
         check(document.layers() == before, "a refused drawing changed the document");
         return 0;
     }
