@@ -745,21 +745,72 @@ std::vector<TDPdfFont::Glyph> TDPdfFont::glyphs(const std::string &codes) const
     const size_t step = size_t(m_codeLength);
     result.reserve(codes.size() / step);
     for (size_t i = 0; i + step <= codes.size(); i += step) {
-        Glyph g;
+        uint32_t code = 0;
         for (size_t k = 0; k < step; ++k)
-            g.code = g.code << 8 | static_cast<unsigned char>(codes[i + k]);
-        // A map (or a two-byte code) may give half of a surrogate pair.
-        g.text = TextEncodings::wellFormed(textOfCode(g.code));
-        g.wordSpace = step == 1 && g.code == 32;
-        if (const auto width = widthOfCode(g.code))
-            g.width = *width;
-        else
-            g.width = g.text.isEmpty() ? 0 : advanceInEms(m_face, g.text);
-        if (!std::isfinite(g.width))
-            g.width = 0;
-        result.push_back(std::move(g));
+            code = code << 8 | static_cast<unsigned char>(codes[i + k]);
+        result.push_back(glyphOfCode(code));
     }
     return result;
+}
+
+namespace {
+
+// Letters of a ligature the installed face cannot show as one glyph.
+QString showable(const QString &text, const TDPdfFont::Face &face)
+{
+    if (text.size() != 1)
+        return text;
+    const char16_t c = text.at(0).unicode();
+    if (c < 0xFB00 || c > 0xFB06 || TDPdfFont::faceHasCharacter(face, c))
+        return text;
+    switch (c) {
+    case 0xFB00:
+        return QStringLiteral("ff");
+    case 0xFB01:
+        return QStringLiteral("fi");
+    case 0xFB02:
+        return QStringLiteral("fl");
+    case 0xFB03:
+        return QStringLiteral("ffi");
+    case 0xFB04:
+        return QStringLiteral("ffl");
+    default:
+        return QStringLiteral("st");
+    }
+}
+
+} // namespace
+
+const TDPdfFont::Glyph &TDPdfFont::glyphOfCode(uint32_t code) const
+{
+    std::optional<Glyph> *byte = nullptr;
+    if (m_codeLength == 1 && code < 256) {
+        if (m_byteGlyphs.empty())
+            m_byteGlyphs.resize(256);
+        byte = &m_byteGlyphs[code];
+        if (*byte)
+            return **byte;
+    } else if (const auto found = m_wideGlyphs.find(code); found != m_wideGlyphs.end()) {
+        return found->second;
+    }
+    Glyph g;
+    g.code = code;
+    // A map (or a two-byte code) may give half of a surrogate pair.
+    g.text = TextEncodings::wellFormed(textOfCode(code));
+    g.wordSpace = m_codeLength == 1 && code == 32;
+    if (const auto width = widthOfCode(code))
+        g.width = *width;
+    else
+        g.width = g.text.isEmpty() ? 0 : advanceInEms(m_face, g.text);
+    if (!std::isfinite(g.width))
+        g.width = 0;
+    if (!g.text.isEmpty()) {
+        g.shown = showable(g.text, m_face);
+        g.shownAdvance = advanceInEms(m_face, g.shown);
+    }
+    if (byte)
+        return byte->emplace(std::move(g));
+    return m_wideGlyphs.emplace(code, std::move(g)).first->second;
 }
 
 QString TDPdfFont::text(const std::string &codes) const
