@@ -855,6 +855,9 @@ struct FaceMeasures {
     std::optional<QRawFont> raw;
     QHash<QString, double> advances;
     QHash<quint32, bool> pairsApart;
+    // The same for pairs of ASCII characters, which nearly all text is
+    // made of, by first * 128 + second: 1 apart, 0 not, -1 not measured.
+    std::vector<qint8> asciiPairsApart;
 
     double advance(const QString &text)
     {
@@ -887,8 +890,33 @@ double TDPdfFont::advanceInEms(const Face &face, const QString &text)
     return measuresOf(face).advance(text);
 }
 
+namespace {
+
+// Whether a pair shapes as its characters do alone, measured.
+bool measuredApart(FaceMeasures &measures, QChar first, QChar second)
+{
+    // Kerning and ligatures change what the pair advances; a difference
+    // below a quarter of a pixel at this size is the layout's rounding.
+    const QString a(first), b(second);
+    const double together = measures.advance(a + b);
+    const double apart = measures.advance(a) + measures.advance(b);
+    return std::fabs(together - apart) * FaceMeasures::Size < 0.25;
+}
+
+} // namespace
+
 bool TDPdfFont::shapesApart(const Face &face, QChar first, QChar second)
 {
+    // ASCII characters are all Latin or common ones, none a mark.
+    if (first.unicode() < 128 && second.unicode() < 128) {
+        FaceMeasures &measures = measuresOf(face);
+        if (measures.asciiPairsApart.empty())
+            measures.asciiPairsApart.assign(128 * 128, -1);
+        qint8 &known = measures.asciiPairsApart[size_t(first.unicode()) * 128 + second.unicode()];
+        if (known < 0)
+            known = measuredApart(measures, first, second) ? 1 : 0;
+        return known == 1;
+    }
     // Scripts whose letters join or change with their neighbours, marks and
     // halves of surrogate pairs are never taken as standing alone.
     const auto plain = [](QChar c) {
@@ -904,12 +932,7 @@ bool TDPdfFont::shapesApart(const Face &face, QChar first, QChar second)
     const quint32 key = (quint32(first.unicode()) << 16) | second.unicode();
     if (const auto found = measures.pairsApart.constFind(key); found != measures.pairsApart.constEnd())
         return *found;
-    // Kerning and ligatures change what the pair advances; a difference
-    // below a quarter of a pixel at this size is the layout's rounding.
-    const QString a(first), b(second);
-    const double together = measures.advance(a + b);
-    const double apart = measures.advance(a) + measures.advance(b);
-    const bool same = std::fabs(together - apart) * FaceMeasures::Size < 0.25;
+    const bool same = measuredApart(measures, first, second);
     measures.pairsApart.insert(key, same);
     return same;
 }

@@ -522,8 +522,17 @@ std::optional<float> TDTextLayout::singleLineBaseline(const QTextDocument &docum
     // A line is as high as its highest ascent and deepest descent, rounded
     // up to whole layout units; layout() first guesses it as high as its
     // first font and keeps the guess where the line fits in it.
+    // Letter and word spacing move glyphs along the line, never up: runs
+    // that differ in those alone, as spaced runs of one font do, are
+    // measured once.
+    std::vector<QFont> measured;
     double ascent = 0, descent = 0, guess = 0;
-    for (const QFont &font : fonts.fonts) {
+    for (QFont font : fonts.fonts) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        font.setWordSpacing(0);
+        if (std::find(measured.begin(), measured.end(), font) != measured.end())
+            continue;
+        measured.push_back(font);
         const QFontMetricsF metrics(scaledFont(layoutFont(font), scale));
         if (guess == 0)
             guess = metrics.height();

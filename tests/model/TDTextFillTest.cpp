@@ -585,6 +585,9 @@ struct BaselineRun {
     bool italic = false;
     // Up, in points (drawn raised; the line is not moved by it).
     double rise = 0;
+    // Absolute letter spacing in points.
+    double spacing = 0;
+    const char *text = "Quiet glyphs jump; ";
 };
 
 struct SingleLineBaselineRow {
@@ -619,7 +622,11 @@ TEST_P(SingleLineBaselineTable, IsWhereTheLayoutPutsIt)
         format.setFontItalic(run.italic);
         if (run.rise != 0)
             format.setProperty(TDAttributedText::BaselineOffset, run.rise);
-        cursor.insertText(QStringLiteral("Quiet glyphs jump; "), format);
+        if (run.spacing != 0) {
+            format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            format.setFontLetterSpacing(run.spacing);
+        }
+        cursor.insertText(QString::fromUtf8(run.text), format);
     }
     const Rect box(0, 0, 2000, 200);
     const TDShapeWalk walk(rectPath(box));
@@ -643,9 +650,17 @@ INSTANTIATE_TEST_SUITE_P(
         SingleLineBaselineRow{"in_a_plain_container", {{"DejaVu Serif", 9.5}}, 1, false},
         SingleLineBaselineRow{"a_larger_run_after_the_first", {{"DejaVu Serif", 9.5}, {"DejaVu Serif", 16}}},
         SingleLineBaselineRow{"a_smaller_run_after_the_first", {{"DejaVu Serif", 16}, {"DejaVu Serif", 9.5}}},
-        SingleLineBaselineRow{"faces_of_other_heights",
-                              {{"DejaVu Serif", 10.3, true}, {"DejaVu Sans Mono", 11}, {"Nimbus Roman", 10.3}}},
+        SingleLineBaselineRow{
+            "faces_of_other_heights",
+            {{"DejaVu Serif", 10.3, true}, {"DejaVu Sans Mono", 11}, {"Nimbus Roman", 10.3}}},
         SingleLineBaselineRow{"a_raised_run", {{"DejaVu Sans", 10}, {"DejaVu Sans", 7, false, 4}}},
+        SingleLineBaselineRow{"letter_spaced_runs",
+                              {{"DejaVu Serif", 9.5, false, 0, 0.25},
+                               {"DejaVu Serif", 9.5, true, 0, -0.1},
+                               {"DejaVu Serif", 12, false, 0, 0.0156}}},
+        SingleLineBaselineRow{
+            "letters_of_a_fallback_font",
+            {{"Nimbus Roman", 9.5}, {"Nimbus Roman", 9.5, false, 0, 0, "\u05e9\u05dc\u05d5\u05dd \u4e2d"}}},
         SingleLineBaselineRow{"double_line_height", {{"DejaVu Sans", 9.5}, {"DejaVu Sans", 12}}, 2}),
     [](const ::testing::TestParamInfo<SingleLineBaselineRow> &info) { return std::string(info.param.name); });
 
