@@ -745,21 +745,72 @@ std::vector<TDPdfFont::Glyph> TDPdfFont::glyphs(const std::string &codes) const
     const size_t step = size_t(m_codeLength);
     result.reserve(codes.size() / step);
     for (size_t i = 0; i + step <= codes.size(); i += step) {
-        Glyph g;
+        uint32_t code = 0;
         for (size_t k = 0; k < step; ++k)
-            g.code = g.code << 8 | static_cast<unsigned char>(codes[i + k]);
-        // A map (or a two-byte code) may give half of a surrogate pair.
-        g.text = TextEncodings::wellFormed(textOfCode(g.code));
-        g.wordSpace = step == 1 && g.code == 32;
-        if (const auto width = widthOfCode(g.code))
-            g.width = *width;
-        else
-            g.width = g.text.isEmpty() ? 0 : advanceInEms(m_face, g.text);
-        if (!std::isfinite(g.width))
-            g.width = 0;
-        result.push_back(std::move(g));
+            code = code << 8 | static_cast<unsigned char>(codes[i + k]);
+        result.push_back(glyphOfCode(code));
     }
     return result;
+}
+
+namespace {
+
+// Letters of a ligature the installed face cannot show as one glyph.
+QString showable(const QString &text, const TDPdfFont::Face &face)
+{
+    if (text.size() != 1)
+        return text;
+    const char16_t c = text.at(0).unicode();
+    if (c < 0xFB00 || c > 0xFB06 || TDPdfFont::faceHasCharacter(face, c))
+        return text;
+    switch (c) {
+    case 0xFB00:
+        return QStringLiteral("ff");
+    case 0xFB01:
+        return QStringLiteral("fi");
+    case 0xFB02:
+        return QStringLiteral("fl");
+    case 0xFB03:
+        return QStringLiteral("ffi");
+    case 0xFB04:
+        return QStringLiteral("ffl");
+    default:
+        return QStringLiteral("st");
+    }
+}
+
+} // namespace
+
+const TDPdfFont::Glyph &TDPdfFont::glyphOfCode(uint32_t code) const
+{
+    std::optional<Glyph> *byte = nullptr;
+    if (m_codeLength == 1 && code < 256) {
+        if (m_byteGlyphs.empty())
+            m_byteGlyphs.resize(256);
+        byte = &m_byteGlyphs[code];
+        if (*byte)
+            return **byte;
+    } else if (const auto found = m_wideGlyphs.find(code); found != m_wideGlyphs.end()) {
+        return found->second;
+    }
+    Glyph g;
+    g.code = code;
+    // A map (or a two-byte code) may give half of a surrogate pair.
+    g.text = TextEncodings::wellFormed(textOfCode(code));
+    g.wordSpace = m_codeLength == 1 && code == 32;
+    if (const auto width = widthOfCode(code))
+        g.width = *width;
+    else
+        g.width = g.text.isEmpty() ? 0 : advanceInEms(m_face, g.text);
+    if (!std::isfinite(g.width))
+        g.width = 0;
+    if (!g.text.isEmpty()) {
+        g.shown = showable(g.text, m_face);
+        g.shownAdvance = advanceInEms(m_face, g.shown);
+    }
+    if (byte)
+        return byte->emplace(std::move(g));
+    return m_wideGlyphs.emplace(code, std::move(g)).first->second;
 }
 
 QString TDPdfFont::text(const std::string &codes) const
@@ -804,6 +855,9 @@ struct FaceMeasures {
     std::optional<QRawFont> raw;
     QHash<QString, double> advances;
     QHash<quint32, bool> pairsApart;
+    // The same for pairs of ASCII characters, which nearly all text is
+    // made of, by first * 128 + second: 1 apart, 0 not, -1 not measured.
+    std::vector<qint8> asciiPairsApart;
 
     double advance(const QString &text)
     {
@@ -836,8 +890,33 @@ double TDPdfFont::advanceInEms(const Face &face, const QString &text)
     return measuresOf(face).advance(text);
 }
 
+namespace {
+
+// Whether a pair shapes as its characters do alone, measured.
+bool measuredApart(FaceMeasures &measures, QChar first, QChar second)
+{
+    // Kerning and ligatures change what the pair advances; a difference
+    // below a quarter of a pixel at this size is the layout's rounding.
+    const QString a(first), b(second);
+    const double together = measures.advance(a + b);
+    const double apart = measures.advance(a) + measures.advance(b);
+    return std::fabs(together - apart) * FaceMeasures::Size < 0.25;
+}
+
+} // namespace
+
 bool TDPdfFont::shapesApart(const Face &face, QChar first, QChar second)
 {
+    // ASCII characters are all Latin or common ones, none a mark.
+    if (first.unicode() < 128 && second.unicode() < 128) {
+        FaceMeasures &measures = measuresOf(face);
+        if (measures.asciiPairsApart.empty())
+            measures.asciiPairsApart.assign(128 * 128, -1);
+        qint8 &known = measures.asciiPairsApart[size_t(first.unicode()) * 128 + second.unicode()];
+        if (known < 0)
+            known = measuredApart(measures, first, second) ? 1 : 0;
+        return known == 1;
+    }
     // Scripts whose letters join or change with their neighbours, marks and
     // halves of surrogate pairs are never taken as standing alone.
     const auto plain = [](QChar c) {
@@ -853,12 +932,7 @@ bool TDPdfFont::shapesApart(const Face &face, QChar first, QChar second)
     const quint32 key = (quint32(first.unicode()) << 16) | second.unicode();
     if (const auto found = measures.pairsApart.constFind(key); found != measures.pairsApart.constEnd())
         return *found;
-    // Kerning and ligatures change what the pair advances; a difference
-    // below a quarter of a pixel at this size is the layout's rounding.
-    const QString a(first), b(second);
-    const double together = measures.advance(a + b);
-    const double apart = measures.advance(a) + measures.advance(b);
-    const bool same = std::fabs(together - apart) * FaceMeasures::Size < 0.25;
+    const bool same = measuredApart(measures, first, second);
     measures.pairsApart.insert(key, same);
     return same;
 }

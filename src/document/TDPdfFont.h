@@ -57,6 +57,10 @@ public:
         double width = 0;
         // A single byte 32: word spacing applies to it.
         bool wordSpace = false;
+        // The text as the installed face shows it (a ligature the face has
+        // no glyph for as its letters), and its advance there in ems.
+        QString shown;
+        double shownAdvance = 0;
     };
 
     TDPdfFont() = default;
@@ -110,6 +114,9 @@ public:
     static bool faceHasCharacter(const Face &face, char32_t c);
 
 private:
+    // The glyph of a code, worked out when the code is first shown: pages
+    // show the same few codes of a font thousands of times.
+    const Glyph &glyphOfCode(uint32_t code) const;
     QString textOfCode(uint32_t code) const;
     std::optional<double> widthOfCode(uint32_t code) const;
 
@@ -131,6 +138,9 @@ private:
     // Text space per width unit: 1/1000, or a Type 3 font's matrix.
     double m_widthScale = 0.001;
     Face m_face;
+    // Glyphs worked out: one-byte codes by code, wider ones by map.
+    mutable std::vector<std::optional<Glyph>> m_byteGlyphs;
+    mutable std::map<uint32_t, Glyph> m_wideGlyphs;
 };
 
 } // namespace scrivane

@@ -47,30 +47,6 @@ bool sameLinear(const Matrix &a, const Matrix &b)
            std::fabs(a.c - b.c) < SameDirection && std::fabs(a.d - b.d) < SameDirection;
 }
 
-// Letters of a ligature the installed font cannot show as one glyph.
-QString showable(const QString &text, const TDPdfFont::Face &face)
-{
-    if (text.size() != 1)
-        return text;
-    const char16_t c = text.at(0).unicode();
-    if (c < 0xFB00 || c > 0xFB06 || TDPdfFont::faceHasCharacter(face, c))
-        return text;
-    switch (c) {
-    case 0xFB00:
-        return QStringLiteral("ff");
-    case 0xFB01:
-        return QStringLiteral("fi");
-    case 0xFB02:
-        return QStringLiteral("fl");
-    case 0xFB03:
-        return QStringLiteral("ffi");
-    case 0xFB04:
-        return QStringLiteral("ffl");
-    default:
-        return QStringLiteral("st");
-    }
-}
-
 // (A character of PendingText, shown with the letter spacing `kern`.)
 // `plain` is the text system's default format, made once for a box.
 template <typename Character>
@@ -375,7 +351,7 @@ void TDPdfPageScanner::addGlyph(TextTarget target, PendingText::Paint paint, con
     const TDPdfFont::Face &face = font.face();
     const Color color = s.fillAlpha ? s.fillColor.withAlpha(*s.fillAlpha) : s.fillColor;
     const double rise = text.inverse.map(risen.x, risen.y).y;
-    const QString shown = showable(g.text, face);
+    const QString &shown = g.shown;
     PendingText::Character c{QChar(), face, size, color, 0, std::fabs(rise) < 1e-3 ? 0 : rise};
 
     // The gap from the last glyph: a space where it is as wide as one, else
@@ -395,7 +371,7 @@ void TDPdfPageScanner::addGlyph(TextTarget target, PendingText::Paint paint, con
     }
     const Point end = text.inverse.map(next.x, next.y);
     const double advance = end.x - at->x;
-    const double natural = TDPdfFont::advanceInEms(face, shown) * size;
+    const double natural = g.shownAdvance * size;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         c.c = shown.at(i);
         c.kern = i + 1 == shown.size() ? advance - natural : 0;
@@ -477,6 +453,22 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
         cursor.beginEditBlock();
         const std::vector<double> kerns = shownSpacing(text.characters);
         const QTextCharFormat plain = TDAttributedText::defaultCharFormat();
+        // A line's runs take turns among a few formats: each is made once,
+        // and the text system finds one it holds already without reading
+        // its properties again.
+        struct Made {
+            const PendingText::Character *style;
+            double kern;
+            QTextCharFormat format;
+        };
+        std::vector<Made> made;
+        const auto formatFor = [&](const PendingText::Character &c, double kern) {
+            for (const Made &m : made)
+                if (m.kern == kern && sameStyle(*m.style, c))
+                    return m.format;
+            made.push_back({&c, kern, formatOf(plain, c, kern)});
+            return made.back().format;
+        };
         // Runs of characters of one format.
         for (size_t i = 0; i < text.characters.size();) {
             const PendingText::Character &c = text.characters[i];
@@ -486,7 +478,7 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
             QString run(qsizetype(j - i), Qt::Uninitialized);
             for (size_t k = i; k < j; ++k)
                 run[qsizetype(k - i)] = text.characters[k].c;
-            cursor.insertText(run, formatOf(plain, c, kerns[i]));
+            cursor.insertText(run, formatFor(c, kerns[i]));
             largest = std::max(largest, c.size);
             ascent = std::max(ascent, c.size + std::max(0.0, c.rise));
             descent = std::max(descent, 0.5 * c.size - std::min(0.0, c.rise));
@@ -496,11 +488,12 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
         document.setUndoRedoEnabled(true);
     });
     // Wide enough that the line never breaks; its first baseline is put at
-    // the glyphs' baseline once laid out.
+    // the glyphs' baseline.  The text is laid out when it is first drawn:
+    // the baseline comes from its fonts alone.
     const float width = float(text.extent + 2 * largest + 10);
     const float height = float(ascent + descent + largest);
     box->setTransformation(TDGraphic::transformForBounds(Rect(0, 0, width, height)));
-    const std::optional<float> baseline = fill.textLayout().firstBaseline();
+    const std::optional<float> baseline = fill.singleLineBaseline();
     if (!baseline)
         return nullptr;
     box->setTransformation(TDGraphic::transformForBounds(Rect(0, -*baseline, width, height)));

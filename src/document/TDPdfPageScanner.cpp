@@ -41,12 +41,6 @@ double number(const TDPdfContentLexer::Operand &o)
 
 // --- Matrix -------------------------------------------------------------------------------------
 
-TDPdfPageScanner::Matrix TDPdfPageScanner::Matrix::then(const Matrix &o) const
-{
-    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c,
-            c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
-}
-
 std::optional<TDPdfPageScanner::Matrix> TDPdfPageScanner::Matrix::inverted() const
 {
     const double det = a * d - b * c;
@@ -58,23 +52,9 @@ std::optional<TDPdfPageScanner::Matrix> TDPdfPageScanner::Matrix::inverted() con
     return inverse;
 }
 
-Point TDPdfPageScanner::Matrix::map(double x, double y) const
-{
-    return Point(float(a * x + c * y + e), float(b * x + d * y + f));
-}
-
 AffineTransform TDPdfPageScanner::Matrix::toAffine() const
 {
     return AffineTransform(float(a), float(b), float(c), float(d), float(e), float(f));
-}
-
-bool TDPdfPageScanner::Matrix::isFinite() const
-{
-    // Single precision must hold it too: that is what graphics keep.
-    for (double v : {a, b, c, d, e, f})
-        if (!std::isfinite(v) || std::fabs(v) > 1e30)
-            return false;
-    return true;
 }
 
 // --- Scanning -------------------------------------------------------------------------------------

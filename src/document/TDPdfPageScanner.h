@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -53,12 +54,24 @@ public:
     // (a·x + c·y + e, b·x + d·y + f).
     struct Matrix {
         double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-        // This one first, then `other`.
-        Matrix then(const Matrix &other) const;
+        // This one first, then `other`.  (Inline: every glyph shown takes
+        // a few of these.)
+        Matrix then(const Matrix &o) const
+        {
+            return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c,
+                    c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
+        }
         std::optional<Matrix> inverted() const;
-        Point map(double x, double y) const;
+        Point map(double x, double y) const { return Point(float(a * x + c * y + e), float(b * x + d * y + f)); }
         AffineTransform toAffine() const;
-        bool isFinite() const;
+        bool isFinite() const
+        {
+            // Single precision must hold it too: that is what graphics keep.
+            for (double v : {a, b, c, d, e, f})
+                if (!std::isfinite(v) || std::fabs(v) > 1e30)
+                    return false;
+            return true;
+        }
     };
 
     // `pageToDocument` maps page space into the document; `pageBox` is the

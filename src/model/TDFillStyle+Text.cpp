@@ -29,6 +29,19 @@ bool invertibleLinear(const AffineTransform &t)
     return std::isfinite(det) && std::abs(det) > 1e-12;
 }
 
+// Where the text is laid out: in the shape when it follows one, else in a
+// rectangle of the container size.
+TDTextLayout::Container layoutContainer(const TDShapeWalk *shape, const PathBase &space, Size containerSize,
+                                        float padding, float hyphenation)
+{
+    TDTextLayout::Container container;
+    container.shape = shape;
+    container.size = shape ? space.bounds().size : containerSize;
+    container.padding = padding;
+    container.hyphenation = hyphenation;
+    return container;
+}
+
 } // namespace
 
 void TDFillStyle::initText()
@@ -241,15 +254,23 @@ const TDTextLayout &TDFillStyle::textLayout()
     }
     changedGeometry();
     if (!m_layoutValid) {
-        TDTextLayout::Container container;
-        container.shape = m_bezierMode ? m_shape.get() : nullptr;
-        container.size = m_bezierMode ? textSpacePath().bounds().size : m_containerSize;
-        container.padding = m_padding;
-        container.hyphenation = m_hyphenation;
-        m_layout->layout(*m_contents, container);
+        m_layout->layout(*m_contents, layoutContainer(m_bezierMode ? m_shape.get() : nullptr, textSpacePath(),
+                                                      m_containerSize, m_padding, m_hyphenation));
         m_layoutValid = true;
     }
     return *m_layout;
+}
+
+std::optional<float> TDFillStyle::singleLineBaseline()
+{
+    if (!m_contents)
+        return std::nullopt;
+    changedGeometry();
+    if (m_layoutValid && m_layout)
+        return m_layout->firstBaseline();
+    return TDTextLayout::singleLineBaseline(
+        *m_contents, layoutContainer(m_bezierMode ? m_shape.get() : nullptr, textSpacePath(), m_containerSize,
+                                     m_padding, m_hyphenation));
 }
 
 void TDFillStyle::drawTextInGraphic(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context, bool clip)

@@ -233,6 +233,11 @@ public:
     // The layout as it stands, done first when the text, shape or
     // container changed.
     const TDTextLayout &textLayout();
+    // The first line's baseline in text space as the layout places it,
+    // found without laying the text out: for text whose first paragraph
+    // stays on one line (TDTextLayout::singleLineBaseline).  A layout
+    // already made is read instead.
+    std::optional<float> singleLineBaseline();
     // Paints the text of `graphic` (style 4): the grey outline when
     // selected or edited, nothing more while edited, else the glyphs; with
     // `clip` the glyphs become the clip instead.

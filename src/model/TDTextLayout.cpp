@@ -217,6 +217,40 @@ bool isWholeSize(double points)
     return points == std::round(points);
 }
 
+// The fonts of a paragraph's runs as the text names them (sized in
+// points), and the scale their sizes make it laid out at.
+struct BlockFonts {
+    std::vector<QFont> fonts;
+    double scale = 1;
+};
+
+// `ranges`, when given, receives the runs' formats.
+BlockFonts blockFonts(const QTextBlock &block, const QFont &base, QList<QTextLayout::FormatRange> *ranges)
+{
+    BlockFonts result;
+    bool fractional = false;
+    double largest = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        const QTextCharFormat format = fragment.charFormat();
+        result.fonts.push_back(format.font().resolve(base));
+        const double size = result.fonts.back().pointSizeF() > 0 ? result.fonts.back().pointSizeF() : 12;
+        fractional = fractional || !isWholeSize(size);
+        largest = std::max(largest, size);
+        if (ranges)
+            ranges->append({fragment.position() - block.position(), fragment.length(), format});
+    }
+    if (result.fonts.empty()) {
+        // An empty paragraph shows the document's font.
+        largest = base.pointSizeF() > 0 ? base.pointSizeF() : 12;
+        fractional = !isWholeSize(largest);
+    }
+    result.scale = layoutScale(fractional, largest);
+    return result;
+}
+
 // What the layout has reached: where the next line goes and what the
 // placed lines add up to.
 struct Progress {
@@ -283,30 +317,10 @@ void TDTextLayout::layout(const QTextDocument &document, const Container &contai
         const QString text = block.text();
         std::vector<Word> words = hyphenator ? breakableWords(text, *hyphenator) : std::vector<Word>();
         QList<QTextLayout::FormatRange> blockRanges;
-        bool fractional = false;
-        double largest = 0;
-        // The fonts as the text names them first: their sizes choose the
-        // scale the paragraph is laid out at.
-        std::vector<QFont> fonts;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            fonts.push_back(format.font().resolve(base));
-            const double size = fonts.back().pointSizeF() > 0 ? fonts.back().pointSizeF() : 12;
-            fractional = fractional || !isWholeSize(size);
-            largest = std::max(largest, size);
-            blockRanges.append({fragment.position() - block.position(), fragment.length(), format});
-        }
-        if (fonts.empty()) {
-            // An empty paragraph shows the document's font.
-            largest = base.pointSizeF() > 0 ? base.pointSizeF() : 12;
-            fractional = !isWholeSize(largest);
-        }
-        const double scale = layoutScale(fractional, largest);
+        const BlockFonts fonts = blockFonts(block, base, &blockRanges);
+        const double scale = fonts.scale;
         for (qsizetype k = 0; k < blockRanges.size(); ++k)
-            blockRanges[k].format.setFont(scaledFont(layoutFont(fonts[size_t(k)]), scale),
+            blockRanges[k].format.setFont(scaledFont(layoutFont(fonts.fonts[size_t(k)]), scale),
                                           QTextCharFormat::FontPropertiesAll);
         const QFont baseFont = scaledFont(layoutFont(base), scale);
         const QTextBlockFormat blockFormat = block.blockFormat();
@@ -492,6 +506,55 @@ std::optional<float> TDTextLayout::firstBaseline() const
     if (m_placed.empty())
         return std::nullopt;
     return m_placed.front()->baseline;
+}
+
+std::optional<float> TDTextLayout::singleLineBaseline(const QTextDocument &document,
+                                                      const Container &container)
+{
+    const QTextBlock block = document.begin();
+    if (!block.isValid())
+        return std::nullopt;
+    const BlockFonts fonts = blockFonts(block, document.defaultFont(), nullptr);
+    if (fonts.fonts.empty())
+        return std::nullopt;
+    const double scale = fonts.scale;
+    const double multiple = TDAttributedText::lineHeightMultiple(block.blockFormat());
+    // A line is as high as its highest ascent and deepest descent, rounded
+    // up to whole layout units; layout() first guesses it as high as its
+    // first font and keeps the guess where the line fits in it.
+    // Letter and word spacing move glyphs along the line, never up: runs
+    // that differ in those alone, as spaced runs of one font do, are
+    // measured once.
+    std::vector<QFont> measured;
+    double ascent = 0, descent = 0, guess = 0;
+    for (QFont font : fonts.fonts) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        font.setWordSpacing(0);
+        if (std::find(measured.begin(), measured.end(), font) != measured.end())
+            continue;
+        measured.push_back(font);
+        const QFontMetricsF metrics(scaledFont(layoutFont(font), scale));
+        if (guess == 0)
+            guess = metrics.height();
+        ascent = std::max(ascent, metrics.ascent());
+        descent = std::max(descent, metrics.descent());
+    }
+    const double laidHeight = std::ceil(ascent + descent);
+    const float needed = float(laidHeight / scale * multiple);
+    const Flow flow(container);
+    float h = float(guess / scale * multiple);
+    Rect fragment, remaining;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        fragment = flow.fragment(h, &remaining);
+        if (fragment.isEmpty())
+            return std::nullopt;
+        if (needed <= h + 0.01f)
+            break;
+        h = needed;
+    }
+    h = std::max(h, needed);
+    const float top = fragment.minY() + h - float(laidHeight / scale);
+    return top + float(ascent / scale);
 }
 
 const std::vector<TDTextLayout::Run> &TDTextLayout::runs() const

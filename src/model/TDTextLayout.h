@@ -118,6 +118,13 @@ public:
     // The baseline's y of the first line placed (no baseline offset);
     // nothing when no line is.
     std::optional<float> firstBaseline() const;
+    // The same for a document not laid out, from its fonts' metrics alone:
+    // what layout() gives in `container` when the first paragraph stays on
+    // one line.  (Qt makes a line as high as its runs' own fonts; letters
+    // a fallback font shows do not raise it.)  Nothing for an empty first
+    // paragraph or a container without room.  Shaping a long line costs
+    // far more than reading the few fonts it is set in.
+    static std::optional<float> singleLineBaseline(const QTextDocument &document, const Container &container);
 
     const std::vector<Run> &runs() const;
     const std::vector<Background> &backgrounds() const;

@@ -7,6 +7,7 @@
 #include "model/TDAttributedText.h"
 #include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
+#include "model/TDShapeWalk.h"
 #include "model/TDStrokeStyle.h"
 #include "model/TDTextLayout.h"
 #include "platform/ArchivedColor.h"
@@ -573,5 +574,94 @@ INSTANTIATE_TEST_SUITE_P(
                       FractionalSizeRow{"a_large_heading", 37.5},
                       FractionalSizeRow{"nine_point_three_in_an_unlimited_box", 9.3, true}),
     [](const ::testing::TestParamInfo<FractionalSizeRow> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct BaselineRun {
+    const char *family;
+    double size;
+    bool italic = false;
+    // Up, in points (drawn raised; the line is not moved by it).
+    double rise = 0;
+    // Absolute letter spacing in points.
+    double spacing = 0;
+    const char *text = "Quiet glyphs jump; ";
+};
+
+struct SingleLineBaselineRow {
+    const char *name;
+    std::vector<BaselineRun> runs;
+    double lineHeightMultiple = 1;
+    // In a rectangle's shape (text starts a point below its top), else a
+    // plain container.
+    bool inShape = true;
+};
+
+class SingleLineBaselineTable : public ::testing::TestWithParam<SingleLineBaselineRow> {};
+
+// A line's baseline found from its fonts alone, as text boxes made in
+// numbers are placed before anything lays them out, is where the layout
+// puts it.
+TEST_P(SingleLineBaselineTable, IsWhereTheLayoutPutsIt)
+{
+    const SingleLineBaselineRow &row = GetParam();
+    QTextDocument document;
+    TDAttributedText::prepare(document);
+    QTextCursor cursor(&document);
+    if (row.lineHeightMultiple != 1) {
+        QTextBlockFormat block;
+        block.setProperty(TDAttributedText::LineHeightMultiple, row.lineHeightMultiple);
+        cursor.setBlockFormat(block);
+    }
+    for (const BaselineRun &run : row.runs) {
+        QTextCharFormat format = TDAttributedText::defaultCharFormat();
+        format.setFontFamilies(QStringList{QString::fromLatin1(run.family)});
+        format.setFontPointSize(run.size);
+        format.setFontItalic(run.italic);
+        if (run.rise != 0)
+            format.setProperty(TDAttributedText::BaselineOffset, run.rise);
+        if (run.spacing != 0) {
+            format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            format.setFontLetterSpacing(run.spacing);
+        }
+        cursor.insertText(QString::fromUtf8(run.text), format);
+    }
+    const Rect box(0, 0, 2000, 200);
+    const TDShapeWalk walk(rectPath(box));
+    TDTextLayout::Container container;
+    container.shape = row.inShape ? &walk : nullptr;
+    container.size = box.size;
+    TDTextLayout layout;
+    layout.layout(document, container);
+    ASSERT_EQ(layout.lineCount(), 1);
+    const std::optional<float> laid = layout.firstBaseline();
+    const std::optional<float> found = TDTextLayout::singleLineBaseline(document, container);
+    ASSERT_TRUE(laid && found);
+    EXPECT_FLOAT_EQ(*found, *laid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SingleLineBaselineTable,
+    ::testing::Values(
+        SingleLineBaselineRow{"a_whole_size", {{"DejaVu Sans", 12}}},
+        SingleLineBaselineRow{"a_fractional_size", {{"DejaVu Serif", 9.5}}},
+        SingleLineBaselineRow{"in_a_plain_container", {{"DejaVu Serif", 9.5}}, 1, false},
+        SingleLineBaselineRow{"a_larger_run_after_the_first", {{"DejaVu Serif", 9.5}, {"DejaVu Serif", 16}}},
+        SingleLineBaselineRow{"a_smaller_run_after_the_first", {{"DejaVu Serif", 16}, {"DejaVu Serif", 9.5}}},
+        SingleLineBaselineRow{
+            "faces_of_other_heights",
+            {{"DejaVu Serif", 10.3, true}, {"DejaVu Sans Mono", 11}, {"Nimbus Roman", 10.3}}},
+        SingleLineBaselineRow{"a_raised_run", {{"DejaVu Sans", 10}, {"DejaVu Sans", 7, false, 4}}},
+        SingleLineBaselineRow{"letter_spaced_runs",
+                              {{"DejaVu Serif", 9.5, false, 0, 0.25},
+                               {"DejaVu Serif", 9.5, true, 0, -0.1},
+                               {"DejaVu Serif", 12, false, 0, 0.0156}}},
+        SingleLineBaselineRow{
+            "letters_of_a_fallback_font",
+            {{"Nimbus Roman", 9.5}, {"Nimbus Roman", 9.5, false, 0, 0, "\u05e9\u05dc\u05d5\u05dd \u4e2d"}}},
+        SingleLineBaselineRow{"double_line_height", {{"DejaVu Sans", 9.5}, {"DejaVu Sans", 12}}, 2}),
+    [](const ::testing::TestParamInfo<SingleLineBaselineRow> &info) { return std::string(info.param.name); });
 
 } // namespace
