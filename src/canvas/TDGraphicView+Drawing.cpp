@@ -1,5 +1,7 @@
 #include "canvas/TDGraphicView.h"
 
+#include "canvas/TDCanvasSplash.h"
+#include "canvas/TDProofRenderer.h"
 #include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextView.h"
 
@@ -201,9 +203,9 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
     if (m_document && m_document->drawsGrid() && !m_document->drawsGridInFront())
         drawGrid(context);
 
-    drawSplash(context);
+    m_splash->draw(context);
 
-    drawGraphicsInRect(context, r);
+    m_proof->drawGraphics(context, r);
 
     for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
         context.save();
@@ -273,7 +275,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
     m_context = nullptr;
 }
 
-void TDGraphicView::drawGraphicsInRectRGB(GraphicsContext &context, const Rect &rect)
+void TDGraphicView::drawGraphicsInRectRGB(GraphicsContext &context, const Rect &)
 {
     if (!m_document)
         return;
@@ -281,7 +283,7 @@ void TDGraphicView::drawGraphicsInRectRGB(GraphicsContext &context, const Rect &
     if (m_useIsolation && current) {
         // The rest of the drawing dimmed behind the group, the group itself
         // at full strength.
-        drawIsolationInRect(context, rect);
+        m_proof->drawIsolation(context);
         context.save();
         current->drawInViewIsolation(this, context);
         context.restore();

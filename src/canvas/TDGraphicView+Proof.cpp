@@ -1,8 +1,5 @@
 #include "canvas/TDGraphicView.h"
 
-#include "canvas/TDCanvasSplash.h"
-#include "canvas/TDProofRenderer.h"
-
 #include <QAction>
 
 namespace scrivane {
@@ -28,21 +25,6 @@ void TDGraphicView::updateProof()
 {
     if (m_cmykPreview)
         setNeedsDisplay();
-}
-
-void TDGraphicView::drawGraphicsInRect(GraphicsContext &context, const Rect &rect)
-{
-    m_proof->drawGraphics(context, rect);
-}
-
-void TDGraphicView::drawIsolationInRect(GraphicsContext &context, const Rect &)
-{
-    m_proof->drawIsolation(context);
-}
-
-void TDGraphicView::drawSplash(GraphicsContext &context)
-{
-    m_splash->draw(context);
 }
 
 } // namespace scrivane

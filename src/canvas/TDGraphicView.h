@@ -329,7 +329,6 @@ public:
     // The whole pass over the dirty rectangle `rect` (document units) into
     // `context`, whose user space is the canvas's.
     void drawRect(GraphicsContext &context, const Rect &rect);
-    void drawGraphicsInRect(GraphicsContext &context, const Rect &rect);
     void drawGraphicsInRectRGB(GraphicsContext &context, const Rect &rect);
     void drawGrid(GraphicsContext &context);
     void drawPages(GraphicsContext &context);
@@ -456,10 +455,6 @@ Q_SIGNALS:
     void validationNeeded();
 
 private:
-    // The proof renderer's backdrop and the splash, where a paint draws them.
-    void drawIsolationInRect(GraphicsContext &context, const Rect &rect);
-    void drawSplash(GraphicsContext &context);
-
     // After a press: the tool returns, the status hint follows.
     void finishPress();
     void endTracker(bool cancelled, const TDEvent &event);
