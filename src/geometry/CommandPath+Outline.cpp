@@ -502,6 +502,8 @@ private:
     // chord's offset ends where they cross, and this one's starts there.
     // Answers false, having done nothing, anywhere else.
     bool mitreInnerChord(EnginePoint to, int command);
+    // The offset line `index` names the whole of source command `command`.
+    void nameSource(int index, int command);
     void offsetCurve(int command, PieceKind kind, const OffsetPiece &piece, const CurveSample &s0,
                      const CurveSample &s1, OffsetFunction f);
     void offsetBezier(int b, int count);
@@ -581,6 +583,17 @@ engine::Join OutlineBuilder::chordJoin(EnginePoint to) const
     return sagitta <= kJoinWithin ? engine::Join::Bevel : engine::Join::Round;
 }
 
+void OutlineBuilder::nameSource(int index, int command)
+{
+    if (index < 0 || command < 0)
+        return;
+    const OffsetPiece piece = pieceFor(command);
+    PathCommand &c = mDestination.command(index);
+    c.associatedPoint = piece.command;
+    c.tStart = piece.reversed ? 1.0f : 0.0f;
+    c.tEnd = piece.reversed ? 0.0f : 1.0f;
+}
+
 bool OutlineBuilder::mitreInnerChord(EnginePoint to, int command)
 {
     const int previous = mChordLine;
@@ -618,13 +631,7 @@ bool OutlineBuilder::mitreInnerChord(EnginePoint to, int command)
     cut.x = float(p0.x + along * rx);
     cut.y = float(p0.y + along * ry);
     const int index = mDestination.lineTo(q1.x, q1.y);
-    if (index >= 0 && command >= 0) {
-        const OffsetPiece piece = pieceFor(command);
-        PathCommand &c = mDestination.command(index);
-        c.associatedPoint = piece.command;
-        c.tStart = piece.reversed ? 1.0f : 0.0f;
-        c.tEnd = piece.reversed ? 0.0f : 1.0f;
-    }
+    nameSource(index, command);
     mChordLine = index;
     finishPiece(to, u);
     return true;
@@ -640,13 +647,7 @@ void OutlineBuilder::offsetLine(EnginePoint to, int command, engine::Join join)
     const EnginePoint n = normalOf(u);
     startOrJoin(n, join);
     const int index = mDestination.lineTo(to.x + mW * n.x, to.y + mW * n.y);
-    if (index >= 0 && command >= 0) {
-        const OffsetPiece piece = pieceFor(command);
-        PathCommand &c = mDestination.command(index);
-        c.associatedPoint = piece.command;
-        c.tStart = piece.reversed ? 1.0f : 0.0f;
-        c.tEnd = piece.reversed ? 0.0f : 1.0f;
-    }
+    nameSource(index, command);
     finishPiece(to, u);
 }
 

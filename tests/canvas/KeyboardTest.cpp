@@ -44,6 +44,14 @@ struct Place {
     friend bool operator==(const Place &, const Place &) = default;
 };
 
+std::vector<Place> placesOf(const TDGraphicArray &graphics)
+{
+    std::vector<Place> result;
+    for (const TDGraphicPtr &g : graphics)
+        result.push_back({g->transformation(), g->fillTransformation(), g->bounds()});
+    return result;
+}
+
 } // namespace
 
 TEST_F(KeyboardTest, ToolLettersPickTheirToolWhenLetGo)
@@ -139,12 +147,7 @@ TEST_F(KeyboardTest, UndoAndRedoOfANudgeRestoreEveryGraphicAnnouncingEachOnce)
                                      addRect(Rect(500, 50, 20, 20))};
     view->selectGraphics(graphics);
     document->undoManager()->removeAllActions();
-    const auto places = [&] {
-        std::vector<Place> result;
-        for (const TDGraphicPtr &g : graphics)
-            result.push_back({g->transformation(), g->fillTransformation(), g->bounds()});
-        return result;
-    };
+    const auto places = [&] { return placesOf(graphics); };
     std::map<const void *, int> announced;
     auto &center = NotificationCenter::defaultCenter();
     const NotificationCenter::Token token =
@@ -229,12 +232,7 @@ TEST_F(KeyboardTest, ANudgeUndoesAsOneRecordThroughDeletionsGroupsAndRedo)
         view->selectGraphics(graphics);
         view->setFocus();
         document->undoManager()->removeAllActions();
-        const auto places = [&] {
-            std::vector<Place> result;
-            for (const TDGraphicPtr &g : graphics)
-                result.push_back({g->transformation(), g->fillTransformation(), g->bounds()});
-            return result;
-        };
+        const auto places = [&] { return placesOf(graphics); };
         const std::vector<Place> before = places();
         const Rect groupBefore = group ? group->bounds() : Rect();
         for (const Step step : row.steps) {
