@@ -35,11 +35,16 @@ int sideOf(const GridPoint &a, const GridPoint &b, const ExactPoint &p)
 void radixSort(std::vector<std::pair<std::uint64_t, int>> &keys,
                std::vector<std::pair<std::uint64_t, int>> &spare)
 {
-    constexpr int kBits = 11, kBuckets = 1 << kBits;
     if (keys.size() < 64) {
         std::sort(keys.begin(), keys.end());
         return;
     }
+    // Each pass clears and sums every bucket: a few thousand keys pay more
+    // for 2048 buckets than for the extra pass that smaller digits take.
+    int bits = 6;
+    while (bits < 11 && (std::size_t(1) << (bits + 2)) < keys.size())
+        ++bits;
+    const int buckets = 1 << bits;
     std::uint64_t all = 0, any = 0;
     for (const auto &k : keys) {
         all |= k.first;
@@ -47,13 +52,13 @@ void radixSort(std::vector<std::pair<std::uint64_t, int>> &keys,
     }
     const std::uint64_t varying = all & any;
     spare.resize(keys.size());
-    std::vector<int> count(kBuckets);
-    for (int shift = 0; shift < 64 && (varying >> shift) != 0; shift += kBits) {
-        if (((varying >> shift) & (kBuckets - 1)) == 0)
+    std::vector<int> count(buckets);
+    for (int shift = 0; shift < 64 && (varying >> shift) != 0; shift += bits) {
+        if (((varying >> shift) & (buckets - 1)) == 0)
             continue;
         std::fill(count.begin(), count.end(), 0);
         for (const auto &k : keys)
-            count[std::size_t((k.first >> shift) & (kBuckets - 1))] += 1;
+            count[std::size_t((k.first >> shift) & (buckets - 1))] += 1;
         int sum = 0;
         for (int &c : count) {
             const int here = c;
@@ -61,7 +66,7 @@ void radixSort(std::vector<std::pair<std::uint64_t, int>> &keys,
             sum += here;
         }
         for (const auto &k : keys)
-            spare[std::size_t(count[std::size_t((k.first >> shift) & (kBuckets - 1))]++)] = k;
+            spare[std::size_t(count[std::size_t((k.first >> shift) & (buckets - 1))]++)] = k;
         keys.swap(spare);
     }
 }
