@@ -94,27 +94,19 @@ void MetadataImport::decodeModelClassesAsDictionaries()
         KeyedUnarchiver::setGlobalClass(&EncodedDictionary::decode, QLatin1String(name));
 }
 
-bool MetadataImport::getMetadataForFile(const QString &path, std::optional<QString> *text, QString *error)
+Outcome<std::optional<QString>> MetadataImport::getMetadataForFile(const QString &path)
 {
     decodeModelClassesAsDictionaries();
-    text->reset();
     // The package is read as the thumbnailer reads it: the same entries,
     // the same checks of their kind and size, the same refusals.
     const auto package = PackageFolder::open(path);
-    if (!package) {
-        if (error)
-            *error = package.message();
-        return false;
-    }
+    if (!package)
+        return package.failure();
     WorkBudget budget;
     const auto contents = PackageDictionary::read(*package, &budget);
-    if (!contents) {
-        if (error)
-            *error = contents.message();
-        return false;
-    }
-    *text = GetContentsFromGraphics(contents->dictionary);
-    return true;
+    if (!contents)
+        return contents.failure();
+    return GetContentsFromGraphics(contents->dictionary);
 }
 
 std::optional<QString> MetadataImport::GetContentsFromGraphics(const PropertyList &d)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Outcome.h"
 #include "platform/PropertyList.h"
 
 #include <QString>
@@ -28,10 +29,10 @@ public:
     static void decodeModelClassesAsDictionaries();
 
     // Reads the package at `path` as every reader of packages reads it
-    // (PackageDictionary, within a WorkBudget): false, with a message, when
-    // it is refused; otherwise true and the text found (nothing when the
-    // drawing has none).
-    static bool getMetadataForFile(const QString &path, std::optional<QString> *text, QString *error);
+    // (PackageFolder, PackageDictionary, within a WorkBudget): the text
+    // found (nothing when the drawing has none), or the readers' Failure
+    // when the package is refused.
+    static Outcome<std::optional<QString>> getMetadataForFile(const QString &path);
 
     // The texts of a model object's dictionary, of its children's in their
     // order, one newline between two pieces; nothing when there is none.

@@ -54,12 +54,12 @@ SCRIVANE_PLUGIN_EXPORT std::uint8_t GetMetadataForFile(void *, MetadataAttribute
     if (!attributes || !attributes->functions || !path)
         return false;
     try {
-        std::optional<QString> text;
-        QString error;
-        if (!scrivane::MetadataImport::getMetadataForFile(QString::fromUtf8(path), &text, &error)) {
-            reportFailure(attributes, error);
+        const auto found = scrivane::MetadataImport::getMetadataForFile(QString::fromUtf8(path));
+        if (!found) {
+            reportFailure(attributes, found.message());
             return false;
         }
+        const std::optional<QString> &text = *found;
         if (text && attributes->functions->setString) {
             const QByteArray utf8 = text->toUtf8();
             attributes->functions->setString(attributes, scrivane::TextContentAttribute, utf8.constData(),
