@@ -1,6 +1,8 @@
 #include "canvas/TDCanvas.h"
 
 #include "canvas/TDKnobGeometry.h"
+#include "document/TDDocument.h"
+#include "model/TDGroup.h"
 
 namespace scrivane {
 
@@ -12,6 +14,13 @@ Point offsetHalf(Point p)
 }
 
 } // namespace
+
+bool TDCanvas::editingGroup() const
+{
+    const TDDocument *document = tdDocument();
+    const TDGroup *current = document ? document->currentLayer() : nullptr;
+    return current && current->layer();
+}
 
 AffineTransform TDCanvas::transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start,
                                                       const TDEvent &event) const

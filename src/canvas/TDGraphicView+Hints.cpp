@@ -18,12 +18,6 @@ QString hint(const char *key)
 
 } // namespace
 
-bool TDGraphicView::editingGroup() const
-{
-    const TDGroup *current = m_document ? m_document->currentLayer() : nullptr;
-    return current && current->layer();
-}
-
 QString TDGraphicView::currentLayerRefusal() const
 {
     if (!m_document || m_document->currentLayerIsEditable())

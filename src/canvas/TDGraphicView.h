@@ -126,8 +126,6 @@ public:
     // The hint of the current tool, selection and held modifiers
     // (TDEvent's flags), before the status line renders its key codes.
     QString statusHint(unsigned modifiers) const;
-    // The document's current layer is a group inside a layer.
-    bool editingGroup() const;
     // Why the current layer takes no new graphics ("locked", "hidden"), as
     // the status line says it; empty when it takes them.
     QString currentLayerRefusal() const;

@@ -5,6 +5,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvas.h"
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDCursors.h"
 #include "canvas/TDFirstClickGate.h"
@@ -347,7 +348,7 @@ TEST_F(KeyboardTest, ReturnEntersAGroupAndEscapeLeavesItSelected)
     view->setFocus();
     tap(Qt::Key_Return);
     EXPECT_EQ(document->currentLayer(), group.get());
-    EXPECT_TRUE(view->editingGroup());
+    EXPECT_TRUE(view->canvas().editingGroup());
     tap(Qt::Key_Escape);
     EXPECT_EQ(document->currentLayer(), &layer());
     ASSERT_EQ(view->selection().size(), 1u);
