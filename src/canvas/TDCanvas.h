@@ -11,6 +11,7 @@
 #include "platform/Geometry.h"
 
 #include <QList>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -71,9 +72,14 @@ public:
     virtual void deselectGraphic(TDGraphic *graphic) = 0;
     virtual void makeFirstSelected(TDGraphic *graphic) = 0;
     virtual void setSelectedNodesOf(TDGraphic *graphic, const QList<int> &nodes) = 0;
+
+    // --- The document as the status line tells it -------------------------------------------------
     // The document's current layer is a group inside a layer (a group is
     // being edited).
     bool editingGroup() const;
+    // Why the current layer takes no new graphics ("locked", "hidden"), as
+    // the status line says it; empty when it takes them.
+    QString currentLayerRefusal() const;
 
     // --- The view's geometry ---------------------------------------------------------------
     virtual float zoom() const = 0;

@@ -1,5 +1,6 @@
 #include "canvas/TDTool.h"
 
+#include "canvas/TDCanvas.h"
 #include "canvas/TDDropperTool.h"
 #include "canvas/TDEditTool.h"
 #include "canvas/TDHandTool.h"
@@ -30,6 +31,14 @@ TDTool::Set TDTool::makeAll(TDCanvas &canvas)
     tools[tagOfTool(Tool::Hand)] = std::make_unique<TDHandTool>(canvas);
     tools[tagOfTool(Tool::Dropper)] = std::make_unique<TDDropperTool>(canvas);
     return tools;
+}
+
+QString TDTool::statusLine(unsigned modifiers) const
+{
+    if (createsGraphics())
+        if (const QString refusal = m_canvas.currentLayerRefusal(); !refusal.isEmpty())
+            return refusal;
+    return statusHint(modifiers);
 }
 
 QString TDTool::hint(const char *key)

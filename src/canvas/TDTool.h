@@ -36,6 +36,10 @@ public:
     virtual QCursor cursor(unsigned modifiers) const = 0;
     // What the status line says for the tool, before it renders key codes.
     virtual QString statusHint(unsigned modifiers) const = 0;
+    // What the status line says while the tool is current: a creating tool
+    // on a layer that takes no new graphics says why, any tool else its
+    // hint.
+    QString statusLine(unsigned modifiers) const;
     // A press makes a new graphic in the current layer, which must take it.
     virtual bool createsGraphics() const { return false; }
 
