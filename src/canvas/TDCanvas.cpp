@@ -1,6 +1,9 @@
 #include "canvas/TDCanvas.h"
 
 #include "canvas/TDKnobGeometry.h"
+#include "document/TDDocument.h"
+#include "model/TDGroup.h"
+#include "platform/StringTable.h"
 
 namespace scrivane {
 
@@ -12,6 +15,27 @@ Point offsetHalf(Point p)
 }
 
 } // namespace
+
+bool TDCanvas::editingGroup() const
+{
+    const TDDocument *document = tdDocument();
+    const TDGroup *current = document ? document->currentLayer() : nullptr;
+    return current && current->layer();
+}
+
+QString TDCanvas::currentLayerRefusal() const
+{
+    const TDDocument *document = tdDocument();
+    if (!document || document->currentLayerIsEditable())
+        return QString();
+    bool locked = false;
+    for (const TDGraphic *g = document->currentLayer(); g; g = g->layer().get())
+        locked = locked || g->locked();
+    return StringTable::lookup(
+        QStringLiteral("StatusbarStrings"),
+        QLatin1String(locked ? "The current layer is locked: unlock it to add graphics to it."
+                             : "The current layer is hidden: show it to add graphics to it."));
+}
 
 AffineTransform TDCanvas::transformationForMovingKnob(TDKnobGeometry &drag, Knob knob, Point start,
                                                       const TDEvent &event) const

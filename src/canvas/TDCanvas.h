@@ -11,28 +11,76 @@
 #include "platform/Geometry.h"
 
 #include <QList>
+#include <QString>
 
+#include <memory>
 #include <optional>
 
 class QCursor;
+class QWidget;
 
 namespace scrivane {
 
 class ScalingScrollView;
 class TDKnobGeometry;
+class TDTracker;
 
 // The canvas as everything but the widget sees it.  The commands see only
-// its TDCommandTarget part; the tools' creations and the trackers see the
-// rest too: the view's geometry, scrolling, a gesture's feedback (the
-// band, the band's nodes, the graphic being created), the quiet selection
-// a gesture shows, and knob drags.  Nothing else of the widget is theirs:
-// its events, its menus and its painting stay behind this.
+// its TDCommandTarget part; the tools and the trackers see the rest too:
+// the view's geometry, scrolling, a gesture's feedback (the band, the
+// band's nodes, the graphic being created), the quiet selection a gesture
+// shows, knob drags, and what a press starts (a tracker, a tool change,
+// the drawing target its graphics edit on).  Nothing else of the widget is
+// theirs: its events, its menus and its painting stay behind this.
 //
 // TDViewCanvas is the one implementation over the widget; tests put their
 // own behind TDCommandTarget.  The knob-drag arithmetic is written once
 // here, on top of the operations it needs.
 class TDCanvas : public TDCommandTarget {
 public:
+    // --- What a press starts -------------------------------------------------------------------
+    // What the graphics draw on and start their own edits and creations
+    // on (TDGraphic::createWithEvent, startEditingWithEvent, nodeUnderPoint).
+    virtual TDGraphicViewInterface &drawingTarget() const = 0;
+    // The widget the canvas lives in, for a completion that may run after
+    // it is gone: held in a QPointer, it says whether the canvas still is.
+    virtual QWidget *widget() const = 0;
+    // Runs a tracker from now on (the one running is cancelled first).
+    virtual void beginTracking(std::unique_ptr<TDTracker> tracker) = 0;
+    // Starts the drag of `knob` of the graphics (see
+    // TDGraphicViewInterface::trackKnob).
+    virtual void trackKnob(Knob knob, const TDGraphicArray &graphics, const TDEvent &event,
+                           TDGraphicViewInterface::TrackingCompletion completion) = 0;
+    // Selects a tool through the tool strip; whether it stays after a press.
+    virtual void selectTool(Tool tool) = 0;
+    virtual bool toolLocked() const = 0;
+    // Whether a double click opens the graphic itself (a group, a text
+    // box, a linked item) rather than taking the edit tool.
+    virtual bool opensForEditing(const TDGraphic &graphic) const = 0;
+    // Ends editing a graphic in place; leaves the group being edited.
+    virtual void stopEditing() = 0;
+    virtual void leaveGroup() = 0;
+    // The graphic whose text is edited in place from now on.
+    virtual void setEditingGraphic(TDGraphic *graphic) = 0;
+    // The selection knob under the point (document points).
+    virtual Knob knobUnderPoint(Point point) const = 0;
+    // The select tool's Option-drag of the selection: a copy dragged out.
+    virtual void copyWithEvent(const TDEvent &event) = 0;
+    // Undoable selection changes a press makes besides those of
+    // TDCommandTarget: one graphic out, one graphic first, one graphic's
+    // selected nodes.
+    virtual void deselectGraphic(TDGraphic *graphic) = 0;
+    virtual void makeFirstSelected(TDGraphic *graphic) = 0;
+    virtual void setSelectedNodesOf(TDGraphic *graphic, const QList<int> &nodes) = 0;
+
+    // --- The document as the status line tells it -------------------------------------------------
+    // The document's current layer is a group inside a layer (a group is
+    // being edited).
+    bool editingGroup() const;
+    // Why the current layer takes no new graphics ("locked", "hidden"), as
+    // the status line says it; empty when it takes them.
+    QString currentLayerRefusal() const;
+
     // --- The view's geometry ---------------------------------------------------------------
     virtual float zoom() const = 0;
     virtual Point convertPointFromWindow(Point point) const = 0;
@@ -49,6 +97,8 @@ public:
     virtual Rect insetRectForEditHandles(const Rect &rect) const = 0;
     virtual Rect boundsFor(const TDGraphicArray &graphics, bool drawing) const = 0;
     virtual Rect editingBoundsFor(const TDGraphicArray &graphics) const = 0;
+    // The editing bounds of the graphics with a margin of 10 screen pixels.
+    virtual Rect maxBoundsFor(const TDGraphicArray &graphics) const = 0;
     virtual Rect selectedDrawingBounds() const = 0;
 
     // --- The selection as a gesture shows it ------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "canvas/TDCanvas.h"
 #include "canvas/TDCursors.h"
-#include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDGraphic.h"
@@ -11,6 +10,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
+#include <QWidget>
 
 namespace scrivane {
 
@@ -28,23 +28,23 @@ void TDCreatingTool::mouseDown(const TDEvent &event)
     const TDGraphicPtr graphic = newGraphic();
     if (!graphic)
         return;
-    TDGraphicView &v = view();
+    TDCanvas &c = canvas();
     // Joining the document names the graphic, which would register an undo
     // step of its own for a graphic that may never exist.
-    v.canvas().beginCreating(graphic);
-    graphic->setDocument(v.tdDocument());
+    c.beginCreating(graphic);
+    graphic->setDocument(c.tdDocument());
     createGraphic(event, graphic);
 }
 
 void TDCreatingTool::createGraphic(const TDEvent &event, const TDGraphicPtr &graphic)
 {
-    TDGraphicView &view = this->view();
+    TDCanvas *const c = &canvas();
     const QString name = graphicName();
     const CreationMode mode = creationMode();
     const StyleTaking style = styleTaking();
-    view.stopEditing();
+    c->stopEditing();
 
-    TDInspectorInterface *inspector = servicesOf(view.tdDocument()).inspector;
+    TDInspectorInterface *inspector = servicesOf(c->tdDocument()).inspector;
     if (const TDGraphic *source = inspector ? inspector->visibleGraphic() : nullptr;
         source && mode != CreationMode::TextBox) {
         if (style == StyleTaking::Painted) {
@@ -58,20 +58,20 @@ void TDCreatingTool::createGraphic(const TDEvent &event, const TDGraphicPtr &gra
         }
     }
 
-    QPointer<TDGraphicView> guard(&view);
-    graphic->createWithEvent(event, &view, mode, [guard, graphic, name, mode, style](bool created) {
-        if (!guard)
+    const QPointer<QWidget> alive(c->widget());
+    TDGraphicViewInterface *target = &c->drawingTarget();
+    graphic->createWithEvent(event, target, mode, [c, alive, graphic, name, mode, style](bool created) {
+        if (!alive)
             return;
-        TDGraphicView &view = *guard;
-        view.canvas().endCreationScope();
+        c->endCreationScope();
         if (!created) {
             // The graphic drawn while it was dragged goes away with it.
-            view.setNeedsDisplayInRect(view.insetRectForHalo(graphic->drawingBounds()));
-            if (view.creatingGraphic() == graphic.get())
-                view.canvas().setCreatingGraphic(nullptr);
+            c->setNeedsDisplayInRect(c->insetRectForHalo(graphic->drawingBounds()));
+            if (c->creatingGraphic() == graphic.get())
+                c->setCreatingGraphic(nullptr);
             return;
         }
-        TDDocument *document = view.tdDocument();
+        TDDocument *document = c->tdDocument();
         TDUndoManager *undo = document ? document->undoManager() : nullptr;
         // One step for everything below, the group of the addition inside it.
         if (undo)
@@ -80,11 +80,11 @@ void TDCreatingTool::createGraphic(const TDEvent &event, const TDGraphicPtr &gra
             undo->beginUndoGrouping();
         if (document)
             document->addGraphic(graphic);
-        view.clearSelection();
+        c->clearSelection();
         if (defaultsSay("autolockTools") && defaultsSay("select new graphics"))
-            view.addToSelectionGraphics({graphic});
+            c->addToSelection({graphic});
         else
-            view.canvas().addCreatedGraphic(graphic);
+            c->addCreatedGraphic(graphic);
         if (undo)
             undo->endUndoGrouping();
 
@@ -103,16 +103,16 @@ void TDCreatingTool::createGraphic(const TDEvent &event, const TDGraphicPtr &gra
                 graphic->strokeStyle()->setUsesPressure(true);
             }
         }
-        view.scrollRectToVisible(view.maxBoundsFor({graphic}));
+        c->scrollRectToVisible(c->maxBoundsFor({graphic}));
         if (mode == CreationMode::TextBox) {
-            view.setEditingGraphic(graphic.get());
-            view.canvas().setCreatingGraphic(nullptr);
-            graphic->startEditingWithEvent(nullptr, &view);
+            c->setEditingGraphic(graphic.get());
+            c->setCreatingGraphic(nullptr);
+            c->editText(*graphic);
         }
-        if (view.creatingGraphic() == graphic.get())
-            view.canvas().setCreatingGraphic(nullptr);
-        if (!view.toolLocked())
-            view.selectTool(Tool::Select);
+        if (c->creatingGraphic() == graphic.get())
+            c->setCreatingGraphic(nullptr);
+        if (!c->toolLocked())
+            c->selectTool(Tool::Select);
         if (undo) {
             undo->setActionName(
                 StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Create %@"))

@@ -1,7 +1,7 @@
 #include "canvas/TDDropperTool.h"
 
+#include "canvas/TDCanvas.h"
 #include "canvas/TDCursors.h"
-#include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDGraphic.h"
@@ -12,16 +12,16 @@ namespace scrivane {
 
 void TDDropperTool::mouseDown(const TDEvent &event)
 {
-    TDGraphicView &v = view();
-    const TDGraphicPtr picked = v.graphicUnderPoint(v.convertPointFromWindow(event.locationInWindow));
+    TDCanvas &c = canvas();
+    const TDGraphicPtr picked = c.graphicUnderPoint(c.convertPointFromWindow(event.locationInWindow));
     if (!picked)
         return;
     std::vector<TDGraphic *> targets;
-    for (const auto &graphic : v.selection())
+    for (const auto &graphic : c.selection())
         if (graphic != picked)
             targets.push_back(graphic.get());
-    if (v.selection().empty()) {
-        TDInspectorInterface *inspector = servicesOf(v.tdDocument()).inspector;
+    if (c.selection().empty()) {
+        TDInspectorInterface *inspector = servicesOf(c.tdDocument()).inspector;
         TDGraphic *style = inspector ? inspector->styleGraphic() : nullptr;
         if (!style)
             return;

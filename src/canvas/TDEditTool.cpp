@@ -2,7 +2,6 @@
 
 #include "canvas/TDCanvas.h"
 #include "canvas/TDCursors.h"
-#include "canvas/TDGraphicView.h"
 #include "canvas/TDNodeBandTracker.h"
 #include "canvas/TDNodeTracker.h"
 #include "canvas/TDSelectTool.h"
@@ -22,71 +21,72 @@ void TDEditTool::mouseDown(const TDEvent &event)
         selectAndTrackNodes(event);
         return;
     }
-    TDGraphicView &v = view();
+    TDCanvas &c = canvas();
     m_selecting.selectAndTrack(event);
-    v.canvas().setEditState(TDEditState::EditTool);
-    if (v.selection().empty())
-        v.stopEditing();
+    c.setEditState(TDEditState::EditTool);
+    if (c.selection().empty())
+        c.stopEditing();
 }
 
 void TDEditTool::selectAndTrackNodes(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &c = canvas();
     const bool shift = event.modifierFlags & TDEvent::Shift;
     const bool command = event.modifierFlags & TDEvent::Command;
     const bool option = event.modifierFlags & TDEvent::Alternate;
-    const Point point = v.convertPointFromWindow(event.locationInWindow);
-    TDInspectorInterface *inspector = servicesOf(v.tdDocument()).inspector;
+    const Point point = c.convertPointFromWindow(event.locationInWindow);
+    TDInspectorInterface *inspector = servicesOf(c.tdDocument()).inspector;
 
     if (command && option) {
-        if (const TDGraphicPtr graphic = v.graphicUnderPoint(point))
+        if (const TDGraphicPtr graphic = c.graphicUnderPoint(point))
             addNodeAt(point, graphic.get());
         if (inspector)
-            inspector->updateTransform(v.selection());
+            inspector->updateTransform(c.selection());
         return;
     }
     // Ctrl looks from the last element: a node lying on another is reached.
     int handle = TDNotFound;
     TDGraphicPtr owner;
-    for (const TDGraphicPtr &graphic : TDGraphicArray(v.selection())) {
-        handle = graphic->nodeUnderPoint(point, &v, command);
+    for (const TDGraphicPtr &graphic : TDGraphicArray(c.selection())) {
+        handle = graphic->nodeUnderPoint(point, &c.drawingTarget(), command);
         if (handle != TDNotFound) {
             owner = graphic;
             break;
         }
     }
     if (!owner) {
-        v.beginTracking(std::make_unique<TDNodeBandTracker>(v.canvas(), event));
+        c.beginTracking(std::make_unique<TDNodeBandTracker>(c, event));
         return;
     }
     if (handle < 0) {
         // A control handle.
-        v.beginTracking(std::make_unique<TDNodeTracker>(v.canvas(), handle, owner, event));
+        c.beginTracking(std::make_unique<TDNodeTracker>(c, handle, owner, event));
         return;
     }
-    const auto found = v.graphicNodes().find(owner->IDint());
-    const bool hasSet = found != v.graphicNodes().end();
+    const TDSelection::NodeMap &selected = c.selectionState().nodes();
+    const auto found = selected.find(owner->IDint());
+    const bool hasSet = found != selected.end();
     const QList<int> current = hasSet ? found->second : QList<int>();
     if (!current.contains(handle) && !shift) {
-        v.setGraphicNodes({{owner->IDint(), {handle}}});
+        c.setSelectedNodes({{owner->IDint(), {handle}}});
     } else if (!current.contains(handle) && !hasSet) {
-        v.setNodes({handle}, owner.get());
+        c.setSelectedNodesOf(owner.get(), {handle});
     } else {
         QList<int> nodes = current;
         if (shift && nodes.contains(handle))
             nodes.removeAll(handle);
         else if (!nodes.contains(handle))
             nodes.append(handle);
-        v.setNodes(nodes, owner.get());
+        c.setSelectedNodesOf(owner.get(), nodes);
     }
     if (inspector)
-        inspector->updateTransform(v.selection());
-    v.beginTracking(std::make_unique<TDNodeTracker>(v.canvas(), handle, owner, event));
+        inspector->updateTransform(c.selection());
+    c.beginTracking(std::make_unique<TDNodeTracker>(c, handle, owner, event));
 }
 
 void TDEditTool::addNodeAt(Point point, TDGraphic *graphic)
 {
-    TDGraphicView &v = view();
+    TDCanvas &c = canvas();
     auto *bezier = dynamic_cast<TDBezierGraphic *>(graphic);
     const std::shared_ptr<TDBezierPath> path = bezier ? bezier->cachedBezierPath() : nullptr;
     if (!path)
@@ -94,13 +94,13 @@ void TDEditTool::addNodeAt(Point point, TDGraphic *graphic)
     Point near;
     float t = 0;
     int element = -1;
-    if (!path->intersectsPoint(point, 15 / v.zoom(), &near, &t, &element) || element < 0)
+    if (!path->intersectsPoint(point, 15 / c.zoom(), &near, &t, &element) || element < 0)
         return;
     const int node = bezier->splitPath(element, std::clamp(t, 0.0f, 1.0f));
     if (node == TDNotFound)
         return;
-    v.setGraphicNodes({{bezier->IDint(), {node}}});
-    TDDocument *document = v.tdDocument();
+    c.setSelectedNodes({{bezier->IDint(), {node}}});
+    TDDocument *document = c.tdDocument();
     if (TDUndoManager *undo = document ? document->undoManager() : nullptr; undo && undo->groupingLevel() > 0)
         undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Add Node")));
 }
@@ -113,7 +113,7 @@ QCursor TDEditTool::cursor(unsigned) const
 QString TDEditTool::statusHint(unsigned) const
 {
     return hint(
-        view().selection().empty()
+        canvas().selection().empty()
             ? "Double click/drag to edit graphics.  *S toggle  *A inside box  *M underneath"
             : "Drag handles to edit selected graphics.  *S constrain  *A non-smooth curves  *A*M add node");
 }

@@ -16,7 +16,7 @@ class TDSelectTool;
 // lies on a path.  A double click selects graphics as the select tool does.
 class TDEditTool : public TDTool {
 public:
-    TDEditTool(TDGraphicView &view, TDSelectTool &selecting) : TDTool(view), m_selecting(selecting) {}
+    TDEditTool(TDCanvas &canvas, TDSelectTool &selecting) : TDTool(canvas), m_selecting(selecting) {}
 
     Tool kind() const override { return Tool::Edit; }
     void mouseDown(const TDEvent &event) override;

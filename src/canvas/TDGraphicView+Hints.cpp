@@ -1,43 +1,20 @@
 #include "canvas/TDGraphicView.h"
 
+#include "canvas/TDCanvas.h"
 #include "canvas/TDTool.h"
 #include "document/TDDocument.h"
-#include "model/TDGroup.h"
-#include "platform/StringTable.h"
 
 #include <QApplication>
 
 namespace scrivane {
 
-namespace {
-
-QString hint(const char *key)
-{
-    return StringTable::lookup(QStringLiteral("StatusbarStrings"), QLatin1String(key));
-}
-
-} // namespace
-
-bool TDGraphicView::editingGroup() const
-{
-    const TDGroup *current = m_document ? m_document->currentLayer() : nullptr;
-    return current && current->layer();
-}
-
-QString TDGraphicView::currentLayerRefusal() const
-{
-    if (!m_document || m_document->currentLayerIsEditable())
-        return QString();
-    bool locked = false;
-    for (const TDGraphic *g = m_document->currentLayer(); g; g = g->layer().get())
-        locked = locked || g->locked();
-    return hint(locked ? "The current layer is locked: unlock it to add graphics to it."
-                       : "The current layer is hidden: show it to add graphics to it.");
-}
+// The texts themselves are the tools' (TDTool::statusLine) and the
+// canvas's (TDCanvas::currentLayerRefusal); the widget only knows when
+// the status line and the cursor must follow.
 
 bool TDGraphicView::refuseNewGraphics()
 {
-    const QString refusal = currentLayerRefusal();
+    const QString refusal = canvas().currentLayerRefusal();
     if (refusal.isEmpty())
         return false;
     QApplication::beep();
@@ -46,21 +23,11 @@ bool TDGraphicView::refuseNewGraphics()
     return true;
 }
 
-QString TDGraphicView::statusHint(unsigned modifiers) const
-{
-    const TDTool &tool = currentTool();
-    // A creating tool on a layer that takes nothing says why.
-    if (tool.createsGraphics())
-        if (const QString refusal = currentLayerRefusal(); !refusal.isEmpty())
-            return refusal;
-    return tool.statusHint(modifiers);
-}
-
 void TDGraphicView::updateStatusText()
 {
     // An empty text, not a null one: the document passes a null text over,
     // and the last drag's text would stay.
-    const QString text = statusHint(m_lastModifiers);
+    const QString text = currentTool().statusLine(m_lastModifiers);
     if (m_document)
         m_document->setStatusText(text.isNull() ? QStringLiteral("") : text);
 }

@@ -48,7 +48,7 @@ TDGraphicView::TDGraphicView(QWidget *parent)
       })),
       m_commands(std::make_unique<TDCanvasCommands>(*m_canvas))
 {
-    m_tools = TDTool::makeAll(*this);
+    m_tools = TDTool::makeAll(*m_canvas);
     m_proof = std::make_unique<TDProofRenderer>(*this, m_inIsolation);
     m_splash = std::make_unique<TDCanvasSplash>(*this);
     m_zoom = std::make_unique<TDZoomController>(*this);

@@ -121,16 +121,9 @@ public:
     void selectTool(Tool tool);
     // Whether the current tool stays after a press.
     bool toolLocked() const;
-    // The current tool's hint replaces whatever the status line shows.
+    // The current tool's status line (TDTool::statusLine, with the
+    // modifiers last held) replaces whatever the status line shows.
     void updateStatusText();
-    // The hint of the current tool, selection and held modifiers
-    // (TDEvent's flags), before the status line renders its key codes.
-    QString statusHint(unsigned modifiers) const;
-    // The document's current layer is a group inside a layer.
-    bool editingGroup() const;
-    // Why the current layer takes no new graphics ("locked", "hidden"), as
-    // the status line says it; empty when it takes them.
-    QString currentLayerRefusal() const;
     // When the current layer takes no new graphics: beeps, says why in the
     // status line and answers true.
     bool refuseNewGraphics();

@@ -2,14 +2,13 @@
 
 #include "canvas/TDCanvas.h"
 #include "canvas/TDCursors.h"
-#include "canvas/TDGraphicView.h"
 #include "canvas/TDHandTracker.h"
 
 namespace scrivane {
 
 void TDHandTool::mouseDown(const TDEvent &event)
 {
-    view().beginTracking(std::make_unique<TDHandTracker>(view().canvas(), event));
+    canvas().beginTracking(std::make_unique<TDHandTracker>(canvas(), event));
 }
 
 QCursor TDHandTool::cursor(unsigned) const

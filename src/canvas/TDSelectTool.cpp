@@ -1,7 +1,6 @@
 #include "canvas/TDSelectTool.h"
 
 #include "canvas/TDCanvas.h"
-#include "canvas/TDGraphicView.h"
 #include "canvas/TDRubberBandTracker.h"
 #include "document/TDDocument.h"
 #include "model/TDGraphic.h"
@@ -12,59 +11,60 @@
 #include "platform/StringTable.h"
 
 #include <QPointer>
+#include <QWidget>
 
 namespace scrivane {
 
 void TDSelectTool::mouseDown(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &c = canvas();
     const bool command = event.modifierFlags & TDEvent::Command;
     const bool shift = event.modifierFlags & TDEvent::Shift;
     if (event.clickCount < 2 || command || shift) {
         selectAndTrack(event);
         return;
     }
-    const Point point = v.convertPointFromWindow(event.locationInWindow);
-    const TDGraphicPtr hit = v.graphicUnderPoint(point);
-    if (hit && TDGraphicView::opensForEditing(*hit)) {
-        v.selectGraphic(hit);
-        hit->startEditingWithEvent(&event, &v);
+    const Point point = c.convertPointFromWindow(event.locationInWindow);
+    const TDGraphicPtr hit = c.graphicUnderPoint(point);
+    if (hit && c.opensForEditing(*hit)) {
+        c.selectGraphic(hit);
+        hit->startEditingWithEvent(&event, &c.drawingTarget());
         return;
     }
-    const bool wasEmpty = v.selection().empty();
-    v.selectTool(Tool::Edit);
+    const bool wasEmpty = c.selection().empty();
+    c.selectTool(Tool::Edit);
     selectAndTrack(event);
-    v.canvas().setEditState(TDEditState::EditTool);
-    if (v.selection().empty()) {
-        v.stopEditing();
+    c.setEditState(TDEditState::EditTool);
+    if (c.selection().empty()) {
+        c.stopEditing();
         if (wasEmpty)
-            v.leaveGroup();
+            c.leaveGroup();
     }
 }
 
 void TDSelectTool::selectAndTrack(const TDEvent &event)
 {
-    TDGraphicView &v = view();
+    TDCanvas &c = canvas();
     const bool shift = event.modifierFlags & TDEvent::Shift;
     const bool command = event.modifierFlags & TDEvent::Command;
     const bool option = event.modifierFlags & TDEvent::Alternate;
-    const Point point = v.convertPointFromWindow(event.locationInWindow);
-    const TDGraphicPtr graphic = v.graphicUnderPoint(point);
-    const bool wasSelected = graphic && v.graphicIsSelected(graphic.get());
-    const Knob knob = v.knobUnderPoint(point);
-    const bool editing = v.editState() == TDEditState::EditTool;
+    const Point point = c.convertPointFromWindow(event.locationInWindow);
+    const TDGraphicPtr graphic = c.graphicUnderPoint(point);
+    const bool wasSelected = graphic && c.isSelected(graphic.get());
+    const Knob knob = c.knobUnderPoint(point);
+    const bool editing = c.editState() == TDEditState::EditTool;
 
     const bool clears = knob == Knob::None && !wasSelected && !shift && !command;
     if (clears && (!graphic || option)) {
         // A band starts from nothing selected.  The clearing and what the
         // band selects are one step, taken when the band ends.
-        v.beginTracking(std::make_unique<TDRubberBandTracker>(v.canvas(), event, true));
+        c.beginTracking(std::make_unique<TDRubberBandTracker>(c, event, true));
         return;
     }
     if (clears)
-        v.clearSelection();
+        c.clearSelection();
     if (option && knob == Knob::Body) {
-        v.copyWithEvent(event);
+        c.copyWithEvent(event);
         return;
     }
     if (knob != Knob::None) {
@@ -74,32 +74,32 @@ void TDSelectTool::selectAndTrack(const TDEvent &event)
     }
     if (!command && graphic) {
         if (option) {
-            v.beginTracking(std::make_unique<TDRubberBandTracker>(v.canvas(), event, false));
+            c.beginTracking(std::make_unique<TDRubberBandTracker>(c, event, false));
             return;
         }
         if (!shift)
-            v.selectGraphic(graphic);
+            c.selectGraphic(graphic);
         else if (wasSelected)
-            v.deselectGraphic(graphic.get());
+            c.deselectGraphic(graphic.get());
         else
-            v.selectGraphic(graphic);
+            c.selectGraphic(graphic);
     }
     if (!graphic && !command) {
-        v.beginTracking(std::make_unique<TDRubberBandTracker>(v.canvas(), event, false));
+        c.beginTracking(std::make_unique<TDRubberBandTracker>(c, event, false));
         return;
     }
     // A Shift-click that took the graphic out of the selection is over:
     // the rest of the press moves nothing.
-    if (graphic && !v.graphicIsSelected(graphic.get()) && !command)
+    if (graphic && !c.isSelected(graphic.get()) && !command)
         return;
     if (!command && graphic)
-        v.makeFirstSelected(graphic.get());
+        c.makeFirstSelected(graphic.get());
     if (editing) {
         if (command) {
-            const TDGraphicPtr beneath = v.graphicUnderPoint(point, true);
-            v.clearSelection();
+            const TDGraphicPtr beneath = c.graphicUnderPoint(point, true);
+            c.clearSelection();
             if (beneath)
-                v.selectGraphic(beneath);
+                c.selectGraphic(beneath);
         }
         return;
     }
@@ -108,14 +108,14 @@ void TDSelectTool::selectAndTrack(const TDEvent &event)
 
 void TDSelectTool::trackKnob(Knob knob, const TDEvent &event)
 {
-    TDGraphicView &v = view();
-    QPointer<TDGraphicView> guard(&v);
-    v.trackKnob(knob, v.selection(), event, [guard](TDGraphicViewInterface::TrackingResult) {
+    TDCanvas *c = &canvas();
+    const QPointer<QWidget> alive(c->widget());
+    c->trackKnob(knob, c->selection(), event, [c, alive](TDGraphicViewInterface::TrackingResult) {
         // Named also when cancelled: whatever the drag registered is one
         // step.  (Only a step of this event: without one, the name would
         // land on the step before.)
-        if (guard && guard->tdDocument())
-            if (TDUndoManager *undo = guard->tdDocument()->undoManager(); undo && undo->groupingLevel() > 0)
+        if (alive && c->tdDocument())
+            if (TDUndoManager *undo = c->tdDocument()->undoManager(); undo && undo->groupingLevel() > 0)
                 undo->setActionName(
                     StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Transform")));
     });
@@ -128,15 +128,15 @@ QCursor TDSelectTool::cursor(unsigned) const
 
 QString TDSelectTool::statusHint(unsigned modifiers) const
 {
-    const TDGraphicView &v = view();
-    const TDGraphicArray &selection = v.selection();
+    const TDCanvas &c = canvas();
+    const TDGraphicArray &selection = c.selection();
     using Arguments = std::vector<TDStatusText::Argument>;
     if (selection.empty())
-        return hint(v.editingGroup() ? "Editing group.  *E end"
+        return hint(c.editingGroup() ? "Editing group.  *E end"
                                      : "Click/drag to select graphics.  *S toggle  *M underneath");
     if (modifiers & TDEvent::Control)
         return hint("Drag handles to rotate/skew.  *S constrain  *M static fill");
-    const QString prefix = v.editingGroup() ? hint("Editing group.  *E end  ") : QString();
+    const QString prefix = c.editingGroup() ? hint("Editing group.  *E end  ") : QString();
     if (selection.size() == 1)
         return TDStatusText::format(hint("<b>%@ selected.</b> %@Drag handles to resize.  *C rotate/skew"),
                                     Arguments{TDStatusText::escaped(selection.front()->name()), prefix});

@@ -2,6 +2,7 @@
 
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDTracker.h"
 #include "canvas/TDZoomController.h"
 #include "model/TDGraphic.h"
 
@@ -144,6 +145,82 @@ void TDViewCanvas::editText(TDGraphic &graphic)
     graphic.startEditingWithEvent(nullptr, &m_view);
 }
 
+TDGraphicViewInterface &TDViewCanvas::drawingTarget() const
+{
+    return m_view;
+}
+
+QWidget *TDViewCanvas::widget() const
+{
+    return &m_view;
+}
+
+void TDViewCanvas::beginTracking(std::unique_ptr<TDTracker> tracker)
+{
+    m_view.beginTracking(std::move(tracker));
+}
+
+void TDViewCanvas::trackKnob(Knob knob, const TDGraphicArray &graphics, const TDEvent &event,
+                             TDGraphicViewInterface::TrackingCompletion completion)
+{
+    m_view.trackKnob(knob, graphics, event, std::move(completion));
+}
+
+void TDViewCanvas::selectTool(Tool tool)
+{
+    m_view.selectTool(tool);
+}
+
+bool TDViewCanvas::toolLocked() const
+{
+    return m_view.toolLocked();
+}
+
+bool TDViewCanvas::opensForEditing(const TDGraphic &graphic) const
+{
+    return TDGraphicView::opensForEditing(graphic);
+}
+
+void TDViewCanvas::stopEditing()
+{
+    m_view.stopEditing();
+}
+
+void TDViewCanvas::leaveGroup()
+{
+    m_view.leaveGroup();
+}
+
+void TDViewCanvas::setEditingGraphic(TDGraphic *graphic)
+{
+    m_view.setEditingGraphic(graphic);
+}
+
+Knob TDViewCanvas::knobUnderPoint(Point point) const
+{
+    return m_view.knobUnderPoint(point);
+}
+
+void TDViewCanvas::copyWithEvent(const TDEvent &event)
+{
+    m_view.copyWithEvent(event);
+}
+
+void TDViewCanvas::deselectGraphic(TDGraphic *graphic)
+{
+    m_view.deselectGraphic(graphic);
+}
+
+void TDViewCanvas::makeFirstSelected(TDGraphic *graphic)
+{
+    m_view.makeFirstSelected(graphic);
+}
+
+void TDViewCanvas::setSelectedNodesOf(TDGraphic *graphic, const QList<int> &nodes)
+{
+    m_view.setNodes(nodes, graphic);
+}
+
 float TDViewCanvas::zoom() const
 {
     return m_view.zoom();
@@ -202,6 +279,11 @@ Rect TDViewCanvas::boundsFor(const TDGraphicArray &graphics, bool drawing) const
 Rect TDViewCanvas::editingBoundsFor(const TDGraphicArray &graphics) const
 {
     return m_view.editingBoundsFor(graphics);
+}
+
+Rect TDViewCanvas::maxBoundsFor(const TDGraphicArray &graphics) const
+{
+    return m_view.maxBoundsFor(graphics);
 }
 
 Rect TDViewCanvas::selectedDrawingBounds() const

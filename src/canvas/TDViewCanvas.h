@@ -45,6 +45,22 @@ public:
     void editText(TDGraphic &graphic) override;
 
     // TDCanvas
+    TDGraphicViewInterface &drawingTarget() const override;
+    QWidget *widget() const override;
+    void beginTracking(std::unique_ptr<TDTracker> tracker) override;
+    void trackKnob(Knob knob, const TDGraphicArray &graphics, const TDEvent &event,
+                   TDGraphicViewInterface::TrackingCompletion completion) override;
+    void selectTool(Tool tool) override;
+    bool toolLocked() const override;
+    bool opensForEditing(const TDGraphic &graphic) const override;
+    void stopEditing() override;
+    void leaveGroup() override;
+    void setEditingGraphic(TDGraphic *graphic) override;
+    Knob knobUnderPoint(Point point) const override;
+    void copyWithEvent(const TDEvent &event) override;
+    void deselectGraphic(TDGraphic *graphic) override;
+    void makeFirstSelected(TDGraphic *graphic) override;
+    void setSelectedNodesOf(TDGraphic *graphic, const QList<int> &nodes) override;
     float zoom() const override;
     Point convertPointFromWindow(Point point) const override;
     ScalingScrollView *scrollView() const override;
@@ -57,6 +73,7 @@ public:
     Rect insetRectForEditHandles(const Rect &rect) const override;
     Rect boundsFor(const TDGraphicArray &graphics, bool drawing) const override;
     Rect editingBoundsFor(const TDGraphicArray &graphics) const override;
+    Rect maxBoundsFor(const TDGraphicArray &graphics) const override;
     Rect selectedDrawingBounds() const override;
     const TDSelection &selectionState() const override;
     void setSelectionQuietly(const TDGraphicArray &graphics) override;

@@ -2,14 +2,13 @@
 
 #include "canvas/TDCanvas.h"
 #include "canvas/TDCursors.h"
-#include "canvas/TDGraphicView.h"
 #include "canvas/TDZoomTracker.h"
 
 namespace scrivane {
 
 void TDZoomTool::mouseDown(const TDEvent &event)
 {
-    view().beginTracking(std::make_unique<TDZoomTracker>(view().canvas(), event));
+    canvas().beginTracking(std::make_unique<TDZoomTracker>(canvas(), event));
 }
 
 QCursor TDZoomTool::cursor(unsigned modifiers) const

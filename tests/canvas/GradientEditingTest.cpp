@@ -5,6 +5,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvas.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
@@ -132,7 +133,7 @@ TEST_F(GradientEditingTest, EscapeRestoresTheGradientAndAlsoLeavesTheGroup)
     view->selectGraphic(group);
     view->setFocus();
     key(Qt::Key_Return);
-    ASSERT_TRUE(view->editingGroup());
+    ASSERT_TRUE(view->canvas().editingGroup());
     view->selectGraphics({g});
     document->undoManager()->removeAllActions();
 
@@ -148,7 +149,7 @@ TEST_F(GradientEditingTest, EscapeRestoresTheGradientAndAlsoLeavesTheGroup)
     EXPECT_NE(undo->undoActionName(), QStringLiteral("Set Gradient"));
     // The Escape went on to do what it does: out of the group, which stays
     // selected.
-    EXPECT_FALSE(view->editingGroup());
+    EXPECT_FALSE(view->canvas().editingGroup());
     EXPECT_EQ(document->currentLayer(), &layer());
     ASSERT_EQ(view->selection().size(), 1u);
     EXPECT_EQ(view->selection().front(), group);

@@ -5,9 +5,11 @@
 
 #include "CanvasTestSupport.h"
 
+#include "canvas/TDCanvas.h"
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDCursors.h"
 #include "canvas/TDFirstClickGate.h"
+#include "canvas/TDTool.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDGroup.h"
@@ -345,7 +347,7 @@ TEST_F(KeyboardTest, ReturnEntersAGroupAndEscapeLeavesItSelected)
     view->setFocus();
     tap(Qt::Key_Return);
     EXPECT_EQ(document->currentLayer(), group.get());
-    EXPECT_TRUE(view->editingGroup());
+    EXPECT_TRUE(view->canvas().editingGroup());
     tap(Qt::Key_Escape);
     EXPECT_EQ(document->currentLayer(), &layer());
     ASSERT_EQ(view->selection().size(), 1u);
@@ -454,7 +456,7 @@ TEST_F(KeyboardTest, StatusHintFollowsToolSelectionAndModifiers)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         view->selectTool(row.tool);
-        EXPECT_EQ(view->statusHint(row.modifiers), QString::fromUtf8(row.hint));
+        EXPECT_EQ(view->currentTool().statusLine(row.modifiers), QString::fromUtf8(row.hint));
     }
     // With the Shift key held, the next update shows the square.
     chooseTool(Tool::Rectangle);
@@ -469,18 +471,60 @@ TEST_F(KeyboardTest, StatusHintFollowsToolSelectionAndModifiers)
     EXPECT_FALSE(status.contains(QStringLiteral("Drag to create a square."))) << status.toStdString();
 }
 
+// A creating tool on a layer that takes no new graphics says why instead
+// of its hint, and a press with it leaves that on the status line; the
+// other tools keep their hints there.
+TEST_F(KeyboardTest, CreatingToolsOnALayerThatTakesNothingSayWhy)
+{
+    const char *const locked = "The current layer is locked: unlock it to add graphics to it.";
+    const char *const hidden = "The current layer is hidden: show it to add graphics to it.";
+    struct Row {
+        const char *name;
+        bool locked;
+        bool visible;
+        Tool tool;
+        const char *line;
+    };
+    const Row rows[] = {
+        {"lockedOval", true, true, Tool::Oval, locked},
+        {"hiddenText", false, false, Tool::Text, hidden},
+        {"lockedAndHiddenPaint", true, false, Tool::Paint, locked},
+        {"lockedSelect", true, true, Tool::Select,
+         "Click/drag to select graphics.  *S toggle  *M underneath"},
+        {"hiddenZoom", false, false, Tool::Zoom, "Click to zoom in. Drag to zoom to an area.  *A zoom out"},
+        {"editableRectangle", false, true, Tool::Rectangle,
+         "Drag to create a rectangle.  *S square  *A from center"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        layer().setLockedQuiet(row.locked);
+        layer().setVisibleQuiet(row.visible);
+        view->selectTool(row.tool);
+        EXPECT_EQ(view->currentTool().statusLine(0), QString::fromUtf8(row.line));
+    }
+
+    QString status;
+    document->setStatusSink([&status](const QString &text) { status = text; });
+    layer().setLockedQuiet(true);
+    layer().setVisibleQuiet(true);
+    chooseTool(Tool::Rectangle);
+    drag(at(Point(100, 100)), at(Point(200, 200)));
+    EXPECT_TRUE(layerGraphics().empty());
+    EXPECT_EQ(status, QString::fromUtf8(locked));
+}
+
 TEST_F(KeyboardTest, OneSelectedGraphicShowsItsNameEscapedAndTheGroupPrefix)
 {
     const auto r = addRect(Rect(0, 0, 10, 10));
     r->setName(QStringLiteral("*S <b>x"));
     view->selectGraphic(r);
     chooseTool(Tool::Select);
-    EXPECT_EQ(view->statusHint(0),
+    EXPECT_EQ(view->currentTool().statusLine(0),
               QStringLiteral("<b>\\*S \\<b\\>x selected.</b> Drag handles to resize.  *C rotate/skew"));
     const auto o = std::make_shared<TDOval>();
     addQuietly(o);
     view->selectGraphics({r, o});
-    EXPECT_EQ(view->statusHint(0),
+    EXPECT_EQ(view->currentTool().statusLine(0),
               QStringLiteral("<b>2 graphics selected.</b> Drag handles to resize.  *C rotate/skew"));
 }
 
