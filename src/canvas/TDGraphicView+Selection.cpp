@@ -314,8 +314,12 @@ TDGraphicPtr TDGraphicView::graphicUnderPoint(Point point, bool beneath) const
 {
     if (!m_document)
         return nullptr;
-    if (TDSpatialIndex *index = hitIndex(); index && !beneath)
-        return TDHitList::topmostGraphicNear(m_document->editableScope(), *index, nearPoint(point), point);
+    if (TDSpatialIndex *index = hitIndex(); index && !beneath) {
+        // Asked at every pointer move: the scope's storage stays.
+        thread_local TDDocument::EditableScope scope;
+        m_document->editableScope(scope);
+        return TDHitList::topmostGraphicNear(scope, *index, nearPoint(point), point);
+    }
     // What lies beneath the selection depends on where every selected
     // graphic stands, hit or not: that search looks at all of them.
     const TDGraphicArray candidates = beneath ? m_document->editableGraphics() : editableGraphicsNear(nearPoint(point));

@@ -273,19 +273,26 @@ bool TDDocument::currentLayerIsEditable() const
 TDDocument::EditableScope TDDocument::editableScope() const
 {
     EditableScope scope;
+    editableScope(scope);
+    return scope;
+}
+
+void TDDocument::editableScope(EditableScope &scope) const
+{
+    scope.containers.clear();
+    scope.excluded.clear();
     if (!m_currentLayer)
-        return scope;
+        return;
     // A locked or hidden layer is never edited, current or not.
     if (currentLayerIsEditable())
         scope.containers.push_back(m_currentLayer);
     for (const TDGraphic *container = m_currentLayer; container; container = container->layer().get())
         scope.excluded.push_back(container);
     if (m_graphicView && m_graphicView->isolationState())
-        return scope;
+        return;
     for (const auto &layer : m_layers)
         if (layer.get() != m_currentLayer && !layer->locked() && layer->visible())
             scope.containers.push_back(layer.get());
-    return scope;
 }
 
 TDGraphicArray TDDocument::editableGraphics() const

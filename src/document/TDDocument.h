@@ -115,6 +115,9 @@ public:
         bool editable(const TDGraphic &graphic) const;
     };
     EditableScope editableScope() const;
+    // The same into `scope`, whose storage is kept: a search at every
+    // pointer move asks for it.
+    void editableScope(EditableScope &scope) const;
     // The children of the current layer, then those of the other layers
     // (unless in isolation) that are unlocked and visible, bottom first.
     // A locked or hidden current layer gives none of its own.

@@ -485,10 +485,20 @@ void TDGraphic::recalculatePath()
     if (!own)
         return;
     willChange();
-    auto path = std::make_shared<TDBezierPath>(*own);
-    path->transform(m_transformation);
-    path->setWindingRule(m_fillStyle->windingRule() == 0 ? WindingRule::NonZero : WindingRule::EvenOdd);
-    m_cachedBezierPath = std::move(path);
+    // A move or its undo makes the path of every graphic it touches again:
+    // a path held by nobody else is made again in its own storage (the same
+    // copy and transformation, so the same points and measures), instead of
+    // a new one allocated and the old one freed.  The stroke's alias of it
+    // is let go first; what anyone else holds keeps its shape.
+    if (m_cachedBezierPath && m_cachedBezierPath != own)
+        m_strokeStyle->letGoOfPath(*m_cachedBezierPath);
+    if (m_cachedBezierPath && m_cachedBezierPath != own && m_cachedBezierPath.use_count() == 1)
+        *m_cachedBezierPath = *own;
+    else
+        m_cachedBezierPath = std::make_shared<TDBezierPath>(*own);
+    TDBezierPath &path = *m_cachedBezierPath;
+    path.transform(m_transformation);
+    path.setWindingRule(m_fillStyle->windingRule() == 0 ? WindingRule::NonZero : WindingRule::EvenOdd);
     ++m_pathVersion;
     setBounds(m_cachedBezierPath->bounds());
     didChange();

@@ -697,6 +697,14 @@ void TDStrokeStyle::changedGeometry()
     m_brushGraphicsStale = true;
 }
 
+void TDStrokeStyle::letGoOfPath(const TDBezierPath &path)
+{
+    if (m_strokeMapped.get() != &path)
+        return;
+    m_strokeMapped.reset();
+    m_cachedStrokeBounds.reset();
+}
+
 // --- Drawing ---------------------------------------------------------------------------
 
 bool TDStrokeStyle::drawsLine() const

@@ -246,6 +246,11 @@ public:
     // paths of a custom brush are bent again before they are next drawn or
     // measured.
     void changedGeometry();
+    // The graphic is about to make its path again in the storage of
+    // `path`: where the line is measured along that very path, the alias
+    // and the bounds measured from it go (the new geometry's change drops
+    // them anyway), so that the path is the graphic's alone.
+    void letGoOfPath(const TDBezierPath &path);
 
     // --- Drawing ----------------------------------------------------------------
     // Strokes the graphic's cached path (view may be null: no outline).  In
