@@ -490,9 +490,10 @@ void TDGraphic::recalculatePath()
     // copy and transformation, so the same points and measures), instead of
     // a new one allocated and the old one freed.  The stroke's alias of it
     // is let go first; what anyone else holds keeps its shape.
-    if (m_cachedBezierPath && m_cachedBezierPath != own)
+    const bool ownStorage = m_cachedBezierPath && m_cachedBezierPath != own;
+    if (ownStorage)
         m_strokeStyle->letGoOfPath(*m_cachedBezierPath);
-    if (m_cachedBezierPath && m_cachedBezierPath != own && m_cachedBezierPath.use_count() == 1)
+    if (ownStorage && m_cachedBezierPath.use_count() == 1)
         *m_cachedBezierPath = *own;
     else
         m_cachedBezierPath = std::make_shared<TDBezierPath>(*own);
