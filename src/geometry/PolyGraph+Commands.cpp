@@ -247,9 +247,15 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
     const DirectionSource directions = pointsOnGrid() ? DirectionSource::OnGrid : DirectionSource::SnappedPoints;
     makeEdgeData(false);
 
-    // The walk below writes every edge's links before it reads them: the
-    // arrays, like the others of the walk, are not cleared first.
-    EdgeLinks next(static_cast<std::size_t>(edgeCount())), prev(static_cast<std::size_t>(edgeCount()));
+    // The walk below writes every edge's link before it reads it: the
+    // array, like the others of the walk, is not cleared first.
+    EdgeLinks next(static_cast<std::size_t>(edgeCount()));
+    // The edges walked so far whose end offered another free way when the
+    // walk went on from it (and those ending at points it turns at): the
+    // only places a walk that got stuck can go on from.  Stepping back
+    // along every edge walked would find the same places in the same
+    // order, at a dependent load per edge.
+    EdgeLinks branches;
     // The source paths' commands at hand: every edge looks its command up.
     std::vector<SourcePath> paths;
     for (int k = 0; sources && k < n; ++k) {
@@ -325,18 +331,37 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
             o.turns = incoming ? false : o.turns;
         }
     };
+    bool unsortedCrossings = false;
     {
         std::vector<IncidentRecord> records;
         for (int p = 0; p < pointCount(); ++p) {
             const GraphPoint &pt = mPoints[std::size_t(p)];
             if (pt.inDegree == 1 && pt.outDegree == 1)
                 mFlags |= kEdgesUnsorted;
-            else if (pt.inDegree + pt.outDegree >= 2) {
+            else if (int edge[4], out[4]; directions == DirectionSource::OnGrid && pt.inDegree == 2 &&
+                                              pt.outDegree == 2 && orderFourOnGrid(p, edge, out)) {
+                // A crossing kept as a point (most points of more than two
+                // edges): the ways on from its incoming edges are all the
+                // walk needs of its order, so its list is neither relinked
+                // nor copied into the ring, and stays unsorted.
+                unsortedCrossings = true;
+                for (int j = 0; j < 4; ++j) {
+                    if (out[j])
+                        continue;
+                    const int x = (j + 1) & 3, y = (j + 2) & 3, z = (j + 3) & 3;
+                    Onward &o = onward[std::size_t(edge[j])];
+                    o.ways[0] = out[x] ? edge[x] : edge[y];
+                    o.ways[1] = out[z] ? edge[z] : edge[y];
+                    o.turns = false;
+                }
+            } else if (pt.inDegree + pt.outDegree >= 2) {
                 sortIncidence(p, directions, records, &ring);
                 offerWays(ringStart[std::size_t(p)], int(ring.size()));
             }
             ringStart[std::size_t(p) + 1] = int(ring.size());
         }
+        if (unsortedCrossings)
+            mFlags |= kEdgesUnsorted;
         // Each incoming edge's place in its end's list, in one pass over
         // the ring: how many entries a point has is a coin toss.
         for (int k = 0, end = int(ring.size()); k < end; ++k) {
@@ -394,33 +419,16 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
         if (e < 0)
             continue;
         onward[std::size_t(e)].visited = true;
-        prev[std::size_t(e)] = -1;
+        branches.clear();
         int contourFirst = e;
         int contourStart = p;
         int current = e;
         bool backtracking = false;
-        // The walk goes on along a free edge...
-        const auto stepOnto = [&](int edge) {
-            onward[std::size_t(edge)].visited = true;
-            prev[std::size_t(edge)] = current;
-            next[std::size_t(current)] = edge;
-            current = edge;
-            backtracking = false;
-        };
-        // ...or, finding none, ends the contour it was following (unless it
-        // was already going back) and steps back.
-        const auto stepBack = [&] {
-            if (!backtracking && current != contourFirst) {
-                next[std::size_t(current)] = -1;
-                emitContour(destination, paths, contourFirst, next);
-            }
-            current = prev[std::size_t(current)];
-            backtracking = true;
-        };
-        while (current >= 0) {
+        for (;;) {
             const Onward &step = onward[std::size_t(current)];
             const int at = step.end;
             int found;
+            bool another;
             if (!step.turns) [[likely]] {
                 // The first free way on, or none.  A walk back to the
                 // contour's start never finds one at a point with one edge
@@ -429,8 +437,10 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                 const bool takeFirst = !onward[std::size_t(first)].visited;
                 const bool takeSecond = !onward[std::size_t(second)].visited;
                 found = takeFirst ? first : (takeSecond ? second : -1);
+                another = takeFirst & takeSecond;
             } else {
                 found = turn(current, at);
+                another = true;
             }
             if (found >= 0) {
                 if (backtracking) {
@@ -441,10 +451,27 @@ void PolyGraph::toCommandPath(CommandPath &destination, int n, const CommandPath
                     emitContour(destination, paths, contourFirst, next);
                     contourFirst = found;
                 }
-                stepOnto(found);
+                // The walk goes on along a free edge.
+                if (another)
+                    branches.push_back(current);
+                onward[std::size_t(found)].visited = true;
+                next[std::size_t(current)] = found;
+                current = found;
+                backtracking = false;
                 continue;
             }
-            stepBack();
+            // Finding none, it ends the contour it was following (unless
+            // it was already going back) and goes back to the last place
+            // that may still have a way on.
+            if (!backtracking && current != contourFirst) {
+                next[std::size_t(current)] = -1;
+                emitContour(destination, paths, contourFirst, next);
+            }
+            if (branches.empty())
+                break;
+            current = branches.back();
+            branches.pop_back();
+            backtracking = true;
         }
     }
 }

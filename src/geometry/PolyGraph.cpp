@@ -498,53 +498,19 @@ void PolyGraph::sortIncidence(int point, DirectionSource source, std::vector<Inc
 // point is a coin toss at every comparison).
 inline bool PolyGraph::sortFourOnGrid(int point, std::vector<Incident> *listed)
 {
+    int edge[4], start[4];
+    if (!orderFourOnGrid(point, edge, start))
+        return false;
     GraphPoint &p = mPoints[std::size_t(point)];
-    int edge[4];
-    int e = p.firstEdge;
+    p.firstEdge = edge[0];
+    p.lastEdge = edge[3];
     for (int k = 0; k < 4; ++k) {
-        if (e < 0)
-            return false;
-        edge[k] = e;
-        e = nextAt(e, point);
-    }
-    if (e >= 0)
-        return false;
-    std::int64_t dx[4], dy[4];
-    int half[4], start[4];
-    bool zero = false;
-    for (int k = 0; k < 4; ++k) {
-        const GraphEdge &g = mEdges[std::size_t(edge[k])];
-        start[k] = int(g.start == point);
-        // Which end the point is is a coin toss: the sign is a product.
-        const int sign = 2 * start[k] - 1;
-        dx[k] = std::int64_t(g.dx * float(engine::kGridScale)) * sign;
-        dy[k] = std::int64_t(g.dy * float(engine::kGridScale)) * sign;
-        zero |= (dx[k] | dy[k]) == 0;
-        // Half 0 turns from -y (included) towards +x up to +y.
-        half[k] = int(!((dx[k] > 0) | ((dx[k] == 0) & (dy[k] < 0))));
-    }
-    if (zero)
-        return false;
-    int at[4] = {0, 1, 2, 3};
-    // Inlined too: as a call each, the five exchanges cost more than the
-    // sort saves.
-    auto exchange = [&](int i, int j) __attribute__((always_inline)) {
-        const int x = at[i], y = at[j];
-        const bool yFirst = (half[y] < half[x]) | ((half[y] == half[x]) & (dx[y] * dy[x] - dy[y] * dx[x] > 0));
-        const int swap = (x ^ y) & -int(yFirst);
-        at[i] = x ^ swap;
-        at[j] = y ^ swap;
-    };
-    exchange(0, 1), exchange(2, 3), exchange(0, 2), exchange(1, 3), exchange(1, 2);
-    p.firstEdge = edge[at[0]];
-    p.lastEdge = edge[at[3]];
-    for (int k = 0; k < 4; ++k) {
-        GraphEdge &g = mEdges[std::size_t(edge[at[k]])];
-        const bool atEnd = !start[at[k]];
-        linkAt(g.prevAtStart, atEnd) = k > 0 ? edge[at[k - 1]] : -1;
-        linkAt(g.nextAtStart, atEnd) = k < 3 ? edge[at[k + 1]] : -1;
+        GraphEdge &g = mEdges[std::size_t(edge[k])];
+        const bool atEnd = !start[k];
+        linkAt(g.prevAtStart, atEnd) = k > 0 ? edge[k - 1] : -1;
+        linkAt(g.nextAtStart, atEnd) = k < 3 ? edge[k + 1] : -1;
         if (listed)
-            listed->push_back({edge[at[k]], !atEnd});
+            listed->push_back({edge[k], !atEnd});
     }
     return true;
 }

@@ -288,6 +288,9 @@ private:
     // result's commands are such points: a call each would cost half as
     // much again.
     [[gnu::always_inline]] inline bool sortFourOnGrid(int point, std::vector<Incident> *listed);
+    // The same order without relinking: the point's edges round it and
+    // whether each leaves it (1) or comes in (0).
+    [[gnu::always_inline]] inline bool orderFourOnGrid(int point, int (&edge)[4], int (&start)[4]);
     // With passThrough false, points with one edge in and one out keep
     // their order (any order of two edges is the same cycle) and the graph
     // stays marked unsorted.
@@ -339,5 +342,52 @@ private:
     std::vector<BackData> mBackData;
     std::int64_t mCrossingLimit = kDefaultCrossingLimit;
 };
+
+inline bool PolyGraph::orderFourOnGrid(int point, int (&edge)[4], int (&start)[4])
+{
+    const GraphPoint &p = mPoints[std::size_t(point)];
+    int listed[4];
+    int e = p.firstEdge;
+    for (int k = 0; k < 4; ++k) {
+        if (e < 0)
+            return false;
+        listed[k] = e;
+        e = nextAt(e, point);
+    }
+    if (e >= 0)
+        return false;
+    std::int64_t dx[4], dy[4];
+    int half[4], isStart[4];
+    bool zero = false;
+    for (int k = 0; k < 4; ++k) {
+        const GraphEdge &g = mEdges[std::size_t(listed[k])];
+        isStart[k] = int(g.start == point);
+        // Which end the point is is a coin toss: the sign is a product.
+        const int sign = 2 * isStart[k] - 1;
+        dx[k] = std::int64_t(g.dx * float(engine::kGridScale)) * sign;
+        dy[k] = std::int64_t(g.dy * float(engine::kGridScale)) * sign;
+        zero |= (dx[k] | dy[k]) == 0;
+        // Half 0 turns from -y (included) towards +x up to +y.
+        half[k] = int(!((dx[k] > 0) | ((dx[k] == 0) & (dy[k] < 0))));
+    }
+    if (zero)
+        return false;
+    int at[4] = {0, 1, 2, 3};
+    // Inlined too: as a call each, the five exchanges cost more than the
+    // sort saves.
+    auto exchange = [&](int i, int j) __attribute__((always_inline)) {
+        const int x = at[i], y = at[j];
+        const bool yFirst = (half[y] < half[x]) | ((half[y] == half[x]) & (dx[y] * dy[x] - dy[y] * dx[x] > 0));
+        const int swap = (x ^ y) & -int(yFirst);
+        at[i] = x ^ swap;
+        at[j] = y ^ swap;
+    };
+    exchange(0, 1), exchange(2, 3), exchange(0, 2), exchange(1, 3), exchange(1, 2);
+    for (int k = 0; k < 4; ++k) {
+        edge[k] = listed[at[k]];
+        start[k] = isStart[at[k]];
+    }
+    return true;
+}
 
 } // namespace scrivane
