@@ -4,6 +4,7 @@
 #include "geometry/PolyGraph.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -30,44 +31,58 @@ int sideOf(const GridPoint &a, const GridPoint &b, const ExactPoint &p)
     return grid::orientExact(a, b, p);
 }
 
-// Sorts by key, stably, in passes of 11 bits from the lowest; passes
-// whose digit is the same for every key are skipped.
-void radixSort(std::vector<std::pair<std::uint64_t, int>> &keys,
-               std::vector<std::pair<std::uint64_t, int>> &spare)
+// Sorts values by their bits from `low` up, stably, in passes of up to 11
+// bits from the lowest of those that varies; passes whose digit is the
+// same for every value are skipped.  The bits below `low` ride along.
+void radixSort(std::vector<std::uint64_t> &values, std::vector<std::uint64_t> &spare, int low)
 {
-    if (keys.size() < 64) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    // Each pass clears and sums every bucket: a few thousand keys pay more
-    // for 2048 buckets than for the extra pass that smaller digits take.
-    int bits = 6;
-    while (bits < 11 && (std::size_t(1) << (bits + 2)) < keys.size())
-        ++bits;
-    const int buckets = 1 << bits;
+    const std::size_t n = values.size();
     std::uint64_t all = 0, any = 0;
-    for (const auto &k : keys) {
-        all |= k.first;
-        any |= ~k.first;
+    for (const std::uint64_t v : values) {
+        all |= v;
+        any |= ~v;
     }
-    const std::uint64_t varying = all & any;
-    spare.resize(keys.size());
-    std::vector<int> count(buckets);
-    for (int shift = 0; shift < 64 && (varying >> shift) != 0; shift += bits) {
-        if (((varying >> shift) & (buckets - 1)) == 0)
+    const std::uint64_t varying = all & any & (~std::uint64_t(0) << low);
+    if (varying == 0)
+        return;
+    const int first = std::countr_zero(varying);
+    const int span = 64 - std::countl_zero(varying) - first;
+    // Each pass reads and writes every value and clears and sums every
+    // bucket: the digit size that costs least for this many values,
+    // counting a bucket a quarter of a value (a few thousand values pay
+    // more for 2048 buckets than for the extra pass smaller digits take).
+    int bits = 6;
+    std::size_t best = SIZE_MAX;
+    for (int b = 6; b <= 11; ++b) {
+        const std::size_t cost = std::size_t((span + b - 1) / b) * (4 * n + (std::size_t(1) << b));
+        if (cost < best)
+            best = cost, bits = b;
+    }
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+    const int buckets = 1 << bits;
+    const int passes = (span + bits - 1) / bits;
+    // Every pass's counts in one read of the values.
+    std::vector<int> count(std::size_t(passes) * std::size_t(buckets), 0);
+    for (const std::uint64_t v : values) {
+        const std::uint64_t digits = v >> first;
+        for (int pass = 0; pass < passes; ++pass)
+            count[std::size_t(pass * buckets) + std::size_t((digits >> (pass * bits)) & mask)] += 1;
+    }
+    spare.resize(n);
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = first + pass * bits;
+        if (((varying >> shift) & mask) == 0)
             continue;
-        std::fill(count.begin(), count.end(), 0);
-        for (const auto &k : keys)
-            count[std::size_t((k.first >> shift) & (buckets - 1))] += 1;
+        int *c = count.data() + std::size_t(pass * buckets);
         int sum = 0;
-        for (int &c : count) {
-            const int here = c;
-            c = sum;
+        for (int b = 0; b < buckets; ++b) {
+            const int here = c[b];
+            c[b] = sum;
             sum += here;
         }
-        for (const auto &k : keys)
-            spare[std::size_t(count[std::size_t((k.first >> shift) & (buckets - 1))]++)] = k;
-        keys.swap(spare);
+        for (const std::uint64_t v : values)
+            spare[std::size_t(c[(v >> shift) & mask]++)] = v;
+        values.swap(spare);
     }
 }
 
@@ -132,7 +147,7 @@ GridSweep::~GridSweep()
     clear(mEvents), clear(mWaiting), clear(mBandHead), clear(mBandUsed), clear(mStatus), clear(mBlock),
         clear(mStepPixel), clear(mStepHot), clear(mHot), clear(mPieces);
     clear(mPoints), clear(mOffsets), clear(mFill), clear(mStartPoint), clear(mEndSeed), clear(mKeys),
-        clear(mKeysSpare), clear(mOrder), clear(mRoute);
+        clear(mPackedKeys), clear(mPackedSpare), clear(mOrder), clear(mRoute);
     clear(mCandidates), clear(mGroupStart), clear(mGroupOrder), clear(mSlot), clear(mUsed), clear(mOrdered),
         clear(mOwnOrdered);
     clear(mOwnAt), clear(mOwn), clear(mStepOwners), clear(mHotOwners), clear(mOwnerList);
@@ -165,7 +180,8 @@ void GridSweep::exchangeBuffers(GridSweep &o)
     std::swap(mStepPixel, o.mStepPixel), std::swap(mStepHot, o.mStepHot), std::swap(mHot, o.mHot);
     std::swap(mPieces, o.mPieces), std::swap(mIndex, o.mIndex), std::swap(mPoints, o.mPoints);
     std::swap(mOffsets, o.mOffsets), std::swap(mFill, o.mFill), std::swap(mStartPoint, o.mStartPoint);
-    std::swap(mEndSeed, o.mEndSeed), std::swap(mKeys, o.mKeys), std::swap(mKeysSpare, o.mKeysSpare);
+    std::swap(mEndSeed, o.mEndSeed), std::swap(mKeys, o.mKeys), std::swap(mPackedKeys, o.mPackedKeys),
+        std::swap(mPackedSpare, o.mPackedSpare);
     std::swap(mOrder, o.mOrder), std::swap(mRoute, o.mRoute), std::swap(mCandidates, o.mCandidates);
     std::swap(mGroupStart, o.mGroupStart), std::swap(mGroupOrder, o.mGroupOrder), std::swap(mSlot, o.mSlot);
     std::swap(mUsed, o.mUsed), std::swap(mOrdered, o.mOrdered), std::swap(mOwnOrdered, o.mOwnOrdered);
@@ -262,27 +278,42 @@ bool GridSweep::addGraph(PolyGraph &graph, int tag)
     if (!sorted) {
         // Offsets from the smallest coordinates fit 26 bits, so (y, x)
         // packs into one key whose integer order is the sweep order; the
-        // index breaks ties.  Only as many bits as the x offsets need are
-        // left below y, so that the radix sort has fewer digits to pass.
-        Int minX = points[0].x, maxX = minX, minY = points[0].y;
+        // index breaks ties.  Only as many bits as the offsets need are
+        // used, so that the radix sort has fewer digits to pass; the index
+        // goes below the key in the same word when there is room, so that
+        // the sort moves half as much.
+        Int minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
         for (const GridPoint &p : points) {
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
         }
-        int xBits = 0;
-        while (xBits < 26 && ((maxX - minX) >> xBits) != 0)
-            ++xBits;
-        std::vector<std::pair<std::uint64_t, int>> &keys = mKeys;
-        keys.resize(std::size_t(n));
-        for (int i = 0; i < n; ++i) {
-            const GridPoint &p = points[std::size_t(i)];
-            keys[std::size_t(i)] = {std::uint64_t(p.y - minY) << xBits | std::uint64_t(p.x - minX), i};
-        }
-        radixSort(keys, mKeysSpare);
+        const int xBits = int(std::bit_width(std::uint64_t(maxX - minX)));
+        const int yBits = int(std::bit_width(std::uint64_t(maxY - minY)));
+        const int indexBits = int(std::bit_width(unsigned(n)));
         order.resize(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            order[std::size_t(i)] = keys[std::size_t(i)].second;
+        auto keyOf = [&](const GridPoint &p) {
+            return std::uint64_t(p.y - minY) << xBits | std::uint64_t(p.x - minX);
+        };
+        if (xBits + yBits + indexBits <= 64 && n >= 64) {
+            std::vector<std::uint64_t> &keys = mPackedKeys;
+            keys.resize(std::size_t(n));
+            for (int i = 0; i < n; ++i)
+                keys[std::size_t(i)] = keyOf(points[std::size_t(i)]) << indexBits | std::uint64_t(i);
+            radixSort(keys, mPackedSpare, indexBits);
+            const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;
+            for (int i = 0; i < n; ++i)
+                order[std::size_t(i)] = int(keys[std::size_t(i)] & indexMask);
+        } else {
+            std::vector<std::pair<std::uint64_t, int>> &keys = mKeys;
+            keys.resize(std::size_t(n));
+            for (int i = 0; i < n; ++i)
+                keys[std::size_t(i)] = {keyOf(points[std::size_t(i)]), i};
+            std::sort(keys.begin(), keys.end());
+            for (int i = 0; i < n; ++i)
+                order[std::size_t(i)] = keys[std::size_t(i)].second;
+        }
     }
     mGraphEntries.push_back(int(mEntries.size()));
     for (int k = 0; k < n; ++k) {

@@ -327,7 +327,8 @@ private:
     std::vector<char> mUsed;
     std::vector<std::pair<grid::Int, int>> mOrdered, mOwnOrdered, mRouteOrdered;
     std::vector<grid::Int> mRoutePlaces; // the place along its segment of each pixel of mRoute
-    std::vector<std::pair<std::uint64_t, int>> mKeys, mKeysSpare;
+    std::vector<std::pair<std::uint64_t, int>> mKeys;
+    std::vector<std::uint64_t> mPackedKeys, mPackedSpare;
     struct Kept {
         int from, to;
         int segment; // that of the edge's first piece
