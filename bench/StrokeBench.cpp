@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentBrushes.h"
 #include "model/TDArrowhead.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBrush.h"
@@ -195,7 +196,7 @@ void BM_BrushListFirstUse(benchmark::State &state)
     for (auto _ : state) {
         // A fresh start: the list made, one brush of it chosen and drawn.
         TDBrushLibrary::setShared(
-            std::make_shared<TDBrushLibrary>(QStringList{folder.dir.path()}, &TDDocument::readBrushDocument));
+            std::make_shared<TDBrushLibrary>(QStringList{folder.dir.path()}, &TDDocumentBrushes::readBrushDocument));
         TDStrokeStyle &stroke = *graphic->strokeStyle();
         stroke.setStyle(TDStrokeStyle::Line);
         stroke.setStyle(TDStrokeStyle::BrushStroke);
@@ -215,7 +216,7 @@ void BM_BrushListAllReadPeer(benchmark::State &state)
 {
     BrushFolder &folder = brushFolder();
     for (auto _ : state) {
-        TDBrushLibrary library(QStringList{folder.dir.path()}, &TDDocument::readBrushDocument);
+        TDBrushLibrary library(QStringList{folder.dir.path()}, &TDDocumentBrushes::readBrushDocument);
         for (const auto &brush : library.customBrushes())
             benchmark::DoNotOptimize(brush->load());
     }

@@ -3,6 +3,7 @@
 #include "document/TDFileIdentity.h"
 #include "document/TDFolderIcon.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageFileSystem.h"
 #include "document/TDPackageWrapper.h"
 #include "model/TDApplicationServices.h"
@@ -681,7 +682,7 @@ Outcome<void> TDDocument::writeToFile(const QString &path, const QString &type, 
     // drawing only reads the model (see drawsAlongsideArchive); the job's
     // end waits for it on every path out of here.
     const TDGraphicArray all = graphics();
-    const Rect bounds = drawingBoundsForGraphics(all);
+    const Rect bounds = TDGraphicsRendering::drawingBoundsForGraphics(all);
     Job<PackagePicture> drawing;
     size_t count = 0;
     const bool plain = drawsAlongsideArchive(all, count);
@@ -1351,7 +1352,7 @@ void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wr
 QImage TDDocument::thumbnailIcon() const
 {
     const TDGraphicArray all = graphics();
-    return iconOfGraphics(all, drawingBoundsForGraphics(all));
+    return iconOfGraphics(all, TDGraphicsRendering::drawingBoundsForGraphics(all));
 }
 
 TDDocument::PackagePicture TDDocument::packagePicture(const TDGraphicArray &all, const Rect &bounds)
@@ -1394,7 +1395,7 @@ QImage TDDocument::iconOfGraphics(const TDGraphicArray &all, const Rect &bounds)
     // The drawing fits the 76 × 69 area of the sheet whichever side is
     // longer.
     const float scale = std::min(76.0f / bounds.width(), 69.0f / bounds.height());
-    const QImage thumbnail = imageForGraphics(all, scale, false, bounds);
+    const QImage thumbnail = TDGraphicsRendering::imageForGraphics(all, scale, false, bounds);
     if (thumbnail.isNull())
         return icon;
     QPainter painter(&icon);

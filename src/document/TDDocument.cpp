@@ -1,6 +1,8 @@
 #include "document/TDDocument.h"
 
+#include "document/TDDocumentBrushes.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageWrapper.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDGraphicViewInterface.h"
@@ -100,7 +102,7 @@ TDDocument::TDDocument() : m_undoManager(std::make_unique<TDUndoManager>())
     m_layers.push_back(layer);
     m_currentLayer = layer.get();
     m_infoDictionary = defaultInfoDictionary();
-    registerBrushDocumentReader();
+    TDDocumentBrushes::registerBrushDocumentReader();
     EncodedDictionary::setFiltersLost(false);
     TDGlobalImageStore::instance();
     m_printInfo = TDPrintInfo::defaultPrintInfo();
@@ -407,6 +409,21 @@ void TDDocument::invalidateRect(const Rect &rect)
 {
     if (m_graphicView)
         m_graphicView->setNeedsDisplayInRect(rect);
+}
+
+QImage TDDocument::imageOfGraphics(const TDGraphicArray &graphics, float scale, const Rect &area)
+{
+    return TDGraphicsRendering::imageForGraphics(graphics, scale, false, area);
+}
+
+Rect TDDocument::drawingBoundsForGraphics(const TDGraphicArray &graphics)
+{
+    return TDGraphicsRendering::drawingBoundsForGraphics(graphics);
+}
+
+QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque, const Rect &bounds)
+{
+    return TDGraphicsRendering::imageForGraphics(graphics, scale, opaque, bounds);
 }
 
 // --- Grid ------------------------------------------------------------------------------------

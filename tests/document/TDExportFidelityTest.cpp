@@ -7,6 +7,7 @@
 #include "PdfTestSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
 #include "model/TDFillStyle.h"
 #include "model/TDFilter.h"
 #include "model/TDRectangle.h"
@@ -65,8 +66,8 @@ struct Page {
     };
     Views allWays()
     {
-        const auto png = document.exportData(ExportFileFormat::Png, 72, false, true);
-        const auto pdf = document.exportData(ExportFileFormat::Pdf, 72, false, true);
+        const auto png = TDDocumentExport(document).exportData(ExportFileFormat::Png, 72, false, true);
+        const auto pdf = TDDocumentExport(document).exportData(ExportFileFormat::Pdf, 72, false, true);
         if (!png || !pdf)
             return {};
         return {decodePng(*png), pdftoppm(*pdf).convertToFormat(QImage::Format_RGB32),

@@ -8,6 +8,7 @@
 #include "document/TDDocument.h"
 #include "document/TDFolderIcon.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageWrapper.h"
 #include "model/TDAttributedText.h"
 #include "model/TDBezierGraphic.h"
@@ -101,7 +102,7 @@ TEST_F(PackageFixture, EveryKindOfGraphicAndTheSettingsRoundTrip)
     // The image is there and drawn.
     const auto &openedPicture = opened.layers()[0]->graphics()[2];
     EXPECT_EQ(openedPicture->fillStyle()->imageKey(), imageKey);
-    const QImage image = TDDocument::imageForGraphics({openedPicture}, 1, false, Rect(0, 0, 8, 8));
+    const QImage image = TDGraphicsRendering::imageForGraphics({openedPicture}, 1, false, Rect(0, 0, 8, 8));
     EXPECT_TRUE(near(pixel(image, 4, 4), QColor(0, 0, 255)));
     EXPECT_EQ(TDGlobalImageStore::instance().entry(imageKey)->documents.size(), 2u);
 }
@@ -1090,8 +1091,8 @@ TEST_F(PackageFixture, RectanglesOvalsPathsAndEffectsRoundTrip)
               archive(document.drawDocumentDictionaryForGraphics({})));
     // And they draw the same.
     const QImage before =
-        TDDocument::imageForGraphics(document.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
-    const QImage after = TDDocument::imageForGraphics(opened.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
+        TDGraphicsRendering::imageForGraphics(document.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
+    const QImage after = TDGraphicsRendering::imageForGraphics(opened.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
     EXPECT_EQ(before, after);
 }
 

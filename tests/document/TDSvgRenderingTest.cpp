@@ -7,6 +7,7 @@
 #include "SvgTestSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
 #include "model/TDArrowhead.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBrush.h"
@@ -444,14 +445,14 @@ TEST_P(SvgRendering, RsvgDrawsTheExportAsTheProgramDoes)
     document.setHeight(PageHeight);
     drawing.draw(document);
 
-    const auto png = document.exportData(ExportFileFormat::Png, 72, true, true);
+    const auto png = TDDocumentExport(document).exportData(ExportFileFormat::Png, 72, true, true);
     ASSERT_TRUE(png);
     const QImage own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(own.size(), QSize(PageWidth, PageHeight));
 
     const QString folder = freshFolder();
     const QString path = folder + "/" + drawing.name + ".svg";
-    ASSERT_TRUE(succeeded(document.writeSVGRepresentationToFile(path, false)));
+    ASSERT_TRUE(succeeded(TDDocumentExport(document).writeSVGRepresentationToFile(path, false)));
     const QString svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
     QFile file(svgFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -528,10 +529,10 @@ Exported exportDrawing(TDDocument &document, const Drawing &drawing, int dpi)
     document.setHeight(PageHeight);
     drawing.draw(document);
     Exported e;
-    if (const auto png = document.exportData(ExportFileFormat::Png, dpi, true, true))
+    if (const auto png = TDDocumentExport(document).exportData(ExportFileFormat::Png, dpi, true, true))
         e.own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QString path = freshFolder() + "/" + drawing.name + ".svg";
-    EXPECT_TRUE(succeeded(document.exportToFile(path, ExportFileFormat::Svg, dpi, true, true)));
+    EXPECT_TRUE(succeeded(TDDocumentExport(document).exportToFile(path, ExportFileFormat::Svg, dpi, true, true)));
     e.svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
     return e;
 }

@@ -1,6 +1,7 @@
 #include "PreviewGeneration.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageWrapper.h"
 #include "model/TDBezierPath.h"
 #include "model/TDGraphic.h"
@@ -238,7 +239,7 @@ void PreviewGeneration::generateThumbnail(PreviewRequest *request, const QString
     const auto document = loadWithinBudget(request, url, contentType, budget);
     if (!document)
         return;
-    const Rect b = TDDocument::drawingBoundsForGraphics(document->graphics());
+    const Rect b = TDGraphicsRendering::drawingBoundsForGraphics(document->graphics());
     if (b.isEmpty()) {
         reportFailure(request, QStringLiteral("The drawing is empty."));
         return;
