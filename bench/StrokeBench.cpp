@@ -83,8 +83,8 @@ void BM_BrushStroke(benchmark::State &state)
     stroke.setStyle(TDStrokeStyle::BrushStroke);
     stroke.setBrush(indexOf(TDBrush::brushes(), "Tapered"));
     stroke.setStrokeWidth(12);
-    stroke.setPressureArray({Point(0, 0.2f), Point(0.3f, 1.6f), Point(0.7f, 0.6f), Point(1, 1.2f)});
-    stroke.setUsesPressure(true);
+    stroke.pressure().setPressureArray({Point(0, 0.2f), Point(0.3f, 1.6f), Point(0.7f, 0.6f), Point(1, 1.2f)});
+    stroke.pressure().setUsesPressure(true);
     QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         // Mapped again each time, as after every edit of the path.

@@ -177,9 +177,9 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
          [](const TDGraphic &g) { return g.strokeStyle()->morphStartArrow(); }, "Set Morph Start Arrow"},
         {"baseline of text along the path",
          [](InspectorTest &t) { t.stroke().strokeTextBaseline->setValue(-8); },
-         [](const TDGraphic &g) { return g.strokeStyle()->baseline() == -8; }, "Set Stroke Baseline"},
+         [](const TDGraphic &g) { return g.strokeStyle()->text().baseline() == -8; }, "Set Stroke Baseline"},
         {"line under text along the path", [](InspectorTest &t) { t.stroke().strokeTextLine->click(); },
-         [](const TDGraphic &g) { return g.strokeStyle()->textAndLine(); }, "Set Stroke Text Line"},
+         [](const TDGraphic &g) { return g.strokeStyle()->text().textAndLine(); }, "Set Stroke Text Line"},
         {"blend mode", [](InspectorTest &t) { choose(t.shadow().blendMode, 1); },
          [](const TDGraphic &g) { return g.blendMode() == 1; }, "Set Blend Mode"},
         {"opacity slider", [](InspectorTest &t) { t.shadow().effectAlpha->setValue(50); },
@@ -773,18 +773,18 @@ TEST_F(InspectorTest, TextAlongThePathIsTypedInThePaneAndUndoneAsOneStep)
         undo()->eventHandled();
         refresh();
     }
-    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
+    EXPECT_EQ(a->strokeStyle()->text().textStorage()->toPlainText(), QStringLiteral("Along the edge"));
     EXPECT_EQ(stroke().strokeTextView->textCursor().position(), 14) << "the refresh leaves the typing alone";
-    EXPECT_GT(a->strokeStyle()->textRect().width(), 0) << "laid out along the path";
+    EXPECT_GT(a->strokeStyle()->text().textRect().width(), 0) << "laid out along the path";
     EXPECT_EQ(undo()->undoActionName(), kindStep) << "no step while typing";
 
     inspector->strokeInspector().endStrokeTextEdit();
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Set Stroke Text"));
     undo()->undo();
-    EXPECT_TRUE(a->strokeStyle()->textStorage()->toPlainText().isEmpty());
+    EXPECT_TRUE(a->strokeStyle()->text().textStorage()->toPlainText().isEmpty());
     EXPECT_EQ(a->strokeStyle()->style(), TDStrokeStyle::TextStroke) << "one step: only the typing";
     undo()->redo();
-    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
+    EXPECT_EQ(a->strokeStyle()->text().textStorage()->toPlainText(), QStringLiteral("Along the edge"));
     refresh();
     EXPECT_EQ(stroke().strokeTextView->toPlainText(), QStringLiteral("Along the edge")) << "the pane follows the redo";
     EXPECT_GT(inkIn(*stroke().strokeTextView), 0) << "and shows it";
@@ -799,5 +799,5 @@ TEST_F(InspectorTest, TextAlongThePathIsTypedInThePaneAndUndoneAsOneStep)
     select({b});
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Set Stroke Text"));
     undo()->undo();
-    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
+    EXPECT_EQ(a->strokeStyle()->text().textStorage()->toPlainText(), QStringLiteral("Along the edge"));
 }

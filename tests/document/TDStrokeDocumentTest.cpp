@@ -74,8 +74,8 @@ TEST(TDStrokeDocument, AFixtureWithStrokesOpensDrawsAndSavesUnchanged)
     ASSERT_TRUE(arrows && pressure && elsewhere && future);
     EXPECT_EQ(arrows->strokeStyle()->startArrowStyle(), 3);
     EXPECT_TRUE(arrows->strokeStyle()->morphEndArrow());
-    EXPECT_TRUE(pressure->strokeStyle()->usesPressure());
-    EXPECT_EQ(pressure->strokeStyle()->pressureArray().size(), 3u);
+    EXPECT_TRUE(pressure->strokeStyle()->pressure().usesPressure());
+    EXPECT_EQ(pressure->strokeStyle()->pressure().pressureArray().size(), 3u);
     EXPECT_EQ(elsewhere->strokeStyle()->customBrushName(), "Ribbon");
     EXPECT_EQ(future->strokeStyle()->endArrowStyle(), 40);
 

@@ -752,7 +752,7 @@ TEST_F(SvgFixture, TextAlongAPathIsSetClusterByClusterOnThePath)
     auto along = add(TDBezierGraphic::graphicWithBezierPath(path));
     along->fillStyle()->setStyle(TDFillNone);
     svgtest::setTextOnPath(*along, {Run{QStringLiteral("Ae\u0301 ")}, Run{QStringLiteral("B"), 12, Qt::blue}}, 2);
-    along->strokeStyle()->setTextAndLine(true);
+    along->strokeStyle()->text().setTextAndLine(true);
 
     const auto shapes = layerElements();
     ASSERT_EQ(shapes.size(), 1u);

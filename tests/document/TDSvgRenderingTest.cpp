@@ -297,8 +297,8 @@ const Drawing Drawings[] = {
          brush.setBrush(brushIndex("Tapered"));
          brush.setColor(Color::calibratedRGB(0.6f, 0.1f, 0.1f));
          brush.setStrokeWidth(14);
-         brush.setPressureArray({Point(0, 0.3f), Point(0.5f, 1.5f), Point(1, 0.6f)});
-         brush.setUsesPressure(true);
+         brush.pressure().setPressureArray({Point(0, 0.3f), Point(0.5f, 1.5f), Point(1, 0.6f)});
+         brush.pressure().setUsesPressure(true);
          add(d, tapered);
          PathBase straight;
          straight.moveTo(Point(20, 70));
@@ -369,7 +369,7 @@ const Drawing Drawings[] = {
          along->fillStyle()->setStyle(TDFillNone);
          setTextOnPath(*along, {Run{QStringLiteral("Along a curve, ")}, Run{QStringLiteral("bent"), 12, Qt::blue, true}},
                        1.2f);
-         along->strokeStyle()->setTextAndLine(true);
+         along->strokeStyle()->text().setTextAndLine(true);
          along->strokeStyle()->setColor(Color::calibratedRGB(0.5f, 0.5f, 0.5f));
          add(d, along);
      },
