@@ -6,6 +6,7 @@
 #include "document/TDGraphicsRendering.h"
 #include "document/TDPackageFileSystem.h"
 #include "document/TDPackageWrapper.h"
+#include "document/TDPageSetup.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
@@ -1297,25 +1298,26 @@ void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wr
         setCurrentLayerIndex(*current);
     if (const auto v = r.integer(QStringLiteral("Graphic Number")))
         m_graphicNumber = std::max(1, *v);
+    TDPageSetup page(*this);
     if (const auto v = r.number(QStringLiteral("GridSpacing")))
-        setGridSpacing(float(*v));
+        page.setGridSpacing(float(*v));
     if (const auto v = r.integer(QStringLiteral("SubGrids")))
-        setNumberOfSubGrids(*v);
+        page.setNumberOfSubGrids(*v);
     if (const auto v = r.boolean(QStringLiteral("DrawsGrid")))
-        setDrawsGrid(*v);
+        page.setDrawsGrid(*v);
     if (const auto v = r.boolean(QStringLiteral("SnapsGrid")))
-        setGridSnap(*v);
+        page.setGridSnap(*v);
     if (const auto v = r.boolean(QStringLiteral("GridInFront")))
-        setDrawsGridInFront(*v);
+        page.setDrawsGridInFront(*v);
     const PropertyList gridColor = state.dictionary.value(QStringLiteral("GridColor"));
     if (!gridColor.isNull()) {
         if (const auto color = ArchivedColor::fromValue(gridColor))
-            setGridColor(*color);
+            page.setGridColor(*color);
         else
             r.skip(QStringLiteral("GridColor"), "a colour");
     }
     if (const auto v = r.boolean(QStringLiteral("GridPixelAligned")))
-        setGridPixelAligned(*v);
+        page.setGridPixelAligned(*v);
     if (const auto v = r.numbers(QStringLiteral("Horizontal Markers")))
         m_hMarkers = *v;
     if (const auto v = r.numbers(QStringLiteral("Vertical Markers")))
@@ -1323,21 +1325,21 @@ void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wr
     if (const auto v = r.boolean(QStringLiteral("Show Rulers")))
         m_shouldShowRulers = *v;
     if (const auto v = r.integer(QStringLiteral("pages wide")))
-        setPagesWide(*v);
+        page.setPagesWide(*v);
     if (const auto v = r.integer(QStringLiteral("pages high")))
-        setPagesHigh(*v);
+        page.setPagesHigh(*v);
     if (const auto v = r.number(QStringLiteral("custom width")))
-        setWidth(float(*v));
+        page.setWidth(float(*v));
     if (const auto v = r.number(QStringLiteral("custom height")))
-        setHeight(float(*v));
+        page.setHeight(float(*v));
     if (const auto v = r.boolean(QStringLiteral("sizeInPages")))
-        setSizeInPages(*v);
+        page.setSizeInPages(*v);
     if (const auto v = r.dictionary(QStringLiteral("Info")))
         m_infoDictionary = *v;
     if (const auto v = r.dictionary(QStringLiteral("user preferences")))
         setUserPreferences(*v);
     if (const auto v = r.dictionary(QStringLiteral("PrintInfo")))
-        setPrintInfo(TDPrintInfo::fromDictionary(*v));
+        page.setPrintInfo(TDPrintInfo::fromDictionary(*v));
 
     m_undoManager->removeAllActions();
     if (TDLayerControllerInterface *controller = services().layerController)

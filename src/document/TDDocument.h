@@ -146,32 +146,17 @@ public:
     float gridSpacing() const { return m_gridSpacing; }
     const Color &gridColor() const { return m_gridColor; }
     bool shouldShowRulers() const { return m_shouldShowRulers; }
-    void setDrawsGrid(bool on);
-    // Below 1 (or not a number) becomes 1: the canvas divides by it.
-    void setNumberOfSubGrids(int count);
-    void setDrawsGridInFront(bool on);
-    void setGridColor(const Color &color);
-    // Below 1 (or not finite) becomes 1.
-    void setGridSpacing(float spacing);
-    void setGridSnap(bool on) { m_snapToGrid = on; }
-    void setGridPixelAligned(bool on) { m_gridPixelAligned = on; }
+    // Changes to the page and grid settings go through TDPageSetup.
 
     // --- Page and print ------------------------------------------------------------------
     const TDPrintInfo &printInfo() const { return m_printInfo; }
-    void setPrintInfo(const TDPrintInfo &info);
     bool sizeInPages() const { return m_sizeInPages; }
-    void setSizeInPages(bool on);
+    // Custom paper size in points.
     Size customSize() const { return m_customSize; }
-    // Custom paper size in points; values that are not positive and finite
-    // are refused.
-    void setWidth(float width);
-    void setHeight(float height);
     int pagesWide() const { return m_pagesWide; }
     int pagesHigh() const { return m_pagesHigh; }
-    void setPagesWide(int pages);
-    void setPagesHigh(int pages);
-    void updateLayout();
-    // The page and grid settings, as the layout and grid panes edit them.
+    // The page and grid settings, as the layout and grid panes edit them
+    // (TDPageSetup::pageSettings).
     struct PageSettings {
         bool sizeInPages = true;
         int pagesWide = 1;
@@ -187,13 +172,6 @@ public:
         Color gridColor;
         friend bool operator==(const PageSettings &, const PageSettings &) = default;
     };
-    PageSettings pageSettings() const;
-    // Puts the settings in force through the setters above (which clamp)
-    // and, when that changed anything, registers the settings of before
-    // for undo: the document counts it as an edit like any of the drawing.
-    // Repeats within one undo group keep the oldest settings (a slider
-    // dragged is one step).  The caller names the step.
-    void changePageSettings(const PageSettings &settings);
     Rect pageBounds() const;
     Size documentSize() const { return pageBounds().size; }
     Rect paperBounds() const override;
@@ -264,7 +242,8 @@ public:
     QImage imageOfGraphics(const TDGraphicArray &graphics, float scale, const Rect &area) override;
     // The canvas's drag image still asks the document for these.
     static Rect drawingBoundsForGraphics(const TDGraphicArray &graphics);
-    static QImage imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque, const Rect &bounds);
+    static QImage imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque,
+                                   const Rect &bounds);
 
     // --- Linked editing (TDDocument+Link.cpp) -------------------------------------------------
     // A document that edits an item another program embeds: its current
@@ -342,6 +321,7 @@ protected:
     void autosaveMarkReached() override;
 
 private:
+    friend class TDPageSetup;
     struct LoadedState;
     // The package's picture with its file, made together on the thread
     // that draws it.

@@ -12,11 +12,11 @@
 #include "app/TDGridPane.h"
 #include "app/TDImageWell.h"
 #include "app/TDInspectorController.h"
-#include "app/TDPageInspector.h"
-#include "app/TDStrokeInspector.h"
 #include "app/TDLayoutPane.h"
+#include "app/TDPageInspector.h"
 #include "app/TDShadowPane.h"
 #include "app/TDSnapPanel.h"
+#include "app/TDStrokeInspector.h"
 #include "app/TDStrokePane.h"
 #include "app/TDTransformCentreView.h"
 #include "app/TDTransformPane.h"
@@ -24,6 +24,7 @@
 #include "canvas/TDDocumentToolbar.h"
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDToolStrip.h"
+#include "document/TDPageSetup.h"
 #include "document/TDPrintInfo.h"
 #include "model/TDArrowhead.h"
 #include "model/TDFillStyle.h"
@@ -294,7 +295,7 @@ TEST_F(InspectorTest, PanesFollowTheActiveWindowAndLetGoOfAClosedOne)
     controller->windowDidBecomeActive(secondWindow);
     EXPECT_EQ(inspector->inspectingDocument(), second);
     EXPECT_EQ(inspector->visibleGraphic(), inspector->styleGraphic());
-    second->setDrawsGrid(true);
+    TDPageSetup(*second).setDrawsGrid(true);
     refresh();
     EXPECT_TRUE(inspector->gridPane()->documentGridDraw->isChecked());
 
@@ -338,7 +339,7 @@ TEST_F(InspectorTest, ACanvasDeletedBehindItsBackIsNotUsed)
 TEST_F(InspectorTest, LengthsFollowTheUnitsMenu)
 {
     const int before = UnitsTransformer::currentUnits();
-    document->setSizeInPages(false);
+    TDPageSetup(*document).setSizeInPages(false);
     delegate->setMeasurementUnits(UnitsTransformer::Millimetres);
     QCoreApplication::processEvents();
     EXPECT_TRUE(inspector->layoutPane()->documentWidth->text().endsWith(QStringLiteral("mm")));
@@ -456,7 +457,7 @@ TEST_F(InspectorTest, EachDocumentSettingIsOneNamedStep)
 // is refused; the field shows the value in force again.
 TEST_F(InspectorTest, RefusedDocumentInputKeepsTheOldValue)
 {
-    document->setSizeInPages(false);
+    TDPageSetup(*document).setSizeInPages(false);
     refresh();
     TDLayoutPane &layout = *inspector->layoutPane();
     TDGridPane &grid = *inspector->gridPane();

@@ -8,6 +8,7 @@
 
 #include "document/TDDocument.h"
 #include "document/TDDocumentExport.h"
+#include "document/TDPageSetup.h"
 #include "model/TDFillStyle.h"
 #include "model/TDFilter.h"
 #include "model/TDRectangle.h"
@@ -51,9 +52,9 @@ struct Page {
     {
         document.undoManager()->setGroupsByEvent(false);
         document.setGraphicView(&canvas);
-        document.setSizeInPages(false);
-        document.setWidth(200);
-        document.setHeight(140);
+        TDPageSetup(document).setSizeInPages(false);
+        TDPageSetup(document).setWidth(200);
+        TDPageSetup(document).setHeight(140);
     }
     ~Page() { document.setGraphicView(nullptr); }
 

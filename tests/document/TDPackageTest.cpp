@@ -10,6 +10,7 @@
 #include "document/TDGlobalImageStore.h"
 #include "document/TDGraphicsRendering.h"
 #include "document/TDPackageWrapper.h"
+#include "document/TDPageSetup.h"
 #include "model/TDAttributedText.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
@@ -69,17 +70,17 @@ TEST_F(PackageFixture, EveryKindOfGraphicAndTheSettingsRoundTrip)
     upper->addGraphic(TDGroup::groupWithGraphics({TestShape::make(Rect(1, 2, 3, 4), Color::white())}));
     document.setLayers({document.layers()[0], upper});
     document.setCurrentLayerIndex(1);
-    document.setGridSpacing(12);
-    document.setNumberOfSubGrids(4);
-    document.setDrawsGrid(true);
-    document.setGridSnap(true);
-    document.setGridColor(Color::calibratedRGB(0.2f, 0.4f, 0.6f, 0.5f));
-    document.setPagesWide(2);
+    TDPageSetup(document).setGridSpacing(12);
+    TDPageSetup(document).setNumberOfSubGrids(4);
+    TDPageSetup(document).setDrawsGrid(true);
+    TDPageSetup(document).setGridSnap(true);
+    TDPageSetup(document).setGridColor(Color::calibratedRGB(0.2f, 0.4f, 0.6f, 0.5f));
+    TDPageSetup(document).setPagesWide(2);
     document.setInfoValue("title", QString("Harbour"));
     TDPrintInfo letter;
     letter.setPaperSize(Size(612, 792));
     letter.setMargins(18, 18, 36, 36);
-    document.setPrintInfo(letter);
+    TDPageSetup(document).setPrintInfo(letter);
 
     const QString path = folder + "/drawing.scrivane";
     ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
@@ -1092,7 +1093,8 @@ TEST_F(PackageFixture, RectanglesOvalsPathsAndEffectsRoundTrip)
     // And they draw the same.
     const QImage before =
         TDGraphicsRendering::imageForGraphics(document.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
-    const QImage after = TDGraphicsRendering::imageForGraphics(opened.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
+    const QImage after =
+        TDGraphicsRendering::imageForGraphics(opened.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
     EXPECT_EQ(before, after);
 }
 

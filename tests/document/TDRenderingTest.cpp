@@ -7,6 +7,7 @@
 #include "document/TDDocumentExport.h"
 #include "document/TDGraphicsRendering.h"
 #include "document/TDImageExport.h"
+#include "document/TDPageSetup.h"
 #include "document/TDRenderingView.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDFillStyle.h"
@@ -64,9 +65,9 @@ struct PageFixture : ::testing::Test {
     {
         document.undoManager()->setGroupsByEvent(false);
         document.setGraphicView(&canvas);
-        document.setSizeInPages(false);
-        document.setWidth(100);
-        document.setHeight(50);
+        TDPageSetup(document).setSizeInPages(false);
+        TDPageSetup(document).setWidth(100);
+        TDPageSetup(document).setHeight(50);
         square = TestShape::make(Rect(10, 10, 20, 20), Color::calibratedRGB(1, 0, 0));
         outside = TestShape::make(Rect(90, 30, 30, 30), Color::calibratedRGB(0, 0, 1));
         document.addGraphic(square);
@@ -118,7 +119,8 @@ TEST(TDRendering, ScaledRenderTruncatesSizeAndOrigin)
     shape->fillStyle()->setColor(Color::calibratedRGB(1, 0, 0));
     shape->strokeStyle()->setStyle(TDStrokeNone);
     document.addGraphic(shape);
-    const QImage image = TDGraphicsRendering::imageForGraphics({shape}, 1.5f, false, Rect(10.7f, 20.2f, 100, 50));
+    const QImage image =
+        TDGraphicsRendering::imageForGraphics({shape}, 1.5f, false, Rect(10.7f, 20.2f, 100, 50));
     ASSERT_EQ(image.size(), QSize(150, 75));
     // Drawing starts at (10, 20): the shape covers pixels 0 to 5.
     EXPECT_TRUE(near(pixel(image, 0, 0), Red));
@@ -238,8 +240,8 @@ TEST_F(PageFixture, PdfOfTheDocumentCoversThePaperAndOfTheSelectionItsBounds)
     EXPECT_TRUE(near(pixel(cropped, 10, 10), Red, 8));
 
     // Transparent: nothing under the graphics.
-    const QImage clear =
-        rasterise(*TDDocumentExport(document).exportData(ExportFileFormat::Pdf, 72, true, true), false, 72, true);
+    const QImage clear = rasterise(
+        *TDDocumentExport(document).exportData(ExportFileFormat::Pdf, 72, true, true), false, 72, true);
     EXPECT_EQ(pixel(clear, 50, 5).alpha(), 0);
     EXPECT_EQ(pixel(clear, 20, 20).alpha(), 255);
 }

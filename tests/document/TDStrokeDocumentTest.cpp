@@ -8,6 +8,7 @@
 #include "document/TDDocument.h"
 #include "document/TDDocumentBrushes.h"
 #include "document/TDGraphicsRendering.h"
+#include "document/TDPageSetup.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBrushLibrary.h"
 #include "model/TDFillStyle.h"
@@ -81,7 +82,8 @@ TEST(TDStrokeDocument, AFixtureWithStrokesOpensDrawsAndSavesUnchanged)
 
     // Drawn: the arrowheads stand out of the line, the brush is widest where
     // its pressure is highest and paints its colour.
-    const QImage image = TDGraphicsRendering::imageForGraphics(document.graphics(), 1, true, document.paperBounds());
+    const QImage image =
+        TDGraphicsRendering::imageForGraphics(document.graphics(), 1, true, document.paperBounds());
     ASSERT_EQ(image.size(), QSize(300, 200));
     EXPECT_LT(pixel(image, 34, 35).green(), 60) << "the start arrowhead, beside the line";
     EXPECT_LT(pixel(image, 270, 40).green(), 60) << "the end arrowhead";
@@ -106,9 +108,9 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
     const QString path = QDir(dir.path()).filePath("Leaf.scrivane");
     {
         TDDocument drawing;
-        drawing.setSizeInPages(false);
-        drawing.setWidth(100);
-        drawing.setHeight(20);
+        TDPageSetup(drawing).setSizeInPages(false);
+        TDPageSetup(drawing).setWidth(100);
+        TDPageSetup(drawing).setHeight(20);
         auto leaf = std::make_shared<TDRectangle>();
         leaf->setTransformation(TDGraphic::transformForBounds(Rect(0, 0, 100, 20)));
         leaf->fillStyle()->setStyle(TDFillColor);
@@ -127,7 +129,8 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
     EXPECT_EQ(brush->keyColor->toCalibratedRGB(), Color::green().toCalibratedRGB());
 
     // Through the library a stroke lays it along its path.
-    auto library = std::make_shared<TDBrushLibrary>(QStringList{dir.path()}, &TDDocumentBrushes::readBrushDocument);
+    auto library =
+        std::make_shared<TDBrushLibrary>(QStringList{dir.path()}, &TDDocumentBrushes::readBrushDocument);
     TDBrushLibrary::setShared(library);
     auto graphic = std::make_shared<TDBezierGraphic>();
     PathBase line;

@@ -8,6 +8,7 @@
 
 #include "document/TDDocument.h"
 #include "document/TDDocumentExport.h"
+#include "document/TDPageSetup.h"
 #include "document/TDSvgExport.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDArrowhead.h"
@@ -61,9 +62,9 @@ struct SvgFixture : ::testing::Test {
     {
         document.undoManager()->setGroupsByEvent(false);
         document.setGraphicView(&canvas);
-        document.setSizeInPages(false);
-        document.setWidth(200);
-        document.setHeight(100);
+        TDPageSetup(document).setSizeInPages(false);
+        TDPageSetup(document).setWidth(200);
+        TDPageSetup(document).setHeight(100);
     }
     ~SvgFixture() override { document.setGraphicView(nullptr); }
 

@@ -8,6 +8,7 @@
 
 #include "document/TDDocument.h"
 #include "document/TDDocumentExport.h"
+#include "document/TDPageSetup.h"
 #include "model/TDArrowhead.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBrush.h"
@@ -440,9 +441,9 @@ TEST_P(SvgRendering, RsvgDrawsTheExportAsTheProgramDoes)
     const Drawing &drawing = GetParam();
     TDDocument document;
     document.undoManager()->setGroupsByEvent(false);
-    document.setSizeInPages(false);
-    document.setWidth(PageWidth);
-    document.setHeight(PageHeight);
+    TDPageSetup(document).setSizeInPages(false);
+    TDPageSetup(document).setWidth(PageWidth);
+    TDPageSetup(document).setHeight(PageHeight);
     drawing.draw(document);
 
     const auto png = TDDocumentExport(document).exportData(ExportFileFormat::Png, 72, true, true);
@@ -524,15 +525,16 @@ struct Exported {
 Exported exportDrawing(TDDocument &document, const Drawing &drawing, int dpi)
 {
     document.undoManager()->setGroupsByEvent(false);
-    document.setSizeInPages(false);
-    document.setWidth(PageWidth);
-    document.setHeight(PageHeight);
+    TDPageSetup(document).setSizeInPages(false);
+    TDPageSetup(document).setWidth(PageWidth);
+    TDPageSetup(document).setHeight(PageHeight);
     drawing.draw(document);
     Exported e;
     if (const auto png = TDDocumentExport(document).exportData(ExportFileFormat::Png, dpi, true, true))
         e.own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QString path = freshFolder() + "/" + drawing.name + ".svg";
-    EXPECT_TRUE(succeeded(TDDocumentExport(document).exportToFile(path, ExportFileFormat::Svg, dpi, true, true)));
+    EXPECT_TRUE(
+        succeeded(TDDocumentExport(document).exportToFile(path, ExportFileFormat::Svg, dpi, true, true)));
     e.svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
     return e;
 }
