@@ -11,6 +11,7 @@
 #include "PackageDocument.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -46,14 +47,15 @@ void BM_PdfExport(benchmark::State &state)
     }
     const QString pdf = folder.filePath(QStringLiteral("bench.pdf"));
     bool exported = true;
-    const double peak = bench::peakMemoryGrowthMiB(
-        [&] { exported = document->exportToFile(pdf, ExportFileFormat::Pdf, 72, false, true).ok(); });
+    const double peak = bench::peakMemoryGrowthMiB([&] {
+        exported = TDDocumentExport(*document).exportToFile(pdf, ExportFileFormat::Pdf, 72, false, true).ok();
+    });
     if (!exported) {
         state.SkipWithError("the export failed");
         return;
     }
     for (auto _ : state) {
-        if (!document->exportToFile(pdf, ExportFileFormat::Pdf, 72, false, true))
+        if (!TDDocumentExport(*document).exportToFile(pdf, ExportFileFormat::Pdf, 72, false, true))
             state.SkipWithError("the export failed");
     }
     state.SetItemsProcessed(state.iterations() * count);

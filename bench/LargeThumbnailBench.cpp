@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 #include "PackageDocument.h"
 
+#include "document/TDGraphicsRendering.h"
 #include "document/TDSvgExport.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ const LargeDrawing &largeDrawing()
             made.package = package;
         TDSvgExport exporter;
         const QByteArray data = exporter.build(
-            document->graphics(), TDDocument::drawingBoundsForGraphics(document->graphics()), false);
+            document->graphics(), TDGraphicsRendering::drawingBoundsForGraphics(document->graphics()), false);
         QFile svg(QDir(folder.path()).filePath(QStringLiteral("large.svg")));
         if (!data.isEmpty() && svg.open(QIODevice::WriteOnly) && svg.write(data) == data.size())
             made.svg = svg.fileName();

@@ -8,6 +8,8 @@
 #include "BenchSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentBrushes.h"
+#include "document/TDPageSetup.h"
 #include "model/TDArrowhead.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBrush.h"
@@ -82,8 +84,9 @@ void BM_BrushStroke(benchmark::State &state)
     stroke.setStyle(TDStrokeStyle::BrushStroke);
     stroke.setBrush(indexOf(TDBrush::brushes(), "Tapered"));
     stroke.setStrokeWidth(12);
-    stroke.setPressureArray({Point(0, 0.2f), Point(0.3f, 1.6f), Point(0.7f, 0.6f), Point(1, 1.2f)});
-    stroke.setUsesPressure(true);
+    stroke.pressure().setPressureArray(
+        {Point(0, 0.2f), Point(0.3f, 1.6f), Point(0.7f, 0.6f), Point(1, 1.2f)});
+    stroke.pressure().setUsesPressure(true);
     QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         // Mapped again each time, as after every edit of the path.
@@ -164,9 +167,9 @@ struct BrushFolder {
         const long count = bench::size(50, 5);
         for (long n = 0; n < count; ++n) {
             TDDocument document;
-            document.setSizeInPages(false);
-            document.setWidth(100);
-            document.setHeight(20);
+            TDPageSetup(document).setSizeInPages(false);
+            TDPageSetup(document).setWidth(100);
+            TDPageSetup(document).setHeight(20);
             for (int i = 0; i < 40; ++i) {
                 auto shape = std::make_shared<TDRectangle>();
                 shape->setTransformation(TDGraphic::transformForBounds(Rect(x(random), y(random), 10, 2)));
@@ -194,8 +197,8 @@ void BM_BrushListFirstUse(benchmark::State &state)
     QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         // A fresh start: the list made, one brush of it chosen and drawn.
-        TDBrushLibrary::setShared(
-            std::make_shared<TDBrushLibrary>(QStringList{folder.dir.path()}, &TDDocument::readBrushDocument));
+        TDBrushLibrary::setShared(std::make_shared<TDBrushLibrary>(QStringList{folder.dir.path()},
+                                                                   &TDDocumentBrushes::readBrushDocument));
         TDStrokeStyle &stroke = *graphic->strokeStyle();
         stroke.setStyle(TDStrokeStyle::Line);
         stroke.setStyle(TDStrokeStyle::BrushStroke);
@@ -215,7 +218,7 @@ void BM_BrushListAllReadPeer(benchmark::State &state)
 {
     BrushFolder &folder = brushFolder();
     for (auto _ : state) {
-        TDBrushLibrary library(QStringList{folder.dir.path()}, &TDDocument::readBrushDocument);
+        TDBrushLibrary library(QStringList{folder.dir.path()}, &TDDocumentBrushes::readBrushDocument);
         for (const auto &brush : library.customBrushes())
             benchmark::DoNotOptimize(brush->load());
     }

@@ -15,6 +15,7 @@
 #include "PackageDocument.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "model/TDStrokeStyle.h"
@@ -57,7 +58,7 @@ void BM_SvgExport(benchmark::State &state)
     const auto document = bench::makeDocument(bench::makeShapes(bench::graphicCount()));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray svg = document->SVGRepresentationFromSelection(false);
+        const QByteArray svg = TDDocumentExport(*document).SVGRepresentationFromSelection(false);
         bytes = std::size_t(svg.size());
         benchmark::DoNotOptimize(svg.constData());
     }
@@ -248,7 +249,7 @@ template <typename Writer> void timePeerWriter(benchmark::State &state, Writer &
 {
     const auto document = bench::makeDocument(bench::makeShapes(bench::graphicCount()));
     {
-        const QByteArray svg = document->SVGRepresentationFromSelection(false);
+        const QByteArray svg = TDDocumentExport(*document).SVGRepresentationFromSelection(false);
         const std::string text = peer.write(*document);
         pugi::xml_document ours, theirs;
         ours.load_buffer(svg.constData(), std::size_t(svg.size()));
@@ -442,7 +443,7 @@ BENCHMARK(BM_XmlStreamWritePeer)->Unit(benchmark::kMillisecond);
 void BM_XmlWriteCopy(benchmark::State &state)
 {
     const auto document = bench::makeDocument(bench::makeShapes(bench::graphicCount()));
-    const QByteArray svg = document->SVGRepresentationFromSelection(false);
+    const QByteArray svg = TDDocumentExport(*document).SVGRepresentationFromSelection(false);
     pugi::xml_document reference;
     if (!reference.load_buffer(svg.constData(), std::size_t(svg.size()))) {
         state.SkipWithError("the export did not parse");

@@ -111,7 +111,7 @@ void BM_TextOnPath(benchmark::State &state)
     graphic->fillStyle()->setStyle(TDFillStyle::None);
     graphic->strokeStyle()->setStyle(TDStrokeStyle::TextStroke);
     graphic->strokeStyle()->setStrokeWidth(0.5f);
-    graphic->strokeStyle()->setText(words(glyphs));
+    graphic->strokeStyle()->text().setText(words(glyphs));
     QImage image(2000, 2000, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::transparent);

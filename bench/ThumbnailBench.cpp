@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
 #include "model/TDModelArchiving.h"
@@ -104,9 +105,9 @@ void BM_ThumbnailInProcessFloor(benchmark::State &state)
         if (!document.readFromFile(packagePath(), TDDocument::ScrivaneType))
             state.SkipWithError("the open failed");
         const TDGraphicArray graphics = document.graphics();
-        const Rect bounds = TDDocument::drawingBoundsForGraphics(graphics);
+        const Rect bounds = TDGraphicsRendering::drawingBoundsForGraphics(graphics);
         const float scale = float(ThumbnailSize) / std::max(bounds.width(), bounds.height());
-        const QImage image = TDDocument::imageForGraphics(graphics, scale, false, bounds);
+        const QImage image = TDGraphicsRendering::imageForGraphics(graphics, scale, false, bounds);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.SetItemsProcessed(state.iterations() * graphicCount());

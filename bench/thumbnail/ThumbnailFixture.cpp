@@ -6,6 +6,7 @@
 // with the count, so that a large drawing is not one heap of rectangles.
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDSvgExport.h"
 #include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
@@ -61,8 +62,8 @@ int main(int argc, char **argv)
     }
     // The thumbnail frames the graphics, so the SVG does too.
     TDSvgExport exporter;
-    const QByteArray data =
-        exporter.build(document.graphics(), TDDocument::drawingBoundsForGraphics(document.graphics()), false);
+    const QByteArray data = exporter.build(
+        document.graphics(), TDGraphicsRendering::drawingBoundsForGraphics(document.graphics()), false);
     QFile svg(folder.filePath(QStringLiteral("drawing.svg")));
     if (data.isEmpty() || !svg.open(QIODevice::WriteOnly) || svg.write(data) != data.size()) {
         std::fprintf(stderr, "cannot write the SVG\n");

@@ -1,4 +1,5 @@
 #include "app/TDDocumentController.h"
+#include "document/TDDocumentExport.h"
 #include "model/TDApplicationServices.h"
 
 #include "app/TDAppDelegate.h"
@@ -388,11 +389,12 @@ bool TDDocumentController::exportDocument(TDDocument *document)
                                                     : QFileInfo(document->fileName()).absolutePath();
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = m_prompter->chooseExportPath(window, QDir(folder).filePath(document->displayName()), pane,
-                                                      [document] { return document->exportFormat(); });
+    const QString path =
+        m_prompter->chooseExportPath(window, QDir(folder).filePath(document->displayName()), pane,
+                                     [document] { return TDDocumentExport(*document).exportFormat(); });
     if (path.isEmpty())
         return false;
-    if (const auto exported = document->exportPanelDidEnd(path, true); !exported) {
+    if (const auto exported = TDDocumentExport(*document).exportPanelDidEnd(path, true); !exported) {
         showError(document, QStringLiteral("The drawing could not be exported."), exported.message());
         return false;
     }

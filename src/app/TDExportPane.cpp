@@ -1,6 +1,7 @@
 #include "app/TDExportPane.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
 #include "platform/Numbers.h"
 
 #include <QButtonGroup>
@@ -40,7 +41,7 @@ TDExportPane::TDExportPane(QWidget *parent)
 {
     setObjectName(QStringLiteral("exportPane"));
     for (const ExportFileFormat kind : FormatOrder) {
-        if (const TDDocument::ExportFormat *format = TDDocument::exportFormatFor(kind))
+        if (const TDDocumentExport::ExportFormat *format = TDDocumentExport::exportFormatFor(kind))
             m_format->addItem(format->name, tagOf(kind));
     }
     m_format->setObjectName(QStringLiteral("exportFormat"));

@@ -9,6 +9,7 @@
 #include "app/TDLayoutPane.h"
 #include "app/UnitsTransformer.h"
 #include "document/TDDocument.h"
+#include "document/TDPageSetup.h"
 #include "document/TDPrintInfo.h"
 
 #include <QCheckBox>
@@ -30,9 +31,9 @@ constexpr double MaximumPaperSide = 100000;
 std::function<void(TDDocument &)> changing(const std::function<void(TDDocument::PageSettings &)> &change)
 {
     return [change](TDDocument &document) {
-        TDDocument::PageSettings settings = document.pageSettings();
+        TDDocument::PageSettings settings = TDPageSetup(document).pageSettings();
         change(settings);
-        document.changePageSettings(settings);
+        TDPageSetup(document).changePageSettings(settings);
     };
 }
 
@@ -148,7 +149,7 @@ bool TDPageInspector::documentDimension(Axis axis, const QString &text)
     if (!document)
         return false;
     const bool horizontal = axis == Axis::Horizontal;
-    TDDocument::PageSettings settings = document->pageSettings();
+    TDDocument::PageSettings settings = TDPageSetup(*document).pageSettings();
     bool taken = false;
     if (document->sizeInPages()) {
         const std::optional<double> pages = UnitsTransformer::leadingNumber(text);
@@ -172,7 +173,7 @@ bool TDPageInspector::documentDimension(Axis axis, const QString &text)
     }
     if (taken)
         withDocument(QStringLiteral("Set Page Size"),
-                     [&settings](TDDocument &d) { d.changePageSettings(settings); });
+                     [&settings](TDDocument &d) { TDPageSetup(d).changePageSettings(settings); });
     updatePageInfo();
     return taken;
 }

@@ -53,7 +53,7 @@ void TDPressureView::setGraphic(const TDGraphicPtr &graphic)
     m_graphic = hasStroke(graphic) ? graphic : nullptr;
     if (m_toggle) {
         const QSignalBlocker quiet(m_toggle);
-        m_toggle->setChecked(m_graphic && m_graphic->strokeStyle()->usesPressure());
+        m_toggle->setChecked(m_graphic && m_graphic->strokeStyle()->pressure().usesPressure());
     }
     update();
 }
@@ -86,7 +86,7 @@ void TDPressureView::toggle(bool on)
 {
     for (const TDGraphicPtr &g : targets())
         if (hasStroke(g))
-            g->strokeStyle()->setUsesPressure(on);
+            g->strokeStyle()->pressure().setUsesPressure(on);
     if (m_toggle) {
         const QSignalBlocker quiet(m_toggle);
         m_toggle->setChecked(on);
@@ -101,7 +101,7 @@ void TDPressureView::reset()
         undo->beginUndoGrouping();
     for (const TDGraphicPtr &g : targets())
         if (hasStroke(g))
-            g->strokeStyle()->setPressureArray(TDPressureCurve::defaultPoints());
+            g->strokeStyle()->pressure().setPressureArray(TDPressureCurve::defaultPoints());
     if (undo) {
         undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Reset Pressure")));
         undo->endUndoGrouping();
@@ -144,7 +144,7 @@ void TDPressureView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_graphic || !usable())
         return;
     const Point press = curvePoint(event->position());
-    std::vector<Point> working = m_graphic->strokeStyle()->pressureArray();
+    std::vector<Point> working = m_graphic->strokeStyle()->pressure().pressureArray();
     const QRectF graph = graphRect();
     std::optional<size_t> nearest;
     double best = PickDistance * PickDistance;
@@ -170,7 +170,7 @@ void TDPressureView::mousePressEvent(QMouseEvent *event)
     // Each stroke gets a copy of its own.
     for (const TDGraphicPtr &g : targets())
         if (hasStroke(g))
-            g->strokeStyle()->setPressureArray(working);
+            g->strokeStyle()->pressure().setPressureArray(working);
     m_working = std::move(working);
     dragTo(event->position());
 }
@@ -204,8 +204,8 @@ void TDPressureView::dragTo(QPointF position)
         if (!hasStroke(g))
             continue;
         g->willChange();
-        g->strokeStyle()->setPressureArrayQuiet(working);
-        g->strokeStyle()->updatePressureCache();
+        g->strokeStyle()->pressure().setPressureArrayQuiet(working);
+        g->strokeStyle()->pressure().updatePressureCache();
         g->didChange();
     }
     update();
@@ -250,7 +250,7 @@ void TDPressureView::paintEvent(QPaintEvent *)
     if (stroke) {
         for (int i = 0; i < TDPressureCurve::TableSize; ++i) {
             const float x = float(i) / (TDPressureCurve::TableSize - 1);
-            area.lineTo(viewPoint(Point(x, std::clamp(stroke->myPressureAt(x), 0.0f, 2.0f))));
+            area.lineTo(viewPoint(Point(x, std::clamp(stroke->pressure().myPressureAt(x), 0.0f, 2.0f))));
         }
     } else {
         area.lineTo(viewPoint(Point(0, 0.5f)));
@@ -266,7 +266,7 @@ void TDPressureView::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.drawRect(graph.adjusted(0, 0, -1, -1));
     QColor marks = Qt::red;
-    if (!stroke || !stroke->usesPressure()) {
+    if (!stroke || !stroke->pressure().usesPressure()) {
         // Pressure off: the graph is veiled and its points pale.
         p.fillRect(graph, QColor(255, 255, 255, 179));
         p.drawRect(graph.adjusted(0, 0, -1, -1));
@@ -275,7 +275,7 @@ void TDPressureView::paintEvent(QPaintEvent *)
     if (!stroke)
         return;
     p.setPen(marks);
-    for (const Point &point : stroke->pressureArray()) {
+    for (const Point &point : stroke->pressure().pressureArray()) {
         const QPointF at = viewPoint(point);
         const QRect square(int(at.x()) - 2, int(at.y()) - 2, 4, 4);
         if (m_dragged && point == *m_dragged)

@@ -1,6 +1,7 @@
 #include "app/TDPrintOperation.h"
 
 #include "document/TDDocument.h"
+#include "document/TDPageSetup.h"
 #include "document/TDPrintInfo.h"
 #include "document/TDRenderingView.h"
 #include "model/TDUndoManager.h"
@@ -130,11 +131,11 @@ bool TDPrintOperation::runPageLayout(TDDocument &document, QWidget *parent)
 
 void TDPrintOperation::takePageLayout(TDDocument &document, const QPrinter &printer)
 {
-    TDDocument::PageSettings settings = document.pageSettings();
+    TDDocument::PageSettings settings = TDPageSetup(document).pageSettings();
     settings.printInfo = printInfoFromPrinter(printer, settings.printInfo);
     TDUndoManager *undo = document.undoManager();
     undo->beginUndoGrouping();
-    document.changePageSettings(settings);
+    TDPageSetup(document).changePageSettings(settings);
     undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Page Setup")));
     undo->endUndoGrouping();
 }

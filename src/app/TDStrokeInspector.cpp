@@ -155,14 +155,14 @@ void TDStrokeInspector::updateStroke(TDGraphic *graphic)
         selectBrush();
     if (stroke->style() == TDStrokeStyle::TextStroke) {
         const QSignalBlocker b12(p.strokeTextBaseline), b13(p.strokeTextLine);
-        p.strokeTextBaseline->setValue(int(std::lround(stroke->baseline())));
-        p.strokeTextLine->setChecked(stroke->textAndLine());
+        p.strokeTextBaseline->setValue(int(std::lround(stroke->text().baseline())));
+        p.strokeTextLine->setChecked(stroke->text().textAndLine());
         // What is being typed stays as it is, and so does the cursor.
         if (!m_strokeTextTyping) {
             const QSignalBlocker b14(p.strokeTextView);
             QTextDocument *shown = p.strokeTextView->document();
-            if (stroke->hasText()) {
-                TDAttributedText::copy(*stroke->textStorage(), *shown);
+            if (stroke->text().hasText()) {
+                TDAttributedText::copy(*stroke->text().textStorage(), *shown);
                 // The copy leaves its paragraphs without lines until the
                 // view lays them out again: without this the view stays
                 // blank until the next key.
@@ -248,14 +248,14 @@ void TDStrokeInspector::strokeTextChanged()
                 continue;
             auto before = std::make_shared<QTextDocument>();
             TDAttributedText::prepare(*before);
-            if (graphic->strokeStyle()->hasText())
-                TDAttributedText::copy(*graphic->strokeStyle()->textStorage(), *before);
+            if (graphic->strokeStyle()->text().hasText())
+                TDAttributedText::copy(*graphic->strokeStyle()->text().textStorage(), *before);
             m_strokeTextBefore.push_back({graphic, before});
         }
     }
     for (const StrokeTextBefore &entry : m_strokeTextBefore)
         if (const TDGraphicPtr graphic = entry.graphic.lock())
-            graphic->strokeStyle()->replaceText(typed);
+            graphic->strokeStyle()->text().replaceText(typed);
 }
 
 void TDStrokeInspector::endStrokeTextEdit()
@@ -270,14 +270,14 @@ void TDStrokeInspector::endStrokeTextEdit()
         undo->beginUndoGrouping();
     for (const StrokeTextBefore &entry : typed) {
         const TDGraphicPtr graphic = entry.graphic.lock();
-        if (!graphic || graphic == m_owner.m_styleGraphic || !graphic->strokeStyle()->hasText())
+        if (!graphic || graphic == m_owner.m_styleGraphic || !graphic->strokeStyle()->text().hasText())
             continue;
         QTextDocument now;
-        TDAttributedText::copy(*graphic->strokeStyle()->textStorage(), now);
+        TDAttributedText::copy(*graphic->strokeStyle()->text().textStorage(), now);
         if (TDAttributedText::archive(now) == TDAttributedText::archive(*entry.text))
             continue;
-        graphic->strokeStyle()->replaceText(*entry.text);
-        graphic->strokeStyle()->setText(now);
+        graphic->strokeStyle()->text().replaceText(*entry.text);
+        graphic->strokeStyle()->text().setText(now);
     }
     if (undo) {
         undo->setActionName(
@@ -289,14 +289,14 @@ void TDStrokeInspector::endStrokeTextEdit()
 
 void TDStrokeInspector::strokeTextBaseline(float baseline)
 {
-    m_owner.applyStrokeSelector([baseline](TDStrokeStyle &stroke) { stroke.setBaseline(baseline); },
-                        QStringLiteral("Set Stroke Baseline"));
+    m_owner.applyStrokeSelector([baseline](TDStrokeStyle &stroke) { stroke.text().setBaseline(baseline); },
+                                QStringLiteral("Set Stroke Baseline"));
 }
 
 void TDStrokeInspector::strokeTextLine(bool on)
 {
-    m_owner.applyStrokeSelector([on](TDStrokeStyle &stroke) { stroke.setTextAndLine(on); },
-                        QStringLiteral("Set Stroke Text Line"));
+    m_owner.applyStrokeSelector([on](TDStrokeStyle &stroke) { stroke.text().setTextAndLine(on); },
+                                QStringLiteral("Set Stroke Text Line"));
 }
 
 // --- Brushes ----------------------------------------------------------------------------------------------

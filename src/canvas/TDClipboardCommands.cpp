@@ -5,6 +5,7 @@
 #include "canvas/TDPathCommands.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsPasteboard.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDGroup.h"
@@ -61,7 +62,7 @@ void TDClipboardCommands::deleteSelection()
 
 bool TDClipboardCommands::copyDataToPasteBoard(Pasteboard &pasteboard)
 {
-    return TDDocument::copy(m_target.orderedSelection(), pasteboard);
+    return TDGraphicsPasteboard::copy(m_target.orderedSelection(), pasteboard);
 }
 
 void TDClipboardCommands::copy()
@@ -147,7 +148,7 @@ void TDClipboardCommands::paste(Pasteboard &pasteboard, const DragInfo *dragInfo
         const std::optional<QByteArray> data = pasteboard.dataForType(type);
         TDGraphicArray graphics;
         if (data && type == Pasteboard::GraphicsType)
-            graphics = TDDocument::graphicsWithArchivedData(*data);
+            graphics = TDGraphicsPasteboard::graphicsWithArchivedData(*data);
         else if (data && svgImporter())
             graphics = svgImporter()(*data);
         if (!dragInfo) {

@@ -94,13 +94,13 @@ void TDCreatingTool::createGraphic(const TDEvent &event, const TDGraphicPtr &gra
             (style == StyleTaking::Painted || source->strokeStyle()->style() != TDStrokeLine)) {
             // The whole style now, the shape being known; the pressure the
             // pen recorded while painting survives it.
-            const bool pressure = graphic->strokeStyle()->usesPressure();
-            const std::vector<Point> pressureArray = graphic->strokeStyle()->pressureArray();
+            const bool pressure = graphic->strokeStyle()->pressure().usesPressure();
+            const std::vector<Point> pressureArray = graphic->strokeStyle()->pressure().pressureArray();
             graphic->recalculatePath();
             graphic->copyStyleFrom(*source);
             if (pressure) {
-                graphic->strokeStyle()->setPressureArray(pressureArray);
-                graphic->strokeStyle()->setUsesPressure(true);
+                graphic->strokeStyle()->pressure().setPressureArray(pressureArray);
+                graphic->strokeStyle()->pressure().setUsesPressure(true);
             }
         }
         c->scrollRectToVisible(c->maxBoundsFor({graphic}));

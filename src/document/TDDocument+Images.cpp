@@ -1,15 +1,7 @@
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
-#include "document/TDImageExport.h"
 
 namespace scrivane {
-
-QString TDDocument::addGlobalImage(const QByteArray &data, const QString &name, const QString &extension,
-                                   const TDDocument *document)
-{
-    return TDGlobalImageStore::instance().addGlobalImage(data, name, extension,
-                                                         document ? document->imageStoreRef() : nullptr);
-}
 
 void TDDocument::releaseDocumentImages(const TDDocument *document)
 {
@@ -17,26 +9,14 @@ void TDDocument::releaseDocumentImages(const TDDocument *document)
         TDGlobalImageStore::instance().releaseDocumentImages(document->imageStoreRef());
 }
 
-QByteArray TDDocument::dataForImage(const QImage &image, QString *extension)
-{
-    if (image.isNull()) {
-        if (extension)
-            extension->clear();
-        return QByteArray();
-    }
-    if (extension)
-        *extension = QStringLiteral("png");
-    return TDImageExport::PNGData(image);
-}
-
 QString TDDocument::addImage(const QByteArray &data, const QString &name, const QString &extension)
 {
-    return addGlobalImage(data, name, extension, this);
+    return TDGlobalImageStore::instance().addGlobalImage(data, name, extension, imageStoreRef());
 }
 
 QString TDDocument::addImage(const QByteArray &data, const QString &extension)
 {
-    return addGlobalImage(data, QString(), extension, this);
+    return TDGlobalImageStore::instance().addGlobalImage(data, QString(), extension, imageStoreRef());
 }
 
 void TDDocument::addImage(const QString &key)

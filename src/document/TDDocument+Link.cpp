@@ -1,5 +1,7 @@
 #include "document/TDDocument.h"
 
+#include "document/TDGraphicsPasteboard.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDImageExport.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
@@ -20,38 +22,12 @@ std::unique_ptr<TDDocument> TDDocument::withLink(const std::shared_ptr<Link> &li
     // Another program sent these bytes: they go through the reader that
     // checks every value of an archive.
     const QByteArray archive = LinkService::appData(link->linkData());
-    const TDGraphicArray graphics = graphicsWithArchivedData(archive);
+    const TDGraphicArray graphics = TDGraphicsPasteboard::graphicsWithArchivedData(archive);
     if (!graphics.empty() && document->currentLayer())
         document->currentLayer()->addGraphics(graphics);
     document->undoManager()->removeAllActions();
     document->TDDocumentBase::updateChangeCount(ChangeKind::Cleared);
     return document;
-}
-
-std::optional<QByteArray> TDDocument::linkDataForGraphics(const TDGraphicArray &graphics)
-{
-    PropertyList::Array archived;
-    for (const auto &graphic : graphics)
-        if (graphic)
-            archived.emplace_back(graphic);
-    if (archived.empty())
-        return std::nullopt;
-    std::optional<QByteArray> archive;
-    {
-        // Image fills carry their images, not keys into this process's
-        // store; the flag is reset however the archiving ends.
-        const TDImageStore::SaveImageDataScope withImages;
-        QString error;
-        archive = KeyedArchiver::archivedData(PropertyList(std::move(archived)), PropertyList::Format::Binary,
-                                              &error);
-        if (!archive)
-            qWarning().noquote()
-                << QStringLiteral("The graphics could not be archived for the link: %1").arg(error);
-    }
-    if (!archive)
-        return std::nullopt;
-    return LinkService::linkDataWithServerName(LinkService::ScrivaneServerName, *archive)
-        .toData(PropertyList::Format::Binary);
 }
 
 bool TDDocument::saveLink()
@@ -66,12 +42,13 @@ bool TDDocument::saveLink()
         graphics.insert(graphics.end(), layer->graphics().begin(), layer->graphics().end());
     if (graphics.empty())
         return false;
-    const std::optional<QByteArray> bytes = linkDataForGraphics(graphics);
+    const std::optional<QByteArray> bytes = TDGraphicsPasteboard::linkDataForGraphics(graphics);
     const std::optional<PropertyList> data = bytes ? PropertyList::fromData(*bytes) : std::nullopt;
     if (!data)
         return false;
     m_link->setLinkData(*data);
-    m_link->setImage(TDImageExport::PNGData(imageForGraphics(graphics, 1, false)), QStringLiteral("png"));
+    m_link->setImage(TDImageExport::PNGData(TDGraphicsRendering::imageForGraphics(graphics, 1, false)),
+                     QStringLiteral("png"));
     m_link->sendEdit();
     m_undoManager->removeAllActions();
     TDDocumentBase::updateChangeCount(ChangeKind::Cleared);

@@ -3,8 +3,10 @@
 #include "document/TDFileIdentity.h"
 #include "document/TDFolderIcon.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageFileSystem.h"
 #include "document/TDPackageWrapper.h"
+#include "document/TDPageSetup.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
@@ -681,7 +683,7 @@ Outcome<void> TDDocument::writeToFile(const QString &path, const QString &type, 
     // drawing only reads the model (see drawsAlongsideArchive); the job's
     // end waits for it on every path out of here.
     const TDGraphicArray all = graphics();
-    const Rect bounds = drawingBoundsForGraphics(all);
+    const Rect bounds = TDGraphicsRendering::drawingBoundsForGraphics(all);
     Job<PackagePicture> drawing;
     size_t count = 0;
     const bool plain = drawsAlongsideArchive(all, count);
@@ -1296,25 +1298,26 @@ void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wr
         setCurrentLayerIndex(*current);
     if (const auto v = r.integer(QStringLiteral("Graphic Number")))
         m_graphicNumber = std::max(1, *v);
+    TDPageSetup page(*this);
     if (const auto v = r.number(QStringLiteral("GridSpacing")))
-        setGridSpacing(float(*v));
+        page.setGridSpacing(float(*v));
     if (const auto v = r.integer(QStringLiteral("SubGrids")))
-        setNumberOfSubGrids(*v);
+        page.setNumberOfSubGrids(*v);
     if (const auto v = r.boolean(QStringLiteral("DrawsGrid")))
-        setDrawsGrid(*v);
+        page.setDrawsGrid(*v);
     if (const auto v = r.boolean(QStringLiteral("SnapsGrid")))
-        setGridSnap(*v);
+        page.setGridSnap(*v);
     if (const auto v = r.boolean(QStringLiteral("GridInFront")))
-        setDrawsGridInFront(*v);
+        page.setDrawsGridInFront(*v);
     const PropertyList gridColor = state.dictionary.value(QStringLiteral("GridColor"));
     if (!gridColor.isNull()) {
         if (const auto color = ArchivedColor::fromValue(gridColor))
-            setGridColor(*color);
+            page.setGridColor(*color);
         else
             r.skip(QStringLiteral("GridColor"), "a colour");
     }
     if (const auto v = r.boolean(QStringLiteral("GridPixelAligned")))
-        setGridPixelAligned(*v);
+        page.setGridPixelAligned(*v);
     if (const auto v = r.numbers(QStringLiteral("Horizontal Markers")))
         m_hMarkers = *v;
     if (const auto v = r.numbers(QStringLiteral("Vertical Markers")))
@@ -1322,21 +1325,21 @@ void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wr
     if (const auto v = r.boolean(QStringLiteral("Show Rulers")))
         m_shouldShowRulers = *v;
     if (const auto v = r.integer(QStringLiteral("pages wide")))
-        setPagesWide(*v);
+        page.setPagesWide(*v);
     if (const auto v = r.integer(QStringLiteral("pages high")))
-        setPagesHigh(*v);
+        page.setPagesHigh(*v);
     if (const auto v = r.number(QStringLiteral("custom width")))
-        setWidth(float(*v));
+        page.setWidth(float(*v));
     if (const auto v = r.number(QStringLiteral("custom height")))
-        setHeight(float(*v));
+        page.setHeight(float(*v));
     if (const auto v = r.boolean(QStringLiteral("sizeInPages")))
-        setSizeInPages(*v);
+        page.setSizeInPages(*v);
     if (const auto v = r.dictionary(QStringLiteral("Info")))
         m_infoDictionary = *v;
     if (const auto v = r.dictionary(QStringLiteral("user preferences")))
         setUserPreferences(*v);
     if (const auto v = r.dictionary(QStringLiteral("PrintInfo")))
-        setPrintInfo(TDPrintInfo::fromDictionary(*v));
+        page.setPrintInfo(TDPrintInfo::fromDictionary(*v));
 
     m_undoManager->removeAllActions();
     if (TDLayerControllerInterface *controller = services().layerController)
@@ -1351,7 +1354,7 @@ void TDDocument::applyLoadedState(LoadedState &state, const TDPackageWrapper &wr
 QImage TDDocument::thumbnailIcon() const
 {
     const TDGraphicArray all = graphics();
-    return iconOfGraphics(all, drawingBoundsForGraphics(all));
+    return iconOfGraphics(all, TDGraphicsRendering::drawingBoundsForGraphics(all));
 }
 
 TDDocument::PackagePicture TDDocument::packagePicture(const TDGraphicArray &all, const Rect &bounds)
@@ -1394,7 +1397,7 @@ QImage TDDocument::iconOfGraphics(const TDGraphicArray &all, const Rect &bounds)
     // The drawing fits the 76 × 69 area of the sheet whichever side is
     // longer.
     const float scale = std::min(76.0f / bounds.width(), 69.0f / bounds.height());
-    const QImage thumbnail = imageForGraphics(all, scale, false, bounds);
+    const QImage thumbnail = TDGraphicsRendering::imageForGraphics(all, scale, false, bounds);
     if (thumbnail.isNull())
         return icon;
     QPainter painter(&icon);

@@ -1,6 +1,8 @@
 #include "document/TDDocument.h"
 
+#include "document/TDDocumentBrushes.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageWrapper.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDGraphicViewInterface.h"
@@ -100,7 +102,7 @@ TDDocument::TDDocument() : m_undoManager(std::make_unique<TDUndoManager>())
     m_layers.push_back(layer);
     m_currentLayer = layer.get();
     m_infoDictionary = defaultInfoDictionary();
-    registerBrushDocumentReader();
+    TDDocumentBrushes::registerBrushDocumentReader();
     EncodedDictionary::setFiltersLost(false);
     TDGlobalImageStore::instance();
     m_printInfo = TDPrintInfo::defaultPrintInfo();
@@ -409,125 +411,23 @@ void TDDocument::invalidateRect(const Rect &rect)
         m_graphicView->setNeedsDisplayInRect(rect);
 }
 
-// --- Grid ------------------------------------------------------------------------------------
-
-void TDDocument::setDrawsGrid(bool on)
+QImage TDDocument::imageOfGraphics(const TDGraphicArray &graphics, float scale, const Rect &area)
 {
-    m_drawsGrid = on;
-    redisplay();
+    return TDGraphicsRendering::imageForGraphics(graphics, scale, false, area);
 }
 
-void TDDocument::setNumberOfSubGrids(int count)
+Rect TDDocument::drawingBoundsForGraphics(const TDGraphicArray &graphics)
 {
-    m_numberOfSubGrids = std::max(1, count);
-    redisplay();
+    return TDGraphicsRendering::drawingBoundsForGraphics(graphics);
 }
 
-void TDDocument::setDrawsGridInFront(bool on)
+QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque,
+                                    const Rect &bounds)
 {
-    m_drawsGridInFront = on;
-    redisplay();
+    return TDGraphicsRendering::imageForGraphics(graphics, scale, opaque, bounds);
 }
 
-void TDDocument::setGridColor(const Color &color)
-{
-    m_gridColor = color;
-    redisplay();
-}
-
-void TDDocument::setGridSpacing(float spacing)
-{
-    m_gridSpacing = std::isfinite(spacing) ? std::max(1.0f, spacing) : 1.0f;
-    redisplay();
-}
-
-// --- Page and print ------------------------------------------------------------------------------
-
-void TDDocument::setPrintInfo(const TDPrintInfo &info)
-{
-    m_printInfo = info;
-    updateLayout();
-}
-
-void TDDocument::setSizeInPages(bool on)
-{
-    m_sizeInPages = on;
-    updateLayout();
-}
-
-void TDDocument::setWidth(float width)
-{
-    if (std::isfinite(width))
-        m_customSize.width = std::clamp(width, 1.0f, 100000.0f);
-    updateLayout();
-}
-
-void TDDocument::setHeight(float height)
-{
-    if (std::isfinite(height))
-        m_customSize.height = std::clamp(height, 1.0f, 100000.0f);
-    updateLayout();
-}
-
-void TDDocument::setPagesWide(int pages)
-{
-    m_pagesWide = std::max(1, pages);
-    updateLayout();
-}
-
-void TDDocument::setPagesHigh(int pages)
-{
-    m_pagesHigh = std::max(1, pages);
-    updateLayout();
-}
-
-TDDocument::PageSettings TDDocument::pageSettings() const
-{
-    return PageSettings{m_sizeInPages,      m_pagesWide,   m_pagesHigh,        m_customSize,
-                        m_printInfo,        m_gridSpacing, m_numberOfSubGrids, m_drawsGrid,
-                        m_drawsGridInFront, m_snapToGrid,  m_gridPixelAligned, m_gridColor};
-}
-
-void TDDocument::changePageSettings(const PageSettings &settings)
-{
-    const PageSettings old = pageSettings();
-    if (settings.printInfo != old.printInfo)
-        setPrintInfo(settings.printInfo);
-    if (settings.sizeInPages != old.sizeInPages)
-        setSizeInPages(settings.sizeInPages);
-    if (settings.pagesWide != old.pagesWide)
-        setPagesWide(settings.pagesWide);
-    if (settings.pagesHigh != old.pagesHigh)
-        setPagesHigh(settings.pagesHigh);
-    if (settings.customSize.width != old.customSize.width)
-        setWidth(settings.customSize.width);
-    if (settings.customSize.height != old.customSize.height)
-        setHeight(settings.customSize.height);
-    if (settings.gridSpacing != old.gridSpacing)
-        setGridSpacing(settings.gridSpacing);
-    if (settings.numberOfSubGrids != old.numberOfSubGrids)
-        setNumberOfSubGrids(settings.numberOfSubGrids);
-    if (settings.drawsGrid != old.drawsGrid)
-        setDrawsGrid(settings.drawsGrid);
-    if (settings.drawsGridInFront != old.drawsGridInFront)
-        setDrawsGridInFront(settings.drawsGridInFront);
-    setGridSnap(settings.snapToGrid);
-    setGridPixelAligned(settings.gridPixelAligned);
-    if (settings.gridColor != old.gridColor)
-        setGridColor(settings.gridColor);
-    if (pageSettings() == old)
-        return;
-    m_undoManager->prepareWithSkippableInvocationTarget(m_identity, QStringLiteral("changePageSettings"),
-                                                        [this, old] { changePageSettings(old); });
-}
-
-void TDDocument::updateLayout()
-{
-    if (m_graphicView) {
-        m_graphicView->calculateSize();
-        m_graphicView->setNeedsDisplay();
-    }
-}
+// --- Page ------------------------------------------------------------------------------------
 
 Rect TDDocument::pageBounds() const
 {

@@ -42,8 +42,7 @@ class WorkBudget;
 // images rendered without a view (its zoom is the scale being rendered).
 //
 // Topics live in their own files: the image store's operations
-// (TDDocument+Images.cpp), rendering of graphics into images, PDF and EPS
-// (TDDocument+Rendering.cpp), export (TDDocument+Export.cpp), and the
+// (TDDocument+Images.cpp), linked editing (TDDocument+Link.cpp) and the
 // package on disk (TDDocument+Package.cpp).
 class TDDocument : public TDDocumentBase, public TDDocumentInterface {
 public:
@@ -147,32 +146,17 @@ public:
     float gridSpacing() const { return m_gridSpacing; }
     const Color &gridColor() const { return m_gridColor; }
     bool shouldShowRulers() const { return m_shouldShowRulers; }
-    void setDrawsGrid(bool on);
-    // Below 1 (or not a number) becomes 1: the canvas divides by it.
-    void setNumberOfSubGrids(int count);
-    void setDrawsGridInFront(bool on);
-    void setGridColor(const Color &color);
-    // Below 1 (or not finite) becomes 1.
-    void setGridSpacing(float spacing);
-    void setGridSnap(bool on) { m_snapToGrid = on; }
-    void setGridPixelAligned(bool on) { m_gridPixelAligned = on; }
+    // Changes to the page and grid settings go through TDPageSetup.
 
     // --- Page and print ------------------------------------------------------------------
     const TDPrintInfo &printInfo() const { return m_printInfo; }
-    void setPrintInfo(const TDPrintInfo &info);
     bool sizeInPages() const { return m_sizeInPages; }
-    void setSizeInPages(bool on);
+    // Custom paper size in points.
     Size customSize() const { return m_customSize; }
-    // Custom paper size in points; values that are not positive and finite
-    // are refused.
-    void setWidth(float width);
-    void setHeight(float height);
     int pagesWide() const { return m_pagesWide; }
     int pagesHigh() const { return m_pagesHigh; }
-    void setPagesWide(int pages);
-    void setPagesHigh(int pages);
-    void updateLayout();
-    // The page and grid settings, as the layout and grid panes edit them.
+    // The page and grid settings, as the layout and grid panes edit them
+    // (TDPageSetup::pageSettings).
     struct PageSettings {
         bool sizeInPages = true;
         int pagesWide = 1;
@@ -188,13 +172,6 @@ public:
         Color gridColor;
         friend bool operator==(const PageSettings &, const PageSettings &) = default;
     };
-    PageSettings pageSettings() const;
-    // Puts the settings in force through the setters above (which clamp)
-    // and, when that changed anything, registers the settings of before
-    // for undo: the document counts it as an edit like any of the drawing.
-    // Repeats within one undo group keep the oldest settings (a slider
-    // dragged is one step).  The caller names the step.
-    void changePageSettings(const PageSettings &settings);
     Rect pageBounds() const;
     Size documentSize() const { return pageBounds().size; }
     Rect paperBounds() const override;
@@ -254,52 +231,19 @@ public:
     const TDApplicationServices &services() const override;
 
     // --- Images (TDDocument+Images.cpp) ---------------------------------------------------------
-    static QString addGlobalImage(const QByteArray &data, const QString &name, const QString &extension,
-                                  const TDDocument *document);
     static void releaseDocumentImages(const TDDocument *document);
-    static bool saveImageData() { return TDImageStore::saveImageData(); }
-    // File data for an image: its PNG encoding, extension "png".  Nothing
-    // (and no extension) for a null image.
-    static QByteArray dataForImage(const QImage &image, QString *extension);
     QString addImage(const QByteArray &data, const QString &name, const QString &extension);
     QString addImage(const QByteArray &data, const QString &extension);
     void addImage(const QString &key);
 
-    // --- Rendering (TDDocument+Rendering.cpp) -------------------------------------------------
+    // Pictures of graphics without a view are TDGraphicsRendering's; the
+    // pasteboard's forms of them TDGraphicsPasteboard's; exports
+    // TDDocumentExport's; brushes drawn as documents TDDocumentBrushes'.
+    QImage imageOfGraphics(const TDGraphicArray &graphics, float scale, const Rect &area) override;
+    // The canvas's drag image still asks the document for these.
     static Rect drawingBoundsForGraphics(const TDGraphicArray &graphics);
-    // An image of trunc(scale × width) by trunc(scale × height) pixels of
-    // the graphics inside `bounds`, whose origin is truncated to whole
-    // points; white or transparent underneath.  Null for empty bounds.
     static QImage imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque,
                                    const Rect &bounds);
-    static QImage imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque);
-    static QImage imageForGraphics(const TDGraphicArray &graphics);
-    QImage imageOfGraphics(const TDGraphicArray &graphics, float scale, const Rect &area) override;
-    static QByteArray TIFFRepresentationForGraphics(const TDGraphicArray &graphics);
-    static QByteArray PNGRepresentationForGraphics(const TDGraphicArray &graphics);
-    static QByteArray JPEGRepresentationForGraphics(const TDGraphicArray &graphics);
-    static QByteArray BMPRepresentationForGraphics(const TDGraphicArray &graphics);
-    static QByteArray PDFRepresentationForGraphics(const TDGraphicArray &graphics, bool opaque,
-                                                   const Rect &bounds);
-    static QByteArray PDFRepresentationForGraphics(const TDGraphicArray &graphics);
-    static QByteArray EPSRepresentationForGraphics(const TDGraphicArray &graphics, bool opaque,
-                                                   const Rect &bounds);
-    static QByteArray EPSRepresentationForGraphics(const TDGraphicArray &graphics);
-
-    // --- Pasteboard (TDDocument+Pasteboard.cpp) ------------------------------------------------
-    // The types a copy declares, in order: the graphics' archive, written at
-    // once, then TIFF, PDF and PNG pictures of them, made when asked.
-    static QStringList pasteboardTypes();
-    // False (and nothing declared) for no graphics.  The pasteboard keeps
-    // the images of image fills in the image store while it holds them.
-    static bool copy(const TDGraphicArray &graphics, Pasteboard &pasteboard);
-    // The owner's answer for a type declared by copy: the picture of the
-    // graphics archived on the same pasteboard.
-    static void pasteboardProvideDataForType(Pasteboard &pasteboard, const QString &type);
-    // The graphics of an archive written by copy, outside any document.
-    // Anything else (not an archive, no array, no graphics, a graphic met
-    // twice) gives no graphics or only those that can be placed once.
-    static TDGraphicArray graphicsWithArchivedData(const QByteArray &data);
 
     // --- Linked editing (TDDocument+Link.cpp) -------------------------------------------------
     // A document that edits an item another program embeds: its current
@@ -314,51 +258,8 @@ public:
     bool saveLink();
     // Closes the link, if any, and forgets it.
     void closeLinkIfNeeded();
-    // The link data of graphics for other programs: the server name
-    // "quarve" and the graphics archived with their images.
-    static std::optional<QByteArray> linkDataForGraphics(const TDGraphicArray &graphics);
     // "Graphics from <source> (<program>)" while editing a linked item.
     QString displayName() const override;
-
-    // --- Export (TDDocument+Export.cpp) -----------------------------------------------------------
-    struct ExportFormat {
-        ExportFileFormat format;
-        QString name;
-        QStringList extensions;
-        bool resolution;
-        bool transparency;
-    };
-    static const std::vector<ExportFormat> &exportFormats();
-    static const ExportFormat *exportFormatFor(ExportFileFormat format);
-    // The graphics an export covers: visible graphics for the document
-    // scope, else the sorted selection.
-    TDGraphicArray exportGraphics(bool documentScope) const;
-    // Follows the export accessory's format: enables its resolution and
-    // transparency controls and answers the allowed extensions (empty:
-    // any name).
-    QStringList exportFormat();
-    // The file data of an export; fails for SVG (a file or a folder, see
-    // writeSVGRepresentationToFile) (Unsupported) and for empty output
-    // (Refused).
-    Outcome<QByteArray> exportData(ExportFileFormat format, int dpi, bool transparent,
-                                   bool documentScope) const;
-    // Writes the export atomically.
-    Outcome<void> exportToFile(const QString &path, ExportFileFormat format, int dpi, bool transparent,
-                               bool documentScope);
-    // The SVG document of the drawing (every layer, hidden ones present but
-    // not shown, over the paper) or of the selected graphics (over their
-    // drawing bounds), white underneath when `opaque`.
-    QByteArray SVGRepresentationFromSelection(bool selectionOnly, bool opaque = false) const;
-    // Writes it at `path`: one file, or a folder with the SVG file and the
-    // images it refers to.  Graphics whose effects are written as pictures
-    // are drawn at `dpi`, or at twice their effect resolution when that is
-    // more.  What stood at the path is replaced only by a complete export.
-    Outcome<void> writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque = false,
-                                               int dpi = 72);
-    // The end of the export panel: with `accepted`, the accessory's
-    // settings are read from the application delegate and the file
-    // written; without, it fails as Cancelled.
-    Outcome<void> exportPanelDidEnd(const QString &path, bool accepted);
 
     // --- Package (TDDocument+Package.cpp) -------------------------------------------------------
     PropertyList drawDocumentDictionaryForGraphics(const TDGraphicArray &graphics) const;
@@ -390,14 +291,6 @@ public:
     using IconWriter = std::function<void(const QString &packagePath, const QImage &icon)>;
     static void setIconWriter(IconWriter writer);
 
-    // --- Brush documents (TDDocument+Brushes.cpp) -------------------------------------------
-    // The drawing, paper and colour rules of the document at `path` for a
-    // custom brush; the document stays alive with the brush.
-    static Outcome<TDBrushDocument> readBrushDocument(const QString &path);
-    // Makes documents the brush library's reader (once; every new document
-    // does it, so that any process that reads documents has brushes).
-    static void registerBrushDocumentReader();
-
     // The file operations this document's saves, exports and opening go
     // through (not owned; null: the machine's).  Tests hand in one that
     // fails.  Setting them waits for the removals of previous copies still
@@ -428,6 +321,7 @@ protected:
     void autosaveMarkReached() override;
 
 private:
+    friend class TDPageSetup;
     struct LoadedState;
     // The package's picture with its file, made together on the thread
     // that draws it.
@@ -506,10 +400,4 @@ private:
     std::vector<NotificationCenter::Token> m_observers;
 };
 
-} // namespace scrivane
-
-namespace scrivane {
-// The image of graphics for callers outside the document class (brush and
-// arrow previews, the canvas's drag image): TDDocument::imageForGraphics.
-QImage renderGraphicsToImage(const TDGraphicArray &graphics, float scale, bool opaque, const Rect &bounds);
 } // namespace scrivane

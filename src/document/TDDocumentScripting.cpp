@@ -1,6 +1,7 @@
 #include "document/TDDocumentScripting.h"
 
 #include "document/TDDocument.h"
+#include "document/TDPageSetup.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDLayer.h"
@@ -109,11 +110,11 @@ bool TDDocumentScripting::setPageWidth(double width, QString *error)
             *error = QStringLiteral("The page width must be a number.");
         return false;
     }
-    TDDocument::PageSettings settings = m_document.pageSettings();
+    TDDocument::PageSettings settings = TDPageSetup(m_document).pageSettings();
     TDPrintInfo &info = settings.printInfo;
     info.setMargins(0, 0, info.topMargin(), info.bottomMargin());
     info.setPaperSize(Size(float(std::clamp(width, 1.0, LargestPaper)), info.paperSize().height));
-    asOneStep(QStringLiteral("Set Page Size"), [&] { m_document.changePageSettings(settings); });
+    asOneStep(QStringLiteral("Set Page Size"), [&] { TDPageSetup(m_document).changePageSettings(settings); });
     return true;
 }
 
@@ -126,11 +127,11 @@ bool TDDocumentScripting::setPageHeight(double height, QString *error)
             *error = QStringLiteral("The page height must be a number.");
         return false;
     }
-    TDDocument::PageSettings settings = m_document.pageSettings();
+    TDDocument::PageSettings settings = TDPageSetup(m_document).pageSettings();
     TDPrintInfo &info = settings.printInfo;
     info.setMargins(info.leftMargin(), info.rightMargin(), 0, 0);
     info.setPaperSize(Size(info.paperSize().width, float(std::clamp(height, 1.0, LargestPaper))));
-    asOneStep(QStringLiteral("Set Page Size"), [&] { m_document.changePageSettings(settings); });
+    asOneStep(QStringLiteral("Set Page Size"), [&] { TDPageSetup(m_document).changePageSettings(settings); });
     return true;
 }
 

@@ -94,6 +94,18 @@ int writeToByteArray(GifFileType *gif, const GifByteType *bytes, int length)
 }
 } // namespace
 
+QByteArray TDImageExport::dataForImage(const QImage &image, QString *extension)
+{
+    if (image.isNull()) {
+        if (extension)
+            extension->clear();
+        return QByteArray();
+    }
+    if (extension)
+        *extension = QStringLiteral("png");
+    return PNGData(image);
+}
+
 QByteArray TDImageExport::PNGData(const QImage &image, double factor)
 {
     return dataType(image, Type::PNG, factor);

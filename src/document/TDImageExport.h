@@ -20,6 +20,9 @@ public:
     static QByteArray GIFData(const QImage &image, double factor = 1);
     static QByteArray JPEGData(const QImage &image, double factor = 1);
     static QByteArray TIFFData(const QImage &image, double factor = 1);
+    // File data for an image: its PNG encoding, extension "png".  Nothing
+    // (and no extension) for a null image.
+    static QByteArray dataForImage(const QImage &image, QString *extension);
     // Empty data, with a warning naming the format, when nothing could be
     // encoded.
     static QByteArray dataType(const QImage &image, Type type, double factor);

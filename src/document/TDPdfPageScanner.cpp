@@ -1,6 +1,7 @@
 #include "document/TDPdfPageScanner.h"
 
 #include "document/TDPdfObjects.h"
+#include "document/TDPdfTextScanner.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
@@ -61,7 +62,8 @@ AffineTransform TDPdfPageScanner::Matrix::toAffine() const
 
 TDPdfPageScanner::TDPdfPageScanner(QPDF &pdf, const Matrix &pageToDocument, const Rect &pageBox,
                                    const Limits &limits)
-    : m_pdf(pdf), m_pageToDocument(pageToDocument), m_pageBox(pageBox), m_limits(limits)
+    : m_pdf(pdf), m_pageToDocument(pageToDocument), m_pageBox(pageBox), m_limits(limits),
+      m_textScanner(std::make_unique<TDPdfTextScanner>(*this))
 {
     m_root = newNode(nullptr, nullptr, false);
     State initial;
@@ -95,7 +97,7 @@ bool TDPdfPageScanner::scanPage(QPDFObjectHandle page, QString *error)
     }
     const bool scanned = scanContent(page.getKey("/Contents"));
     if (!m_stopped)
-        flushPendingText();
+        m_textScanner->flushPendingText();
     // Whatever is still saved at the end is finished like a restore.
     while (!m_states.empty() && !m_stopped)
         popState();
@@ -152,7 +154,7 @@ void TDPdfPageScanner::dispatch(std::string_view name, Operands &operands)
             }
         }
     }
-    (this->*entry->handler)(operands);
+    entry->handler(*this, operands);
 }
 
 namespace {
@@ -189,70 +191,70 @@ const std::map<std::string, TDPdfPageScanner::Operator, std::less<>> &TDPdfPageS
 {
     using S = TDPdfPageScanner;
     static const std::map<std::string, Operator, std::less<>> table{
-        {"cm", {"nnnnnn", &S::opConcat}},
-        {"q", {"", &S::opSave}},
-        {"Q", {"", &S::opRestore}},
-        {"w", {"n", &S::opLineWidth}},
-        {"J", {"n", &S::opLineCap}},
-        {"j", {"n", &S::opLineJoin}},
-        {"M", {"", &S::opMiterLimit}},
-        {"d", {"an", &S::opDash}},
-        {"ri", {"", &S::opIntent}},
-        {"i", {"n", &S::opFlatness}},
-        {"gs", {"N", &S::opGraphicsState}},
-        {"m", {"nn", &S::opMoveTo}},
-        {"l", {"nn", &S::opLineTo}},
-        {"c", {"nnnnnn", &S::opCurveTo}},
-        {"v", {"nnnn", &S::opCurveToV}},
-        {"y", {"nnnn", &S::opCurveToY}},
-        {"h", {"", &S::opClosePath}},
-        {"re", {"nnnn", &S::opRectangle}},
-        {"S", {"", &S::opStroke}},
-        {"s", {"", &S::opCloseStroke}},
-        {"f", {"", &S::opFill}},
-        {"F", {"", &S::opFill}},
-        {"f*", {"", &S::opFillEvenOdd}},
-        {"B", {"", &S::opFillStroke}},
-        {"B*", {"", &S::opFillStrokeEvenOdd}},
-        {"b", {"", &S::opCloseFillStroke}},
-        {"b*", {"", &S::opCloseFillStrokeEvenOdd}},
-        {"n", {"", &S::opEndPath}},
-        {"W", {"", &S::opClip}},
-        {"W*", {"", &S::opClipEvenOdd}},
-        {"g", {"n", &S::opGrayFill}},
-        {"G", {"n", &S::opGrayStroke}},
-        {"rg", {"nnn", &S::opRGBFill}},
-        {"RG", {"nnn", &S::opRGBStroke}},
-        {"k", {"nnnn", &S::opCMYKFill}},
-        {"K", {"nnnn", &S::opCMYKStroke}},
-        {"cs", {"N", &S::opFillSpace}},
-        {"CS", {"N", &S::opStrokeSpace}},
-        {"sc", {"", &S::opFillColor}},
-        {"scn", {"", &S::opFillColor}},
-        {"SC", {"", &S::opStrokeColor}},
-        {"SCN", {"", &S::opStrokeColor}},
-        {"BT", {"", &S::opBeginText}},
-        {"TL", {"n", &S::opLeading}},
-        {"Td", {"nn", &S::opMoveText}},
-        {"TD", {"nn", &S::opMoveTextLeading}},
-        {"T*", {"", &S::opNextLine}},
-        {"Tm", {"nnnnnn", &S::opTextMatrix}},
-        {"Tf", {"Nn", &S::opFont}},
-        {"Tj", {"s", &S::opShowText}},
-        {"'", {"s", &S::opNextLineShowText}},
-        {"\"", {"nns", &S::opSpacingShowText}},
-        {"TJ", {"a", &S::opShowTextArray}},
-        {"ET", {"", &S::opEndText}},
-        {"Tc", {"n", &S::opCharSpacing}},
-        {"Tw", {"n", &S::opWordSpacing}},
-        {"Tz", {"n", &S::opHorizontalScale}},
-        {"Ts", {"n", &S::opRise}},
-        {"Tr", {"n", &S::opRenderMode}},
-        {"Do", {"N", &S::opXObject}},
-        {"BI", {"", &S::opBeginInlineImage}},
-        {"ID", {"", &S::opInlineImageData}},
-        {"EI", {"", &S::opEndInlineImage}},
-        {"sh", {"N", &S::opShading}},
+        {"cm", {"nnnnnn", &S::run<&S::opConcat>}},
+        {"q", {"", &S::run<&S::opSave>}},
+        {"Q", {"", &S::run<&S::opRestore>}},
+        {"w", {"n", &S::run<&S::opLineWidth>}},
+        {"J", {"n", &S::run<&S::opLineCap>}},
+        {"j", {"n", &S::run<&S::opLineJoin>}},
+        {"M", {"", &S::run<&S::opMiterLimit>}},
+        {"d", {"an", &S::run<&S::opDash>}},
+        {"ri", {"", &S::run<&S::opIntent>}},
+        {"i", {"n", &S::run<&S::opFlatness>}},
+        {"gs", {"N", &S::run<&S::opGraphicsState>}},
+        {"m", {"nn", &S::run<&S::opMoveTo>}},
+        {"l", {"nn", &S::run<&S::opLineTo>}},
+        {"c", {"nnnnnn", &S::run<&S::opCurveTo>}},
+        {"v", {"nnnn", &S::run<&S::opCurveToV>}},
+        {"y", {"nnnn", &S::run<&S::opCurveToY>}},
+        {"h", {"", &S::run<&S::opClosePath>}},
+        {"re", {"nnnn", &S::run<&S::opRectangle>}},
+        {"S", {"", &S::run<&S::opStroke>}},
+        {"s", {"", &S::run<&S::opCloseStroke>}},
+        {"f", {"", &S::run<&S::opFill>}},
+        {"F", {"", &S::run<&S::opFill>}},
+        {"f*", {"", &S::run<&S::opFillEvenOdd>}},
+        {"B", {"", &S::run<&S::opFillStroke>}},
+        {"B*", {"", &S::run<&S::opFillStrokeEvenOdd>}},
+        {"b", {"", &S::run<&S::opCloseFillStroke>}},
+        {"b*", {"", &S::run<&S::opCloseFillStrokeEvenOdd>}},
+        {"n", {"", &S::run<&S::opEndPath>}},
+        {"W", {"", &S::run<&S::opClip>}},
+        {"W*", {"", &S::run<&S::opClipEvenOdd>}},
+        {"g", {"n", &S::run<&S::opGrayFill>}},
+        {"G", {"n", &S::run<&S::opGrayStroke>}},
+        {"rg", {"nnn", &S::run<&S::opRGBFill>}},
+        {"RG", {"nnn", &S::run<&S::opRGBStroke>}},
+        {"k", {"nnnn", &S::run<&S::opCMYKFill>}},
+        {"K", {"nnnn", &S::run<&S::opCMYKStroke>}},
+        {"cs", {"N", &S::run<&S::opFillSpace>}},
+        {"CS", {"N", &S::run<&S::opStrokeSpace>}},
+        {"sc", {"", &S::run<&S::opFillColor>}},
+        {"scn", {"", &S::run<&S::opFillColor>}},
+        {"SC", {"", &S::run<&S::opStrokeColor>}},
+        {"SCN", {"", &S::run<&S::opStrokeColor>}},
+        {"BT", {"", &S::runText<&TDPdfTextScanner::opBeginText>}},
+        {"TL", {"n", &S::runText<&TDPdfTextScanner::opLeading>}},
+        {"Td", {"nn", &S::runText<&TDPdfTextScanner::opMoveText>}},
+        {"TD", {"nn", &S::runText<&TDPdfTextScanner::opMoveTextLeading>}},
+        {"T*", {"", &S::runText<&TDPdfTextScanner::opNextLine>}},
+        {"Tm", {"nnnnnn", &S::runText<&TDPdfTextScanner::opTextMatrix>}},
+        {"Tf", {"Nn", &S::runText<&TDPdfTextScanner::opFont>}},
+        {"Tj", {"s", &S::runText<&TDPdfTextScanner::opShowText>}},
+        {"'", {"s", &S::runText<&TDPdfTextScanner::opNextLineShowText>}},
+        {"\"", {"nns", &S::runText<&TDPdfTextScanner::opSpacingShowText>}},
+        {"TJ", {"a", &S::runText<&TDPdfTextScanner::opShowTextArray>}},
+        {"ET", {"", &S::runText<&TDPdfTextScanner::opEndText>}},
+        {"Tc", {"n", &S::runText<&TDPdfTextScanner::opCharSpacing>}},
+        {"Tw", {"n", &S::runText<&TDPdfTextScanner::opWordSpacing>}},
+        {"Tz", {"n", &S::runText<&TDPdfTextScanner::opHorizontalScale>}},
+        {"Ts", {"n", &S::runText<&TDPdfTextScanner::opRise>}},
+        {"Tr", {"n", &S::runText<&TDPdfTextScanner::opRenderMode>}},
+        {"Do", {"N", &S::run<&S::opXObject>}},
+        {"BI", {"", &S::run<&S::opBeginInlineImage>}},
+        {"ID", {"", &S::run<&S::opInlineImageData>}},
+        {"EI", {"", &S::run<&S::opEndInlineImage>}},
+        {"sh", {"N", &S::run<&S::opShading>}},
     };
     return table;
 }
@@ -309,7 +311,7 @@ void TDPdfPageScanner::popState()
 {
     // Text gathered in a group that ends now belongs to it.
     if (m_states.size() < 2 || m_states[m_states.size() - 2].layer != state().layer)
-        flushPendingText();
+        m_textScanner->flushPendingText();
     fixGroup();
     m_states.pop_back();
 }
@@ -391,7 +393,7 @@ void TDPdfPageScanner::addToLayer(const TDGraphicPtr &graphic)
 {
     // Text gathered before lies under what comes after it.
     if (!m_flushing)
-        flushPendingText();
+        m_textScanner->flushPendingText();
     state().layer->children.push_back(graphic);
 }
 

@@ -32,6 +32,7 @@ namespace scrivane {
 class TDFillStyle;
 class TDGradient;
 class TDGroup;
+class TDPdfTextScanner;
 
 // Runs over the content stream of one PDF page and builds the graphics it
 // draws: paths with fill and stroke styles, clipping groups, groups of
@@ -150,7 +151,16 @@ private:
     // One operand as the scanner keeps it.
     using Operand = TDPdfContentLexer::Operand;
     using Operands = std::vector<Operand>;
-    using Handler = void (TDPdfPageScanner::*)(Operands &);
+    // Operators of the text object are the text scanner's.
+    using Handler = void (*)(TDPdfPageScanner &, Operands &);
+    template <void (TDPdfPageScanner::*Op)(Operands &)> static void run(TDPdfPageScanner &s, Operands &o)
+    {
+        (s.*Op)(o);
+    }
+    template <void (TDPdfTextScanner::*Op)(Operands &)> static void runText(TDPdfPageScanner &s, Operands &o)
+    {
+        ((*s.m_textScanner).*Op)(o);
+    }
     struct Operator {
         // One letter per operand: n number, N name, s string, a array;
         // an empty signature takes any operands.
@@ -241,75 +251,6 @@ private:
     void setColorSpace(bool fill, Operands &o);
     void setColor(bool fill, Operands &o);
 
-    // --- Text (TDPdfPageScanner+Text.cpp) --------------------------------------------------------
-    void opBeginText(Operands &o);
-    void opLeading(Operands &o);
-    void opMoveText(Operands &o);
-    void opMoveTextLeading(Operands &o);
-    void opNextLine(Operands &o);
-    void opTextMatrix(Operands &o);
-    void opFont(Operands &o);
-    void opShowText(Operands &o);
-    void opNextLineShowText(Operands &o);
-    void opSpacingShowText(Operands &o);
-    void opShowTextArray(Operands &o);
-    void opEndText(Operands &o);
-    void opCharSpacing(Operands &o);
-    void opWordSpacing(Operands &o);
-    void opHorizontalScale(Operands &o);
-    void opRise(Operands &o);
-    void opRenderMode(Operands &o);
-    void moveLine(double tx, double ty);
-    void showText(const std::string &codes);
-    // Moves the text matrix along the line by `tx` (text space units).
-    void advanceText(double tx);
-
-    // Text being gathered into one text box: glyphs that follow one
-    // another along one baseline, in one direction and one kind of paint.
-    // Words shown one by one join the line they stand on, a gap wider than
-    // a space becomes one, and each character carries the letter spacing
-    // that puts the next one where the PDF places it.
-    struct PendingText {
-        enum class Paint { Fill, Stroke, FillAndStroke, Clip };
-        struct Character {
-            QChar c;
-            TDPdfFont::Face face;
-            double size = 0;
-            Color color;
-            // Letter spacing after it, and the baseline's offset (up), in
-            // box units.
-            double kern = 0;
-            double rise = 0;
-        };
-        bool active = false;
-        Paint paint = Paint::Fill;
-        // Box units (x along the baseline from the first glyph, y up) to
-        // page space; the first glyph's size in box units.
-        Matrix frame;
-        Matrix inverse;
-        double size = 0;
-        std::vector<Character> characters;
-        // Where the next glyph would stand, and the furthest point reached.
-        double cursor = 0;
-        double extent = 0;
-        // The state the box is painted with (stroke modes, blend).
-        std::optional<State> style;
-        Node *layer = nullptr;
-    };
-    enum class TextTarget { Visible, Clip };
-    // Adds one glyph, drawn at `origin` (page space) by the glyph matrix
-    // `glyph` (glyph space, one em, to page space), advancing to `next`.
-    void addGlyph(TextTarget target, PendingText::Paint paint, const TDPdfFont &font,
-                  const TDPdfFont::Glyph &g, const Matrix &glyph, Point origin, Point risen, Point next);
-    // Makes the box of pending text: added to its layer, or kept for the
-    // clip the text object ends with.
-    void flushText(TextTarget target);
-    void flushPendingText();
-    // The text box of pending text, placed; none when it shows nothing.
-    TDGraphicPtr textBox(const PendingText &text);
-    // A clip by the glyphs gathered in the text object (render modes 4 to 7).
-    void clipByText();
-
     // --- XObjects: forms and images (TDPdfPageScanner+XObjects.cpp) --------------------------------
     void opXObject(Operands &o);
     void drawForm(QPDFObjectHandle form);
@@ -358,7 +299,6 @@ private:
     std::vector<QPDFObjGen> m_forms;
     // A restore never pops the state a form started with, nor the page's.
     size_t m_stateFloor = 1;
-    std::map<QPDFObjGen, std::shared_ptr<const TDPdfFont>> m_fonts;
     std::map<QPDFObjGen, TDPdfColorSpace> m_iccSpaces;
     qint64 m_operatorCount = 0;
     qint64 m_graphicCount = 0;
@@ -367,14 +307,14 @@ private:
     QSet<QString> m_messages;
     QStringList m_messageList;
     TDImportReport m_report;
-    PendingText m_text;
-    PendingText m_clipText;
+    // Text objects: the text gathered into boxes, and the clip by text.
+    friend class TDPdfTextScanner;
+    std::unique_ptr<TDPdfTextScanner> m_textScanner;
     // The dictionary of the inline image being read (between ID and EI),
     // and whether its keys are being read (between BI and ID).
     QPDFObjectHandle m_inlineImage;
     bool m_readingInlineImage = false;
-    // Boxes of text that clips, waiting for the end of their text object.
-    TDGraphicArray m_clipBoxes;
+    // Set while pending text joins its layer (addToLayer would flush it).
     bool m_flushing = false;
 };
 

@@ -1,6 +1,7 @@
 #include "document/TDRenderingView.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPrintInfo.h"
 #include "model/TDGraphic.h"
 #include "platform/GraphicsContext.h"
@@ -31,7 +32,7 @@ std::unique_ptr<TDRenderingView> TDRenderingView::renderViewWithBounds(const Rec
 std::unique_ptr<TDRenderingView> TDRenderingView::renderViewWithGraphics(const TDGraphicArray &graphics,
                                                                          TDDocument *document)
 {
-    return renderViewWithBounds(TDDocument::drawingBoundsForGraphics(graphics), graphics, document);
+    return renderViewWithBounds(TDGraphicsRendering::drawingBoundsForGraphics(graphics), graphics, document);
 }
 
 TDDocumentInterface *TDRenderingView::document() const

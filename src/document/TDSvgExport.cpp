@@ -1,6 +1,7 @@
 #include "document/TDSvgExport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDImageExport.h"
 #include "document/TDPackageFileSystem.h"
 #include "model/TDGraphic.h"
@@ -150,8 +151,8 @@ std::optional<TDSvgContext::Picture> TDSvgExport::pictureOfGraphic(TDGraphic &gr
     if (!shared)
         return std::nullopt;
     const TDGraphicArray graphics{shared};
-    const Rect bounds = TDDocument::drawingBoundsForGraphics(graphics);
-    QImage image = TDDocument::imageForGraphics(graphics, scale, false, bounds);
+    const Rect bounds = TDGraphicsRendering::drawingBoundsForGraphics(graphics);
+    QImage image = TDGraphicsRendering::imageForGraphics(graphics, scale, false, bounds);
     if (image.isNull())
         return std::nullopt;
     // The renderer starts at whole points and keeps whole pixels: place the

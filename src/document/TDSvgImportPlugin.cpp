@@ -1,6 +1,7 @@
 #include "document/TDSvgImportPlugin.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsPasteboard.h"
 #include "platform/PluginInterface.h"
 #include "platform/PluginModule.h"
 
@@ -87,7 +88,7 @@ TDGraphicArray TDSvgImportPlugin::graphicsFromSVG(const QByteArray &svg) const
     if (collected.bytes.isEmpty())
         return {};
     // Another program's code wrote this: read as any archive from outside.
-    return TDDocument::graphicsWithArchivedData(collected.bytes);
+    return TDGraphicsPasteboard::graphicsWithArchivedData(collected.bytes);
 }
 
 } // namespace scrivane

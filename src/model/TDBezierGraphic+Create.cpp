@@ -113,8 +113,8 @@ void TDBezierGraphic::beginStroke(bool tablet)
     setInitialTransformation(AffineTransform());
     if (tablet) {
         // The pressure is the pen's from now on.
-        strokeStyle()->setUsesPressure(true);
-        strokeStyle()->setPressureArrayQuiet({});
+        strokeStyle()->pressure().setUsesPressure(true);
+        strokeStyle()->pressure().setPressureArrayQuiet({});
     }
 }
 
@@ -130,7 +130,7 @@ void TDBezierGraphic::showStroke(const TDFreehandStroke &stroke)
 bool TDBezierGraphic::finishStroke(const TDFreehandStroke &stroke, bool smoothNodes)
 {
     if (stroke.tablet())
-        strokeStyle()->setSimplifyPressureArray(stroke.pressureCurve());
+        strokeStyle()->pressure().setSimplifyPressureArray(stroke.pressureCurve());
     m_bezierPath = std::make_shared<TDBezierPath>(*stroke.path());
     m_bezierPath->setWindingRule(WindingRule::EvenOdd);
     const bool drawn = m_bezierPath->elementCount() >= 2;

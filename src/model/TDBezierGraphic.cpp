@@ -609,8 +609,8 @@ void TDBezierGraphic::readLegacyPressure(const PropertyList &values)
     const auto points = legacyPressurePoints(values);
     if (!points)
         return;
-    strokeStyle()->setPressureArray(*points);
-    strokeStyle()->setUsesPressure(true);
+    strokeStyle()->pressure().setPressureArray(*points);
+    strokeStyle()->pressure().setUsesPressure(true);
 }
 
 std::shared_ptr<TDBezierGraphic> TDBezierGraphic::objectWithYAML(const PropertyList &dictionary)

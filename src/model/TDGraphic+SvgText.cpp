@@ -164,16 +164,16 @@ std::optional<XmlElement> TDGraphic::svgTextFill()
 std::optional<XmlElement> TDGraphic::svgTextOnPath()
 {
     TDStrokeStyle &stroke = *m_strokeStyle;
-    if (!stroke.hasText())
+    if (!stroke.text().hasText())
         return std::nullopt;
-    const std::vector<TextRun> runs = stroke.textLayout().textRuns();
+    const std::vector<TextRun> runs = stroke.text().textLayout().textRuns();
     // Every cluster is a box of the line, set on the path by itself.
     struct Cluster {
         const TextRun *run;
         int from, to;
     };
     std::vector<Cluster> clusters;
-    std::vector<TDStrokeStyle::TextBox> boxes;
+    std::vector<TDTextOnPath::TextBox> boxes;
     for (const TextRun &run : runs) {
         for (std::size_t i = 0; i + 1 < run.stops.size(); ++i) {
             const float x = run.stops[i].second;
@@ -181,7 +181,7 @@ std::optional<XmlElement> TDGraphic::svgTextOnPath()
             boxes.push_back({x, run.stops[i + 1].second - x, run.baseline});
         }
     }
-    const std::vector<std::optional<AffineTransform>> maps = stroke.mapsOnPath(*this, boxes);
+    const std::vector<std::optional<AffineTransform>> maps = stroke.text().mapsOnPath(*this, boxes);
 
     XmlElement group("g");
     for (std::size_t i = 0; i < clusters.size(); ++i) {

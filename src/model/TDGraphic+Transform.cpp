@@ -460,7 +460,7 @@ std::optional<TDBezierPath> TDGraphic::strokeOutlinePath(QString *error)
         return shapes;
     }
     case TDStrokeStyle::TextStroke:
-        return m_strokeStyle->convertTextToBezier();
+        return m_strokeStyle->text().convertTextToBezier();
     default:
         return lineOutlinePath(*m_strokeStyle, creating(), *path, error);
     }

@@ -172,7 +172,8 @@ Size TDGraphicScripting::fillImageSize() const
 
 const QTextDocument *TDGraphicScripting::text(Text which) const
 {
-    return which == Text::Fill ? m_graphic.fillStyle()->contents() : m_graphic.strokeStyle()->textStorage();
+    return which == Text::Fill ? m_graphic.fillStyle()->contents()
+                               : m_graphic.strokeStyle()->text().textStorage();
 }
 
 void TDGraphicScripting::changeText(Text which, const std::function<void(QTextDocument &)> &change)
@@ -181,15 +182,15 @@ void TDGraphicScripting::changeText(Text which, const std::function<void(QTextDo
     TDStrokeStyle &stroke = *m_graphic.strokeStyle();
     if (which == Text::Fill && !fill.hasText())
         fill.initText();
-    if (which == Text::Stroke && !stroke.hasText())
-        stroke.initText();
+    if (which == Text::Stroke && !stroke.text().hasText())
+        stroke.text().initText();
     QTextDocument copy;
     TDAttributedText::copy(*text(which), copy);
     change(copy);
     if (which == Text::Fill)
         fill.setContents(copy);
     else
-        stroke.setText(copy);
+        stroke.text().setText(copy);
 }
 
 namespace {

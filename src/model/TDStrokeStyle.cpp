@@ -241,8 +241,8 @@ void TDStrokeStyle::setStyle(TDStrokeStyleCode style)
     });
     willChange();
     // A brush entered from another style starts with brush 0.
-    if (style == TextStroke && !m_textStorage)
-        initText();
+    if (style == TextStroke && !m_text.hasText())
+        m_text.initText();
     if (style == BrushStroke) {
         m_brush = 0;
         m_customBrush.reset();
@@ -527,20 +527,16 @@ void TDStrokeStyle::copyStyleFrom(const TDStrokeStyle &other)
         setEndArrowSize(other.endArrowSize());
         setMorphStartArrow(other.m_morphStartArrow);
         setMorphEndArrow(other.m_morphEndArrow);
-        if (other.m_textStorage)
-            setText(*other.m_textStorage);
-        m_keptText = other.m_keptText;
-        setBaseline(other.m_baseline);
-        setTextAndLine(other.m_textAndLine);
-        setUsesPressure(other.m_usesPressure);
-        setPressureArray(other.pressureArray());
+        m_text.copyFrom(other.m_text);
+        m_pressure.setUsesPressure(other.m_pressure.usesPressure());
+        m_pressure.setPressureArray(other.m_pressure.pressureArray());
     });
 }
 
 bool TDStrokeStyle::settleAsCopied()
 {
-    if (m_textStorage || !m_keptText.isNull() || m_style == BrushStroke || m_style == TextStroke ||
-        m_brush != 0 || m_customBrush || !m_customBrushName.isEmpty() || m_usesPressure)
+    if (m_text.hasText() || !m_text.keptText().isNull() || m_style == BrushStroke || m_style == TextStroke ||
+        m_brush != 0 || m_customBrush || !m_customBrushName.isEmpty() || m_pressure.usesPressure())
         return false;
     static const TDStrokeStyle fresh;
     if (m_color == fresh.m_color)
@@ -558,7 +554,7 @@ bool TDStrokeStyle::settleAsCopied()
     m_startArrowSize = copiedSize(m_startArrowSize, fresh.m_startArrowSize);
     m_endArrowSize = copiedSize(m_endArrowSize, fresh.m_endArrowSize);
     // The copy sets the pressure curve (the same points) in any case.
-    updatePressureCache();
+    m_pressure.updatePressureCache();
     return true;
 }
 
@@ -634,7 +630,7 @@ Rect TDStrokeStyle::computeStrokeBounds()
     m_cachedStrokeBounds = path->strokeBoundsWithWidth(width, join, cap, dashed);
     if (m_style == TextStroke) {
         // Where the glyphs go, from the layout (not from the last drawing).
-        const Rect text = textRect();
+        const Rect text = m_text.textRect();
         if (!text.isEmpty())
             m_cachedStrokeBounds = m_cachedStrokeBounds->united(text);
     }
@@ -709,7 +705,7 @@ void TDStrokeStyle::letGoOfPath(const TDBezierPath &path)
 
 bool TDStrokeStyle::drawsLine() const
 {
-    return m_style == Line || (m_style == TextStroke && m_textAndLine);
+    return m_style == Line || (m_style == TextStroke && m_text.textAndLine());
 }
 
 LineStyle TDStrokeStyle::lineStyle(bool outline) const
@@ -755,7 +751,7 @@ void TDStrokeStyle::drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, Grap
     }
     if (!(drawsLine() || (outline && m_style == None))) {
         if (m_style == TextStroke)
-            drawText(graphic, view, context);
+            m_text.drawText(graphic, view, context);
         return;
     }
 
@@ -774,7 +770,7 @@ void TDStrokeStyle::drawInGraphic(TDGraphic &graphic, TDDrawProtocol *view, Grap
     context.restore();
     // With "text and line" the text goes over the line.
     if (m_style == TextStroke)
-        drawText(graphic, view, context);
+        m_text.drawText(graphic, view, context);
 }
 
 // --- Dictionary and archive -------------------------------------------------------------
@@ -822,23 +818,23 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
         values.put(BrushKey, m_brush);
         if (m_brush < 0 && !m_customBrushName.isEmpty())
             values.put(CustomBrushNameKey, m_customBrushName);
-        if (m_usesPressure) {
+        if (m_pressure.usesPressure()) {
             PropertyList points{PropertyList::Array()};
-            for (Point p : pressureArray())
+            for (Point p : m_pressure.pressureArray())
                 points.append(ArchivedPoint::value(p));
             values.put(PressureKey, points);
         }
     }
     if (m_style == TextStroke) {
         std::optional<QByteArray> text;
-        if (m_keptText.kind() == PropertyList::Kind::Data)
-            text = m_keptText.toData();
-        else if (m_textStorage)
-            text = TDAttributedText::archive(*m_textStorage);
+        if (m_text.keptText().kind() == PropertyList::Kind::Data)
+            text = m_text.keptText().toData();
+        else if (m_text.hasText())
+            text = TDAttributedText::archive(*m_text.textStorage());
         if (text)
             values.put(TextKey, PropertyList(*text));
-        values.put(BaselineKey, double(m_baseline));
-        values.put(TextAndLineKey, m_textAndLine);
+        values.put(BaselineKey, double(m_text.baseline()));
+        values.put(TextAndLineKey, m_text.textAndLine());
     }
 }
 
@@ -862,10 +858,10 @@ void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
         }
         // A curve without points is the flat one.
         if (points.empty())
-            setPressureArray(TDPressureCurve::flatPoints());
+            m_pressure.setPressureArray(TDPressureCurve::flatPoints());
         else
-            setPressureArray(points);
-        m_usesPressure = true;
+            m_pressure.setPressureArray(points);
+        m_pressure.m_usesPressure = true;
     }
     if (const auto color = values.color(v[StrokeColorIndex], key(StrokeColorIndex)))
         setColor(*color);
@@ -909,22 +905,20 @@ void TDStrokeStyle::readText(const TDDictionaryReader &values, ArchivedValue sto
             QTextDocument read;
             QString why;
             if (TDAttributedText::unarchive(text->toData(), read, &why)) {
-                setText(read);
+                m_text.setText(read);
             } else {
                 qWarning("TDStrokeStyle: the stored text cannot be read (%s); it is kept as it is",
                          qPrintable(why));
-                if (!m_textStorage)
-                    initText();
-                m_keptText = *text;
+                m_text.keepText(*text);
             }
         } else {
             values.skip(TextKey, "text data");
         }
     }
     if (const auto value = values.number(baseline, BaselineKey))
-        setBaseline(*value);
+        m_text.setBaseline(*value);
     if (textAndLine)
-        setTextAndLine(textAndLine.toValue().toBool());
+        m_text.setTextAndLine(textAndLine.toValue().toBool());
 }
 
 std::shared_ptr<Archivable> TDStrokeStyle::decode(KeyedUnarchiver &unarchiver)

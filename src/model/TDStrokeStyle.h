@@ -3,7 +3,9 @@
 #include "model/PressureSource.h"
 #include "model/TDModelTypes.h"
 #include "model/TDPressureCurve.h"
+#include "model/TDStrokePressure.h"
 #include "model/TDStyle.h"
+#include "model/TDTextOnPath.h"
 #include "platform/AffineTransform.h"
 #include "platform/ArchivedValue.h"
 #include "platform/Color.h"
@@ -39,7 +41,7 @@ class XmlElement;
 // join, dash pattern, arrowheads), a brush bent along the path (a built-in
 // brush of TDBrush, or a custom brush made of a drawing, TDCustomBrush),
 // with a pressure curve that varies its width along the path, or text along
-// the path (kept and written back, not drawn yet).
+// the path (TDTextOnPath).
 //
 // Brush strokes and custom brushes are built in stroke space: the graphic's
 // path mapped through the inverse of its stroke transformation; they draw
@@ -149,55 +151,9 @@ public:
     void setMorphEndArrow(bool morph);
     void setMorphEndArrow_n(const PropertyList &number);
 
-    // --- Text along the path (TDStrokeStyle+Text.cpp) ---------------------------
-    // The text is laid out once as one long line and its glyphs are set one
-    // by one along the path, in stroke space: each glyph's middle on its
-    // baseline goes to the point of the path as far along as it is along
-    // the line (times the stroke width, which scales the text), turned to
-    // the path's direction and moved by the baseline offset along the
-    // path's left normal (-G.y, G.x).  A glyph whose end would pass the
-    // path's end is not drawn, nor anything after it; a path of no length
-    // draws no text, and a glyph where the path has no direction is left
-    // out.
-    //
-    // Builds the text model (empty text, baseline 0); sent when the style
-    // first becomes text along the path.
-    void initText();
-    bool hasText() const { return m_textStorage != nullptr; }
-    QTextDocument *textStorage() const { return m_textStorage.get(); }
-    float baseline() const { return m_baseline; }
-    bool textAndLine() const { return m_textAndLine; }
-    // Skippable undo of the old text; builds the text model when missing.
-    void setText(const QTextDocument &text);
-    void setText(const QString &plainText);
-    // The same without an undo registration: the text while it is typed,
-    // before the typing becomes one undo step.
-    void replaceText(const QTextDocument &text);
-    void setBaseline(float baseline);
-    void setBaseline_n(const PropertyList &number) { setBaseline(number.toFloat()); }
-    void setTextAndLine(bool on);
-    void setTextAndLine_n(const PropertyList &number) { setTextAndLine(number.toBool()); }
-    // The union of the placed glyph boxes in document coordinates, from the
-    // layout (the zero rectangle for an empty text).
-    Rect textRect();
-    // The placed glyphs' outlines in document coordinates, where drawing
-    // puts them (non-zero winding).
-    TDBezierPath convertTextToBezier();
-    // Draws the placed glyphs (their outlines in outline view).
-    void drawText(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context);
-    // The one-line layout, done first when the text changed.
-    const TDTextLayout &textLayout();
-    // A glyph's place on the laid out line: from x on, `advance` wide, on
-    // the baseline at y (text space).
-    struct TextBox {
-        float x = 0;
-        float advance = 0;
-        float baseline = 0;
-    };
-    // The maps from text space to stroke space that set each box on the
-    // path as drawing sets glyphs, in order; nothing for a box that is not
-    // drawn.
-    std::vector<std::optional<AffineTransform>> mapsOnPath(TDGraphic &graphic, const std::vector<TextBox> &boxes);
+    // --- Text along the path (TDTextOnPath) -------------------------------------
+    TDTextOnPath &text() { return m_text; }
+    const TDTextOnPath &text() const { return m_text; }
 
     // --- Dash text --------------------------------------------------------------
     // Every number of the text (separated by blanks, line ends or
@@ -309,30 +265,11 @@ public:
     // subpath of the stroke: the brush's paper is the unit box.
     TDBezierPath distort(const TDBezierPath &path);
 
-    // --- Pressure (TDStrokeStyle+Pressure.cpp) -----------------------------------------------------
-    // The points of the pressure curve (TDPressureCurve), sorted.
-    const std::vector<Point> &pressureArray() const
-    {
-        return m_flatPressure ? TDPressureCurve::flatPoints() : m_pressurePoints;
-    }
-    // Replaces the points (undoable, skippable) and rebuilds the table.
-    void setPressureArray(const std::vector<Point> &points);
-    // Replaces the points alone: no undo, no repaint, no rebuild (the
-    // pressure editor, while it drags).
-    void setPressureArrayQuiet(const std::vector<Point> &points);
-    // The points of a recorded curve, sorted and without the ones the
-    // curve does not need (TDPressureCurve::removeRedundantPoints).
-    void setSimplifyPressureArray(std::vector<Point> points);
-    bool usesPressure() const { return m_usesPressure; }
-    void setUsesPressure(bool on);
-    // Sorts the points and rebuilds the table; the mapped strokes follow.
-    void updatePressureCache();
+    // --- Pressure (TDStrokePressure) ---------------------------------------------------------------
+    TDStrokePressure &pressure() { return m_pressure; }
+    const TDStrokePressure &pressure() const { return m_pressure; }
     // The width factor at an overall fraction: 1 while pressure is off.
-    float pressureAt(float position) const override;
-    // The curve whether pressure is on or not; 1 before the table exists.
-    float myPressureAt(float position) const;
-    // The slope of the table; 0 while pressure is off or outside [0, 1].
-    float pressureGradientAt(float position) const;
+    float pressureAt(float position) const override { return m_pressure.pressureAt(position); }
 
     // --- SVG (TDStrokeStyle+Svg.cpp) ----------------------------------------------------
     // The stroke's paint attributes: "stroke" = "none" for no stroke; for a
@@ -412,35 +349,15 @@ private:
     std::unique_ptr<std::vector<TDBezierPath>> m_mappedStrokes;
 
     // Pressure.
-    // Nearly every stroke keeps the flat curve: it reads the shared points
-    // (m_flatPressure) until other points are set, and allocates none.
-    std::vector<Point> m_pressurePoints;
-    // Built when first read: nearly every stroke keeps the flat curve and
-    // never asks for it, and files set the points of every stroke they hold.
-    const std::array<float, TDPressureCurve::TableSize> *pressureTable() const;
-    // Out of line: most strokes never read their pressure, and the table
-    // is larger than the rest of the style together.
-    mutable std::unique_ptr<std::array<float, TDPressureCurve::TableSize>> m_pressureTable;
-    mutable bool m_pressureTableStale = false;
-    bool m_usesPressure = false;
-    bool m_flatPressure = true;
+    friend class TDStrokePressure;
+    TDStrokePressure m_pressure{*this};
 
     // Text along the path.
-    struct PlacedGlyph;
-    std::vector<PlacedGlyph> placeGlyphs(TDGraphic &graphic);
-    void textDidChange();
+    friend class TDTextOnPath;
     // The text's stored values, found beforehand (null when absent).
     void readText(const TDDictionaryReader &values, ArchivedValue text, ArchivedValue baseline,
                   ArchivedValue textAndLine);
-    std::unique_ptr<QTextDocument> m_textStorage;
-    std::unique_ptr<TDTextLayout> m_textLayout;
-    bool m_textLayoutValid = false;
-    bool m_settingText = false;
-    float m_baseline = 0;
-    bool m_textAndLine = false;
-    // Stored text this system cannot read, written back as it was until the
-    // text is replaced.
-    PropertyList m_keptText;
+    TDTextOnPath m_text{*this};
 };
 
 } // namespace scrivane

@@ -494,24 +494,9 @@ private:
     bool drawSurface(cairo_surface_t *image, double width, double height, const Rect &destination,
                      const Rect &source, CompositeOperation operation, float fraction, ImageOrigin origin);
 
-    // Shadings.
-    struct ShadingSample {
-        double t;
-        std::array<float, 4> rgba;
-    };
-    static std::vector<ShadingSample> sampleShading(const Shading &shading);
-    static std::array<float, 4> colorAt(const std::vector<ShadingSample> &samples, double t);
-    // An axial pattern along `axis` (x0, y0, x1, y1) when given, instead of
-    // the shading's own ends.
-    cairo_pattern_t *nativeShadingPattern(const Shading &shading, const std::vector<ShadingSample> &samples,
-                                          bool roundOpaque,
-                                          const std::array<double, 4> *axis = nullptr) const;
-    void clipToAxialHalfPlane(cairo_t *cr, const Shading &shading, bool keepStartSide) const;
     // Whether the transformation can be concatenated (see concatCTM), as
     // cairo's matrix.
     std::optional<cairo_matrix_t> concatenable(const AffineTransform &transform) const;
-    cairo_surface_t *rasteriseShading(const Shading &shading, const std::vector<ShadingSample> &samples,
-                                      Rect &baseRect, double &scale) const;
 
     cairo_t *m_cr = nullptr;
     cairo_surface_t *m_surface = nullptr; // the target; a reference is held

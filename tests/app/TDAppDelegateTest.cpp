@@ -12,6 +12,8 @@
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDFirstClickGate.h"
 #include "canvas/TDGraphicView.h"
+#include "document/TDDocumentExport.h"
+#include "document/TDGraphicsPasteboard.h"
 #include "model/TDRectangle.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/LinkService.h"
@@ -225,11 +227,11 @@ TEST_F(DelegateTest, ExportAccessoryAnswersTheExporters)
     TDDocument *document = controller->newDocument();
     pane->setFormat(ExportFileFormat::Jpeg);
     EXPECT_TRUE(delegate->exportFormat() == ExportFileFormat::Jpeg);
-    EXPECT_EQ(document->exportFormat(), (QStringList{"jpg", "jpeg"}));
+    EXPECT_EQ(TDDocumentExport(*document).exportFormat(), (QStringList{"jpg", "jpeg"}));
     EXPECT_FALSE(pane->transparentBox()->isEnabled());
     EXPECT_TRUE(pane->resolutionField()->isEnabled());
     pane->setFormat(ExportFileFormat::Pdf);
-    EXPECT_EQ(document->exportFormat(), QStringList{"pdf"});
+    EXPECT_EQ(TDDocumentExport(*document).exportFormat(), QStringList{"pdf"});
     EXPECT_TRUE(pane->transparentBox()->isEnabled());
     EXPECT_FALSE(pane->resolutionField()->isEnabled());
     pane->transparentBox()->setChecked(true);
@@ -422,7 +424,7 @@ TEST_F(DelegateTest, ALinkEditOpensOneWindowThatTheLinksCloseCloses)
         auto item = std::make_shared<TDRectangle>();
         item->setTransformation(TDGraphic::transformForBounds(Rect(0, 0, 40, 20)));
         source.addGraphic(item);
-        const auto bytes = TDDocument::linkDataForGraphics({item});
+        const auto bytes = TDGraphicsPasteboard::linkDataForGraphics({item});
         ASSERT_TRUE(bytes);
         const PropertyList data =
             LinkService::linkDataWithServerName(name, LinkService::appData(*PropertyList::fromData(*bytes)));

@@ -848,7 +848,7 @@ TEST_F(WindowTest, EveryKindOfDrawingReopensWithoutTheWarning)
              oval->fillStyle()->setContents(QStringLiteral("Inside the oval, around and around"));
              auto path = addedPath(document);
              path->strokeStyle()->setStyle(TDStrokeText);
-             path->strokeStyle()->setText(QStringLiteral("Along the curve"));
+             path->strokeStyle()->text().setText(QStringLiteral("Along the curve"));
          }},
         {"colour, gradient and image fills",
          [](TDDocumentWindow *, TDDocument *document) {
@@ -876,8 +876,8 @@ TEST_F(WindowTest, EveryKindOfDrawingReopensWithoutTheWarning)
              brushed->strokeStyle()->setStyle(TDStrokeBrush);
              brushed->strokeStyle()->setBrush(1);
              brushed->strokeStyle()->setStrokeWidth(8);
-             brushed->strokeStyle()->setUsesPressure(true);
-             brushed->strokeStyle()->setPressureArray({Point(0, 0.5f), Point(1, 1.5f)});
+             brushed->strokeStyle()->pressure().setUsesPressure(true);
+             brushed->strokeStyle()->pressure().setPressureArray({Point(0, 0.5f), Point(1, 1.5f)});
          }},
         {"effects, shadow, blend mode, opacity, group, second layer",
          [](TDDocumentWindow *, TDDocument *document) {

@@ -12,11 +12,11 @@
 #include "app/TDGridPane.h"
 #include "app/TDImageWell.h"
 #include "app/TDInspectorController.h"
-#include "app/TDPageInspector.h"
-#include "app/TDStrokeInspector.h"
 #include "app/TDLayoutPane.h"
+#include "app/TDPageInspector.h"
 #include "app/TDShadowPane.h"
 #include "app/TDSnapPanel.h"
+#include "app/TDStrokeInspector.h"
 #include "app/TDStrokePane.h"
 #include "app/TDTransformCentreView.h"
 #include "app/TDTransformPane.h"
@@ -24,6 +24,7 @@
 #include "canvas/TDDocumentToolbar.h"
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDToolStrip.h"
+#include "document/TDPageSetup.h"
 #include "document/TDPrintInfo.h"
 #include "model/TDArrowhead.h"
 #include "model/TDFillStyle.h"
@@ -177,9 +178,9 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
          [](const TDGraphic &g) { return g.strokeStyle()->morphStartArrow(); }, "Set Morph Start Arrow"},
         {"baseline of text along the path",
          [](InspectorTest &t) { t.stroke().strokeTextBaseline->setValue(-8); },
-         [](const TDGraphic &g) { return g.strokeStyle()->baseline() == -8; }, "Set Stroke Baseline"},
+         [](const TDGraphic &g) { return g.strokeStyle()->text().baseline() == -8; }, "Set Stroke Baseline"},
         {"line under text along the path", [](InspectorTest &t) { t.stroke().strokeTextLine->click(); },
-         [](const TDGraphic &g) { return g.strokeStyle()->textAndLine(); }, "Set Stroke Text Line"},
+         [](const TDGraphic &g) { return g.strokeStyle()->text().textAndLine(); }, "Set Stroke Text Line"},
         {"blend mode", [](InspectorTest &t) { choose(t.shadow().blendMode, 1); },
          [](const TDGraphic &g) { return g.blendMode() == 1; }, "Set Blend Mode"},
         {"opacity slider", [](InspectorTest &t) { t.shadow().effectAlpha->setValue(50); },
@@ -294,7 +295,7 @@ TEST_F(InspectorTest, PanesFollowTheActiveWindowAndLetGoOfAClosedOne)
     controller->windowDidBecomeActive(secondWindow);
     EXPECT_EQ(inspector->inspectingDocument(), second);
     EXPECT_EQ(inspector->visibleGraphic(), inspector->styleGraphic());
-    second->setDrawsGrid(true);
+    TDPageSetup(*second).setDrawsGrid(true);
     refresh();
     EXPECT_TRUE(inspector->gridPane()->documentGridDraw->isChecked());
 
@@ -338,7 +339,7 @@ TEST_F(InspectorTest, ACanvasDeletedBehindItsBackIsNotUsed)
 TEST_F(InspectorTest, LengthsFollowTheUnitsMenu)
 {
     const int before = UnitsTransformer::currentUnits();
-    document->setSizeInPages(false);
+    TDPageSetup(*document).setSizeInPages(false);
     delegate->setMeasurementUnits(UnitsTransformer::Millimetres);
     QCoreApplication::processEvents();
     EXPECT_TRUE(inspector->layoutPane()->documentWidth->text().endsWith(QStringLiteral("mm")));
@@ -456,7 +457,7 @@ TEST_F(InspectorTest, EachDocumentSettingIsOneNamedStep)
 // is refused; the field shows the value in force again.
 TEST_F(InspectorTest, RefusedDocumentInputKeepsTheOldValue)
 {
-    document->setSizeInPages(false);
+    TDPageSetup(*document).setSizeInPages(false);
     refresh();
     TDLayoutPane &layout = *inspector->layoutPane();
     TDGridPane &grid = *inspector->gridPane();
@@ -773,18 +774,18 @@ TEST_F(InspectorTest, TextAlongThePathIsTypedInThePaneAndUndoneAsOneStep)
         undo()->eventHandled();
         refresh();
     }
-    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
+    EXPECT_EQ(a->strokeStyle()->text().textStorage()->toPlainText(), QStringLiteral("Along the edge"));
     EXPECT_EQ(stroke().strokeTextView->textCursor().position(), 14) << "the refresh leaves the typing alone";
-    EXPECT_GT(a->strokeStyle()->textRect().width(), 0) << "laid out along the path";
+    EXPECT_GT(a->strokeStyle()->text().textRect().width(), 0) << "laid out along the path";
     EXPECT_EQ(undo()->undoActionName(), kindStep) << "no step while typing";
 
     inspector->strokeInspector().endStrokeTextEdit();
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Set Stroke Text"));
     undo()->undo();
-    EXPECT_TRUE(a->strokeStyle()->textStorage()->toPlainText().isEmpty());
+    EXPECT_TRUE(a->strokeStyle()->text().textStorage()->toPlainText().isEmpty());
     EXPECT_EQ(a->strokeStyle()->style(), TDStrokeStyle::TextStroke) << "one step: only the typing";
     undo()->redo();
-    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
+    EXPECT_EQ(a->strokeStyle()->text().textStorage()->toPlainText(), QStringLiteral("Along the edge"));
     refresh();
     EXPECT_EQ(stroke().strokeTextView->toPlainText(), QStringLiteral("Along the edge")) << "the pane follows the redo";
     EXPECT_GT(inkIn(*stroke().strokeTextView), 0) << "and shows it";
@@ -799,5 +800,5 @@ TEST_F(InspectorTest, TextAlongThePathIsTypedInThePaneAndUndoneAsOneStep)
     select({b});
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Set Stroke Text"));
     undo()->undo();
-    EXPECT_EQ(a->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("Along the edge"));
+    EXPECT_EQ(a->strokeStyle()->text().textStorage()->toPlainText(), QStringLiteral("Along the edge"));
 }

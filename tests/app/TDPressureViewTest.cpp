@@ -52,7 +52,10 @@ protected:
         send(QEvent::MouseMove, to, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, to, Qt::NoButton);
     }
-    std::vector<Point> points(int i = 0) const { return graphics[size_t(i)]->strokeStyle()->pressureArray(); }
+    std::vector<Point> points(int i = 0) const
+    {
+        return graphics[size_t(i)]->strokeStyle()->pressure().pressureArray();
+    }
 
     TDDocument document;
     std::shared_ptr<TDBezierGraphic> graphics[2];
@@ -80,7 +83,7 @@ TEST_F(PressureViewTest, APressNearAPointDragsItAndFartherAddsOne)
 
 TEST_F(PressureViewTest, DraggingOffTheGraphRemovesAPointWhileTwoOthersRemain)
 {
-    graphics[0]->strokeStyle()->setPressureArray({Point(0, 1), Point(0.5f, 1), Point(1, 1)});
+    graphics[0]->strokeStyle()->pressure().setPressureArray({Point(0, 1), Point(0.5f, 1), Point(1, 1)});
     drag(QPoint(103, 27), QPoint(103, 100));
     EXPECT_EQ(points(), (std::vector<Point>{Point(0, 1), Point(1, 1)}));
     // With one other left the point stays, held at the graph's edge.
@@ -91,11 +94,11 @@ TEST_F(PressureViewTest, DraggingOffTheGraphRemovesAPointWhileTwoOthersRemain)
 
 TEST_F(PressureViewTest, EditingSwitchesPressureOnInOneUndoStepForEveryStroke)
 {
-    ASSERT_FALSE(graphics[0]->strokeStyle()->usesPressure());
+    ASSERT_FALSE(graphics[0]->strokeStyle()->pressure().usesPressure());
     drag(QPoint(103, 10), QPoint(150, 40));
     for (int i : {0, 1}) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(graphics[size_t(i)]->strokeStyle()->usesPressure());
+        EXPECT_TRUE(graphics[size_t(i)]->strokeStyle()->pressure().usesPressure());
         ASSERT_EQ(points(i).size(), 3u);
         expectNear(points(i)[1], Point(148 / 202.0f, 12 / 25.0f));
     }
@@ -103,7 +106,7 @@ TEST_F(PressureViewTest, EditingSwitchesPressureOnInOneUndoStepForEveryStroke)
     document.undoManager()->undo();
     EXPECT_FALSE(document.undoManager()->canUndo()) << "one step";
     for (int i : {0, 1}) {
-        EXPECT_FALSE(graphics[size_t(i)]->strokeStyle()->usesPressure());
+        EXPECT_FALSE(graphics[size_t(i)]->strokeStyle()->pressure().usesPressure());
         EXPECT_EQ(points(i), TDPressureCurve::defaultPoints());
     }
 }
@@ -124,8 +127,8 @@ TEST_F(PressureViewTest, ResetIsOneNamedStep)
 TEST_F(PressureViewTest, TheCheckBoxSwitchesPressure)
 {
     check.click();
-    EXPECT_TRUE(graphics[0]->strokeStyle()->usesPressure());
-    EXPECT_TRUE(graphics[1]->strokeStyle()->usesPressure());
+    EXPECT_TRUE(graphics[0]->strokeStyle()->pressure().usesPressure());
+    EXPECT_TRUE(graphics[1]->strokeStyle()->pressure().usesPressure());
     view.setGraphic(nullptr);
     EXPECT_FALSE(check.isChecked());
 }
@@ -137,7 +140,7 @@ TEST_F(PressureViewTest, TinyViewsAndStrayDragsEditNothing)
     view.resize(20, 3);
     drag(QPoint(5, 1), QPoint(10, 2));
     EXPECT_EQ(points(), TDPressureCurve::defaultPoints());
-    EXPECT_FALSE(graphics[0]->strokeStyle()->usesPressure());
+    EXPECT_FALSE(graphics[0]->strokeStyle()->pressure().usesPressure());
     EXPECT_FALSE(document.undoManager()->canUndo());
     view.grab(); // draws without a graph
 }

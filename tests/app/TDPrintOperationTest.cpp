@@ -4,6 +4,7 @@
 
 #include "app/TDPrintOperation.h"
 #include "document/TDDocument.h"
+#include "document/TDPageSetup.h"
 #include "document/TDPrintInfo.h"
 #include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
@@ -56,8 +57,8 @@ TEST(PrintOperationTest, ATwoPageDocumentPrintsTwoPagesToPDF)
     TDPrintInfo info;
     info.setPaperSize(Size(300, 200));
     info.setMargins(20, 20, 10, 10);
-    document.setPrintInfo(info);
-    document.setPagesWide(2);
+    TDPageSetup(document).setPrintInfo(info);
+    TDPageSetup(document).setPagesWide(2);
     const Rect page = document.pageBounds();
     ASSERT_FLOAT_EQ(page.width(), 260);
     // One red square on the first page, a blue one on the second.
@@ -116,7 +117,7 @@ TEST(PrintOperationTest, PageSetupIsOneNamedStep)
     TDPrintInfo info;
     info.setPaperSize(Size(612, 792));
     info.setMargins(18, 18, 18, 18);
-    document.setPrintInfo(info);
+    TDPageSetup(document).setPrintInfo(info);
     TDPrintInfo chosen = info;
     chosen.setPaperSize(Size(842, 595));
     chosen.setMargins(36, 40, 24, 30);

@@ -4,6 +4,7 @@
 #include "app/TDScriptingService.h"
 #include "document/TDDocument.h"
 #include "document/TDDocumentScripting.h"
+#include "document/TDGraphicsRendering.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
@@ -415,7 +416,7 @@ TEST_F(ScriptingFixture, InsertedGraphicsAreMadeAtTheirSizeWithTheirFillOverThem
         if (graphic->fillStyle()->style() == TDFillImage) {
             // The picture fills the graphic, keeping its proportions: 4 by
             // 3 from the top left corner.
-            const QImage drawn = TDDocument::imageForGraphics({graphic}, 1, true, row.bounds);
+            const QImage drawn = TDGraphicsRendering::imageForGraphics({graphic}, 1, true, row.bounds);
             const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
             EXPECT_LT(middle.red(), 40) << middle.name().toStdString();
             EXPECT_GT(middle.blue(), 200) << middle.name().toStdString();

@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 #include "canvas/TDCanvas.h"
 
+#include "document/TDPageSetup.h"
 #include "model/TDFillStyle.h"
 #include "model/TDStrokeStyle.h"
 
@@ -94,8 +95,8 @@ TEST_F(CanvasTest, SelectionHandlesAreDrawnOnlyWithTheSelectTool)
 
 TEST_F(CanvasTest, PageBreaksAndGridFollowTheDocument)
 {
-    document->setPagesWide(3);
-    document->updateLayout();
+    TDPageSetup(*document).setPagesWide(3);
+    TDPageSetup(*document).updateLayout();
     view->calculateSize();
     const Rect page = document->pageBounds();
     const QImage image = view->grab().toImage();
@@ -109,8 +110,8 @@ TEST_F(CanvasTest, PageBreaksAndGridFollowTheDocument)
         EXPECT_TRUE(isWhite(pixel(image, at(Point(x + 10, 102.5f)))));
     }
 
-    document->setDrawsGrid(true);
-    document->setGridColor(Color::calibratedWhite(0, 1));
+    TDPageSetup(*document).setDrawsGrid(true);
+    TDPageSetup(*document).setGridColor(Color::calibratedWhite(0, 1));
     const QImage grid = view->grab().toImage();
     EXPECT_LT(pixel(grid, at(Point(0.2f, 200.5f))).red(), 220) << "main line at x = 0";
 }

@@ -5,6 +5,7 @@
 
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDZoomController.h"
+#include "document/TDGraphicsPasteboard.h"
 #include "model/TDFillStyle.h"
 #include "platform/DragService.h"
 #include "platform/KeyedArchiver.h"
@@ -291,7 +292,7 @@ TEST_F(ClipboardTest, DroppedImageFilesLieTwentyPointsApart)
 TEST_F(ClipboardTest, GraphicsWinOverAPictureOfThem)
 {
     const auto copied = Pasteboard::withUniqueName();
-    ASSERT_TRUE(TDDocument::copy({original}, *copied));
+    ASSERT_TRUE(TDGraphicsPasteboard::copy({original}, *copied));
     QMimeData data;
     data.setData(Pasteboard::GraphicsType, *copied->dataForType(Pasteboard::GraphicsType));
     data.setData(Pasteboard::TIFFType, *copied->dataForType(Pasteboard::TIFFType));
@@ -344,7 +345,7 @@ TEST_F(ClipboardTest, HostileGraphicsDataPastesNothing)
     QByteArray truncated;
     {
         const auto copied = Pasteboard::withUniqueName();
-        TDDocument::copy({original}, *copied);
+        TDGraphicsPasteboard::copy({original}, *copied);
         truncated = copied->dataForType(Pasteboard::GraphicsType)->left(60);
     }
     for (const QByteArray &bytes : {QByteArray("garbage"), truncated, QByteArray(), *notAnArray}) {

@@ -6,6 +6,7 @@
 
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDCommandTarget.h"
+#include "document/TDGraphicsPasteboard.h"
 #include "model/TDGroup.h"
 #include "platform/Pasteboard.h"
 
@@ -125,7 +126,7 @@ TEST_F(CommandTargetTest, APasteLandsOnThePointerOnlyWhileItIsInTheVisibleArea)
     const TDGraphicPtr original = add(Rect(400, 400, 40, 20));
     for (const auto &row : rows) {
         const std::shared_ptr<Pasteboard> pasteboard = Pasteboard::withUniqueName();
-        ASSERT_TRUE(TDDocument::copy({original}, *pasteboard)) << row.name;
+        ASSERT_TRUE(TDGraphicsPasteboard::copy({original}, *pasteboard)) << row.name;
         target.pointer = row.pointer;
         commands.clipboard().paste(*pasteboard, nullptr, false, false);
         ASSERT_EQ(target.selected.size(), 1u) << row.name;

@@ -194,8 +194,8 @@ TEST_F(PathCreationTest, TabletStrokeKeepsThePensPressure)
     const auto path = onlyPath();
     ASSERT_TRUE(path);
     const TDStrokeStyle &style = *path->strokeStyle();
-    EXPECT_TRUE(style.usesPressure());
-    const std::vector<Point> &curve = style.pressureArray();
+    EXPECT_TRUE(style.pressure().usesPressure());
+    const std::vector<Point> &curve = style.pressure().pressureArray();
     ASSERT_GE(curve.size(), 2u);
     EXPECT_FLOAT_EQ(curve.front().x, 0);
     EXPECT_FLOAT_EQ(curve.back().x, 1);

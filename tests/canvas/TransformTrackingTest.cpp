@@ -5,6 +5,7 @@
 #include "SelectionTestSupport.h"
 
 #include "canvas/TDCanvasCommands.h"
+#include "document/TDPageSetup.h"
 #include "model/TDStrokeStyle.h"
 
 #include <gtest/gtest.h>
@@ -171,9 +172,9 @@ TEST_F(TransformFixture, AClickWithoutARealMoveChangesNothing)
 
 TEST_F(TransformFixture, MovesSnapTheBoundsOriginToTheGrid)
 {
-    document.setGridSnap(true);
-    document.setGridSpacing(10);
-    document.setNumberOfSubGrids(1);
+    TDPageSetup(document).setGridSnap(true);
+    TDPageSetup(document).setGridSpacing(10);
+    TDPageSetup(document).setNumberOfSubGrids(1);
     // The origin would land on (113, 106): it snaps to (110, 110).
     drag(Point(150, 120), Point(163, 126));
     expectRect(graphic->bounds(), Rect(110, 110, 200, 100), "snapped move");

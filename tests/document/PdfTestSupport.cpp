@@ -1,6 +1,7 @@
 #include "PdfTestSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPdfImporter.h"
 #include "model/TDGraphic.h"
 #include "platform/EncodedDictionary.h"
@@ -63,7 +64,8 @@ QImage pdftoppm(const QByteArray &pdf)
 
 QImage render(const TDGraphicArray &graphics, const Rect &area)
 {
-    return TDDocument::imageForGraphics(graphics, 1, true, area).convertToFormat(QImage::Format_ARGB32);
+    return TDGraphicsRendering::imageForGraphics(graphics, 1, true, area)
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 double differingShare(const QImage &a, const QImage &b, int tolerance)

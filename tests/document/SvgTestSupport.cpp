@@ -81,7 +81,7 @@ void setTextOnPath(TDGraphic &graphic, const std::vector<Run> &runs, float width
     graphic.strokeStyle()->setStrokeWidth(width);
     QTextDocument document;
     buildText(document, runs);
-    graphic.strokeStyle()->setText(document);
+    graphic.strokeStyle()->text().setText(document);
 }
 
 bool xmllintAccepts(const QByteArray &text)

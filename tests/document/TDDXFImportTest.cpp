@@ -5,6 +5,7 @@
 #include "document/TDDXFImport.h"
 #include "OutcomeAssertions.h"
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDLayer.h"
@@ -335,7 +336,7 @@ TEST(TDDXFImport, LineOfWidthZeroDrawsAsAHairline)
     const auto graphics = document.layers().back()->graphics();
     ASSERT_EQ(graphics.size(), 1u);
     EXPECT_EQ(graphics[0]->strokeStyle()->strokeWidth(), 0.f);
-    const QImage image = TDDocument::imageForGraphics(graphics, 1, true, Rect(0, -5, 80, 10));
+    const QImage image = TDGraphicsRendering::imageForGraphics(graphics, 1, true, Rect(0, -5, 80, 10));
     ASSERT_FALSE(image.isNull());
     int dark = 0;
     for (int x = 0; x < image.width(); ++x)

@@ -6,6 +6,7 @@
 
 #include "document/TDDocument.h"
 #include "document/TDDocumentScripting.h"
+#include "document/TDPageSetup.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDLayer.h"
@@ -122,7 +123,7 @@ TEST(TDDocumentScripting, PageSizesClearTheMarginsAcrossThem)
     TDDocument document;
     TDPrintInfo info;
     info.setMargins(10, 20, 30, 40);
-    document.setPrintInfo(info);
+    TDPageSetup(document).setPrintInfo(info);
     TDDocumentScripting s(document);
     QString error;
     ASSERT_TRUE(s.setPageHeight(500, &error));

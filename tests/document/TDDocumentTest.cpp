@@ -4,6 +4,7 @@
 #include "DocumentTestSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDPageSetup.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
 
@@ -62,19 +63,19 @@ TEST(TDDocumentCore, SettersClampWhatWouldBreakTheCanvas)
         float expected;
     };
     for (const Case c : {Case{0.5f, 1}, Case{-3, 1}, Case{std::nanf(""), 1}, Case{12, 12}}) {
-        document.setGridSpacing(c.spacing);
+        TDPageSetup(document).setGridSpacing(c.spacing);
         EXPECT_EQ(document.gridSpacing(), c.expected) << c.spacing;
     }
     for (int pages : {0, -3}) {
-        document.setPagesWide(pages);
-        document.setPagesHigh(pages);
+        TDPageSetup(document).setPagesWide(pages);
+        TDPageSetup(document).setPagesHigh(pages);
         EXPECT_EQ(document.pagesWide(), 1);
         EXPECT_EQ(document.pagesHigh(), 1);
     }
     // The canvas divides the grid spacing by the sub-grids.
-    document.setNumberOfSubGrids(0);
+    TDPageSetup(document).setNumberOfSubGrids(0);
     EXPECT_EQ(document.numberOfSubGrids(), 1);
-    document.setWidth(-5);
+    TDPageSetup(document).setWidth(-5);
     EXPECT_GE(document.customSize().width, 1);
 }
 
@@ -84,14 +85,14 @@ TEST(TDDocumentCore, PaperBoundsInPagesOrCustom)
     TDPrintInfo info;
     info.setPaperSize(Size(612, 792));
     info.setMargins(18, 18, 36, 36);
-    document.setPrintInfo(info);
+    TDPageSetup(document).setPrintInfo(info);
     EXPECT_EQ(document.pageBounds(), Rect(0, 0, 576, 720));
-    document.setPagesWide(2);
-    document.setPagesHigh(3);
+    TDPageSetup(document).setPagesWide(2);
+    TDPageSetup(document).setPagesHigh(3);
     EXPECT_EQ(document.paperBounds(), Rect(0, 0, 1152, 2160));
-    document.setSizeInPages(false);
-    document.setWidth(300);
-    document.setHeight(200);
+    TDPageSetup(document).setSizeInPages(false);
+    TDPageSetup(document).setWidth(300);
+    TDPageSetup(document).setHeight(200);
     EXPECT_EQ(document.paperBounds(), Rect(0, 0, 300, 200));
 }
 

@@ -7,6 +7,8 @@
 #include "PdfTestSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
+#include "document/TDPageSetup.h"
 #include "model/TDFillStyle.h"
 #include "model/TDFilter.h"
 #include "model/TDRectangle.h"
@@ -50,9 +52,9 @@ struct Page {
     {
         document.undoManager()->setGroupsByEvent(false);
         document.setGraphicView(&canvas);
-        document.setSizeInPages(false);
-        document.setWidth(200);
-        document.setHeight(140);
+        TDPageSetup(document).setSizeInPages(false);
+        TDPageSetup(document).setWidth(200);
+        TDPageSetup(document).setHeight(140);
     }
     ~Page() { document.setGraphicView(nullptr); }
 
@@ -65,8 +67,8 @@ struct Page {
     };
     Views allWays()
     {
-        const auto png = document.exportData(ExportFileFormat::Png, 72, false, true);
-        const auto pdf = document.exportData(ExportFileFormat::Pdf, 72, false, true);
+        const auto png = TDDocumentExport(document).exportData(ExportFileFormat::Png, 72, false, true);
+        const auto pdf = TDDocumentExport(document).exportData(ExportFileFormat::Pdf, 72, false, true);
         if (!png || !pdf)
             return {};
         return {decodePng(*png), pdftoppm(*pdf).convertToFormat(QImage::Format_RGB32),

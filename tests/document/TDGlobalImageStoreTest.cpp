@@ -6,6 +6,7 @@
 #include "document/TDDocument.h"
 #include "document/TDGhostscript.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDImageExport.h"
 #include "platform/GraphicsContext.h"
 #include "platform/NotificationCenter.h"
 
@@ -120,7 +121,7 @@ TEST(TDGlobalImageStore, ExtensionsAreCheckedAndSniffed)
     const QString key = document.addImage(solidPng(3, 3, Qt::darkCyan), "p/n.g");
     EXPECT_EQ(store().entry(key)->extension, "png");
     QString extension;
-    const QByteArray data = TDDocument::dataForImage(QImage(), &extension);
+    const QByteArray data = TDImageExport::dataForImage(QImage(), &extension);
     EXPECT_TRUE(data.isEmpty());
     EXPECT_TRUE(extension.isEmpty());
 }

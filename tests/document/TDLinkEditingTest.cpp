@@ -6,8 +6,11 @@
 
 #include "DocumentTestSupport.h"
 
+#include "BusCall.h"
+#include "TestEnvironment.h"
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsPasteboard.h"
 #include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
 #include "model/TDLinkBackGraphic.h"
@@ -16,8 +19,6 @@
 #include "model/TDUndoManager.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/LinkService.h"
-#include "BusCall.h"
-#include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -82,7 +83,7 @@ struct LinkFixture : ::testing::Test {
     // test's server.
     PropertyList linkDataOf(const TDGraphicArray &graphics) const
     {
-        const auto bytes = TDDocument::linkDataForGraphics(graphics);
+        const auto bytes = TDGraphicsPasteboard::linkDataForGraphics(graphics);
         EXPECT_TRUE(bytes);
         const auto data = PropertyList::fromData(*bytes);
         return LinkService::linkDataWithServerName(serverName, LinkService::appData(*data));
@@ -149,7 +150,7 @@ TEST_F(LinkFixture, AnEditComesBackIntoTheLinkedGraphicAndUndoRestoresIt)
     // What came back is the layer's graphics, not the layer: a second round
     // trip opens one layer holding them, not a layer inside a layer.
     const TDGraphicArray again =
-        TDDocument::graphicsWithArchivedData(LinkService::appData(linked->linkBackData()));
+        TDGraphicsPasteboard::graphicsWithArchivedData(LinkService::appData(linked->linkBackData()));
     ASSERT_EQ(again.size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<TDRectangle>(again.front()));
 
@@ -282,7 +283,7 @@ TEST(TDLinkBackGraphic, KeepsItsLinkDataThroughItsDictionary)
     EXPECT_NE(copy->linkBackItemKey(), key);
     EXPECT_FALSE(copy->linkBackItemKey().isEmpty());
 
-    const auto archived = TDDocument::graphicsWithArchivedData(
+    const auto archived = TDGraphicsPasteboard::graphicsWithArchivedData(
         *KeyedArchiver::archivedData(PropertyList(PropertyList::Array{PropertyList(TDGraphicPtr(linked))})));
     ASSERT_EQ(archived.size(), 1u);
     const auto decoded = std::dynamic_pointer_cast<TDLinkBackGraphic>(archived.front());
@@ -311,7 +312,7 @@ TEST(TDLinkBackGraphic, LinkDataInsideLinkDataIsDropped)
         EXPECT_TRUE(inner->linkBackData().isNull()) << "the level inside it is not";
     };
     SCOPED_TRACE("archive");
-    const auto archived = TDDocument::graphicsWithArchivedData(
+    const auto archived = TDGraphicsPasteboard::graphicsWithArchivedData(
         *KeyedArchiver::archivedData(PropertyList(PropertyList::Array{PropertyList(TDGraphicPtr(outer))})));
     ASSERT_EQ(archived.size(), 1u);
     check(std::dynamic_pointer_cast<TDLinkBackGraphic>(archived.front()));

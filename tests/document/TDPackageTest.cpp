@@ -8,7 +8,9 @@
 #include "document/TDDocument.h"
 #include "document/TDFolderIcon.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageWrapper.h"
+#include "document/TDPageSetup.h"
 #include "model/TDAttributedText.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
@@ -68,17 +70,17 @@ TEST_F(PackageFixture, EveryKindOfGraphicAndTheSettingsRoundTrip)
     upper->addGraphic(TDGroup::groupWithGraphics({TestShape::make(Rect(1, 2, 3, 4), Color::white())}));
     document.setLayers({document.layers()[0], upper});
     document.setCurrentLayerIndex(1);
-    document.setGridSpacing(12);
-    document.setNumberOfSubGrids(4);
-    document.setDrawsGrid(true);
-    document.setGridSnap(true);
-    document.setGridColor(Color::calibratedRGB(0.2f, 0.4f, 0.6f, 0.5f));
-    document.setPagesWide(2);
+    TDPageSetup(document).setGridSpacing(12);
+    TDPageSetup(document).setNumberOfSubGrids(4);
+    TDPageSetup(document).setDrawsGrid(true);
+    TDPageSetup(document).setGridSnap(true);
+    TDPageSetup(document).setGridColor(Color::calibratedRGB(0.2f, 0.4f, 0.6f, 0.5f));
+    TDPageSetup(document).setPagesWide(2);
     document.setInfoValue("title", QString("Harbour"));
     TDPrintInfo letter;
     letter.setPaperSize(Size(612, 792));
     letter.setMargins(18, 18, 36, 36);
-    document.setPrintInfo(letter);
+    TDPageSetup(document).setPrintInfo(letter);
 
     const QString path = folder + "/drawing.scrivane";
     ASSERT_TRUE(succeeded(document.saveDocumentAs(path, Type)));
@@ -101,7 +103,7 @@ TEST_F(PackageFixture, EveryKindOfGraphicAndTheSettingsRoundTrip)
     // The image is there and drawn.
     const auto &openedPicture = opened.layers()[0]->graphics()[2];
     EXPECT_EQ(openedPicture->fillStyle()->imageKey(), imageKey);
-    const QImage image = TDDocument::imageForGraphics({openedPicture}, 1, false, Rect(0, 0, 8, 8));
+    const QImage image = TDGraphicsRendering::imageForGraphics({openedPicture}, 1, false, Rect(0, 0, 8, 8));
     EXPECT_TRUE(near(pixel(image, 4, 4), QColor(0, 0, 255)));
     EXPECT_EQ(TDGlobalImageStore::instance().entry(imageKey)->documents.size(), 2u);
 }
@@ -1090,8 +1092,9 @@ TEST_F(PackageFixture, RectanglesOvalsPathsAndEffectsRoundTrip)
               archive(document.drawDocumentDictionaryForGraphics({})));
     // And they draw the same.
     const QImage before =
-        TDDocument::imageForGraphics(document.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
-    const QImage after = TDDocument::imageForGraphics(opened.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
+        TDGraphicsRendering::imageForGraphics(document.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
+    const QImage after =
+        TDGraphicsRendering::imageForGraphics(opened.visibleGraphics(), 1, true, Rect(0, 0, 130, 90));
     EXPECT_EQ(before, after);
 }
 

@@ -4,6 +4,7 @@
 #include "DocumentTestSupport.h"
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsPasteboard.h"
 #include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
 #include "model/TDRectangle.h"
@@ -42,7 +43,7 @@ TEST(TDPasteboard, CopyDeclaresTheTypesInOrderAndDrawsPicturesOnlyWhenRead)
         document.addGraphic(graphics.back());
     }
     const auto pasteboard = Pasteboard::withUniqueName();
-    ASSERT_TRUE(TDDocument::copy(graphics, *pasteboard));
+    ASSERT_TRUE(TDGraphicsPasteboard::copy(graphics, *pasteboard));
     // The link type is offered while the program answers links (a session
     // bus is there).
     QStringList types{Pasteboard::GraphicsType, Pasteboard::TIFFType};
@@ -56,7 +57,7 @@ TEST(TDPasteboard, CopyDeclaresTheTypesInOrderAndDrawsPicturesOnlyWhenRead)
 
     // The archive holds copies of the three graphics.
     const TDGraphicArray copies =
-        TDDocument::graphicsWithArchivedData(*pasteboard->dataForType(Pasteboard::GraphicsType));
+        TDGraphicsPasteboard::graphicsWithArchivedData(*pasteboard->dataForType(Pasteboard::GraphicsType));
     ASSERT_EQ(copies.size(), 3u);
     EXPECT_NE(copies[0], graphics[0]);
     EXPECT_EQ(copies[2]->bounds(), graphics[2]->bounds());
@@ -78,7 +79,7 @@ TEST(TDPasteboard, TheTIFFBackgroundFollowsTheDefault)
     for (const bool opaque : {false, true}) {
         UserDefaults::standard().setBool(QStringLiteral("copy opaque background"), opaque);
         const auto pasteboard = Pasteboard::withUniqueName();
-        ASSERT_TRUE(TDDocument::copy({graphic, small}, *pasteboard));
+        ASSERT_TRUE(TDGraphicsPasteboard::copy({graphic, small}, *pasteboard));
         const auto tiff = pasteboard->dataForType(Pasteboard::TIFFType);
         ASSERT_TRUE(tiff);
         const QImage image = QImage::fromData(*tiff, "TIFF");
@@ -98,29 +99,29 @@ TEST(TDPasteboard, NothingToCopyDeclaresNothing)
 {
     const auto pasteboard = Pasteboard::withUniqueName();
     const int before = pasteboard->changeCount();
-    EXPECT_FALSE(TDDocument::copy({}, *pasteboard));
+    EXPECT_FALSE(TDGraphicsPasteboard::copy({}, *pasteboard));
     EXPECT_EQ(pasteboard->changeCount(), before);
     EXPECT_TRUE(pasteboard->types().isEmpty());
 }
 
 TEST(TDPasteboard, HostileArchivesGiveNoGraphics)
 {
-    EXPECT_TRUE(TDDocument::graphicsWithArchivedData("not an archive at all").empty());
-    EXPECT_TRUE(TDDocument::graphicsWithArchivedData(QByteArray()).empty());
+    EXPECT_TRUE(TDGraphicsPasteboard::graphicsWithArchivedData("not an archive at all").empty());
+    EXPECT_TRUE(TDGraphicsPasteboard::graphicsWithArchivedData(QByteArray()).empty());
     const auto strings = KeyedArchiver::archivedData(PropertyList(PropertyList::Array{PropertyList("text")}));
     ASSERT_TRUE(strings);
-    EXPECT_TRUE(TDDocument::graphicsWithArchivedData(*strings).empty());
+    EXPECT_TRUE(TDGraphicsPasteboard::graphicsWithArchivedData(*strings).empty());
     const auto single =
         KeyedArchiver::archivedData(PropertyList(std::shared_ptr<TDGraphic>(redRectangle(Rect(0, 0, 5, 5)))));
     ASSERT_TRUE(single);
-    EXPECT_TRUE(TDDocument::graphicsWithArchivedData(*single).empty());
+    EXPECT_TRUE(TDGraphicsPasteboard::graphicsWithArchivedData(*single).empty());
 
     // One graphic named twice would stand in two places: it is placed once.
     const auto shared = redRectangle(Rect(0, 0, 5, 5));
     const auto twice = KeyedArchiver::archivedData(PropertyList(PropertyList::Array{
         PropertyList(std::shared_ptr<TDGraphic>(shared)), PropertyList(std::shared_ptr<TDGraphic>(shared))}));
     ASSERT_TRUE(twice);
-    EXPECT_EQ(TDDocument::graphicsWithArchivedData(*twice).size(), 1u);
+    EXPECT_EQ(TDGraphicsPasteboard::graphicsWithArchivedData(*twice).size(), 1u);
 }
 
 TEST(TDPasteboard, CopiedImagesOutliveTheirDocument)
@@ -136,7 +137,7 @@ TEST(TDPasteboard, CopiedImagesOutliveTheirDocument)
         graphic->setFillTransformation(TDGraphic::transformForBounds(Rect(0, 0, 8, 8)));
         key = graphic->fillStyle()->imageKey();
         ASSERT_TRUE(TDGlobalImageStore::instance().entry(key));
-        ASSERT_TRUE(TDDocument::copy({graphic}, *pasteboard));
+        ASSERT_TRUE(TDGraphicsPasteboard::copy({graphic}, *pasteboard));
     }
     // The source is closed; its image stays while the pasteboard has it,
     // and the pictures made only now still show it.
@@ -151,7 +152,7 @@ TEST(TDPasteboard, CopiedImagesOutliveTheirDocument)
     }
     TDDocument target;
     const TDGraphicArray pasted =
-        TDDocument::graphicsWithArchivedData(*pasteboard->dataForType(Pasteboard::GraphicsType));
+        TDGraphicsPasteboard::graphicsWithArchivedData(*pasteboard->dataForType(Pasteboard::GraphicsType));
     ASSERT_EQ(pasted.size(), 1u);
     target.currentLayer()->addGraphicsQuietly(pasted);
     EXPECT_EQ(pasted[0]->fillStyle()->imageKey(), key);
@@ -174,7 +175,7 @@ TEST(TDPasteboard, LinkDataCarriesTheImagesThemselves)
     graphic->fillStyle()->setImageData(png, QStringLiteral("png"));
     const QString key = graphic->fillStyle()->imageKey();
 
-    const auto bytes = TDDocument::linkDataForGraphics({graphic});
+    const auto bytes = TDGraphicsPasteboard::linkDataForGraphics({graphic});
     ASSERT_TRUE(bytes);
     const auto data = PropertyList::fromData(*bytes);
     ASSERT_TRUE(data);
@@ -185,7 +186,7 @@ TEST(TDPasteboard, LinkDataCarriesTheImagesThemselves)
     EXPECT_FALSE(TDImageStore::saveImageData()); // reset on the way out
 
     const auto pasteboard = Pasteboard::withUniqueName();
-    ASSERT_TRUE(TDDocument::copy({graphic}, *pasteboard));
+    ASSERT_TRUE(TDGraphicsPasteboard::copy({graphic}, *pasteboard));
     const QByteArray archive = *pasteboard->dataForType(Pasteboard::GraphicsType);
     EXPECT_FALSE(archive.contains(png));
     EXPECT_TRUE(archive.contains(key.toUtf8()));

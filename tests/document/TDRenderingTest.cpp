@@ -4,7 +4,10 @@
 #include "DocumentTestSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDImageExport.h"
+#include "document/TDPageSetup.h"
 #include "document/TDRenderingView.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDFillStyle.h"
@@ -62,9 +65,9 @@ struct PageFixture : ::testing::Test {
     {
         document.undoManager()->setGroupsByEvent(false);
         document.setGraphicView(&canvas);
-        document.setSizeInPages(false);
-        document.setWidth(100);
-        document.setHeight(50);
+        TDPageSetup(document).setSizeInPages(false);
+        TDPageSetup(document).setWidth(100);
+        TDPageSetup(document).setHeight(50);
         square = TestShape::make(Rect(10, 10, 20, 20), Color::calibratedRGB(1, 0, 0));
         outside = TestShape::make(Rect(90, 30, 30, 30), Color::calibratedRGB(0, 0, 1));
         document.addGraphic(square);
@@ -102,9 +105,9 @@ public:
 
 TEST(TDRendering, NothingToRenderGivesNothing)
 {
-    EXPECT_EQ(TDDocument::drawingBoundsForGraphics({}), Rect());
-    EXPECT_TRUE(TDDocument::imageForGraphics({}).isNull());
-    EXPECT_TRUE(TDDocument::PDFRepresentationForGraphics({}).isEmpty());
+    EXPECT_EQ(TDGraphicsRendering::drawingBoundsForGraphics({}), Rect());
+    EXPECT_TRUE(TDGraphicsRendering::imageForGraphics({}).isNull());
+    EXPECT_TRUE(TDGraphicsRendering::PDFRepresentationForGraphics({}).isEmpty());
 }
 
 TEST(TDRendering, ScaledRenderTruncatesSizeAndOrigin)
@@ -116,7 +119,8 @@ TEST(TDRendering, ScaledRenderTruncatesSizeAndOrigin)
     shape->fillStyle()->setColor(Color::calibratedRGB(1, 0, 0));
     shape->strokeStyle()->setStyle(TDStrokeNone);
     document.addGraphic(shape);
-    const QImage image = TDDocument::imageForGraphics({shape}, 1.5f, false, Rect(10.7f, 20.2f, 100, 50));
+    const QImage image =
+        TDGraphicsRendering::imageForGraphics({shape}, 1.5f, false, Rect(10.7f, 20.2f, 100, 50));
     ASSERT_EQ(image.size(), QSize(150, 75));
     // Drawing starts at (10, 20): the shape covers pixels 0 to 5.
     EXPECT_TRUE(near(pixel(image, 0, 0), Red));
@@ -127,7 +131,7 @@ TEST(TDRendering, ScaledRenderTruncatesSizeAndOrigin)
     EXPECT_EQ(shape->seenZoom, 1.5f);
     EXPECT_EQ(document.zoom(), 1.0f);
 
-    const QImage opaque = TDDocument::imageForGraphics({shape}, 1, true, Rect(0, 0, 40, 40));
+    const QImage opaque = TDGraphicsRendering::imageForGraphics({shape}, 1, true, Rect(0, 0, 40, 40));
     EXPECT_TRUE(near(pixel(opaque, 35, 35), White));
     EXPECT_TRUE(near(pixel(opaque, 12, 22), Red));
 }
@@ -143,7 +147,7 @@ TEST_F(PageFixture, BitmapExportsRecordTheResolutionTheyWereRenderedAt)
          {Case{"png", ExportFileFormat::Png, true}, Case{"tiff", ExportFileFormat::Tiff, true},
           Case{"jpeg", ExportFileFormat::Jpeg, false}, Case{"bmp", ExportFileFormat::Bmp, false}}) {
         SCOPED_TRACE(c.name);
-        const auto data = document.exportData(c.format, 144, false, true);
+        const auto data = TDDocumentExport(document).exportData(c.format, 144, false, true);
         ASSERT_TRUE(data);
         const QImage image = decode(*data);
         ASSERT_EQ(image.size(), QSize(200, 100));
@@ -154,7 +158,7 @@ TEST_F(PageFixture, BitmapExportsRecordTheResolutionTheyWereRenderedAt)
     }
     // With "transparent" on, PNG and TIFF have no white underneath.
     for (const ExportFileFormat format : {ExportFileFormat::Png, ExportFileFormat::Tiff}) {
-        const QImage image = decode(*document.exportData(format, 72, true, true));
+        const QImage image = decode(*TDDocumentExport(document).exportData(format, 72, true, true));
         EXPECT_EQ(pixel(image, 80, 5).alpha(), 0) << static_cast<int>(format);
         EXPECT_TRUE(near(pixel(image, 20, 20), Red)) << static_cast<int>(format);
     }
@@ -173,7 +177,7 @@ TEST_F(PageFixture, FormatsThatCarryAProfileCarryTheGenericRGBOne)
                           Row{"tiff", ExportFileFormat::Tiff, true}, Row{"bmp", ExportFileFormat::Bmp, false},
                           Row{"gif", ExportFileFormat::Gif, false}}) {
         SCOPED_TRACE(row.name);
-        const auto data = document.exportData(row.format, 72, false, true);
+        const auto data = TDDocumentExport(document).exportData(row.format, 72, false, true);
         ASSERT_TRUE(data);
         const QImage image = decode(*data);
         ASSERT_FALSE(image.isNull());
@@ -195,7 +199,7 @@ TEST_F(PageFixture, FormatsThatCarryAProfileCarryTheGenericRGBOne)
 
 TEST_F(PageFixture, GifKeepsColoursAndTransparency)
 {
-    const auto data = document.exportData(ExportFileFormat::Gif, 72, true, true);
+    const auto data = TDDocumentExport(document).exportData(ExportFileFormat::Gif, 72, true, true);
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->startsWith("GIF89a"));
     const QImage image = decode(*data);
@@ -217,7 +221,7 @@ TEST_F(PageFixture, GifKeepsColoursAndTransparency)
 
 TEST_F(PageFixture, PdfOfTheDocumentCoversThePaperAndOfTheSelectionItsBounds)
 {
-    const auto pdf = document.exportData(ExportFileFormat::Pdf, 72, false, true);
+    const auto pdf = TDDocumentExport(document).exportData(ExportFileFormat::Pdf, 72, false, true);
     ASSERT_TRUE(pdf);
     const QImage page = rasterise(*pdf, false, 72);
     if (page.isNull())
@@ -229,22 +233,22 @@ TEST_F(PageFixture, PdfOfTheDocumentCoversThePaperAndOfTheSelectionItsBounds)
     EXPECT_TRUE(near(pixel(page, 50, 5), White, 8));
 
     canvas.selection = {square};
-    const auto selection = document.exportData(ExportFileFormat::Pdf, 72, true, false);
+    const auto selection = TDDocumentExport(document).exportData(ExportFileFormat::Pdf, 72, true, false);
     ASSERT_TRUE(selection);
     const QImage cropped = rasterise(*selection, false, 72, true);
     EXPECT_EQ(cropped.size(), QSize(20, 20));
     EXPECT_TRUE(near(pixel(cropped, 10, 10), Red, 8));
 
     // Transparent: nothing under the graphics.
-    const QImage clear =
-        rasterise(*document.exportData(ExportFileFormat::Pdf, 72, true, true), false, 72, true);
+    const QImage clear = rasterise(
+        *TDDocumentExport(document).exportData(ExportFileFormat::Pdf, 72, true, true), false, 72, true);
     EXPECT_EQ(pixel(clear, 50, 5).alpha(), 0);
     EXPECT_EQ(pixel(clear, 20, 20).alpha(), 255);
 }
 
 TEST_F(PageFixture, EpsOfTheDocument)
 {
-    const auto eps = document.exportData(ExportFileFormat::Eps, 72, false, true);
+    const auto eps = TDDocumentExport(document).exportData(ExportFileFormat::Eps, 72, false, true);
     ASSERT_TRUE(eps);
     EXPECT_TRUE(eps->startsWith("%!PS-Adobe"));
     const QImage page = rasterise(*eps, true, 144);
@@ -260,32 +264,32 @@ TEST_F(PageFixture, ExportPanelFollowsTheAccessory)
     ExportDelegate delegate;
     const ServicesScope panels(document, {.appDelegate = &delegate});
     delegate.format = ExportFileFormat::Pdf;
-    EXPECT_EQ(document.exportFormat(), QStringList{"pdf"});
+    EXPECT_EQ(TDDocumentExport(document).exportFormat(), QStringList{"pdf"});
     EXPECT_FALSE(delegate.resolution);
     EXPECT_TRUE(delegate.transparency);
     delegate.format = ExportFileFormat::Jpeg;
-    EXPECT_EQ(document.exportFormat(), (QStringList{"jpg", "jpeg"}));
+    EXPECT_EQ(TDDocumentExport(document).exportFormat(), (QStringList{"jpg", "jpeg"}));
     EXPECT_TRUE(delegate.resolution);
     EXPECT_FALSE(delegate.transparency);
     // A value cast from a tag no format has.
     delegate.format = static_cast<ExportFileFormat>(5);
-    EXPECT_TRUE(document.exportFormat().isEmpty());
+    EXPECT_TRUE(TDDocumentExport(document).exportFormat().isEmpty());
     // SVG pictures graphics whose effects it cannot express at the chosen
     // resolution.
     delegate.format = ExportFileFormat::Svg;
-    document.exportFormat();
+    TDDocumentExport(document).exportFormat();
     EXPECT_TRUE(delegate.resolution);
 
     delegate.format = ExportFileFormat::Png;
     delegate.dpi = 0; // read as 72
     const QString path = freshFolder() + "/drawing.png";
-    EXPECT_FALSE(document.exportPanelDidEnd(path, false));
+    EXPECT_FALSE(TDDocumentExport(document).exportPanelDidEnd(path, false));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(document.exportPanelDidEnd(path, true));
+    EXPECT_TRUE(TDDocumentExport(document).exportPanelDidEnd(path, true));
     EXPECT_EQ(QImage(path).size(), QSize(100, 50));
     delegate.format = ExportFileFormat::Svg;
     const QString svg = freshFolder() + "/drawing.svg";
-    EXPECT_TRUE(document.exportPanelDidEnd(svg, true));
+    EXPECT_TRUE(TDDocumentExport(document).exportPanelDidEnd(svg, true));
     EXPECT_TRUE(QFileInfo(svg).isFile());
 }
 
@@ -294,7 +298,7 @@ TEST(TDRendering, RenderingViewAnswersAsAnOffscreenTarget)
     TDDocument document;
     auto shape = TestShape::make(Rect(0, 0, 5, 5), Color::black());
     const auto view = TDRenderingView::renderViewWithGraphics({shape}, &document);
-    EXPECT_EQ(view->printBounds(), TDDocument::drawingBoundsForGraphics({shape}));
+    EXPECT_EQ(view->printBounds(), TDGraphicsRendering::drawingBoundsForGraphics({shape}));
     EXPECT_TRUE(view->renderingToPDF());
     EXPECT_FALSE(view->graphicIsSelected(shape.get()));
     EXPECT_EQ(view->zoom(), 1.0f);

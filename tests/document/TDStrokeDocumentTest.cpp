@@ -6,6 +6,9 @@
 #include "OutcomeAssertions.h"
 #include "TestEnvironment.h"
 #include "document/TDDocument.h"
+#include "document/TDDocumentBrushes.h"
+#include "document/TDGraphicsRendering.h"
+#include "document/TDPageSetup.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBrushLibrary.h"
 #include "model/TDFillStyle.h"
@@ -72,14 +75,15 @@ TEST(TDStrokeDocument, AFixtureWithStrokesOpensDrawsAndSavesUnchanged)
     ASSERT_TRUE(arrows && pressure && elsewhere && future);
     EXPECT_EQ(arrows->strokeStyle()->startArrowStyle(), 3);
     EXPECT_TRUE(arrows->strokeStyle()->morphEndArrow());
-    EXPECT_TRUE(pressure->strokeStyle()->usesPressure());
-    EXPECT_EQ(pressure->strokeStyle()->pressureArray().size(), 3u);
+    EXPECT_TRUE(pressure->strokeStyle()->pressure().usesPressure());
+    EXPECT_EQ(pressure->strokeStyle()->pressure().pressureArray().size(), 3u);
     EXPECT_EQ(elsewhere->strokeStyle()->customBrushName(), "Ribbon");
     EXPECT_EQ(future->strokeStyle()->endArrowStyle(), 40);
 
     // Drawn: the arrowheads stand out of the line, the brush is widest where
     // its pressure is highest and paints its colour.
-    const QImage image = TDDocument::imageForGraphics(document.graphics(), 1, true, document.paperBounds());
+    const QImage image =
+        TDGraphicsRendering::imageForGraphics(document.graphics(), 1, true, document.paperBounds());
     ASSERT_EQ(image.size(), QSize(300, 200));
     EXPECT_LT(pixel(image, 34, 35).green(), 60) << "the start arrowhead, beside the line";
     EXPECT_LT(pixel(image, 270, 40).green(), 60) << "the end arrowhead";
@@ -104,9 +108,9 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
     const QString path = QDir(dir.path()).filePath("Leaf.scrivane");
     {
         TDDocument drawing;
-        drawing.setSizeInPages(false);
-        drawing.setWidth(100);
-        drawing.setHeight(20);
+        TDPageSetup(drawing).setSizeInPages(false);
+        TDPageSetup(drawing).setWidth(100);
+        TDPageSetup(drawing).setHeight(20);
         auto leaf = std::make_shared<TDRectangle>();
         leaf->setTransformation(TDGraphic::transformForBounds(Rect(0, 0, 100, 20)));
         leaf->fillStyle()->setStyle(TDFillColor);
@@ -116,7 +120,7 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
         drawing.setInfoValue("keyColor", *KeyedArchiver::archivedData(ArchivedColor::value(Color::green())));
         ASSERT_TRUE(drawing.saveDocumentTo(path, TDDocument::ScrivaneType));
     }
-    const auto brush = TDDocument::readBrushDocument(path);
+    const auto brush = TDDocumentBrushes::readBrushDocument(path);
     ASSERT_TRUE(brush) << brush.message().toStdString();
     EXPECT_EQ(brush->paperBounds, Rect(0, 0, 100, 20));
     ASSERT_EQ(brush->graphics.size(), 1u); // the layer
@@ -125,7 +129,8 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
     EXPECT_EQ(brush->keyColor->toCalibratedRGB(), Color::green().toCalibratedRGB());
 
     // Through the library a stroke lays it along its path.
-    auto library = std::make_shared<TDBrushLibrary>(QStringList{dir.path()}, &TDDocument::readBrushDocument);
+    auto library =
+        std::make_shared<TDBrushLibrary>(QStringList{dir.path()}, &TDDocumentBrushes::readBrushDocument);
     TDBrushLibrary::setShared(library);
     auto graphic = std::make_shared<TDBezierGraphic>();
     PathBase line;
@@ -137,13 +142,13 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
     stroke.setStrokeWidth(20);
     stroke.setBrushName("Leaf");
     EXPECT_TRUE(stroke.customBrush());
-    const QImage image = TDDocument::imageForGraphics({graphic}, 1, false, Rect(0, 0, 220, 100));
+    const QImage image = TDGraphicsRendering::imageForGraphics({graphic}, 1, false, Rect(0, 0, 220, 100));
     EXPECT_EQ(image.pixelColor(110, 50).alpha(), 255);
     EXPECT_EQ(image.pixelColor(110, 65).alpha(), 0);
     TDBrushLibrary::setShared(nullptr);
 
     // What cannot be read says why.
-    const auto none = TDDocument::readBrushDocument(QDir(dir.path()).filePath("None.scrivane"));
+    const auto none = TDDocumentBrushes::readBrushDocument(QDir(dir.path()).filePath("None.scrivane"));
     ASSERT_FALSE(none);
     EXPECT_FALSE(none.message().isEmpty());
     QDir(dir.path()).mkdir("Damaged.scrivane");
@@ -151,5 +156,5 @@ TEST(TDStrokeDocument, ADrawingReadAsABrushBringsItsPaperAndColourRule)
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
     data.write("not an archive");
     data.close();
-    EXPECT_FALSE(TDDocument::readBrushDocument(QDir(dir.path()).filePath("Damaged.scrivane")));
+    EXPECT_FALSE(TDDocumentBrushes::readBrushDocument(QDir(dir.path()).filePath("Damaged.scrivane")));
 }

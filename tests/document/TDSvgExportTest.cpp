@@ -7,6 +7,8 @@
 #include "SvgTestSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
+#include "document/TDPageSetup.h"
 #include "document/TDSvgExport.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDArrowhead.h"
@@ -60,9 +62,9 @@ struct SvgFixture : ::testing::Test {
     {
         document.undoManager()->setGroupsByEvent(false);
         document.setGraphicView(&canvas);
-        document.setSizeInPages(false);
-        document.setWidth(200);
-        document.setHeight(100);
+        TDPageSetup(document).setSizeInPages(false);
+        TDPageSetup(document).setWidth(200);
+        TDPageSetup(document).setHeight(100);
     }
     ~SvgFixture() override { document.setGraphicView(nullptr); }
 
@@ -76,7 +78,7 @@ struct SvgFixture : ::testing::Test {
     // is checked by xmllint too.
     pugi::xml_node build(bool selectionOnly = false)
     {
-        text = document.SVGRepresentationFromSelection(selectionOnly);
+        text = TDDocumentExport(document).SVGRepresentationFromSelection(selectionOnly);
         EXPECT_TRUE(svgtest::xmllintAccepts(text));
         const pugi::xml_parse_result result = xml.load_buffer(text.constData(), size_t(text.size()));
         EXPECT_TRUE(result) << result.description() << "\n" << text.toStdString();
@@ -468,7 +470,7 @@ TEST_F(SvgFilesFixture, DrawingWithoutImagesIsOneFileAndLeavesNothingBeside)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    ASSERT_TRUE(succeeded(document.writeSVGRepresentationToFile(path, false)));
+    ASSERT_TRUE(succeeded(TDDocumentExport(document).writeSVGRepresentationToFile(path, false)));
     EXPECT_EQ(folderEntries(folder), QStringList{"drawing.svg"});
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -515,7 +517,7 @@ TEST_F(SvgFilesFixture, ImagesGoIntoAFolderOncePerDistinctImage)
     QFile unrelated(path + "~");
     ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
     unrelated.close();
-    ASSERT_TRUE(succeeded(document.writeSVGRepresentationToFile(path, false)));
+    ASSERT_TRUE(succeeded(TDDocumentExport(document).writeSVGRepresentationToFile(path, false)));
     EXPECT_EQ(folderEntries(folder), (QStringList{"Poster", "Poster~"}));
     EXPECT_EQ(folderEntries(path), (QStringList{"Poster.svg", "image1.png", "image2.png"}));
     EXPECT_EQ(QImage(path + "/image1.png").size(), QSize(4, 2));
@@ -528,7 +530,7 @@ TEST_F(SvgFilesFixture, AFailedExportLeavesThePreviousOneAsItWas)
 {
     imageFilled(Rect(10, 10, 20, 20), solidPng(4, 2, Qt::red));
     const QString path = folder + "/drawing.svg";
-    ASSERT_TRUE(document.writeSVGRepresentationToFile(path, false));
+    ASSERT_TRUE(TDDocumentExport(document).writeSVGRepresentationToFile(path, false));
     const QStringList before = folderEntries(path);
     imageFilled(Rect(40, 10, 20, 20), solidPng(3, 3, Qt::blue)); // the next export has one image more
 
@@ -540,7 +542,7 @@ TEST_F(SvgFilesFixture, AFailedExportLeavesThePreviousOneAsItWas)
         Outcome<void> written;
         {
             FileSystemScope scope(document, &fs);
-            written = document.writeSVGRepresentationToFile(path, false);
+            written = TDDocumentExport(document).writeSVGRepresentationToFile(path, false);
         }
         if (written) {
             EXPECT_GE(failAt, 5); // the removal of the old export, which is only warned about
@@ -576,12 +578,12 @@ TEST_F(SvgFilesFixture, ExportCommandWritesSvgAndTitlesTheFormatForImages)
     } delegate;
     const ServicesScope panels(document, {.appDelegate = &delegate});
     add(svgtest::rectangle(Rect(10, 10, 20, 20), Color::red()));
-    EXPECT_EQ(document.exportFormat(), QStringList{"svg"});
+    EXPECT_EQ(TDDocumentExport(document).exportFormat(), QStringList{"svg"});
     EXPECT_EQ(delegate.title, "svg: SVG");
 
     // Opaque unless the transparent box is ticked: white under the drawing.
     const QString path = folder + "/drawing.svg";
-    ASSERT_TRUE(succeeded(document.exportPanelDidEnd(path, true)));
+    ASSERT_TRUE(succeeded(TDDocumentExport(document).exportPanelDidEnd(path, true)));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     pugi::xml_document opaque;
@@ -593,7 +595,7 @@ TEST_F(SvgFilesFixture, ExportCommandWritesSvgAndTitlesTheFormatForImages)
     EXPECT_EQ(attr(children[2], "fill"), "#FFFFFF");
 
     imageFilled(Rect(40, 10, 20, 20), solidPng(4, 2, Qt::red));
-    EXPECT_TRUE(document.exportFormat().isEmpty()); // a folder: any name
+    EXPECT_TRUE(TDDocumentExport(document).exportFormat().isEmpty()); // a folder: any name
     EXPECT_EQ(delegate.title, "svg: SVG Folder");
 }
 
@@ -751,7 +753,7 @@ TEST_F(SvgFixture, TextAlongAPathIsSetClusterByClusterOnThePath)
     auto along = add(TDBezierGraphic::graphicWithBezierPath(path));
     along->fillStyle()->setStyle(TDFillNone);
     svgtest::setTextOnPath(*along, {Run{QStringLiteral("Ae\u0301 ")}, Run{QStringLiteral("B"), 12, Qt::blue}}, 2);
-    along->strokeStyle()->setTextAndLine(true);
+    along->strokeStyle()->text().setTextAndLine(true);
 
     const auto shapes = layerElements();
     ASSERT_EQ(shapes.size(), 1u);

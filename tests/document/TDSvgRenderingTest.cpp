@@ -7,6 +7,8 @@
 #include "SvgTestSupport.h"
 
 #include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
+#include "document/TDPageSetup.h"
 #include "model/TDArrowhead.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBrush.h"
@@ -296,8 +298,8 @@ const Drawing Drawings[] = {
          brush.setBrush(brushIndex("Tapered"));
          brush.setColor(Color::calibratedRGB(0.6f, 0.1f, 0.1f));
          brush.setStrokeWidth(14);
-         brush.setPressureArray({Point(0, 0.3f), Point(0.5f, 1.5f), Point(1, 0.6f)});
-         brush.setUsesPressure(true);
+         brush.pressure().setPressureArray({Point(0, 0.3f), Point(0.5f, 1.5f), Point(1, 0.6f)});
+         brush.pressure().setUsesPressure(true);
          add(d, tapered);
          PathBase straight;
          straight.moveTo(Point(20, 70));
@@ -368,7 +370,7 @@ const Drawing Drawings[] = {
          along->fillStyle()->setStyle(TDFillNone);
          setTextOnPath(*along, {Run{QStringLiteral("Along a curve, ")}, Run{QStringLiteral("bent"), 12, Qt::blue, true}},
                        1.2f);
-         along->strokeStyle()->setTextAndLine(true);
+         along->strokeStyle()->text().setTextAndLine(true);
          along->strokeStyle()->setColor(Color::calibratedRGB(0.5f, 0.5f, 0.5f));
          add(d, along);
      },
@@ -439,19 +441,19 @@ TEST_P(SvgRendering, RsvgDrawsTheExportAsTheProgramDoes)
     const Drawing &drawing = GetParam();
     TDDocument document;
     document.undoManager()->setGroupsByEvent(false);
-    document.setSizeInPages(false);
-    document.setWidth(PageWidth);
-    document.setHeight(PageHeight);
+    TDPageSetup(document).setSizeInPages(false);
+    TDPageSetup(document).setWidth(PageWidth);
+    TDPageSetup(document).setHeight(PageHeight);
     drawing.draw(document);
 
-    const auto png = document.exportData(ExportFileFormat::Png, 72, true, true);
+    const auto png = TDDocumentExport(document).exportData(ExportFileFormat::Png, 72, true, true);
     ASSERT_TRUE(png);
     const QImage own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(own.size(), QSize(PageWidth, PageHeight));
 
     const QString folder = freshFolder();
     const QString path = folder + "/" + drawing.name + ".svg";
-    ASSERT_TRUE(succeeded(document.writeSVGRepresentationToFile(path, false)));
+    ASSERT_TRUE(succeeded(TDDocumentExport(document).writeSVGRepresentationToFile(path, false)));
     const QString svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
     QFile file(svgFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -523,15 +525,16 @@ struct Exported {
 Exported exportDrawing(TDDocument &document, const Drawing &drawing, int dpi)
 {
     document.undoManager()->setGroupsByEvent(false);
-    document.setSizeInPages(false);
-    document.setWidth(PageWidth);
-    document.setHeight(PageHeight);
+    TDPageSetup(document).setSizeInPages(false);
+    TDPageSetup(document).setWidth(PageWidth);
+    TDPageSetup(document).setHeight(PageHeight);
     drawing.draw(document);
     Exported e;
-    if (const auto png = document.exportData(ExportFileFormat::Png, dpi, true, true))
+    if (const auto png = TDDocumentExport(document).exportData(ExportFileFormat::Png, dpi, true, true))
         e.own = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QString path = freshFolder() + "/" + drawing.name + ".svg";
-    EXPECT_TRUE(succeeded(document.exportToFile(path, ExportFileFormat::Svg, dpi, true, true)));
+    EXPECT_TRUE(
+        succeeded(TDDocumentExport(document).exportToFile(path, ExportFileFormat::Svg, dpi, true, true)));
     e.svgFile = QFileInfo(path).isDir() ? path + "/" + drawing.name + ".svg" : path;
     return e;
 }

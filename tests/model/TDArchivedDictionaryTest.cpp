@@ -417,7 +417,7 @@ std::string styleBits(const TDRectangle &rectangle)
     add(stroke.strokeWidth());
     add(stroke.startArrowSize());
     add(stroke.endArrowSize());
-    add(stroke.myPressureAt(0.5f));
+    add(stroke.pressure().myPressureAt(0.5f));
     return bits;
 }
 

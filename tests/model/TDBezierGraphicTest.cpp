@@ -439,8 +439,8 @@ TEST(TDBezierGraphic, DictionaryArchiveAndOlderForms)
     ASSERT_TRUE(legacy->bezierPath());
     EXPECT_EQ(legacy->bezierPath()->elementCount(), 2);
     EXPECT_EQ(legacy->bounds(), Rect(0, 0, 10, 5));
-    EXPECT_TRUE(legacy->strokeStyle()->usesPressure());
-    EXPECT_EQ(legacy->strokeStyle()->pressureArray().size(), 3u);
+    EXPECT_TRUE(legacy->strokeStyle()->pressure().usesPressure());
+    EXPECT_EQ(legacy->strokeStyle()->pressure().pressureArray().size(), 3u);
 
     old.insert(QStringLiteral("Path"), QStringLiteral("M 0 0"));
     EXPECT_FALSE(TDBezierGraphic::objectWithYAML(old)->bezierPath());

@@ -111,9 +111,9 @@ TEST(TDBrush, PressureWidensTheStrokeWhereTheCurveRises)
 {
     auto graphic = brushGraphic(straight(Point(10, 50), Point(210, 50)), brushNamed("Plain"), 20);
     TDStrokeStyle &stroke = *graphic->strokeStyle();
-    stroke.setPressureArray({Point(0, 0), Point(1, 2)});
+    stroke.pressure().setPressureArray({Point(0, 0), Point(1, 2)});
     const int before = coveredInColumn(draw(*graphic), 190);
-    stroke.setUsesPressure(true);
+    stroke.pressure().setUsesPressure(true);
     const QImage image = draw(*graphic);
     EXPECT_EQ(before, 20) << "off, the curve changes nothing";
     EXPECT_NEAR(coveredInColumn(image, 30), 4, 1.5);   // factor 0.2 at a tenth

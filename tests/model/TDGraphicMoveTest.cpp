@@ -98,7 +98,7 @@ const std::vector<MoveCase> &moveCases()
          [] {
              auto g = TDBezierGraphic::graphicWithBezierPath(zigzag());
              g->strokeStyle()->setStyle(TDStrokeText);
-             g->strokeStyle()->setText(QStringLiteral("along the way"));
+             g->strokeStyle()->text().setText(QStringLiteral("along the way"));
              return TDGraphicPtr(g);
          }},
         {"group",

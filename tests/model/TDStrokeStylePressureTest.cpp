@@ -12,37 +12,37 @@ using namespace scrivane::styletest;
 TEST(TDStrokeStylePressure, OffTheCurveIsReadButNotApplied)
 {
     TDStrokeStyle stroke;
-    EXPECT_FLOAT_EQ(stroke.myPressureAt(0.5f), 1) << "no table yet";
-    stroke.setPressureArray({Point(0, 0), Point(1, 2)});
+    EXPECT_FLOAT_EQ(stroke.pressure().myPressureAt(0.5f), 1) << "no table yet";
+    stroke.pressure().setPressureArray({Point(0, 0), Point(1, 2)});
     EXPECT_FLOAT_EQ(stroke.pressureAt(0.75f), 1);
-    EXPECT_FLOAT_EQ(stroke.pressureGradientAt(0.5f), 0);
-    EXPECT_NEAR(stroke.myPressureAt(0.75f), 1.5f, 0.02f);
-    stroke.setUsesPressure(true);
+    EXPECT_FLOAT_EQ(stroke.pressure().pressureGradientAt(0.5f), 0);
+    EXPECT_NEAR(stroke.pressure().myPressureAt(0.75f), 1.5f, 0.02f);
+    stroke.pressure().setUsesPressure(true);
     EXPECT_NEAR(stroke.pressureAt(0.75f), 1.5f, 0.02f);
-    EXPECT_NEAR(stroke.pressureGradientAt(0.5f), 2, 0.05f);
-    EXPECT_FLOAT_EQ(stroke.pressureGradientAt(1.5f), 0);
+    EXPECT_NEAR(stroke.pressure().pressureGradientAt(0.5f), 2, 0.05f);
+    EXPECT_FLOAT_EQ(stroke.pressure().pressureGradientAt(1.5f), 0);
 }
 
 TEST(TDStrokeStylePressure, UndoGivesBackTheOldPoints)
 {
     GraphicInDocument f;
     const std::vector<Point> first{Point(0, 0.5f), Point(1, 1.5f)};
-    f.stroke().setPressureArray(first);
-    f.stroke().setUsesPressure(true);
+    f.stroke().pressure().setPressureArray(first);
+    f.stroke().pressure().setUsesPressure(true);
     f.document.undo().removeAllActions();
     std::vector<Point> edited = first;
     edited.emplace_back(0.5f, 2);
-    f.stroke().setPressureArray(edited);
+    f.stroke().pressure().setPressureArray(edited);
     edited[0].y = 0; // the caller's array is its own
     f.document.undo().undo();
-    EXPECT_EQ(f.stroke().pressureArray(), first);
+    EXPECT_EQ(f.stroke().pressure().pressureArray(), first);
     EXPECT_NEAR(f.stroke().pressureAt(1), 1.5f, 1e-3) << "the table follows undo";
     f.document.undo().redo();
-    EXPECT_EQ(f.stroke().pressureArray().size(), 3u);
-    EXPECT_FLOAT_EQ(f.stroke().pressureArray()[0].y, 0.5f);
-    f.stroke().setUsesPressure(false);
+    EXPECT_EQ(f.stroke().pressure().pressureArray().size(), 3u);
+    EXPECT_FLOAT_EQ(f.stroke().pressure().pressureArray()[0].y, 0.5f);
+    f.stroke().pressure().setUsesPressure(false);
     f.document.undo().undo();
-    EXPECT_TRUE(f.stroke().usesPressure());
+    EXPECT_TRUE(f.stroke().pressure().usesPressure());
 }
 
 // The flat curve is shared until other points are set: each way in and out
@@ -52,27 +52,27 @@ TEST(TDStrokeStylePressure, TheFlatCurveSurvivesCopiesQuietEditsAndUndo)
     GraphicInDocument f;
     const std::vector<Point> flat = TDPressureCurve::defaultPoints();
     const std::vector<Point> steep{Point(0, 0.25f), Point(1, 2)};
-    EXPECT_EQ(f.stroke().pressureArray(), flat) << "a new stroke";
+    EXPECT_EQ(f.stroke().pressure().pressureArray(), flat) << "a new stroke";
     f.document.undo().removeAllActions();
-    f.stroke().setPressureArray(steep);
+    f.stroke().pressure().setPressureArray(steep);
     f.document.undo().undo();
-    EXPECT_EQ(f.stroke().pressureArray(), flat) << "undo back to the flat curve";
+    EXPECT_EQ(f.stroke().pressure().pressureArray(), flat) << "undo back to the flat curve";
     f.document.undo().redo();
-    EXPECT_EQ(f.stroke().pressureArray(), steep) << "redo away from it";
+    EXPECT_EQ(f.stroke().pressure().pressureArray(), steep) << "redo away from it";
     TDStrokeStyle fresh;
     f.stroke().copyStyleFrom(fresh);
-    EXPECT_EQ(f.stroke().pressureArray(), flat) << "copied from a new stroke";
-    f.stroke().setPressureArrayQuiet(steep);
-    EXPECT_EQ(f.stroke().pressureArray(), steep) << "a quiet edit leaves the flat curve";
+    EXPECT_EQ(f.stroke().pressure().pressureArray(), flat) << "copied from a new stroke";
+    f.stroke().pressure().setPressureArrayQuiet(steep);
+    EXPECT_EQ(f.stroke().pressure().pressureArray(), steep) << "a quiet edit leaves the flat curve";
     fresh.copyStyleFrom(f.stroke());
-    EXPECT_EQ(fresh.pressureArray(), steep) << "a copy takes points that are not flat";
+    EXPECT_EQ(fresh.pressure().pressureArray(), steep) << "a copy takes points that are not flat";
 }
 
 TEST(TDStrokeStylePressure, RecordedCurvesAreSortedAndSimplified)
 {
     TDStrokeStyle stroke;
-    stroke.setSimplifyPressureArray({Point(1, 1), Point(0.5f, 1), Point(0, 1)});
-    EXPECT_EQ(stroke.pressureArray(), (std::vector<Point>{Point(0, 1), Point(1, 1)}));
+    stroke.pressure().setSimplifyPressureArray({Point(1, 1), Point(0.5f, 1), Point(0, 1)});
+    EXPECT_EQ(stroke.pressure().pressureArray(), (std::vector<Point>{Point(0, 1), Point(1, 1)}));
 }
 
 TEST(TDStrokeStylePressure, TheDictionaryHoldsThePointsOfABrushWithPressure)
@@ -92,15 +92,15 @@ TEST(TDStrokeStylePressure, TheDictionaryHoldsThePointsOfABrushWithPressure)
         SCOPED_TRACE(c.name);
         TDStrokeStyle stroke;
         stroke.setStyle(c.style);
-        stroke.setPressureArray({Point(0, 0.25f), Point(0.5f, 2), Point(1, 1)});
-        stroke.setUsesPressure(c.pressure);
+        stroke.pressure().setPressureArray({Point(0, 0.25f), Point(0.5f, 2), Point(1, 1)});
+        stroke.pressure().setUsesPressure(c.pressure);
         const PropertyList stored = stroke.toYAML();
         ASSERT_EQ(stored.contains("Pressure"), c.written);
         if (!c.written)
             continue;
         auto read = TDStrokeStyle::objectWithYAML(stored);
-        EXPECT_TRUE(read->usesPressure());
-        EXPECT_EQ(read->pressureArray(), stroke.pressureArray());
+        EXPECT_TRUE(read->pressure().usesPressure());
+        EXPECT_EQ(read->pressure().pressureArray(), stroke.pressure().pressureArray());
         EXPECT_EQ(read->toYAML(), stored);
     }
 
@@ -109,7 +109,7 @@ TEST(TDStrokeStylePressure, TheDictionaryHoldsThePointsOfABrushWithPressure)
     empty.insert("StrokeStyle", 2);
     empty.insert("Pressure", PropertyList(PropertyList::Array()));
     auto read = TDStrokeStyle::objectWithYAML(empty);
-    EXPECT_EQ(read->pressureArray(), TDPressureCurve::defaultPoints());
+    EXPECT_EQ(read->pressure().pressureArray(), TDPressureCurve::defaultPoints());
     EXPECT_FLOAT_EQ(read->pressureAt(0.3f), 1);
 }
 
@@ -135,9 +135,9 @@ TEST(TDStrokeStylePressure, LegacyPressureArraysBecomePoints)
         d.insert("Pressure", array);
         const auto graphic = TDBezierGraphic::objectWithYAML(d);
         const TDStrokeStyle &stroke = *graphic->strokeStyle();
-        EXPECT_EQ(stroke.usesPressure(), !c.points.empty());
+        EXPECT_EQ(stroke.pressure().usesPressure(), !c.points.empty());
         if (!c.points.empty()) {
-            EXPECT_EQ(stroke.pressureArray(), c.points);
+            EXPECT_EQ(stroke.pressure().pressureArray(), c.points);
         }
         EXPECT_FALSE(graphic->toYAML().contains("Pressure")) << "the graphic no longer keeps it";
     }

@@ -33,7 +33,7 @@ std::shared_ptr<TestShape> textOn(const PathBase &path, const QString &text, flo
     shape->fillStyle()->setStyle(TDFillNone);
     shape->strokeStyle()->setStyle(TDStrokeText);
     shape->strokeStyle()->setStrokeWidth(width);
-    shape->strokeStyle()->setText(text);
+    shape->strokeStyle()->text().setText(text);
     return shape;
 }
 
@@ -88,8 +88,8 @@ TEST(TDTextOnPath, WidthTwoDoublesTheTextAndTheFitTestScales)
 {
     auto one = textOn(line(Point(0, 80), Point(400, 80)), QStringLiteral("WWWWWWWWWW"), 1);
     auto two = textOn(line(Point(0, 80), Point(400, 80)), QStringLiteral("WWWWWWWWWW"), 2);
-    const Rect r1 = one->strokeStyle()->textRect();
-    const Rect r2 = two->strokeStyle()->textRect();
+    const Rect r1 = one->strokeStyle()->text().textRect();
+    const Rect r2 = two->strokeStyle()->text().textRect();
     ASSERT_FALSE(r1.isEmpty());
     EXPECT_NEAR(r2.height(), 2 * r1.height(), 0.5);
     // Ten "W" of about 11.9 points each: 119 at width 1, 238 at width 2.
@@ -98,15 +98,15 @@ TEST(TDTextOnPath, WidthTwoDoublesTheTextAndTheFitTestScales)
     EXPECT_LE(inkColumns(image).second, 400);
     // On a path of 200, width 2 leaves the glyphs that would pass its end.
     auto shortPath = textOn(line(Point(0, 80), Point(200, 80)), QStringLiteral("WWWWWWWWWW"), 2);
-    EXPECT_LE(shortPath->strokeStyle()->textRect().maxX(), 200.01);
+    EXPECT_LE(shortPath->strokeStyle()->text().textRect().maxX(), 200.01);
 }
 
 TEST(TDTextOnPath, BaselineMovesGlyphsAlongTheLeftNormal)
 {
     auto flat = textOn(line(Point(10, 50), Point(290, 50)), QStringLiteral("HHH"));
-    const Rect before = flat->strokeStyle()->textRect();
-    flat->strokeStyle()->setBaseline(10);
-    const Rect after = flat->strokeStyle()->textRect();
+    const Rect before = flat->strokeStyle()->text().textRect();
+    flat->strokeStyle()->text().setBaseline(10);
+    const Rect after = flat->strokeStyle()->text().textRect();
     // For a path running in +x the left normal (-G.y, G.x) is +y.
     EXPECT_NEAR(after.minY() - before.minY(), 10, 0.01);
     EXPECT_NEAR(after.minX(), before.minX(), 0.01);
@@ -115,12 +115,12 @@ TEST(TDTextOnPath, BaselineMovesGlyphsAlongTheLeftNormal)
 TEST(TDTextOnPath, ZeroLengthPathsAndEmptyTextDrawNothing)
 {
     auto point = textOn(line(Point(20, 20), Point(20, 20)), QStringLiteral("abc"));
-    EXPECT_EQ(point->strokeStyle()->textRect(), Rect());
+    EXPECT_EQ(point->strokeStyle()->text().textRect(), Rect());
     EXPECT_EQ(inkColumns(drawn(*point, 60, 60)).second, -1);
-    EXPECT_TRUE(point->strokeStyle()->convertTextToBezier().isEmpty());
+    EXPECT_TRUE(point->strokeStyle()->text().convertTextToBezier().isEmpty());
     auto empty = textOn(line(Point(0, 20), Point(100, 20)), QString());
-    EXPECT_EQ(empty->strokeStyle()->textRect(), Rect());
-    EXPECT_TRUE(empty->strokeStyle()->convertTextToBezier().isEmpty());
+    EXPECT_EQ(empty->strokeStyle()->text().textRect(), Rect());
+    EXPECT_TRUE(empty->strokeStyle()->text().convertTextToBezier().isEmpty());
 }
 
 TEST(TDTextOnPath, BoundsComeFromTheLayoutBeforeAnyDrawing)
@@ -145,7 +145,7 @@ TEST(TDTextOnPath, ConversionPlacesGlyphsWhereDrawingDoes)
     curve.curveTo(Point(390, 150), Point(100, 10), Point(300, 10));
     auto shape = textOn(curve, QStringLiteral("Along the curve\nsecond line"), 1.5f);
     const QImage text = drawn(*shape, 400, 200);
-    const TDBezierPath outlines = shape->strokeStyle()->convertTextToBezier();
+    const TDBezierPath outlines = shape->strokeStyle()->text().convertTextToBezier();
     const QImage filled = renderImage(400, 200, [&](GraphicsContext &context) {
         context.setFillColor(Color::black());
         context.fillPath(outlines);
@@ -158,24 +158,24 @@ TEST(TDTextOnPath, UndoRestoresTextAndBaseline)
 {
     ShapeScene scene;
     auto shape = scene.add(textOn(line(Point(0, 0), Point(100, 0)), QStringLiteral("first")));
-    shape->strokeStyle()->setText(QStringLiteral("second"));
+    shape->strokeStyle()->text().setText(QStringLiteral("second"));
     scene.document.undo().undo();
-    EXPECT_EQ(shape->strokeStyle()->textStorage()->toPlainText(), QStringLiteral("first"));
-    shape->strokeStyle()->setBaseline(3.25f);
+    EXPECT_EQ(shape->strokeStyle()->text().textStorage()->toPlainText(), QStringLiteral("first"));
+    shape->strokeStyle()->text().setBaseline(3.25f);
     scene.document.undo().undo();
-    EXPECT_EQ(shape->strokeStyle()->baseline(), 0.0f);
+    EXPECT_EQ(shape->strokeStyle()->text().baseline(), 0.0f);
 }
 
 TEST(TDTextOnPath, TheStrokeDictionaryKeepsTextBaselineAndLine)
 {
     auto shape = textOn(line(Point(0, 0), Point(100, 0)), QStringLiteral("stored"));
-    shape->strokeStyle()->setBaseline(-2.5f);
-    shape->strokeStyle()->setTextAndLine(true);
+    shape->strokeStyle()->text().setBaseline(-2.5f);
+    shape->strokeStyle()->text().setTextAndLine(true);
     const PropertyList dictionary = shape->strokeStyle()->toYAML();
     const auto read = TDStrokeStyle::objectWithYAML(dictionary);
-    ASSERT_TRUE(read->hasText());
-    EXPECT_EQ(read->textStorage()->toPlainText(), QStringLiteral("stored"));
-    EXPECT_EQ(read->baseline(), -2.5f);
-    EXPECT_TRUE(read->textAndLine());
+    ASSERT_TRUE(read->text().hasText());
+    EXPECT_EQ(read->text().textStorage()->toPlainText(), QStringLiteral("stored"));
+    EXPECT_EQ(read->text().baseline(), -2.5f);
+    EXPECT_TRUE(read->text().textAndLine());
     EXPECT_EQ(read->toYAML(), dictionary);
 }

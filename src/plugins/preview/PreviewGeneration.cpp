@@ -1,6 +1,7 @@
 #include "PreviewGeneration.h"
 
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageWrapper.h"
 #include "model/TDBezierPath.h"
 #include "model/TDGraphic.h"
@@ -86,12 +87,12 @@ void drawInto(PreviewRequest *request, TDDocument &document, const Rect &area, b
 std::unique_ptr<TDDocument> loadWithinBudget(PreviewRequest *request, const QString &url,
                                              const QString &contentType, const std::shared_ptr<WorkBudget> &budget)
 {
-    QString error;
-    auto document = PreviewGeneration::loadDocument(url, contentType, budget, &error);
-    if (!document) {
-        reportFailure(request, error);
+    auto loaded = PreviewGeneration::loadDocument(url, contentType, budget);
+    if (!loaded) {
+        reportFailure(request, loaded.message());
         return nullptr;
     }
+    std::unique_ptr<TDDocument> document = std::move(*loaded);
     if (budget->exhausted() || !PreviewGeneration::chargePathElements(*document, *budget)) {
         reportFailure(request, overBudget(*budget));
         return nullptr;
@@ -118,9 +119,9 @@ void PreviewGeneration::registerEffectFilters()
     });
 }
 
-std::unique_ptr<TDDocument> PreviewGeneration::loadDocument(const QString &url, const QString &contentType,
-                                                            const std::shared_ptr<WorkBudget> &budget,
-                                                            QString *error)
+Outcome<std::unique_ptr<TDDocument>> PreviewGeneration::loadDocument(const QString &url,
+                                                                     const QString &contentType,
+                                                                     const std::shared_ptr<WorkBudget> &budget)
 {
     // Older packages keep their drawing as YAML; the YAML reader is part of
     // the runtime services linked into this module, so there is nothing
@@ -129,24 +130,16 @@ std::unique_ptr<TDDocument> PreviewGeneration::loadDocument(const QString &url, 
     auto document = std::make_unique<TDDocument>();
     document->setWorkBudget(budget);
     const QUrl location(url);
-    if (!location.isLocalFile()) {
-        *error = QStringLiteral("“%1” is not a file.").arg(url);
-        return nullptr;
-    }
+    if (!location.isLocalFile())
+        return Failure{FailureCode::NotFound, QStringLiteral("“%1” is not a file.").arg(url)};
     const QString path = QFileInfo(location.toLocalFile()).canonicalFilePath();
-    if (path.isEmpty()) {
-        *error = QStringLiteral("“%1” does not exist.").arg(location.toLocalFile());
-        return nullptr;
-    }
+    if (path.isEmpty())
+        return Failure{FailureCode::NotFound, QStringLiteral("“%1” does not exist.").arg(location.toLocalFile())};
     const auto wrapper = TDPackageWrapper::read(path);
-    if (!wrapper) {
-        *error = wrapper.message();
-        return nullptr;
-    }
-    if (const auto loaded = document->loadFileWrapperRepresentation(*wrapper, contentType); !loaded) {
-        *error = loaded.message();
-        return nullptr;
-    }
+    if (!wrapper)
+        return wrapper.failure();
+    if (const auto loaded = document->loadFileWrapperRepresentation(*wrapper, contentType); !loaded)
+        return loaded.failure();
     return document;
 }
 
@@ -238,7 +231,7 @@ void PreviewGeneration::generateThumbnail(PreviewRequest *request, const QString
     const auto document = loadWithinBudget(request, url, contentType, budget);
     if (!document)
         return;
-    const Rect b = TDDocument::drawingBoundsForGraphics(document->graphics());
+    const Rect b = TDGraphicsRendering::drawingBoundsForGraphics(document->graphics());
     if (b.isEmpty()) {
         reportFailure(request, QStringLiteral("The drawing is empty."));
         return;

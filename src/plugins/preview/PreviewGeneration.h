@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Outcome.h"
 #include "platform/PluginInterface.h"
 
 #include <QString>
@@ -29,9 +30,9 @@ public:
     static void registerEffectFilters();
     // The document at `url` (a file URL) read as `contentType` ("Scrivane
     // Document", "Verdane Document" or the type identifier) within
-    // `budget`, or nothing with a message.
-    static std::unique_ptr<TDDocument> loadDocument(const QString &url, const QString &contentType,
-                                                    const std::shared_ptr<WorkBudget> &budget, QString *error);
+    // `budget`; NotFound when it is no file, else the reader's failure.
+    static Outcome<std::unique_ptr<TDDocument>> loadDocument(const QString &url, const QString &contentType,
+                                                             const std::shared_ptr<WorkBudget> &budget);
     // Charges the budget with the path elements of all graphics (hidden
     // ones too: their bounds frame a thumbnail), counting those charged
     // while the drawing was read; false (with the budget's reason) when

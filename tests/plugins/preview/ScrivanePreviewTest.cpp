@@ -4,6 +4,7 @@
 
 #include "PreviewTestSupport.h"
 
+#include "document/TDGraphicsRendering.h"
 #include "platform/PluginModule.h"
 #include "platform/PluginUUID.h"
 #include "platform/PreviewImageRequest.h"
@@ -101,7 +102,7 @@ TEST(ScrivanePreview, PreviewIsTheWholePaperWithOnlyVisibleLayersDrawn)
 TEST(ScrivanePreview, ThumbnailIsTheAreaTheGraphicsCoverScaledToFit)
 {
     const auto document = cornerDocument(false);
-    const Rect bounds = TDDocument::drawingBoundsForGraphics(document->graphics());
+    const Rect bounds = TDGraphicsRendering::drawingBoundsForGraphics(document->graphics());
     EXPECT_NEAR(bounds.width(), CornerRect.width(), 1);
     EXPECT_NEAR(bounds.height(), CornerRect.height(), 1);
 

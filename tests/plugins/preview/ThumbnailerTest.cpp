@@ -6,6 +6,7 @@
 
 #include "TestEnvironment.h"
 
+#include "document/TDPageSetup.h"
 #include "model/TDAttributedText.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
@@ -214,9 +215,9 @@ TEST(Thumbnailer, ImagesStayWithinTheLargestSide)
     // A long strip of paper: at one pixel a point the preview would be
     // 20,000 pixels wide.
     const auto document = cornerDocument(false);
-    document->setSizeInPages(false);
-    document->setWidth(20000);
-    document->setHeight(1000);
+    TDPageSetup(*document).setSizeInPages(false);
+    TDPageSetup(*document).setWidth(20000);
+    TDPageSetup(*document).setHeight(1000);
     const QString package = save(*document);
     const QString output = outputPath(QStringLiteral("strip.png"));
     const HostRun run = thumbnailer({QStringLiteral("--preview"), package, output});

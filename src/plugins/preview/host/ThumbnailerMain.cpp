@@ -9,6 +9,7 @@
 // refuses what would pass it; past that budget's time with some room to
 // spare, the run is stopped outright.
 
+#include "platform/Outcome.h"
 #include "platform/PluginInterface.h"
 #include "platform/PluginModule.h"
 #include "platform/PluginUUID.h"
@@ -82,14 +83,12 @@ QString inputUrl(const QString &input)
 // makes again, and the flush would cost more than the drawing.  Written
 // with the system's calls: Qt's temporary files would fault in more of
 // Qt's code than this process otherwise runs.
-bool writeWhole(const QByteArray &path, const QByteArray &bytes, QString *error)
+Outcome<void> writeWhole(const QByteArray &path, const QByteArray &bytes)
 {
     QByteArray temporary = path + QByteArrayLiteral(".XXXXXX");
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return Failure{FailureCode::Unwritable, QString::fromLocal8Bit(std::strerror(errno))};
     int failure = 0;
     for (qsizetype at = 0; at < bytes.size() && failure == 0;) {
         const ssize_t written = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
@@ -107,10 +106,9 @@ bool writeWhole(const QByteArray &path, const QByteArray &bytes, QString *error)
         failure = errno;
     if (failure != 0) {
         ::unlink(temporary.constData());
-        *error = QString::fromLocal8Bit(std::strerror(failure));
-        return false;
+        return Failure{FailureCode::Unwritable, QString::fromLocal8Bit(std::strerror(failure))};
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -193,8 +191,7 @@ int main(int argc, char **argv)
     const QByteArray png = request.pngData();
     if (png.isEmpty())
         return fail(QStringLiteral("the image could not be encoded as PNG"));
-    QString writeError;
-    if (!writeWhole(QFile::encodeName(output), png, &writeError))
-        return fail(QStringLiteral("cannot write “%1”: %2").arg(output, writeError));
+    if (const auto written = writeWhole(QFile::encodeName(output), png); !written)
+        return fail(QStringLiteral("cannot write “%1”: %2").arg(output, written.message()));
     return 0;
 }

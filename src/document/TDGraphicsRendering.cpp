@@ -1,3 +1,5 @@
+#include "document/TDGraphicsRendering.h"
+
 #include "document/TDDocument.h"
 #include "document/TDImageExport.h"
 #include "document/TDRenderingView.h"
@@ -53,7 +55,7 @@ TDDocument *documentOf(const TDGraphicArray &graphics)
 }
 } // namespace
 
-Rect TDDocument::drawingBoundsForGraphics(const TDGraphicArray &graphics)
+Rect TDGraphicsRendering::drawingBoundsForGraphics(const TDGraphicArray &graphics)
 {
     if (graphics.empty())
         return Rect();
@@ -63,8 +65,8 @@ Rect TDDocument::drawingBoundsForGraphics(const TDGraphicArray &graphics)
     return bounds;
 }
 
-QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque,
-                                    const Rect &bounds)
+QImage TDGraphicsRendering::imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque,
+                                             const Rect &bounds)
 {
     if (bounds.isEmpty() || !std::isfinite(scale) || !(scale > 0))
         return QImage();
@@ -100,70 +102,65 @@ QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics, float scale,
     return image;
 }
 
-QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque)
+QImage TDGraphicsRendering::imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque)
 {
     return imageForGraphics(graphics, scale, opaque, drawingBoundsForGraphics(graphics));
 }
 
-QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics)
+QImage TDGraphicsRendering::imageForGraphics(const TDGraphicArray &graphics)
 {
     return imageForGraphics(graphics, 1, false);
 }
 
-QImage TDDocument::imageOfGraphics(const TDGraphicArray &graphics, float scale, const Rect &area)
-{
-    return imageForGraphics(graphics, scale, false, area);
-}
-
-QByteArray TDDocument::TIFFRepresentationForGraphics(const TDGraphicArray &graphics)
+QByteArray TDGraphicsRendering::TIFFRepresentationForGraphics(const TDGraphicArray &graphics)
 {
     return TDImageExport::TIFFData(imageForGraphics(graphics));
 }
 
-QByteArray TDDocument::PNGRepresentationForGraphics(const TDGraphicArray &graphics)
+QByteArray TDGraphicsRendering::PNGRepresentationForGraphics(const TDGraphicArray &graphics)
 {
     return TDImageExport::PNGData(imageForGraphics(graphics));
 }
 
-QByteArray TDDocument::JPEGRepresentationForGraphics(const TDGraphicArray &graphics)
+QByteArray TDGraphicsRendering::JPEGRepresentationForGraphics(const TDGraphicArray &graphics)
 {
     return TDImageExport::JPEGData(imageForGraphics(graphics));
 }
 
-QByteArray TDDocument::BMPRepresentationForGraphics(const TDGraphicArray &graphics)
+QByteArray TDGraphicsRendering::BMPRepresentationForGraphics(const TDGraphicArray &graphics)
 {
     return TDImageExport::BMPData(imageForGraphics(graphics));
 }
 
-QByteArray TDDocument::PDFRepresentationForGraphics(const TDGraphicArray &graphics, bool opaque,
-                                                    const Rect &bounds)
+QByteArray TDGraphicsRendering::PDFRepresentationForGraphics(const TDGraphicArray &graphics, bool opaque,
+                                                             const Rect &bounds)
 {
     const auto view = TDRenderingView::renderViewWithBounds(bounds, graphics, documentOf(graphics));
     view->setTransparent(!opaque);
     return view->PDFRepresentation();
 }
 
-QByteArray TDDocument::PDFRepresentationForGraphics(const TDGraphicArray &graphics)
+QByteArray TDGraphicsRendering::PDFRepresentationForGraphics(const TDGraphicArray &graphics)
 {
     return PDFRepresentationForGraphics(graphics, false, drawingBoundsForGraphics(graphics));
 }
 
-QByteArray TDDocument::EPSRepresentationForGraphics(const TDGraphicArray &graphics, bool opaque,
-                                                    const Rect &bounds)
+QByteArray TDGraphicsRendering::EPSRepresentationForGraphics(const TDGraphicArray &graphics, bool opaque,
+                                                             const Rect &bounds)
 {
     const auto view = TDRenderingView::renderViewWithBounds(bounds, graphics, documentOf(graphics));
     view->setTransparent(!opaque);
     return view->EPSRepresentation();
 }
 
-QByteArray TDDocument::EPSRepresentationForGraphics(const TDGraphicArray &graphics)
+QByteArray TDGraphicsRendering::EPSRepresentationForGraphics(const TDGraphicArray &graphics)
 {
     return EPSRepresentationForGraphics(graphics, false, drawingBoundsForGraphics(graphics));
 }
 
 QImage renderGraphicsToImage(const TDGraphicArray &graphics, float scale, bool opaque, const Rect &bounds)
 {
-    return TDDocument::imageForGraphics(graphics, scale, opaque, bounds);
+    return TDGraphicsRendering::imageForGraphics(graphics, scale, opaque, bounds);
 }
 
 } // namespace scrivane

@@ -1,5 +1,7 @@
-#include "document/TDDocument.h"
+#include "document/TDDocumentExport.h"
 
+#include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDPackageFileSystem.h"
 #include "document/TDSvgExport.h"
 #include "model/TDLayer.h"
@@ -19,7 +21,7 @@ SvgScope svgScope(const TDDocument &document, bool selectionOnly)
 {
     if (selectionOnly) {
         TDGraphicArray selection = document.sortedSelectedGraphics();
-        const Rect bounds = TDDocument::drawingBoundsForGraphics(selection);
+        const Rect bounds = TDGraphicsRendering::drawingBoundsForGraphics(selection);
         return {std::move(selection), bounds};
     }
     const Rect paper = document.paperBounds();
@@ -28,24 +30,24 @@ SvgScope svgScope(const TDDocument &document, bool selectionOnly)
 
 } // namespace
 
-QByteArray TDDocument::SVGRepresentationFromSelection(bool selectionOnly, bool opaque) const
+QByteArray TDDocumentExport::SVGRepresentationFromSelection(bool selectionOnly, bool opaque) const
 {
-    const SvgScope scope = svgScope(*this, selectionOnly);
+    const SvgScope scope = svgScope(m_document, selectionOnly);
     TDSvgExport svg;
     return svg.build(scope.graphics, scope.viewBox, opaque);
 }
 
-Outcome<void> TDDocument::writeSVGRepresentationToFile(const QString &path, bool selectionOnly, bool opaque,
-                                                       int dpi)
+Outcome<void> TDDocumentExport::writeSVGRepresentationToFile(const QString &path, bool selectionOnly,
+                                                             bool opaque, int dpi) const
 {
-    const SvgScope scope = svgScope(*this, selectionOnly);
+    const SvgScope scope = svgScope(m_document, selectionOnly);
     if (scope.graphics.empty())
         return Failure{FailureCode::Refused, QStringLiteral("There is nothing to export.")};
     TDSvgExport svg;
     svg.setPictureResolution(float(std::max(dpi, 1)) / 72.0f);
     const QByteArray document = svg.build(scope.graphics, scope.viewBox, opaque);
     QString error;
-    if (!svg.write(path, document, fileSystem(), &error))
+    if (!svg.write(path, document, m_document.fileSystem(), &error))
         return Failure{FailureCode::Unwritable, error};
     return {};
 }

@@ -1,21 +1,25 @@
+#include "model/TDStrokePressure.h"
+
 #include "model/TDStrokeStyle.h"
 
 namespace scrivane {
 
-void TDStrokeStyle::setPressureArray(const std::vector<Point> &points)
+TDStrokePressure::~TDStrokePressure() = default;
+
+void TDStrokePressure::setPressureArray(const std::vector<Point> &points)
 {
-    willChange();
+    m_owner.willChange();
     // The old points are a value of their own: later edits of the curve do
     // not reach what undo gives back.
-    registerUndo(true, QStringLiteral("setPressureArray"),
-                 [old = pressureArray()](TDStrokeStyle &s) { s.setPressureArray(old); });
+    m_owner.registerUndo(true, QStringLiteral("setPressureArray"),
+                         [old = pressureArray()](TDStrokeStyle &s) { s.pressure().setPressureArray(old); });
     // The shared flat points (handed over by a copy or a read) stay shared.
     setPressureArrayQuiet(points);
     updatePressureCache();
-    didChange();
+    m_owner.didChange();
 }
 
-void TDStrokeStyle::setPressureArrayQuiet(const std::vector<Point> &points)
+void TDStrokePressure::setPressureArrayQuiet(const std::vector<Point> &points)
 {
     m_flatPressure = &points == &TDPressureCurve::flatPoints();
     if (m_flatPressure)
@@ -24,36 +28,35 @@ void TDStrokeStyle::setPressureArrayQuiet(const std::vector<Point> &points)
         m_pressurePoints = points;
 }
 
-void TDStrokeStyle::setSimplifyPressureArray(std::vector<Point> points)
+void TDStrokePressure::setSimplifyPressureArray(std::vector<Point> points)
 {
     TDPressureCurve::sortPoints(points);
     TDPressureCurve::removeRedundantPoints(points);
     setPressureArray(points);
 }
 
-void TDStrokeStyle::setUsesPressure(bool on)
+void TDStrokePressure::setUsesPressure(bool on)
 {
     if (on == m_usesPressure)
         return;
-    willChange();
-    registerUndo(true, QStringLiteral("setUsesPressure"), [old = m_usesPressure](TDStrokeStyle &s) {
-        s.setUsesPressure(old);
-    });
+    m_owner.willChange();
+    m_owner.registerUndo(true, QStringLiteral("setUsesPressure"),
+                         [old = m_usesPressure](TDStrokeStyle &s) { s.pressure().setUsesPressure(old); });
     m_usesPressure = on;
     if (on)
         m_pressureTableStale = true;
-    changedGeometry();
-    didChange();
+    m_owner.changedGeometry();
+    m_owner.didChange();
 }
 
-void TDStrokeStyle::updatePressureCache()
+void TDStrokePressure::updatePressureCache()
 {
     TDPressureCurve::sortPoints(m_pressurePoints);
     m_pressureTableStale = true;
-    changedGeometry();
+    m_owner.changedGeometry();
 }
 
-const std::array<float, TDPressureCurve::TableSize> *TDStrokeStyle::pressureTable() const
+const std::array<float, TDPressureCurve::TableSize> *TDStrokePressure::pressureTable() const
 {
     if (m_pressureTableStale) {
         std::vector<Point> points = pressureArray();
@@ -65,18 +68,13 @@ const std::array<float, TDPressureCurve::TableSize> *TDStrokeStyle::pressureTabl
     return m_pressureTable.get();
 }
 
-float TDStrokeStyle::pressureAt(float position) const
-{
-    return m_usesPressure ? myPressureAt(position) : 1.0f;
-}
-
-float TDStrokeStyle::myPressureAt(float position) const
+float TDStrokePressure::myPressureAt(float position) const
 {
     const auto *table = pressureTable();
     return table ? TDPressureCurve::read(*table, position) : 1.0f;
 }
 
-float TDStrokeStyle::pressureGradientAt(float position) const
+float TDStrokePressure::pressureGradientAt(float position) const
 {
     const auto *table = m_usesPressure ? pressureTable() : nullptr;
     return table ? TDPressureCurve::slope(*table, position) : 0.0f;

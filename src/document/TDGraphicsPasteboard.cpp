@@ -1,9 +1,11 @@
-#include "document/TDDocument.h"
+#include "document/TDGraphicsPasteboard.h"
 
 #include "document/TDGlobalImageStore.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDImageExport.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
+#include "model/TDImageStore.h"
 #include "model/TDModelArchiving.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -64,7 +66,7 @@ void collectTree(const TDGraphicPtr &graphic, std::vector<const TDGraphic *> &in
 
 } // namespace
 
-QStringList TDDocument::pasteboardTypes()
+QStringList TDGraphicsPasteboard::pasteboardTypes()
 {
     // PNG is what most programs on the desktop take for pictures.  Other
     // programs can send the graphics back for editing only while this one
@@ -76,7 +78,7 @@ QStringList TDDocument::pasteboardTypes()
     return types;
 }
 
-bool TDDocument::copy(const TDGraphicArray &graphics, Pasteboard &pasteboard)
+bool TDGraphicsPasteboard::copy(const TDGraphicArray &graphics, Pasteboard &pasteboard)
 {
     PropertyList::Array archived;
     for (const auto &graphic : graphics)
@@ -91,7 +93,7 @@ bool TDDocument::copy(const TDGraphicArray &graphics, Pasteboard &pasteboard)
         qWarning().noquote() << QStringLiteral("The graphics could not be copied: %1").arg(error);
         return false;
     }
-    pasteboard.declareTypes(pasteboardTypes(), &TDDocument::pasteboardProvideDataForType);
+    pasteboard.declareTypes(pasteboardTypes(), &TDGraphicsPasteboard::pasteboardProvideDataForType);
     pasteboard.setData(*data, Pasteboard::GraphicsType);
 
     const QStringList keys = imageKeysOf(graphics);
@@ -106,7 +108,7 @@ bool TDDocument::copy(const TDGraphicArray &graphics, Pasteboard &pasteboard)
     return true;
 }
 
-void TDDocument::pasteboardProvideDataForType(Pasteboard &pasteboard, const QString &type)
+void TDGraphicsPasteboard::pasteboardProvideDataForType(Pasteboard &pasteboard, const QString &type)
 {
     const bool tiff = type == Pasteboard::TIFFType;
     const bool png = type == Pasteboard::PNGType;
@@ -121,7 +123,7 @@ void TDDocument::pasteboardProvideDataForType(Pasteboard &pasteboard, const QStr
     if (graphics.empty())
         return;
     if (pdf) {
-        pasteboard.setData(PDFRepresentationForGraphics(graphics), type);
+        pasteboard.setData(TDGraphicsRendering::PDFRepresentationForGraphics(graphics), type);
         return;
     }
     if (link) {
@@ -130,13 +132,13 @@ void TDDocument::pasteboardProvideDataForType(Pasteboard &pasteboard, const QStr
         return;
     }
     const bool opaque = UserDefaults::standard().boolean(QStringLiteral("copy opaque background"));
-    const QImage image = imageForGraphics(graphics, 1, opaque);
+    const QImage image = TDGraphicsRendering::imageForGraphics(graphics, 1, opaque);
     if (image.isNull())
         return;
     pasteboard.setData(tiff ? TDImageExport::TIFFData(image) : TDImageExport::PNGData(image), type);
 }
 
-TDGraphicArray TDDocument::graphicsWithArchivedData(const QByteArray &data)
+TDGraphicArray TDGraphicsPasteboard::graphicsWithArchivedData(const QByteArray &data)
 {
     TDModelArchiving::registerClasses();
     QString error;
@@ -169,6 +171,32 @@ TDGraphicArray TDDocument::graphicsWithArchivedData(const QByteArray &data)
         graphics.push_back(graphic);
     }
     return graphics;
+}
+
+std::optional<QByteArray> TDGraphicsPasteboard::linkDataForGraphics(const TDGraphicArray &graphics)
+{
+    PropertyList::Array archived;
+    for (const auto &graphic : graphics)
+        if (graphic)
+            archived.emplace_back(graphic);
+    if (archived.empty())
+        return std::nullopt;
+    std::optional<QByteArray> archive;
+    {
+        // Image fills carry their images, not keys into this process's
+        // store; the flag is reset however the archiving ends.
+        const TDImageStore::SaveImageDataScope withImages;
+        QString error;
+        archive = KeyedArchiver::archivedData(PropertyList(std::move(archived)), PropertyList::Format::Binary,
+                                              &error);
+        if (!archive)
+            qWarning().noquote()
+                << QStringLiteral("The graphics could not be archived for the link: %1").arg(error);
+    }
+    if (!archive)
+        return std::nullopt;
+    return LinkService::linkDataWithServerName(LinkService::ScrivaneServerName, *archive)
+        .toData(PropertyList::Format::Binary);
 }
 
 } // namespace scrivane

@@ -1,16 +1,17 @@
-#include "document/TDDocument.h"
+#include "document/TDDocumentBrushes.h"
 
+#include "document/TDDocument.h"
 #include "model/TDBrushLibrary.h"
 #include "platform/ArchivedColor.h"
 #include "platform/KeyedUnarchiver.h"
 
 namespace scrivane {
 
-Outcome<TDBrushDocument> TDDocument::readBrushDocument(const QString &path)
+Outcome<TDBrushDocument> TDDocumentBrushes::readBrushDocument(const QString &path)
 {
     // The document lives as long as a brush uses its graphics.
     auto document = std::make_shared<TDDocument>();
-    if (auto read = document->readFromFile(path, ScrivaneType); !read)
+    if (auto read = document->readFromFile(path, TDDocument::ScrivaneType); !read)
         return read.failure();
     TDBrushDocument brush;
     brush.paperBounds = document->paperBounds();
@@ -29,10 +30,10 @@ Outcome<TDBrushDocument> TDDocument::readBrushDocument(const QString &path)
     return brush;
 }
 
-void TDDocument::registerBrushDocumentReader()
+void TDDocumentBrushes::registerBrushDocumentReader()
 {
     static const bool registered = [] {
-        TDBrushLibrary::setDocumentReader(&TDDocument::readBrushDocument);
+        TDBrushLibrary::setDocumentReader(&TDDocumentBrushes::readBrushDocument);
         return true;
     }();
     (void)registered;

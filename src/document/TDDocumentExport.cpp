@@ -1,4 +1,7 @@
+#include "document/TDDocumentExport.h"
+
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "document/TDImageExport.h"
 #include "document/TDRenderingView.h"
 #include "model/TDApplicationServices.h"
@@ -11,7 +14,7 @@
 
 namespace scrivane {
 
-const std::vector<TDDocument::ExportFormat> &TDDocument::exportFormats()
+const std::vector<TDDocumentExport::ExportFormat> &TDDocumentExport::exportFormats()
 {
     static const std::vector<ExportFormat> formats = {
         {ExportFileFormat::Bmp, QStringLiteral("BMP"), {QStringLiteral("bmp")}, true, false},
@@ -35,7 +38,7 @@ const std::vector<TDDocument::ExportFormat> &TDDocument::exportFormats()
     return formats;
 }
 
-const TDDocument::ExportFormat *TDDocument::exportFormatFor(ExportFileFormat format)
+const TDDocumentExport::ExportFormat *TDDocumentExport::exportFormatFor(ExportFileFormat format)
 {
     const auto &formats = exportFormats();
     const auto it = std::find_if(formats.begin(), formats.end(),
@@ -43,14 +46,14 @@ const TDDocument::ExportFormat *TDDocument::exportFormatFor(ExportFileFormat for
     return it == formats.end() ? nullptr : &*it;
 }
 
-TDGraphicArray TDDocument::exportGraphics(bool documentScope) const
+TDGraphicArray TDDocumentExport::exportGraphics(bool documentScope) const
 {
-    return documentScope ? visibleGraphics() : sortedSelectedGraphics();
+    return documentScope ? m_document.visibleGraphics() : m_document.sortedSelectedGraphics();
 }
 
-QStringList TDDocument::exportFormat()
+QStringList TDDocumentExport::exportFormat() const
 {
-    TDAppDelegateInterface *delegate = services().appDelegate;
+    TDAppDelegateInterface *delegate = m_document.services().appDelegate;
     if (!delegate)
         return {};
     const ExportFormat *format = exportFormatFor(delegate->exportFormat());
@@ -59,8 +62,8 @@ QStringList TDDocument::exportFormat()
     delegate->enableResolution(format->resolution);
     delegate->enableTransparent(format->transparency);
     const TDGraphicArray graphics = exportGraphics(delegate->exportDocumentBounds() != 0);
-    const bool containsImage =
-        std::any_of(graphics.begin(), graphics.end(), [](const TDGraphicPtr &g) { return g->containsImage(); });
+    const bool containsImage = std::any_of(graphics.begin(), graphics.end(),
+                                           [](const TDGraphicPtr &g) { return g->containsImage(); });
     delegate->setExportFormatTitle(ExportFileFormat::Svg,
                                    containsImage ? QStringLiteral("SVG Folder") : QStringLiteral("SVG"));
     // An SVG with images is a folder: any name.
@@ -69,8 +72,8 @@ QStringList TDDocument::exportFormat()
     return format->extensions;
 }
 
-Outcome<QByteArray> TDDocument::exportData(ExportFileFormat kind, int dpi, bool transparent,
-                                           bool documentScope) const
+Outcome<QByteArray> TDDocumentExport::exportData(ExportFileFormat kind, int dpi, bool transparent,
+                                                 bool documentScope) const
 {
     const ExportFormat *format = exportFormatFor(kind);
     if (!format || kind == ExportFileFormat::Svg)
@@ -82,8 +85,10 @@ Outcome<QByteArray> TDDocument::exportData(ExportFileFormat kind, int dpi, bool 
     QByteArray data;
     if (format->resolution) {
         const float scale = float(dpi) / 72.0f;
-        const QImage image = documentScope ? imageForGraphics(graphics, scale, !transparent, paperBounds())
-                                           : imageForGraphics(graphics, scale, !transparent);
+        const QImage image = documentScope
+                                 ? TDGraphicsRendering::imageForGraphics(graphics, scale, !transparent,
+                                                                         m_document.paperBounds())
+                                 : TDGraphicsRendering::imageForGraphics(graphics, scale, !transparent);
         const double factor = 72.0 / double(dpi);
         switch (kind) {
         case ExportFileFormat::Bmp:
@@ -105,17 +110,19 @@ Outcome<QByteArray> TDDocument::exportData(ExportFileFormat kind, int dpi, bool 
             break;
         }
     } else {
-        const Rect bounds = documentScope ? paperBounds() : drawingBoundsForGraphics(graphics);
-        data = kind == ExportFileFormat::Eps ? EPSRepresentationForGraphics(graphics, !transparent, bounds)
-                                             : PDFRepresentationForGraphics(graphics, !transparent, bounds);
+        const Rect bounds = documentScope ? m_document.paperBounds()
+                                          : TDGraphicsRendering::drawingBoundsForGraphics(graphics);
+        data = kind == ExportFileFormat::Eps
+                   ? TDGraphicsRendering::EPSRepresentationForGraphics(graphics, !transparent, bounds)
+                   : TDGraphicsRendering::PDFRepresentationForGraphics(graphics, !transparent, bounds);
     }
     if (data.isEmpty())
         return Failure{FailureCode::Refused, QStringLiteral("There is nothing to export in this format.")};
     return data;
 }
 
-Outcome<void> TDDocument::exportToFile(const QString &path, ExportFileFormat format, int dpi, bool transparent,
-                                       bool documentScope)
+Outcome<void> TDDocumentExport::exportToFile(const QString &path, ExportFileFormat format, int dpi,
+                                             bool transparent, bool documentScope) const
 {
     if (format == ExportFileFormat::Svg)
         return writeSVGRepresentationToFile(path, !documentScope, !transparent, dpi);
@@ -123,11 +130,12 @@ Outcome<void> TDDocument::exportToFile(const QString &path, ExportFileFormat for
         // PDF and EPS go into the file as they are made: a large drawing's
         // file is never held whole beside the drawing.
         const TDGraphicArray graphics = exportGraphics(documentScope);
-        const Rect bounds = documentScope ? paperBounds() : drawingBoundsForGraphics(graphics);
+        const Rect bounds = documentScope ? m_document.paperBounds()
+                                          : TDGraphicsRendering::drawingBoundsForGraphics(graphics);
         if (bounds.isEmpty())
             return Failure{FailureCode::Refused,
                            QStringLiteral("There is nothing to export in this format.")};
-        TDRenderingView view(bounds, graphics, this);
+        TDRenderingView view(bounds, graphics, &m_document);
         view.setTransparent(transparent);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) ||
@@ -150,11 +158,11 @@ Outcome<void> TDDocument::exportToFile(const QString &path, ExportFileFormat for
     return {};
 }
 
-Outcome<void> TDDocument::exportPanelDidEnd(const QString &path, bool accepted)
+Outcome<void> TDDocumentExport::exportPanelDidEnd(const QString &path, bool accepted) const
 {
     if (!accepted)
         return Failure{FailureCode::Cancelled, QString()};
-    TDAppDelegateInterface *delegate = services().appDelegate;
+    TDAppDelegateInterface *delegate = m_document.services().appDelegate;
     if (!delegate)
         return Failure{FailureCode::Failed, QStringLiteral("The export settings could not be read.")};
     return exportToFile(path, delegate->exportFormat(), delegate->exportDPI(), delegate->exportTransparent(),

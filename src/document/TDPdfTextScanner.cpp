@@ -1,4 +1,4 @@
-#include "document/TDPdfPageScanner.h"
+#include "document/TDPdfTextScanner.h"
 
 #include "document/TDPdfObjects.h"
 #include "model/TDAttributedText.h"
@@ -18,8 +18,7 @@
 #include <utility>
 #include <vector>
 
-// Text becomes text boxes that show their characters where the PDF puts
-// its glyphs.  The characters are laid out again by the text system in an
+// The characters of a text box are laid out again by the text system in an
 // installed font, so each one carries the letter spacing that makes its
 // advance the PDF's: the next glyph then stands where the PDF says, words
 // shown one by one join their line, and a gap the width of a space between
@@ -114,49 +113,49 @@ template <typename Character> std::vector<double> shownSpacing(const std::vector
 
 // --- Text state -----------------------------------------------------------------------------------------
 
-void TDPdfPageScanner::opBeginText(Operands &)
+void TDPdfTextScanner::opBeginText(Operands &)
 {
     state().textMatrix = Matrix();
     state().textLineMatrix = Matrix();
 }
 
-void TDPdfPageScanner::opEndText(Operands &)
+void TDPdfTextScanner::opEndText(Operands &)
 {
     clipByText();
 }
 
-void TDPdfPageScanner::opLeading(Operands &o)
+void TDPdfTextScanner::opLeading(Operands &o)
 {
     state().leading = float(o[0].number().value_or(0));
 }
 
-void TDPdfPageScanner::opCharSpacing(Operands &o)
+void TDPdfTextScanner::opCharSpacing(Operands &o)
 {
     state().charSpacing = std::clamp(o[0].number().value_or(0), -1e6, 1e6);
 }
 
-void TDPdfPageScanner::opWordSpacing(Operands &o)
+void TDPdfTextScanner::opWordSpacing(Operands &o)
 {
     state().wordSpacing = std::clamp(o[0].number().value_or(0), -1e6, 1e6);
 }
 
-void TDPdfPageScanner::opHorizontalScale(Operands &o)
+void TDPdfTextScanner::opHorizontalScale(Operands &o)
 {
     state().horizontalScale = std::clamp(o[0].number().value_or(100), -1e6, 1e6) / 100;
 }
 
-void TDPdfPageScanner::opRise(Operands &o)
+void TDPdfTextScanner::opRise(Operands &o)
 {
     state().rise = std::clamp(o[0].number().value_or(0), -1e6, 1e6);
 }
 
-void TDPdfPageScanner::opRenderMode(Operands &o)
+void TDPdfTextScanner::opRenderMode(Operands &o)
 {
     const int mode = int(o[0].number().value_or(0));
     state().renderMode = mode >= 0 && mode <= 7 ? mode : 0;
 }
 
-void TDPdfPageScanner::moveLine(double tx, double ty)
+void TDPdfTextScanner::moveLine(double tx, double ty)
 {
     const Matrix moved = Matrix{1, 0, 0, 1, tx, ty}.then(state().textLineMatrix);
     if (!moved.isFinite())
@@ -165,39 +164,38 @@ void TDPdfPageScanner::moveLine(double tx, double ty)
     state().textMatrix = moved;
 }
 
-void TDPdfPageScanner::opMoveText(Operands &o)
+void TDPdfTextScanner::opMoveText(Operands &o)
 {
     moveLine(o[0].number().value_or(0), o[1].number().value_or(0));
 }
 
-void TDPdfPageScanner::opMoveTextLeading(Operands &o)
+void TDPdfTextScanner::opMoveTextLeading(Operands &o)
 {
     const double ty = o[1].number().value_or(0);
     state().leading = float(-ty);
     moveLine(o[0].number().value_or(0), ty);
 }
 
-void TDPdfPageScanner::opNextLine(Operands &)
+void TDPdfTextScanner::opNextLine(Operands &)
 {
     moveLine(0, -double(state().leading));
 }
 
-void TDPdfPageScanner::opTextMatrix(Operands &o)
+void TDPdfTextScanner::opTextMatrix(Operands &o)
 {
-    const Matrix m{o[0].number().value_or(0), o[1].number().value_or(0),
-                   o[2].number().value_or(0), o[3].number().value_or(0),
-                   o[4].number().value_or(0), o[5].number().value_or(0)};
+    const Matrix m{o[0].number().value_or(0), o[1].number().value_or(0), o[2].number().value_or(0),
+                   o[3].number().value_or(0), o[4].number().value_or(0), o[5].number().value_or(0)};
     if (!m.isFinite())
         return;
     state().textMatrix = m;
     state().textLineMatrix = m;
 }
 
-void TDPdfPageScanner::opFont(Operands &o)
+void TDPdfTextScanner::opFont(Operands &o)
 {
-    QPDFObjectHandle font = resource("/Font", o[0].name());
+    QPDFObjectHandle font = m_scanner.resource("/Font", o[0].name());
     if (!font.isDictionary()) {
-        note(QStringLiteral("A font that is not among the resources was skipped."));
+        m_scanner.note(QStringLiteral("A font that is not among the resources was skipped."));
         return;
     }
     const QPDFObjGen id = font.getObjGen();
@@ -211,7 +209,7 @@ void TDPdfPageScanner::opFont(Operands &o)
         if (id.getObj() != 0)
             m_fonts.emplace(id, known);
         if (known->isType3())
-            leftOut(
+            m_scanner.leftOut(
                 QStringLiteral("%1 font that draws its letters itself was replaced by an installed font."),
                 QStringLiteral(
                     "%1 fonts that draw their letters themselves were replaced by installed fonts."));
@@ -222,18 +220,18 @@ void TDPdfPageScanner::opFont(Operands &o)
 
 // --- Showing text ---------------------------------------------------------------------------------------
 
-void TDPdfPageScanner::opShowText(Operands &o)
+void TDPdfTextScanner::opShowText(Operands &o)
 {
     showText(o[0].bytes);
 }
 
-void TDPdfPageScanner::opNextLineShowText(Operands &o)
+void TDPdfTextScanner::opNextLineShowText(Operands &o)
 {
     opNextLine(o);
     showText(o[0].bytes);
 }
 
-void TDPdfPageScanner::opSpacingShowText(Operands &o)
+void TDPdfTextScanner::opSpacingShowText(Operands &o)
 {
     state().wordSpacing = std::clamp(o[0].number().value_or(0), -1e6, 1e6);
     state().charSpacing = std::clamp(o[1].number().value_or(0), -1e6, 1e6);
@@ -241,7 +239,7 @@ void TDPdfPageScanner::opSpacingShowText(Operands &o)
     showText(o[2].bytes);
 }
 
-void TDPdfPageScanner::opShowTextArray(Operands &o)
+void TDPdfTextScanner::opShowTextArray(Operands &o)
 {
     for (const Operand &item : o[0].items) {
         if (item.isString()) {
@@ -251,19 +249,19 @@ void TDPdfPageScanner::opShowTextArray(Operands &o)
             const State &s = state();
             advanceText(-*adjustment / 1000 * s.fontSize * s.horizontalScale);
         }
-        if (m_stopped)
+        if (m_scanner.m_stopped)
             return;
     }
 }
 
-void TDPdfPageScanner::advanceText(double tx)
+void TDPdfTextScanner::advanceText(double tx)
 {
     const Matrix moved = Matrix{1, 0, 0, 1, tx, 0}.then(state().textMatrix);
     if (moved.isFinite())
         state().textMatrix = moved;
 }
 
-void TDPdfPageScanner::showText(const std::string &codes)
+void TDPdfTextScanner::showText(const std::string &codes)
 {
     const State &s = state();
     static const TDPdfFont none = TDPdfFont::fromDictionary(QPDFObjectHandle::newNull());
@@ -294,12 +292,12 @@ void TDPdfPageScanner::showText(const std::string &codes)
                 addGlyph(TextTarget::Clip, Paint::Clip, font, g, glyph, origin, risen, next);
         }
         advanceText(tx);
-        if (m_stopped)
+        if (m_scanner.m_stopped)
             return;
     }
 }
 
-void TDPdfPageScanner::addGlyph(TextTarget target, PendingText::Paint paint, const TDPdfFont &font,
+void TDPdfTextScanner::addGlyph(TextTarget target, PendingText::Paint paint, const TDPdfFont &font,
                                 const TDPdfFont::Glyph &g, const Matrix &glyph, Point origin, Point risen,
                                 Point next)
 {
@@ -383,12 +381,12 @@ void TDPdfPageScanner::addGlyph(TextTarget target, PendingText::Paint paint, con
     text.extent = std::max({text.extent, text.cursor, at->x + natural});
 }
 
-void TDPdfPageScanner::flushPendingText()
+void TDPdfTextScanner::flushPendingText()
 {
     flushText(TextTarget::Visible);
 }
 
-void TDPdfPageScanner::flushText(TextTarget target)
+void TDPdfTextScanner::flushText(TextTarget target)
 {
     PendingText &text = target == TextTarget::Visible ? m_text : m_clipText;
     if (!text.active)
@@ -396,7 +394,7 @@ void TDPdfPageScanner::flushText(TextTarget target)
     text.active = false;
     const TDGraphicPtr box = textBox(text);
     text.characters.clear();
-    if (!box || !countGraphic())
+    if (!box || !m_scanner.countGraphic())
         return;
     if (target == TextTarget::Clip) {
         m_clipBoxes.push_back(box);
@@ -413,8 +411,8 @@ void TDPdfPageScanner::flushText(TextTarget target)
         path->fillStyle()->setStyle(text.paint == PendingText::Paint::FillAndStroke ? TDFillStyle::ColorFill
                                                                                     : TDFillStyle::None);
         path->strokeStyle()->setStyle(TDStrokeStyle::Line);
-        const Matrix toDocument = text.style->ctm.then(m_pageToDocument);
-        applyStyle(
+        const Matrix toDocument = text.style->ctm.then(m_scanner.m_pageToDocument);
+        TDPdfPageScanner::applyStyle(
             *path, *text.style,
             std::sqrt(std::hypot(toDocument.a, toDocument.b) * std::hypot(toDocument.c, toDocument.d)));
         shown = path;
@@ -423,12 +421,12 @@ void TDPdfPageScanner::flushText(TextTarget target)
     }
     // Into the layer the text was shown in, which is the current one: the
     // text is made before anything joins a layer or a group ends.
-    m_flushing = true;
+    m_scanner.m_flushing = true;
     text.layer->children.push_back(shown);
-    m_flushing = false;
+    m_scanner.m_flushing = false;
 }
 
-TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
+TDGraphicPtr TDPdfTextScanner::textBox(const PendingText &text)
 {
     if (text.characters.empty())
         return nullptr;
@@ -498,11 +496,11 @@ TDGraphicPtr TDPdfPageScanner::textBox(const PendingText &text)
         return nullptr;
     box->setTransformation(TDGraphic::transformForBounds(Rect(0, -*baseline, width, height)));
     // Box units run down, the page's baseline frame up.
-    placeGraphic(box, Matrix{1, 0, 0, -1, 0, 0}.then(text.frame));
+    m_scanner.placeGraphic(box, Matrix{1, 0, 0, -1, 0, 0}.then(text.frame));
     return box;
 }
 
-void TDPdfPageScanner::clipByText()
+void TDPdfTextScanner::clipByText()
 {
     flushText(TextTarget::Clip);
     if (m_clipBoxes.empty())
@@ -520,12 +518,12 @@ void TDPdfPageScanner::clipByText()
     }
     const auto group = std::make_shared<TDGroup>();
     group->setClip(true);
-    importGraphic(group);
-    state().layer = newNode(group, state().layer, true);
+    m_scanner.importGraphic(group);
+    state().layer = m_scanner.newNode(group, state().layer, true);
     state().layer->textClip = true;
-    m_flushing = true;
+    m_scanner.m_flushing = true;
     state().layer->children.push_back(clipper);
-    m_flushing = false;
+    m_scanner.m_flushing = false;
 }
 
 } // namespace scrivane

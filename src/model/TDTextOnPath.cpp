@@ -1,9 +1,10 @@
-#include "model/TDStrokeStyle.h"
+#include "model/TDTextOnPath.h"
 
 #include "model/TDAttributedText.h"
 #include "model/TDBezierPath.h"
 #include "model/TDDrawProtocol.h"
 #include "model/TDGraphic.h"
+#include "model/TDStrokeStyle.h"
 #include "model/TDTextLayout.h"
 #include "platform/GlyphPainter.h"
 
@@ -15,13 +16,17 @@ namespace scrivane {
 
 // One glyph set on the path: the map from text space (y down, the glyph at
 // its place in the line) to stroke space, and its box there.
-struct TDStrokeStyle::PlacedGlyph {
+struct TDTextOnPath::PlacedGlyph {
     TDTextLayout::PlacedGlyph glyph;
     AffineTransform map;
     Rect box;
 };
 
-void TDStrokeStyle::initText()
+TDTextOnPath::TDTextOnPath(TDStrokeStyle &style) : m_owner(style) {}
+
+TDTextOnPath::~TDTextOnPath() = default;
+
+void TDTextOnPath::initText()
 {
     if (m_textStorage)
         return;
@@ -31,21 +36,21 @@ void TDStrokeStyle::initText()
     m_baseline = 0;
     QObject::connect(m_textStorage.get(), &QTextDocument::contentsChanged, m_textStorage.get(), [this] {
         if (!m_settingText) {
-            willChange();
+            m_owner.willChange();
             textDidChange();
-            didChange();
+            m_owner.didChange();
         }
     });
 }
 
-void TDStrokeStyle::textDidChange()
+void TDTextOnPath::textDidChange()
 {
     m_keptText = PropertyList();
     m_textLayoutValid = false;
-    m_cachedStrokeBounds.reset();
+    m_owner.m_cachedStrokeBounds.reset();
 }
 
-void TDStrokeStyle::setText(const QTextDocument &text)
+void TDTextOnPath::setText(const QTextDocument &text)
 {
     if (!m_textStorage)
         initText();
@@ -53,25 +58,26 @@ void TDStrokeStyle::setText(const QTextDocument &text)
         return;
     auto old = std::make_shared<QTextDocument>();
     TDAttributedText::copy(*m_textStorage, *old);
-    registerUndo(true, QStringLiteral("setText"), [old](TDStrokeStyle &s) { s.setText(*old); });
+    m_owner.registerUndo(true, QStringLiteral("setText"),
+                         [old](TDStrokeStyle &s) { s.text().setText(*old); });
     replaceText(text);
 }
 
-void TDStrokeStyle::replaceText(const QTextDocument &text)
+void TDTextOnPath::replaceText(const QTextDocument &text)
 {
     if (!m_textStorage)
         initText();
     if (&text == m_textStorage.get())
         return;
-    willChange();
+    m_owner.willChange();
     m_settingText = true;
     TDAttributedText::copy(text, *m_textStorage);
     m_settingText = false;
     textDidChange();
-    didChange();
+    m_owner.didChange();
 }
 
-void TDStrokeStyle::setText(const QString &plainText)
+void TDTextOnPath::setText(const QString &plainText)
 {
     QTextDocument text;
     TDAttributedText::prepare(text);
@@ -79,27 +85,44 @@ void TDStrokeStyle::setText(const QString &plainText)
     setText(text);
 }
 
-void TDStrokeStyle::setBaseline(float baseline)
+void TDTextOnPath::setBaseline(float baseline)
 {
     if (!std::isfinite(baseline))
         return;
-    registerUndo(true, QStringLiteral("setBaseline_n"), [old = m_baseline](TDStrokeStyle &s) { s.setBaseline(old); });
-    willChange();
+    m_owner.registerUndo(true, QStringLiteral("setBaseline_n"),
+                         [old = m_baseline](TDStrokeStyle &s) { s.text().setBaseline(old); });
+    m_owner.willChange();
     m_baseline = baseline;
-    m_cachedStrokeBounds.reset();
-    didChange();
+    m_owner.m_cachedStrokeBounds.reset();
+    m_owner.didChange();
 }
 
-void TDStrokeStyle::setTextAndLine(bool on)
+void TDTextOnPath::setTextAndLine(bool on)
 {
-    registerUndo(true, QStringLiteral("setTextAndLine_n"),
-                 [old = m_textAndLine](TDStrokeStyle &s) { s.setTextAndLine(old); });
-    willChange();
+    m_owner.registerUndo(true, QStringLiteral("setTextAndLine_n"),
+                         [old = m_textAndLine](TDStrokeStyle &s) { s.text().setTextAndLine(old); });
+    m_owner.willChange();
     m_textAndLine = on;
-    didChange();
+    m_owner.didChange();
 }
 
-const TDTextLayout &TDStrokeStyle::textLayout()
+void TDTextOnPath::keepText(const PropertyList &stored)
+{
+    if (!m_textStorage)
+        initText();
+    m_keptText = stored;
+}
+
+void TDTextOnPath::copyFrom(const TDTextOnPath &other)
+{
+    if (other.m_textStorage)
+        setText(*other.m_textStorage);
+    m_keptText = other.m_keptText;
+    setBaseline(other.m_baseline);
+    setTextAndLine(other.m_textAndLine);
+}
+
+const TDTextLayout &TDTextOnPath::textLayout()
 {
     if (!m_textLayout)
         m_textLayout = std::make_unique<TDTextLayout>();
@@ -118,8 +141,8 @@ const TDTextLayout &TDStrokeStyle::textLayout()
     return *m_textLayout;
 }
 
-std::vector<std::optional<AffineTransform>> TDStrokeStyle::mapsOnPath(TDGraphic &graphic,
-                                                                    const std::vector<TextBox> &boxes)
+std::vector<std::optional<AffineTransform>> TDTextOnPath::mapsOnPath(TDGraphic &graphic,
+                                                                     const std::vector<TextBox> &boxes)
 {
     std::vector<std::optional<AffineTransform>> maps(boxes.size());
     const std::shared_ptr<TDBezierPath> cached = graphic.cachedBezierPath();
@@ -129,7 +152,7 @@ std::vector<std::optional<AffineTransform>> TDStrokeStyle::mapsOnPath(TDGraphic 
     TDBezierPath q(*cached);
     q.transform(*inverse);
     const float length = q.length();
-    const float w = m_strokeWidth;
+    const float w = m_owner.strokeWidth();
     // A path of no length has no direction anywhere: nothing to set text on.
     if (!(length > 0) || !std::isfinite(length) || !std::isfinite(w) || !(w > 0))
         return maps;
@@ -156,7 +179,7 @@ std::vector<std::optional<AffineTransform>> TDStrokeStyle::mapsOnPath(TDGraphic 
     return maps;
 }
 
-std::vector<TDStrokeStyle::PlacedGlyph> TDStrokeStyle::placeGlyphs(TDGraphic &graphic)
+std::vector<TDTextOnPath::PlacedGlyph> TDTextOnPath::placeGlyphs(TDGraphic &graphic)
 {
     std::vector<PlacedGlyph> placed;
     if (!m_textStorage)
@@ -177,10 +200,10 @@ std::vector<TDStrokeStyle::PlacedGlyph> TDStrokeStyle::placeGlyphs(TDGraphic &gr
     return placed;
 }
 
-Rect TDStrokeStyle::textRect()
+Rect TDTextOnPath::textRect()
 {
-    TDGraphic *g = graphic();
-    if (!g || m_style != TextStroke)
+    TDGraphic *g = m_owner.graphic();
+    if (!g || m_owner.style() != TDStrokeStyle::TextStroke)
         return Rect();
     Rect rect;
     for (const PlacedGlyph &p : placeGlyphs(*g))
@@ -188,10 +211,10 @@ Rect TDStrokeStyle::textRect()
     return rect.isEmpty() ? Rect() : g->strokeTransformation().transformRect(rect);
 }
 
-TDBezierPath TDStrokeStyle::convertTextToBezier()
+TDBezierPath TDTextOnPath::convertTextToBezier()
 {
     TDBezierPath path;
-    TDGraphic *g = graphic();
+    TDGraphic *g = m_owner.graphic();
     if (!g)
         return path;
     for (const PlacedGlyph &p : placeGlyphs(*g)) {
@@ -204,7 +227,7 @@ TDBezierPath TDStrokeStyle::convertTextToBezier()
     return path;
 }
 
-void TDStrokeStyle::drawText(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context)
+void TDTextOnPath::drawText(TDGraphic &graphic, TDDrawProtocol *view, GraphicsContext &context)
 {
     const std::vector<PlacedGlyph> placed = placeGlyphs(graphic);
     if (placed.empty())
