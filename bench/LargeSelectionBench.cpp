@@ -15,6 +15,7 @@
 
 #include "canvas/ScalingScrollView.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDHitTester.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
 #include "model/TDLayer.h"
@@ -175,7 +176,7 @@ void BM_ReplaceSelectionByClick(benchmark::State &state)
     Window window(graphicCount(state));
     const Rect &aim = window.rects[window.rects.size() / 2];
     const Point at(aim.midX(), aim.midY());
-    const TDGraphicPtr target = window.view->graphicUnderPoint(at);
+    const TDGraphicPtr target = window.view->hits().graphicUnderPoint(at);
     TDGraphicArray others = window.document->editableGraphics();
     std::erase(others, target);
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "RectangleScene.h"
 
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDHitTester.h"
 #include "canvas/TDSpatialIndex.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
@@ -77,7 +78,7 @@ void BM_HitList(benchmark::State &state)
     const std::vector<Point> points = probePoints();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(scene.view->graphicUnderPoint(points[i++ % points.size()]));
+        benchmark::DoNotOptimize(scene.view->hits().graphicUnderPoint(points[i++ % points.size()]));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -5,6 +5,7 @@
 #include "canvas/TDCanvasSplash.h"
 #include "canvas/TDProofRenderer.h"
 #include "canvas/TDCanvas.h"
+#include "canvas/TDHitTester.h"
 #include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextSelectionTracker.h"
 #include "canvas/TDTextView.h"
@@ -46,6 +47,7 @@ TDGraphicView::TDGraphicView(QWidget *parent)
           if (const TDGraphicPtr editing = m_editingGraphic.lock())
               graphics.push_back(editing.get());
       })),
+      m_hits(std::make_unique<TDHitTester>(*this, *m_index)),
       m_commands(std::make_unique<TDCanvasCommands>(*m_canvas))
 {
     m_tools = TDTool::makeAll(*m_canvas);

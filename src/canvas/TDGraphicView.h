@@ -53,6 +53,7 @@ class TDCanvasSplash;
 class TDDocument;
 class TDFirstClickGate;
 class TDGroup;
+class TDHitTester;
 class TDProofRenderer;
 class TDSpatialIndex;
 class TDToolStrip;
@@ -260,15 +261,8 @@ public:
     // (none: the selection itself).
     void setRubberbandNodes(std::optional<NodeMap> nodes);
     void invalidateGraphics(const TDGraphicArray &graphics);
-    // The topmost editable graphic hit at the point, or null; with
-    // `beneath`, the one under the topmost selected graphic.
-    TDGraphicPtr graphicUnderPoint(Point point, bool beneath = false) const;
-    // Hit lists over the editable graphics: under a point (top first),
-    // touched by a rectangle or lying wholly inside it (bottom first, with
-    // `first` leading when it is found).
-    TDGraphicArray graphicsUnderPoint(Point point) const;
-    TDGraphicArray graphicsIntersectingRect(const Rect &rect, const TDGraphic *first = nullptr) const;
-    TDGraphicArray graphicsUnderRect(const Rect &rect, const TDGraphic *first = nullptr) const;
+    // The hit tests over the editable graphics (under a point, a band).
+    TDHitTester &hits() const { return *m_hits; }
     // The selection in stacking order, bottom first.
     TDGraphicArray orderedSelectedGraphics() const;
     void selectAll();
@@ -278,9 +272,6 @@ public:
     // until a key or a press elsewhere; false, with nothing started, when
     // no selected graphic has a gradient fill.
     bool setGradientForGraphics();
-    // The nodes whose handles the rectangle touches, by graphic, for every
-    // editable graphic the rectangle touches.
-    NodeMap nodesIntersectingRect(const Rect &rect);
     // The select tool's Option-drag of the selection: a copy dragged out.
     void copyWithEvent(const TDEvent &event);
 
@@ -480,14 +471,6 @@ private:
     AffineTransform documentToWidget() const;
     // Sets the bounds origin (document units) and the frame (pixels).
     void setFrameAndBounds(QSize frame, Point boundsOrigin);
-    // The index when hit tests may ask it: there is one, the document is
-    // this canvas's, and the outline view (whose clip outlines are hit
-    // beyond their areas) is off.
-    TDSpatialIndex *hitIndex() const;
-    // The editable graphics (TDDocument::editableGraphics, bottom first)
-    // whose areas meet `rect`: those the index finds there, or all of them
-    // when it cannot tell.
-    TDGraphicArray editableGraphicsNear(const Rect &rect) const;
 
     ObjectId m_identity = Identified::next();
     TDToolStrip *m_drawModeController = nullptr;
@@ -551,6 +534,7 @@ private:
     std::unique_ptr<TDUndoManager::CreateGraphicsScope> m_creationScope;
     // Kept up to date by the graphics' change notes (TDGraphicIndex).
     std::unique_ptr<TDSpatialIndex> m_index;
+    std::unique_ptr<TDHitTester> m_hits;
     std::unique_ptr<TDZoomController> m_zoom;
     // Made last: the commands act through the canvas's public operations.
     std::unique_ptr<TDCanvasCommands> m_commands;

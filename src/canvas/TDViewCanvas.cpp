@@ -2,6 +2,7 @@
 
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDHitTester.h"
 #include "canvas/TDTracker.h"
 #include "canvas/TDZoomController.h"
 #include "model/TDGraphic.h"
@@ -77,7 +78,7 @@ void TDViewCanvas::setSelectedNodes(const TDSelection::NodeMap &nodes)
 
 TDGraphicPtr TDViewCanvas::graphicUnderPoint(Point point, bool beneath) const
 {
-    return m_view.graphicUnderPoint(point, beneath);
+    return m_view.hits().graphicUnderPoint(point, beneath);
 }
 
 void TDViewCanvas::invalidateSelection()
@@ -303,7 +304,7 @@ void TDViewCanvas::setSelectionQuietly(const TDGraphicArray &graphics)
 
 TDSelection::NodeMap TDViewCanvas::nodesIntersectingRect(const Rect &rect)
 {
-    return m_view.nodesIntersectingRect(rect);
+    return m_view.hits().nodesIntersectingRect(rect);
 }
 
 void TDViewCanvas::setRubberbandNodes(std::optional<TDSelection::NodeMap> nodes)
@@ -313,12 +314,12 @@ void TDViewCanvas::setRubberbandNodes(std::optional<TDSelection::NodeMap> nodes)
 
 TDGraphicArray TDViewCanvas::graphicsIntersectingRect(const Rect &rect, const TDGraphic *first) const
 {
-    return m_view.graphicsIntersectingRect(rect, first);
+    return m_view.hits().graphicsIntersectingRect(rect, first);
 }
 
 TDGraphicArray TDViewCanvas::graphicsUnderRect(const Rect &rect, const TDGraphic *first) const
 {
-    return m_view.graphicsUnderRect(rect, first);
+    return m_view.hits().graphicsUnderRect(rect, first);
 }
 
 void TDViewCanvas::selectionMoved(float dx, float dy)

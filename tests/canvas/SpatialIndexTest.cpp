@@ -9,6 +9,7 @@
 
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDHitList.h"
+#include "canvas/TDHitTester.h"
 #include "canvas/TDSpatialIndex.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
@@ -131,12 +132,12 @@ protected:
                                           << rect.toString().toStdString();
             }
             const Point point(rect.midX(), rect.midY());
-            ASSERT_EQ(view->graphicUnderPoint(point), TDHitList::graphicUnderPoint(editable, point, false, isSelected))
+            ASSERT_EQ(view->hits().graphicUnderPoint(point), TDHitList::graphicUnderPoint(editable, point, false, isSelected))
                 << step;
-            ASSERT_EQ(view->graphicsUnderPoint(point), TDHitList::graphicsUnderPoint(editable, point)) << step;
-            ASSERT_EQ(view->graphicsIntersectingRect(rect), TDHitList::graphicsIntersectingRect(editable, rect))
+            ASSERT_EQ(view->hits().graphicsUnderPoint(point), TDHitList::graphicsUnderPoint(editable, point)) << step;
+            ASSERT_EQ(view->hits().graphicsIntersectingRect(rect), TDHitList::graphicsIntersectingRect(editable, rect))
                 << step;
-            ASSERT_EQ(view->graphicsUnderRect(rect), TDHitList::graphicsUnderRect(editable, rect)) << step;
+            ASSERT_EQ(view->hits().graphicsUnderRect(rect), TDHitList::graphicsUnderRect(editable, rect)) << step;
         }
     }
 
