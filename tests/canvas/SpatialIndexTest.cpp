@@ -379,6 +379,45 @@ TEST_F(SpatialIndexTest, RedrawsAfterEditsOfHowGraphicsLookPaintWhatAScanPaints)
     }
 }
 
+// An arrow key moving every graphic of a full layer changes every area the
+// index holds and every paint it prepared: hit tests find what the plain
+// hit lists find, and the canvas paints what it paints with every graphic
+// drawing itself, after the move, its undo and its redo, and after a
+// second move on top of the first before any redraw.
+TEST_F(SpatialIndexTest, MovingEverythingKeepsHitsAndPixelsThoseOfAScan)
+{
+    for (int i = 0; i < 400; ++i)
+        document->layers()[0]->addGraphic(randomShape());
+    document->setCurrentLayer(document->layers()[0].get());
+    document->undoManager()->removeAllActions();
+    const auto compareWholeCanvas = [this](const std::string &step) {
+        const QImage kept = view->renderImage(view->rect());
+        view->setUsesSpatialIndex(false);
+        const QImage scanned = view->renderImage(view->rect());
+        view->setUsesSpatialIndex(true);
+        ASSERT_EQ(kept, scanned) << step;
+    };
+    compareWholeCanvas("before the move");
+    TDUndoManager &undo = *document->undoManager();
+    undo.beginUndoGrouping();
+    view->selectAll();
+    undo.endUndoGrouping();
+    ASSERT_GT(view->selection().size(), 400u);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    check("after the move");
+    compareWholeCanvas("after the move");
+    undo.undo();
+    check("after its undo");
+    compareWholeCanvas("after its undo");
+    undo.redo();
+    check("after its redo");
+    compareWholeCanvas("after its redo");
+    key(Qt::Key_Down);
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    check("after two more moves");
+    compareWholeCanvas("after two more moves");
+}
+
 // A selected path shows handles at its ends under the paint tool; they
 // reach beyond its drawing bounds, and an area that holds only a handle is
 // drawn with it.
