@@ -110,7 +110,7 @@ void finish(benchmark::State &state, const Window &window)
 void BM_MoveSelection(benchmark::State &state)
 {
     Window window(graphicCount(state));
-    window.command([&] { window.view->selectAll(); });
+    window.command([&] { window.view->selectionController().selectAll(); });
     window.settle();
     int n = 0;
     for (auto _ : state) {
@@ -125,7 +125,7 @@ void BM_MoveSelection(benchmark::State &state)
 void BM_UndoMoveSelection(benchmark::State &state)
 {
     Window window(graphicCount(state));
-    window.command([&] { window.view->selectAll(); });
+    window.command([&] { window.view->selectionController().selectAll(); });
     window.settle();
     TDUndoManager *undo = window.document->undoManager();
     for (auto _ : state) {
@@ -145,13 +145,13 @@ void BM_SelectAll(benchmark::State &state)
 {
     Window window(graphicCount(state));
     for (auto _ : state) {
-        window.command([&] { window.view->selectAll(); });
+        window.command([&] { window.view->selectionController().selectAll(); });
         state.PauseTiming();
         window.view->clearSelection();
         window.settle();
         state.ResumeTiming();
     }
-    window.command([&] { window.view->selectAll(); });
+    window.command([&] { window.view->selectionController().selectAll(); });
     finish(state, window);
 }
 
@@ -160,10 +160,10 @@ void BM_DeselectAll(benchmark::State &state)
     Window window(graphicCount(state));
     for (auto _ : state) {
         state.PauseTiming();
-        window.view->selectAll();
+        window.view->selectionController().selectAll();
         window.settle();
         state.ResumeTiming();
-        window.command([&] { window.view->selectNone(); });
+        window.command([&] { window.view->selectionController().selectNone(); });
     }
     finish(state, window);
 }
@@ -198,7 +198,7 @@ void BM_RubberBandThird(benchmark::State &state)
     const Point end(1700, -300 + 1880.0f / 3);
     for (auto _ : state) {
         state.PauseTiming();
-        window.view->selectAll();
+        window.view->selectionController().selectAll();
         window.settle();
         state.ResumeTiming();
         window.mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);

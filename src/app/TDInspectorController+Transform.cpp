@@ -78,7 +78,7 @@ Rect TDInspectorController::boundsForTransform() const
     if (!m_view)
         return Rect();
     if (!inEditTool(m_view))
-        return m_view->boundsFor(m_view->selection(), false);
+        return m_view->selectionController().boundsFor(m_view->selection(), false);
     Rect bounds;
     for (const TDGraphicPtr &graphic : m_view->selection()) {
         const QList<int> nodes = m_view->selectedNodesForGraphic(graphic.get());
@@ -126,7 +126,7 @@ void TDInspectorController::transformGraphics(const AffineTransform &transform)
     const TDGraphicArray graphics = view.selection();
     if (graphics.empty())
         return;
-    const Rect before = view.boundsFor(graphics, true);
+    const Rect before = view.selectionController().boundsFor(graphics, true);
     const bool fill = m_transformPane->transformFill->isChecked();
     const bool stroke = m_transformPane->transformStroke->isChecked();
     const bool shape = m_transformPane->transformShape->isChecked();
@@ -146,7 +146,7 @@ void TDInspectorController::transformGraphics(const AffineTransform &transform)
     }
     for (const TDGraphicPtr &graphic : graphics)
         graphic->stopManipulation();
-    const Rect after = view.boundsFor(graphics, true);
+    const Rect after = view.selectionController().boundsFor(graphics, true);
     view.setNeedsDisplayInRect(MyUnionRect(before, after));
     view.calculateSize();
     step.name(QStringLiteral("Transform"));

@@ -91,7 +91,7 @@ void TDGraphicView::eventHandled()
     if (m_document)
         if (TDUndoManager *undo = m_document->undoManager())
             undo->eventHandled();
-    settleSelectionChange();
+    m_selection->settleSelectionChange();
     Q_EMIT validationNeeded();
 }
 

@@ -121,7 +121,7 @@ bool TDGraphicView::keyDown(const TDEvent &event)
         if (editingGraphic() || m_mode == EditState::EditTool) {
             stopEditing();
         } else {
-            const TDGraphicPtr first = m_selection.graphics().empty() ? nullptr : m_selection.graphics().front();
+            const TDGraphicPtr first = m_selection->graphics().empty() ? nullptr : m_selection->graphics().front();
             if (first && opensForEditing(*first)) {
                 first->startEditingWithEvent(nullptr, this);
             } else {
@@ -218,8 +218,8 @@ void TDGraphicView::flagsChanged(const TDEvent &event)
 
 void TDGraphicView::insertTab()
 {
-    if (!m_selection.graphics().empty())
-        makeFirstSelected(m_selection.graphics().back().get());
+    if (!m_selection->graphics().empty())
+        m_selection->makeFirstSelected(m_selection->graphics().back().get());
 }
 
 void TDGraphicView::leaveGroup()
@@ -232,16 +232,16 @@ void TDGraphicView::leaveGroup()
     const auto group = std::static_pointer_cast<TDGroup>(current->shared_from_this());
     group->calculateBounds();
     clearSelection();
-    selectGraphic(group);
+    m_selection->selectGraphic(group);
     m_document->setCurrentLayer(parent.get());
     setNeedsDisplay();
 }
 
 void TDGraphicView::nudge(float dx, float dy)
 {
-    if ((dx == 0 && dy == 0) || m_selection.graphics().empty())
+    if ((dx == 0 && dy == 0) || m_selection->graphics().empty())
         return;
-    const TDGraphicArray graphics = m_selection.graphics();
+    const TDGraphicArray graphics = m_selection->graphics();
     TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
     step.name(m_mode == EditState::EditTool ? QStringLiteral("Move Nodes") : QStringLiteral("Move"));
     // The layers follow their moved graphics once, after all of them and
@@ -261,7 +261,7 @@ void TDGraphicView::nudge(float dx, float dy)
         // of manipulation would end it.
         if (TDGraphicViewInterface *view = graphics.front()->graphicView())
             view->stopTextEditing();
-        selectionWillChange();
+        m_selection->selectionWillChange();
         for (const TDGraphicPtr &g : graphics) {
             g->willChange();
             g->startManipulation();
@@ -275,13 +275,13 @@ void TDGraphicView::nudge(float dx, float dy)
         g->willChange();
         g->startManipulation();
     }
-    setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
+    setNeedsDisplayInRect(insetRectForEditHandles(m_selection->editingBoundsFor(graphics)));
     for (const TDGraphicPtr &g : graphics) {
         const QList<int> nodes = selectedNodesForGraphic(g.get());
         if (!nodes.isEmpty())
             g->transformNodes(nodes, t);
     }
-    setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
+    setNeedsDisplayInRect(insetRectForEditHandles(m_selection->editingBoundsFor(graphics)));
     for (const TDGraphicPtr &g : graphics) {
         g->stopManipulation();
         g->didChange();

@@ -12,6 +12,7 @@
 #include "canvas/TDToolStrip.h"
 #include "canvas/TDTracker.h"
 #include "canvas/TDViewCanvas.h"
+#include "canvas/TDViewSelectionHost.h"
 #include "canvas/TDZoomController.h"
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
@@ -39,7 +40,7 @@ TDGraphicView::TDGraphicView(QWidget *parent)
       m_index(std::make_unique<TDSpatialIndex>([this](std::vector<const TDGraphic *> &graphics) {
           // What paints beyond its area here: selection marks and badges,
           // path ends, the handles of a graphic being built.
-          for (const TDGraphicPtr &graphic : m_selection.graphics())
+          for (const TDGraphicPtr &graphic : m_selection->graphics())
               graphics.push_back(graphic.get());
           if (m_creatingGraphic)
               graphics.push_back(m_creatingGraphic.get());
@@ -48,6 +49,8 @@ TDGraphicView::TDGraphicView(QWidget *parent)
       })),
       m_commands(std::make_unique<TDCanvasCommands>(*m_canvas))
 {
+    m_selectionHost = std::make_unique<TDViewSelectionHost>(*this, *m_index);
+    m_selection = std::make_unique<TDSelectionController>(*m_selectionHost);
     m_tools = TDTool::makeAll(*m_canvas);
     m_proof = std::make_unique<TDProofRenderer>(*this, m_inIsolation);
     m_splash = std::make_unique<TDCanvasSplash>(*this);
@@ -96,17 +99,15 @@ void TDGraphicView::setDocument(TDDocument *document)
             centre.removeObserver(this, name, static_cast<const UndoManager *>(m_document->undoManager()));
     m_document = document;
     m_index->clear();
-    m_selection.clear();
-    m_selection.forgetChanges();
+    m_selection->reset();
     m_createdGraphics.clear();
-    m_selection.setNodes({});
     if (m_document) {
         m_document->setGraphicView(this);
         // An undo or redo is one change group of the selection.
         for (const QString &name :
              {UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification})
             centre.addObserver(this, name, static_cast<const UndoManager *>(m_document->undoManager()),
-                               [this](const Notification &) { settleSelectionChange(); });
+                               [this](const Notification &) { m_selection->settleSelectionChange(); });
     }
     calculateSize();
     update();
@@ -184,7 +185,7 @@ void TDGraphicView::changeMode(Tool newMode, Tool /*oldMode*/)
         const TDGraphicArray created = m_createdGraphics;
         m_createdGraphics.clear();
         selectGraphics(created);
-        makeFirstSelected(created.back().get());
+        m_selection->makeFirstSelected(created.back().get());
     }
     updateCursor();
     setNeedsDisplay();
@@ -337,12 +338,12 @@ void TDGraphicView::finishPress()
 
 bool TDGraphicView::graphicIsSelected(const TDGraphic *graphic) const
 {
-    return m_selection.contains(graphic);
+    return m_selection->state().contains(graphic);
 }
 
 bool TDGraphicView::graphicIsFirstSelected(const TDGraphic *graphic) const
 {
-    return m_selection.isFirst(graphic);
+    return m_selection->state().isFirst(graphic);
 }
 
 bool TDGraphicView::graphicIsEditing(const TDGraphic *graphic) const

@@ -3,7 +3,7 @@
 #include "canvas/TDArrangeTypes.h"
 #include "canvas/TDEditState.h"
 #include "canvas/TDRulerController.h"
-#include "canvas/TDSelection.h"
+#include "canvas/TDSelectionController.h"
 #include "model/TDCanvasTypes.h"
 #include "model/TDEvent.h"
 #include "model/TDGraphicViewInterface.h"
@@ -54,6 +54,7 @@ class TDDocument;
 class TDFirstClickGate;
 class TDGroup;
 class TDProofRenderer;
+class TDSelectionHost;
 class TDSpatialIndex;
 class TDToolStrip;
 class TDTextView;
@@ -84,11 +85,13 @@ class TDZoomController;
 //
 // Topics live in their own files: the press (TDGraphicView.cpp; each
 // tool's own press is a TDTool), drawing and invalidation (+Drawing),
-// autoscroll (+Zoom), the selection (+Selection), knob tracking and
+// autoscroll (+Zoom), hit tests (+Selection), knob tracking and
 // snapping (+Transform), the widget's events (+Events), keys (+Keys), drags
 // and drops (+Clipboard), the contextual menus (+Menus), status hints
 // (+Hints), the soft proof and the splash (+Proof).  Other topics are
-// objects the canvas owns: the commands the menus, the toolbar and the
+// objects the canvas owns: the selection, its undo, its change groups and
+// its bounds (TDSelectionController, which sees the canvas through
+// TDSelectionHost), the commands the menus, the toolbar and the
 // keyboard run (TDCanvasCommands), the rulers and guides
 // (TDRulerController), the zoom commands (TDZoomController), the soft proof
 // and isolation backdrop (TDProofRenderer) and the splash (TDCanvasSplash).
@@ -228,37 +231,20 @@ public:
     void setUsesSpatialIndex(bool on);
 
     // --- Selection ----------------------------------------------------------------------------
-    // Each change registers its inverse as a selection change (undoable,
-    // never marking the document changed).
-    TDGraphicArray selectedGraphics() const override { return m_selection.graphics(); }
-    const TDGraphicArray &selection() const { return m_selection.graphics(); }
-    // The selection itself: its graphics, nodes and remembered bounds.
-    const TDSelection &selectionState() const { return m_selection; }
-    // What a band shows while it is dragged: the selection replaced
-    // without an undo step (the band's end makes the one step).
-    void setSelectionQuietly(const TDGraphicArray &graphics) { m_selection.assign(graphics); }
-    // The first change of a change group of the selection: a gesture opens
-    // it early with what it shows as the group's former area.
-    void selectionWillChange();
-    void selectGraphic(const TDGraphicPtr &graphic);
-    void selectGraphics(const TDGraphicArray &graphics) override;
-    void addToSelectionGraphics(const TDGraphicArray &graphics);
-    void deselectGraphic(TDGraphic *graphic) override;
-    void clearSelection() override;
-    void makeFirstSelected(TDGraphic *graphic);
-    // The selected nodes of each graphic, by the graphic's identity number;
-    // while a node band is dragged, the nodes under the band.
+    // The selection, its changes, their change groups and its bounds
+    // (TDSelectionController).  The drawing target's selection operations
+    // hand on to it.
+    TDSelectionController &selectionController() const { return *m_selection; }
+    const TDGraphicArray &selection() const { return m_selection->graphics(); }
+    TDGraphicArray selectedGraphics() const override { return m_selection->graphics(); }
+    void selectGraphics(const TDGraphicArray &graphics) override { m_selection->selectGraphics(graphics); }
+    void deselectGraphic(TDGraphic *graphic) override { m_selection->deselectGraphic(graphic); }
+    void clearSelection() override { m_selection->clearSelection(); }
     using NodeMap = TDSelection::NodeMap;
-    QList<int> selectedNodesForGraphic(const TDGraphic *graphic) const override;
-    const NodeMap &graphicNodes() const { return m_selection.nodes(); }
-    // Replace the whole node selection, or one graphic's nodes: undoable
-    // ("Selected Nodes") without marking the document changed; the graphics
-    // that gain or lose selected nodes are redrawn.
-    void setGraphicNodes(const NodeMap &nodes);
-    void setNodes(const QList<int> &nodes, TDGraphic *graphic);
-    // The band's nodes shown in place of the selection while it is dragged
-    // (none: the selection itself).
-    void setRubberbandNodes(std::optional<NodeMap> nodes);
+    QList<int> selectedNodesForGraphic(const TDGraphic *graphic) const override
+    {
+        return m_selection->selectedNodesForGraphic(graphic);
+    }
     void invalidateGraphics(const TDGraphicArray &graphics);
     // The topmost editable graphic hit at the point, or null; with
     // `beneath`, the one under the topmost selected graphic.
@@ -269,10 +255,6 @@ public:
     TDGraphicArray graphicsUnderPoint(Point point) const;
     TDGraphicArray graphicsIntersectingRect(const Rect &rect, const TDGraphic *first = nullptr) const;
     TDGraphicArray graphicsUnderRect(const Rect &rect, const TDGraphic *first = nullptr) const;
-    // The selection in stacking order, bottom first.
-    TDGraphicArray orderedSelectedGraphics() const;
-    void selectAll();
-    void selectNone();
 
     // The gradient of the selection edited on the canvas (TDGradientTracker),
     // until a key or a press elsewhere; false, with nothing started, when
@@ -356,21 +338,14 @@ public:
     void endRecordingInvalidation();
     void invalidateGraphic(TDGraphic *graphic) override;
     void invalidateSelection();
-    // The selection's area is repainted where it was shown at the first
-    // change of a change group (a selected graphic that changes, a graphic
-    // joining or leaving the selection), and where it is shown after the
-    // whole group once it ends: at the end of the input event, of an undo or
-    // redo, or when control returns to the event loop.  Each graphic of a
-    // group costs no more than noting it.
-    void selectedGraphicDidChange(const TDGraphic &graphic, const Rect &changed) override;
+    // The selection repaints once per change group (TDSelectionController).
+    void selectedGraphicDidChange(const TDGraphic &graphic, const Rect &changed) override
+    {
+        m_selection->selectedGraphicDidChange(graphic, changed);
+    }
 
     // --- Bounds ---------------------------------------------------------------------------------------
-    Rect selectionRect() const override;
-    Rect selectedBounds() const;
-    Rect selectedDrawingBounds() const;
-    Rect boundsFor(const TDGraphicArray &graphics, bool drawing) const;
-    Rect editingBoundsFor(const TDGraphicArray &graphics) const;
-    Rect maxBoundsFor(const TDGraphicArray &graphics) const;
+    Rect selectionRect() const override { return m_selection->selectionRect(); }
     Rect insetRectForHalo(const Rect &rect) const;
     Rect insetRectForEditHandles(const Rect &rect) const;
 
@@ -463,20 +438,7 @@ private:
     TDEvent eventAt(QPointF position, Qt::KeyboardModifiers modifiers, TDEvent::Type type) const;
     TDEvent eventFromKey(QKeyEvent *event, TDEvent::Type type) const;
     void eventHandled();
-    // The end of a change group of the selection (see
-    // selectedGraphicDidChange).
-    void settleSelectionChange();
-    // What the selection's remembered bounds are measured by: none when
-    // the canvas is not told of changes (it is not its document's).
-    std::optional<TDSelection::Context> selectionContext() const;
-    Rect computeSelectionRect() const;
     void updateCursor();
-    void registerSelectionUndo(const QString &operation, std::function<void(TDGraphicView &)> undo,
-                               const QString &actionName);
-    void postSelectionChange(TDGraphic *graphic);
-    // Redraws the graphics (inside groups too) whose identity numbers are
-    // keys of either map and whose nodes differ between them.
-    void invalidateNodeChanges(const NodeMap &before, const NodeMap &after);
     AffineTransform documentToWidget() const;
     // Sets the bounds origin (document units) and the frame (pixels).
     void setFrameAndBounds(QSize frame, Point boundsOrigin);
@@ -489,7 +451,6 @@ private:
     // when it cannot tell.
     TDGraphicArray editableGraphicsNear(const Rect &rect) const;
 
-    ObjectId m_identity = Identified::next();
     TDToolStrip *m_drawModeController = nullptr;
     TDDocument *m_document = nullptr;
     // Made first and gone last: trackers and the text editor reach the
@@ -506,7 +467,10 @@ private:
     bool m_didJustKeyZoom = false;
     TDGraphicPtr m_creatingGraphic;
     TDGraphicPtr m_gradientGraphic;
-    TDSelection m_selection;
+    // What the selection sees of the canvas, and the selection itself
+    // (made once the spatial index is, whose changes its bounds follow).
+    std::unique_ptr<TDSelectionHost> m_selectionHost;
+    std::unique_ptr<TDSelectionController> m_selection;
     TDGraphicArray m_createdGraphics;
     bool m_trackingWithCommand = false;
     bool m_transformStroke = true;
