@@ -5,6 +5,7 @@
 #include "canvas/TDCanvasSplash.h"
 #include "canvas/TDProofRenderer.h"
 #include "canvas/TDCanvas.h"
+#include "canvas/TDKeyHandler.h"
 #include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextSelectionTracker.h"
 #include "canvas/TDTextView.h"
@@ -55,6 +56,7 @@ TDGraphicView::TDGraphicView(QWidget *parent)
     m_proof = std::make_unique<TDProofRenderer>(*this, m_inIsolation);
     m_splash = std::make_unique<TDCanvasSplash>(*this);
     m_zoom = std::make_unique<TDZoomController>(*this);
+    m_keys = std::make_unique<TDKeyHandler>(*this);
     // Every pixel is painted by drawRect: Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -268,7 +270,7 @@ bool TDGraphicView::opensForEditing(const TDGraphic &graphic)
 
 void TDGraphicView::mouseDown(const TDEvent &event)
 {
-    m_hasMoused = true;
+    m_keys->pressBegan();
     // A press leaves one second of the start-up splash.
     TDCanvasSplash::shorten();
 
@@ -321,17 +323,10 @@ void TDGraphicView::endCreationScope()
 
 void TDGraphicView::finishPress()
 {
-    if (drawMode() == Tool::Zoom && m_modeBefore) {
-        const Tool before = *m_modeBefore;
-        m_modeBefore.reset();
-        selectTool(before);
-        if (m_modeBeforeLock)
-            selectTool(before);
-    } else if (!toolLocked()) {
+    // The keyboard's temporary zoom gives the tool back.
+    if (!m_keys->pressEnded() && !toolLocked())
         selectTool(Tool::Select);
-    }
     updateStatusText();
-    m_hasMoused = true;
 }
 
 // --- Drawing-target answers ---------------------------------------------------------------------------

@@ -53,6 +53,7 @@ class TDCanvasSplash;
 class TDDocument;
 class TDFirstClickGate;
 class TDGroup;
+class TDKeyHandler;
 class TDProofRenderer;
 class TDSelectionHost;
 class TDSpatialIndex;
@@ -86,13 +87,13 @@ class TDZoomController;
 // Topics live in their own files: the press (TDGraphicView.cpp; each
 // tool's own press is a TDTool), drawing and invalidation (+Drawing),
 // autoscroll (+Zoom), hit tests (+Selection), knob tracking and
-// snapping (+Transform), the widget's events (+Events), keys (+Keys), drags
+// snapping (+Transform), the widget's events (+Events), drags
 // and drops (+Clipboard), the contextual menus (+Menus), status hints
 // (+Hints), the soft proof and the splash (+Proof).  Other topics are
 // objects the canvas owns: the selection, its undo, its change groups and
 // its bounds (TDSelectionController, which sees the canvas through
-// TDSelectionHost), the commands the menus, the toolbar and the
-// keyboard run (TDCanvasCommands), the rulers and guides
+// TDSelectionHost), the keyboard (TDKeyHandler), the commands the menus,
+// the toolbar and the keyboard run (TDCanvasCommands), the rulers and guides
 // (TDRulerController), the zoom commands (TDZoomController), the soft proof
 // and isolation backdrop (TDProofRenderer) and the splash (TDCanvasSplash).
 class TDGraphicView : public QWidget, public TDGraphicViewInterface {
@@ -186,24 +187,12 @@ public:
     // The last mouse position seen, in window coordinates.
     Point lastMouseLocation() const { return m_lastMouseLocation; }
 
-    // --- Keyboard (TDGraphicView+Keys.cpp) ---------------------------------------------------
-    // A key pressed or let go while no gesture runs; true when the canvas
-    // took it.  Digits pick the strip's cells ("0" the tenth); arrows nudge
-    // by 1 point, 10 with Shift, divided by the zoom with Alt; Escape and
-    // Return end editing or leave and enter groups; Space holds the hand
-    // tool, Ctrl+Space takes the zoom tool for one press; a tool letter
-    // (v a b p m n t z h i) picks its tool when it is let go; Tab makes the
-    // last selected graphic the first; Delete and Backspace delete.  The
-    // "stroke scale key" and the "shape scale key"s, held, keep knob drags
-    // from scaling the stroke or the shape.
-    bool keyDown(const TDEvent &event);
-    bool keyUp(const TDEvent &event);
-    void flagsChanged(const TDEvent &event);
-    void insertTab();
-    // Moves the selection (in the edit tool its selected nodes) by (dx, dy).
-    void nudge(float dx, float dy);
-    // Leaves the group being edited: it becomes selected in its layer.
-    void leaveGroup();
+    // --- Keyboard -------------------------------------------------------------------------------
+    // The keys pressed while no gesture runs, and what the keys held leave
+    // behind (TDKeyHandler).
+    TDKeyHandler &keys() const { return *m_keys; }
+    // The cursor of the current tool, with the modifiers last held.
+    void updateCursor();
 
     // --- Drawing target ------------------------------------------------------------------
     bool graphicIsSelected(const TDGraphic *graphic) const override;
@@ -363,15 +352,6 @@ public:
                    std::optional<Point> start, TrackingCompletion completion) override;
     // A knob drag has moved: the selection handles are hidden until it ends.
     bool isTrackingKnobs() const;
-    // Knob drags transform the stroke and the shape (cleared while the
-    // "stroke scale key" or a "shape scale key" is held).
-    bool transformStroke() const { return m_transformStroke; }
-    bool transformShape() const { return m_transformShape; }
-    void setTransformStroke(bool on) { m_transformStroke = on; }
-    void setTransformShape(bool on) { m_transformShape = on; }
-    // A drag ended with Ctrl held: key equivalents are swallowed until Ctrl
-    // is let go.
-    void setTrackingWithCommand(bool on) { m_trackingWithCommand = on; }
     Point snapToGrid(Point point) const override;
     Point snapToMarkers(Point point) const;
     bool isEventEscape(const TDEvent &event) const override;
@@ -438,7 +418,6 @@ private:
     TDEvent eventAt(QPointF position, Qt::KeyboardModifiers modifiers, TDEvent::Type type) const;
     TDEvent eventFromKey(QKeyEvent *event, TDEvent::Type type) const;
     void eventHandled();
-    void updateCursor();
     AffineTransform documentToWidget() const;
     // Sets the bounds origin (document units) and the frame (pixels).
     void setFrameAndBounds(QSize frame, Point boundsOrigin);
@@ -461,10 +440,6 @@ private:
     double m_horizontalDPI = 1.0;
     double m_verticalDPI = 1.0;
     EditState m_mode = EditState::None;
-    // The tool to return to after the keyboard's temporary hand or zoom.
-    std::optional<Tool> m_modeBefore;
-    bool m_modeBeforeLock = false;
-    bool m_didJustKeyZoom = false;
     TDGraphicPtr m_creatingGraphic;
     TDGraphicPtr m_gradientGraphic;
     // What the selection sees of the canvas, and the selection itself
@@ -472,19 +447,12 @@ private:
     std::unique_ptr<TDSelectionHost> m_selectionHost;
     std::unique_ptr<TDSelectionController> m_selection;
     TDGraphicArray m_createdGraphics;
-    bool m_trackingWithCommand = false;
-    bool m_transformStroke = true;
-    bool m_transformShape = true;
-    bool m_hasMoused = false;
     std::weak_ptr<TDGraphic> m_editingGraphic;
     std::unique_ptr<TDTextView> m_textEditor;
     bool m_secondaryEditing = false;
     Rect m_rubberbandRect;
     bool m_recordInvalidRects = false;
     Rect m_recordedRect;
-    bool m_altKey = false;
-    // A key went down that a tool letter's release may act on.
-    bool m_letterDown = false;
     bool m_useIsolation = false;
     // The last paint showed the isolation backdrop, and no picture was
     // made since: the proof renderer may reuse its buffer.
@@ -516,6 +484,7 @@ private:
     // Kept up to date by the graphics' change notes (TDGraphicIndex).
     std::unique_ptr<TDSpatialIndex> m_index;
     std::unique_ptr<TDZoomController> m_zoom;
+    std::unique_ptr<TDKeyHandler> m_keys;
     // Made last: the commands act through the canvas's public operations.
     std::unique_ptr<TDCanvasCommands> m_commands;
 };

@@ -2,6 +2,7 @@
 
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDKeyHandler.h"
 #include "canvas/TDTracker.h"
 #include "canvas/TDZoomController.h"
 #include "model/TDGraphic.h"
@@ -188,7 +189,7 @@ void TDViewCanvas::stopEditing()
 
 void TDViewCanvas::leaveGroup()
 {
-    m_view.leaveGroup();
+    m_view.keys().leaveGroup();
 }
 
 void TDViewCanvas::setEditingGraphic(TDGraphic *graphic)
@@ -378,27 +379,27 @@ bool TDViewCanvas::isEventEscape(const TDEvent &event) const
 
 bool TDViewCanvas::transformStroke() const
 {
-    return m_view.transformStroke();
+    return m_view.keys().transformStroke();
 }
 
 bool TDViewCanvas::transformShape() const
 {
-    return m_view.transformShape();
+    return m_view.keys().transformShape();
 }
 
 void TDViewCanvas::setTransformStroke(bool on)
 {
-    m_view.setTransformStroke(on);
+    m_view.keys().setTransformStroke(on);
 }
 
 void TDViewCanvas::setTransformShape(bool on)
 {
-    m_view.setTransformShape(on);
+    m_view.keys().setTransformShape(on);
 }
 
 void TDViewCanvas::setTrackingWithCommand(bool on)
 {
-    m_view.setTrackingWithCommand(on);
+    m_view.keys().setTrackingWithCommand(on);
 }
 
 bool TDViewCanvas::rulersVisible() const
