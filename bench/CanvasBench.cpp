@@ -497,7 +497,7 @@ void BM_MoveSelectionFrame(benchmark::State &state)
     window.view->scrollRectToVisible(Rect(300, 300, 1, 1));
     TDUndoManager *undo = window.document->undoManager();
     undo->setGroupsByEvent(true);
-    window.view->selectAll();
+    window.view->selectionController().selectAll();
     undo->eventHandled();
     QApplication::processEvents();
     undo->removeAllActions();

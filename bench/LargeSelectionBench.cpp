@@ -111,7 +111,7 @@ void finish(benchmark::State &state, const Window &window)
 void BM_MoveSelection(benchmark::State &state)
 {
     Window window(graphicCount(state));
-    window.command([&] { window.view->selectAll(); });
+    window.command([&] { window.view->selectionController().selectAll(); });
     window.settle();
     int n = 0;
     for (auto _ : state) {
@@ -126,7 +126,7 @@ void BM_MoveSelection(benchmark::State &state)
 void BM_UndoMoveSelection(benchmark::State &state)
 {
     Window window(graphicCount(state));
-    window.command([&] { window.view->selectAll(); });
+    window.command([&] { window.view->selectionController().selectAll(); });
     window.settle();
     TDUndoManager *undo = window.document->undoManager();
     for (auto _ : state) {
@@ -146,13 +146,13 @@ void BM_SelectAll(benchmark::State &state)
 {
     Window window(graphicCount(state));
     for (auto _ : state) {
-        window.command([&] { window.view->selectAll(); });
+        window.command([&] { window.view->selectionController().selectAll(); });
         state.PauseTiming();
         window.view->clearSelection();
         window.settle();
         state.ResumeTiming();
     }
-    window.command([&] { window.view->selectAll(); });
+    window.command([&] { window.view->selectionController().selectAll(); });
     finish(state, window);
 }
 
@@ -161,10 +161,10 @@ void BM_DeselectAll(benchmark::State &state)
     Window window(graphicCount(state));
     for (auto _ : state) {
         state.PauseTiming();
-        window.view->selectAll();
+        window.view->selectionController().selectAll();
         window.settle();
         state.ResumeTiming();
-        window.command([&] { window.view->selectNone(); });
+        window.command([&] { window.view->selectionController().selectNone(); });
     }
     finish(state, window);
 }
@@ -199,7 +199,7 @@ void BM_RubberBandThird(benchmark::State &state)
     const Point end(1700, -300 + 1880.0f / 3);
     for (auto _ : state) {
         state.PauseTiming();
-        window.view->selectAll();
+        window.view->selectionController().selectAll();
         window.settle();
         state.ResumeTiming();
         window.mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);

@@ -544,11 +544,12 @@ void TDDocumentWindow::buildMenus()
                    Tag::Selection, [graphics] { graphics->commands().clipboard().deleteSelection(); });
     remove->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
     edit->addSeparator();
-    QAction *selectAll = addAction(edit, QStringLiteral("selectAll"), QStringLiteral("Select &All"),
-                                   QKeySequence::SelectAll, [graphics] { graphics->selectAll(); });
+    QAction *selectAll =
+        addAction(edit, QStringLiteral("selectAll"), QStringLiteral("Select &All"), QKeySequence::SelectAll,
+                  [graphics] { graphics->selectionController().selectAll(); });
     QAction *selectNone = addCommand(edit, QStringLiteral("selectNone"), QStringLiteral("Select &None"),
                                      QKeySequence(QStringLiteral("Ctrl+Shift+A")), Tag::Selection,
-                                     [graphics] { graphics->selectNone(); });
+                                     [graphics] { graphics->selectionController().selectNone(); });
 
     // The contextual menus of the canvas share the window's actions.
     auto *selectMenu = new QMenu(this);

@@ -3,10 +3,11 @@
 
 #include "app/TDColorWell.h"
 #include "app/TDFillPane.h"
-#include "app/TDSnapPanel.h"
 #include "app/TDGradientView.h"
 #include "app/TDImageWell.h"
 #include "app/TDInspectorController.h"
+#include "app/TDInspectorPaneContext.h"
+#include "app/TDSnapPanel.h"
 #include "canvas/TDGraphicView.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGradient.h"
@@ -52,35 +53,39 @@ void setTemporaryItem(QComboBox *popup, int tag, const QString &title)
 void TDInspectorController::connectFillPane()
 {
     TDFillPane &p = *m_fillPane;
-    on(p.fillOption, &QComboBox::activated,
-       [this](int index) { fillOptionAction(m_fillPane->fillOption->itemData(index).toInt()); });
-    on(p.fillNonZero, &QCheckBox::clicked, [this](bool on) { fillNonZero(on); });
-    on(p.fillColorWell, &TDColorWell::colorChanged, [this](const Color &c) { fillColorWellAction(c); });
-    on(p.fillColorWellB, &TDColorWell::colorChanged, [this](const Color &c) { fillColorWellAction(c); });
-    on(p.fillImageChoose, &QPushButton::clicked, [this](bool) { fillImageChooseAction(); });
-    on(p.fillImageWell, &TDImageWell::imageDropped,
-       [this](const QByteArray &data, const QString &extension) { fillImageViewAction(data, extension); });
-    on(p.fillImageWell, &TDImageWell::imageCleared, [this] { fillImageViewAction(QByteArray(), QString()); });
+    m_panes->on(p.fillOption, &QComboBox::activated,
+                [this](int index) { fillOptionAction(m_fillPane->fillOption->itemData(index).toInt()); });
+    m_panes->on(p.fillNonZero, &QCheckBox::clicked, [this](bool on) { fillNonZero(on); });
+    m_panes->on(p.fillColorWell, &TDColorWell::colorChanged,
+                [this](const Color &c) { fillColorWellAction(c); });
+    m_panes->on(p.fillColorWellB, &TDColorWell::colorChanged,
+                [this](const Color &c) { fillColorWellAction(c); });
+    m_panes->on(p.fillImageChoose, &QPushButton::clicked, [this](bool) { fillImageChooseAction(); });
+    m_panes->on(
+        p.fillImageWell, &TDImageWell::imageDropped,
+        [this](const QByteArray &data, const QString &extension) { fillImageViewAction(data, extension); });
+    m_panes->on(p.fillImageWell, &TDImageWell::imageCleared,
+                [this] { fillImageViewAction(QByteArray(), QString()); });
     connect(p.fillImageWell, &TDImageWell::imageRefused, this, [this](const QString &message) {
         showMessage(message);
         scheduleRefresh();
     });
-    on(p.fillImageAlpha, &QSlider::valueChanged,
-       [this](int v) { fillImageAlphaAction(float(v) / ImageAlphaSliderScale); });
-    connectGesture(p.fillImageAlpha);
-    on(p.fillGradientView, &TDGradientView::gradientChanged, [this] { fillGradientAction(); });
+    m_panes->on(p.fillImageAlpha, &QSlider::valueChanged,
+                [this](int v) { fillImageAlphaAction(float(v) / ImageAlphaSliderScale); });
+    m_panes->connectGesture(p.fillImageAlpha);
+    m_panes->on(p.fillGradientView, &TDGradientView::gradientChanged, [this] { fillGradientAction(); });
     connect(p.fillGradientView, &TDGradientView::pressed, this, &TDInspectorController::beginGesture);
     connect(p.fillGradientView, &TDGradientView::released, this, &TDInspectorController::endGesture);
-    on(p.fillGradientType, &QComboBox::activated, [this](int index) { gradientStyleAction(index); });
-    on(p.fillClipGroup, &QCheckBox::clicked, [this](bool on) { fillGroupClipAction(on); });
-    on(p.editTextButton, &QPushButton::clicked, [this](bool) { editText(); });
-    on(p.editLinkedItemButton, &QPushButton::clicked, [this](bool) { edit(); });
-    on(p.textHyphenationSlider, &QSlider::valueChanged,
-       [this](int v) { textHyphenation(float(v) / TDFillPane::HyphenationScale); });
-    connectGesture(p.textHyphenationSlider);
-    on(p.textPaddingSlider, &QSlider::valueChanged, [this](int v) { textPadding(float(v)); });
-    connectGesture(p.textPaddingSlider);
-    on(p.textBackgroundCheck, &QCheckBox::clicked, [this](bool on) { textBackground(on); });
+    m_panes->on(p.fillGradientType, &QComboBox::activated, [this](int index) { gradientStyleAction(index); });
+    m_panes->on(p.fillClipGroup, &QCheckBox::clicked, [this](bool on) { fillGroupClipAction(on); });
+    m_panes->on(p.editTextButton, &QPushButton::clicked, [this](bool) { editText(); });
+    m_panes->on(p.editLinkedItemButton, &QPushButton::clicked, [this](bool) { edit(); });
+    m_panes->on(p.textHyphenationSlider, &QSlider::valueChanged,
+                [this](int v) { textHyphenation(float(v) / TDFillPane::HyphenationScale); });
+    m_panes->connectGesture(p.textHyphenationSlider);
+    m_panes->on(p.textPaddingSlider, &QSlider::valueChanged, [this](int v) { textPadding(float(v)); });
+    m_panes->connectGesture(p.textPaddingSlider);
+    m_panes->on(p.textBackgroundCheck, &QCheckBox::clicked, [this](bool on) { textBackground(on); });
 }
 
 void TDInspectorController::updateFill(TDGraphic *graphic)
@@ -135,7 +140,9 @@ void TDInspectorController::updateFill(TDGraphic *graphic)
         }
         // Graphics of several kinds: the popup says so, the first one's
         // options stay in view.
-        if (isMixed([](const TDGraphic &g) { return g.fillStyle() ? std::optional(g.fillStyle()->style()) : std::nullopt; }))
+        if (m_panes->isMixed([](const TDGraphic &g) {
+                return g.fillStyle() ? std::optional(g.fillStyle()->style()) : std::nullopt;
+            }))
             p.fillOption->setCurrentIndex(-1);
     }
     updateFillOption();

@@ -3,6 +3,7 @@
 // the picker names.
 
 #include "app/TDInspectorController.h"
+#include "app/TDInspectorPaneContext.h"
 #include "app/TDTransformCentreView.h"
 #include "app/TDTransformPane.h"
 #include "app/UnitsTransformer.h"
@@ -61,12 +62,16 @@ std::optional<double> degreesFromText(const QString &text)
 void TDInspectorController::connectTransformPane()
 {
     TDTransformPane &p = *m_transformPane;
-    onText(p.transformXField, [this](const QString &t) { return transformPosition(Axis::Horizontal, t); });
-    onText(p.transformYField, [this](const QString &t) { return transformPosition(Axis::Vertical, t); });
-    onText(p.transformWidthField, [this](const QString &t) { return transformDimension(Axis::Horizontal, t); });
-    onText(p.transformHeightField, [this](const QString &t) { return transformDimension(Axis::Vertical, t); });
-    onText(p.transformRotateField, [this](const QString &t) { return transformRotate(t); });
-    onText(p.transformSkewField, [this](const QString &t) { return transformSkew(t); });
+    m_panes->onText(p.transformXField,
+                    [this](const QString &t) { return transformPosition(Axis::Horizontal, t); });
+    m_panes->onText(p.transformYField,
+                    [this](const QString &t) { return transformPosition(Axis::Vertical, t); });
+    m_panes->onText(p.transformWidthField,
+                    [this](const QString &t) { return transformDimension(Axis::Horizontal, t); });
+    m_panes->onText(p.transformHeightField,
+                    [this](const QString &t) { return transformDimension(Axis::Vertical, t); });
+    m_panes->onText(p.transformRotateField, [this](const QString &t) { return transformRotate(t); });
+    m_panes->onText(p.transformSkewField, [this](const QString &t) { return transformSkew(t); });
     connect(p.transformOriginView, &TDTransformCentreView::modesChanged, this, [this] {
         if (m_view)
             updateTransform(m_view->selection());
@@ -78,7 +83,7 @@ Rect TDInspectorController::boundsForTransform() const
     if (!m_view)
         return Rect();
     if (!inEditTool(m_view))
-        return m_view->boundsFor(m_view->selection(), false);
+        return m_view->selectionController().boundsFor(m_view->selection(), false);
     Rect bounds;
     for (const TDGraphicPtr &graphic : m_view->selection()) {
         const QList<int> nodes = m_view->selectedNodesForGraphic(graphic.get());
@@ -109,13 +114,13 @@ void TDInspectorController::updateTransform(const TDGraphicArray &graphics)
     p.transformWidthField->setEnabled(bounds.width() != 0);
     p.transformHeightField->setEnabled(bounds.height() != 0);
     const Point origin = p.transformOriginView->originFromBounds(bounds);
-    show(p.transformXField, UnitsTransformer::transformedValue(origin.x));
-    show(p.transformYField, UnitsTransformer::transformedValue(origin.y));
-    show(p.transformWidthField, UnitsTransformer::transformedValue(bounds.width()));
-    show(p.transformHeightField, UnitsTransformer::transformedValue(bounds.height()));
+    TDInspectorPaneContext::show(p.transformXField, UnitsTransformer::transformedValue(origin.x));
+    TDInspectorPaneContext::show(p.transformYField, UnitsTransformer::transformedValue(origin.y));
+    TDInspectorPaneContext::show(p.transformWidthField, UnitsTransformer::transformedValue(bounds.width()));
+    TDInspectorPaneContext::show(p.transformHeightField, UnitsTransformer::transformedValue(bounds.height()));
     // Rotation and skew are typed as relative amounts.
-    show(p.transformRotateField, DegreeText);
-    show(p.transformSkewField, DegreeText);
+    TDInspectorPaneContext::show(p.transformRotateField, DegreeText);
+    TDInspectorPaneContext::show(p.transformSkewField, DegreeText);
 }
 
 void TDInspectorController::transformGraphics(const AffineTransform &transform)
@@ -126,11 +131,11 @@ void TDInspectorController::transformGraphics(const AffineTransform &transform)
     const TDGraphicArray graphics = view.selection();
     if (graphics.empty())
         return;
-    const Rect before = view.boundsFor(graphics, true);
+    const Rect before = view.selectionController().boundsFor(graphics, true);
     const bool fill = m_transformPane->transformFill->isChecked();
     const bool stroke = m_transformPane->transformStroke->isChecked();
     const bool shape = m_transformPane->transformShape->isChecked();
-    TDCommandStep step(undoManager());
+    TDCommandStep step(m_panes->undoManager());
     for (const TDGraphicPtr &graphic : graphics)
         graphic->startManipulation();
     if (!inEditTool(&view)) {
@@ -146,7 +151,7 @@ void TDInspectorController::transformGraphics(const AffineTransform &transform)
     }
     for (const TDGraphicPtr &graphic : graphics)
         graphic->stopManipulation();
-    const Rect after = view.boundsFor(graphics, true);
+    const Rect after = view.selectionController().boundsFor(graphics, true);
     view.setNeedsDisplayInRect(MyUnionRect(before, after));
     view.calculateSize();
     step.name(QStringLiteral("Transform"));

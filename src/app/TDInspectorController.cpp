@@ -9,11 +9,12 @@
 #include "app/TDEffectsPane.h"
 #include "app/TDFillPane.h"
 #include "app/TDGridPane.h"
+#include "app/TDInspectorPaneContext.h"
 #include "app/TDLayerController.h"
 #include "app/TDLayoutPane.h"
+#include "app/TDPageInspector.h"
 #include "app/TDShadowPane.h"
 #include "app/TDSnapPanel.h"
-#include "app/TDPageInspector.h"
 #include "app/TDStrokeInspector.h"
 #include "app/TDStrokePane.h"
 #include "app/TDTextController.h"
@@ -53,18 +54,13 @@ TDInspectorController *g_shared = nullptr;
 
 const QString RulerUnitsDidChange = QStringLiteral("Ruler units did change");
 
-TDUndoManager *undoManagerOf(const TDGraphicView *view)
-{
-    TDDocument *document = view ? view->tdDocument() : nullptr;
-    return document ? document->undoManager() : nullptr;
-}
-
 } // namespace
 
 TDInspectorController::TDInspectorController(QObject *parent) : QObject(parent)
 {
     m_styleGraphic = std::make_shared<TDGraphic>();
     m_selectedGraphics = {m_styleGraphic};
+    m_panes = std::make_unique<TDInspectorPaneContext>(*this, m_selectedGraphics);
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(0);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TDInspectorController::windowDidUpdate);
@@ -149,11 +145,13 @@ void TDInspectorController::buildWindow()
     m_textController = new TDTextController(m_textPane, this);
 
     connectShadowPane();
-    m_page = std::make_unique<TDPageInspector>(*this, *m_layoutPane, *m_gridPane);
+    m_page = std::make_unique<TDPageInspector>(*m_panes, *m_layoutPane, *m_gridPane);
     m_page->connectPanes();
     connectFillPane();
-    m_stroke = std::make_unique<TDStrokeInspector>(*this, *m_strokePane);
+    m_stroke = std::make_unique<TDStrokeInspector>(*m_panes, *m_strokePane);
     m_stroke->connectPane();
+    // Typing along the path ends when the keyboard goes elsewhere.
+    m_strokePane->strokeTextView->installEventFilter(this);
     connectTransformPane();
     m_effects = std::make_unique<CIController>(m_effectsPane, this);
 }
@@ -277,18 +275,6 @@ TDGraphic *TDInspectorController::visibleGraphic() const
     return m_styleGraphic.get();
 }
 
-TDGraphicArray TDInspectorController::targets() const
-{
-    if (m_view && !m_view->selection().empty())
-        return m_view->selection();
-    return {m_styleGraphic};
-}
-
-TDUndoManager *TDInspectorController::undoManager() const
-{
-    return undoManagerOf(m_view);
-}
-
 // --- Refresh --------------------------------------------------------------------------------------------
 
 void TDInspectorController::graphicChanged(TDGraphic *)
@@ -325,7 +311,7 @@ void TDInspectorController::windowDidUpdate()
     }
     refreshSelection();
     TDGraphic *shown = visibleGraphic();
-    m_updating = true;
+    m_panes->setUpdating(true);
     updateTransform(m_view ? m_view->selection() : TDGraphicArray());
     updateFill(shown);
     m_stroke->updateStroke(shown);
@@ -334,7 +320,7 @@ void TDInspectorController::windowDidUpdate()
     if (m_effects)
         m_effects->setGraphic(m_selectedGraphics.front());
     m_needsUpdate = false;
-    m_updating = false;
+    m_panes->setUpdating(false);
 }
 
 bool TDInspectorController::eventFilter(QObject *watched, QEvent *event)
@@ -342,12 +328,6 @@ bool TDInspectorController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut && m_strokePane && watched == m_strokePane->strokeTextView)
         m_stroke->endStrokeTextEdit();
     return QObject::eventFilter(watched, event);
-}
-
-void TDInspectorController::show(QLineEdit *field, const QString &text)
-{
-    const QSignalBlocker quiet(field);
-    field->setText(text);
 }
 
 void TDInspectorController::updateShadowAndEffects(TDGraphic *graphic)
@@ -377,12 +357,13 @@ void TDInspectorController::updateShadowAndEffects(TDGraphic *graphic)
     p.shadowColorWell->setColor(graphic->shadowColor());
     p.shadowRadiusSlider->setValue(int(std::lround(graphic->shadowRadius())));
     p.effectAlpha->setValue(int(std::lround(graphic->alphaValue() * TDShadowPane::AlphaSliderScale)));
-    show(p.effectAlphaField, QLocale().toString(double(graphic->alphaValue()), 'f', 2));
-    if (isMixed([](const TDGraphic &g) { return std::optional(g.blendMode()); }))
+    TDInspectorPaneContext::show(p.effectAlphaField,
+                                 QLocale().toString(double(graphic->alphaValue()), 'f', 2));
+    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.blendMode()); }))
         p.blendMode->setCurrentIndex(-1);
-    if (isMixed([](const TDGraphic &g) { return std::optional(g.alphaValue()); }))
-        show(p.effectAlphaField, QString());
-    if (isMixed([](const TDGraphic &g) { return std::optional(g.hasShadow()); }))
+    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.alphaValue()); }))
+        TDInspectorPaneContext::show(p.effectAlphaField, QString());
+    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.hasShadow()); }))
         p.shadowCheck->setCheckState(Qt::PartiallyChecked);
     p.filterCheck->setChecked(graphic->usesFilters());
     const int resolution = p.filterResolution->findData(graphic->filterResolution());
@@ -392,27 +373,14 @@ void TDInspectorController::updateShadowAndEffects(TDGraphic *graphic)
 
 // --- Applying changes -------------------------------------------------------------------------------------
 
-void TDInspectorController::inStep(const QString &name, const std::function<void()> &change)
-{
-    TDUndoManager *undo = undoManager();
-    if (m_gestureUndo && m_gestureUndo == undo && m_gestureView == m_view) {
-        change();
-        undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), name));
-        return;
-    }
-    TDCommandStep step(undo);
-    change();
-    step.name(name);
-}
-
 void TDInspectorController::applySelector(const std::function<void(TDGraphic &)> &setter, const QString &name)
 {
     if (!m_view) {
         setter(*m_styleGraphic);
         return;
     }
-    const TDGraphicArray graphics = targets();
-    inStep(name, [&] {
+    const TDGraphicArray graphics = m_panes->targets();
+    m_panes->inStep(name, [&] {
         for (const TDGraphicPtr &graphic : graphics)
             setter(*graphic);
     });
@@ -441,44 +409,12 @@ void TDInspectorController::applyStrokeSelector(const std::function<void(TDStrok
 
 void TDInspectorController::beginGesture()
 {
-    if (m_gestureUndo)
-        return;
-    TDUndoManager *undo = undoManager();
-    if (!undo)
-        return;
-    undo->beginUndoGrouping();
-    m_gestureUndo = undo;
-    m_gestureView = m_view;
+    m_panes->beginGesture();
 }
 
 void TDInspectorController::endGesture()
 {
-    TDUndoManager *undo = std::exchange(m_gestureUndo, nullptr);
-    // The manager went away with its canvas's document when the window
-    // closed during the gesture.
-    if (undo && m_gestureView && undoManagerOf(m_gestureView) == undo)
-        undo->endUndoGrouping();
-    m_gestureView = nullptr;
-}
-
-void TDInspectorController::connectGesture(QAbstractSlider *slider)
-{
-    connect(slider, &QAbstractSlider::sliderPressed, this, &TDInspectorController::beginGesture);
-    connect(slider, &QAbstractSlider::sliderReleased, this, &TDInspectorController::endGesture);
-}
-
-void TDInspectorController::onText(QLineEdit *field, std::function<bool(const QString &)> action)
-{
-    connect(field, &QLineEdit::editingFinished, this, [this, field, action] {
-        if (m_updating || !field->isModified())
-            return;
-        field->setModified(false);
-        const bool taken = action(field->text());
-        // Taken or not, the field shows what the model holds now.
-        scheduleRefresh();
-        if (!taken)
-            windowDidUpdate();
-    });
+    m_panes->endGesture();
 }
 
 void TDInspectorController::showMessage(const QString &message)
@@ -498,22 +434,26 @@ void TDInspectorController::connectShadowPane()
 {
     TDShadowPane &p = *m_shadowPane;
     p.shadowView->setMaxOffset(15);
-    on(p.shadowColorWell, &TDColorWell::colorChanged, [this](const Color &c) { shadowColorWellAction(c); });
-    on(p.shadowRadiusSlider, &QSlider::valueChanged, [this](int v) { shadowRadiusAction(float(v)); });
-    connectGesture(p.shadowRadiusSlider);
-    on(p.shadowCheck, &QCheckBox::clicked, [this](bool on) { shadowAction(on); });
-    on(p.shadowView, &JoystickView::offsetChanged, [this](float offset) { shadowOffset(offset); });
-    on(p.shadowView, &JoystickView::angleChanged, [this](float radians) { shadowAngle(radians); });
+    m_panes->on(p.shadowColorWell, &TDColorWell::colorChanged,
+                [this](const Color &c) { shadowColorWellAction(c); });
+    m_panes->on(p.shadowRadiusSlider, &QSlider::valueChanged,
+                [this](int v) { shadowRadiusAction(float(v)); });
+    m_panes->connectGesture(p.shadowRadiusSlider);
+    m_panes->on(p.shadowCheck, &QCheckBox::clicked, [this](bool on) { shadowAction(on); });
+    m_panes->on(p.shadowView, &JoystickView::offsetChanged, [this](float offset) { shadowOffset(offset); });
+    m_panes->on(p.shadowView, &JoystickView::angleChanged, [this](float radians) { shadowAngle(radians); });
     connect(p.shadowView, &JoystickView::pressed, this, &TDInspectorController::beginGesture);
     connect(p.shadowView, &JoystickView::released, this, &TDInspectorController::endGesture);
-    on(p.blendMode, &QComboBox::activated, [this](int index) { blendAction(m_shadowPane->blendMode->itemData(index).toInt()); });
-    on(p.effectAlpha, &QSlider::valueChanged,
-       [this](int v) { effectAlpha(float(v) / TDShadowPane::AlphaSliderScale); });
-    connectGesture(p.effectAlpha);
-    onText(p.effectAlphaField, [this](const QString &text) { return effectAlphaText(text); });
-    on(p.filterCheck, &QCheckBox::clicked, [this](bool on) { usesFilters(on); });
-    on(p.filterResolution, &QComboBox::activated,
-       [this](int index) { filterResolution(m_shadowPane->filterResolution->itemData(index).toInt()); });
+    m_panes->on(p.blendMode, &QComboBox::activated,
+                [this](int index) { blendAction(m_shadowPane->blendMode->itemData(index).toInt()); });
+    m_panes->on(p.effectAlpha, &QSlider::valueChanged,
+                [this](int v) { effectAlpha(float(v) / TDShadowPane::AlphaSliderScale); });
+    m_panes->connectGesture(p.effectAlpha);
+    m_panes->onText(p.effectAlphaField, [this](const QString &text) { return effectAlphaText(text); });
+    m_panes->on(p.filterCheck, &QCheckBox::clicked, [this](bool on) { usesFilters(on); });
+    m_panes->on(p.filterResolution, &QComboBox::activated, [this](int index) {
+        filterResolution(m_shadowPane->filterResolution->itemData(index).toInt());
+    });
 }
 
 void TDInspectorController::shadowColorWellAction(const Color &color)
@@ -558,7 +498,7 @@ void TDInspectorController::effectAlpha(float alpha)
     // Slider and field follow each other.
     const QSignalBlocker quiet(m_shadowPane->effectAlpha);
     m_shadowPane->effectAlpha->setValue(int(std::lround(alpha * TDShadowPane::AlphaSliderScale)));
-    show(m_shadowPane->effectAlphaField, QLocale().toString(double(alpha), 'f', 2));
+    TDInspectorPaneContext::show(m_shadowPane->effectAlphaField, QLocale().toString(double(alpha), 'f', 2));
 }
 
 bool TDInspectorController::effectAlphaText(const QString &text)

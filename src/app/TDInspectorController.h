@@ -34,6 +34,7 @@ class TDFillPane;
 class TDFillStyle;
 class TDGraphicView;
 class TDGridPane;
+class TDInspectorPaneContext;
 class TDLayoutPane;
 class TDLayerController;
 class TDShadowPane;
@@ -66,8 +67,9 @@ class TDUndoManager;
 //
 // Topics: the controller, shadow and effects (TDInspectorController.cpp),
 // the page and grid (TDPageInspector), the fill (+Fill), the stroke
-// (TDStrokeInspector; both use the helpers below through friendship),
-// the transform pane (+Transform).
+// (TDStrokeInspector), the transform pane (+Transform).  What the panes
+// share (wiring, targets, undo steps, quiet refresh) is the pane context
+// (TDInspectorPaneContext), which the stroke and page inspectors get.
 class TDInspectorController : public QObject, public TDInspectorInterface {
     Q_OBJECT
 public:
@@ -241,50 +243,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The pane inspectors share the controller's helpers below (targets,
-    // undo steps, quiet refresh) rather than copying them.
-    friend class TDPageInspector;
-    friend class TDStrokeInspector;
-
     void buildWindow();
     void connectShadowPane();
     void connectFillPane();
     void connectTransformPane();
-    // Runs the handler only when the panes are not being refreshed.
-    template <class Signal, class Sender, class Handler>
-    void on(Sender *sender, Signal signal, Handler handler);
-    void connectGesture(QAbstractSlider *slider);
-    // A field whose text is read when editing finishes; a refused text
-    // brings the old value back.
-    void onText(QLineEdit *field, std::function<bool(const QString &)> action);
-
-    TDGraphicArray targets() const;
-    // Whether the selection shown holds graphics whose `get` differ (the
-    // pane then shows the control as mixed).  `get` answers an optional:
-    // graphics that answer nothing (no such style) are not compared.
-    template <class Get> bool isMixed(Get get) const;
-    TDUndoManager *undoManager() const;
-    // One undo step named `name` around `change` (inside the open gesture
-    // when there is one).
-    void inStep(const QString &name, const std::function<void()> &change);
     void scheduleRefresh();
     void refreshSelection();
     void updateShadowAndEffects(TDGraphic *graphic);
     void showMessage(const QString &message);
-    // Sets the field's text quietly.
-    static void show(QLineEdit *field, const QString &text);
 
     QPointer<TDGraphicView> m_view;
     TDGraphicPtr m_styleGraphic;
     TDGraphicArray m_selectedGraphics;
     bool m_needsUpdate = true;
-    bool m_updating = false;
     QTimer m_refreshTimer;
-
-    // The gesture under way: the undo manager whose group it holds open,
-    // and the canvas that manager belongs to.
-    TDUndoManager *m_gestureUndo = nullptr;
-    QPointer<TDGraphicView> m_gestureView;
+    // What the panes share (made before them).
+    std::unique_ptr<TDInspectorPaneContext> m_panes;
 
     // By panel tag; owned.
     std::array<TDSnapPanel *, 10> m_palettes{};
@@ -305,31 +279,5 @@ private:
     std::unique_ptr<TDStrokeInspector> m_stroke;
     std::unique_ptr<TDPageInspector> m_page;
 };
-
-template <class Get> bool TDInspectorController::isMixed(Get get) const
-{
-    if (m_selectedGraphics.size() < 2)
-        return false;
-    std::optional<std::remove_cvref_t<decltype(*get(*m_selectedGraphics.front()))>> first;
-    for (const TDGraphicPtr &graphic : m_selectedGraphics) {
-        const auto value = get(*graphic);
-        if (!value)
-            continue;
-        if (!first)
-            first = *value;
-        else if (!(*value == *first))
-            return true;
-    }
-    return false;
-}
-
-template <class Signal, class Sender, class Handler>
-void TDInspectorController::on(Sender *sender, Signal signal, Handler handler)
-{
-    QObject::connect(sender, signal, this, [this, handler](auto &&...args) {
-        if (!m_updating)
-            handler(std::forward<decltype(args)>(args)...);
-    });
-}
 
 } // namespace scrivane

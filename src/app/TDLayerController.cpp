@@ -496,8 +496,8 @@ bool TDLayerController::applyPress(const TDGraphicPtr &item)
         m_pressSelect = std::none_of(m_pressKept.begin(), m_pressKept.end(),
                                      [&item](const TDGraphicPtr &kept) { return kept == item; });
     if (m_pressSelect) {
-        view->selectGraphic(item);
-        view->makeFirstSelected(item.get());
+        view->selectionController().selectGraphic(item);
+        view->selectionController().makeFirstSelected(item.get());
     } else {
         view->deselectGraphic(item.get());
     }
@@ -518,7 +518,7 @@ bool TDLayerController::beginPressSelection(const TDGraphicPtr &item, bool shift
         std::any_of(selection.begin(), selection.end(), [&item](const TDGraphicPtr &s) { return s == item; });
     m_pressSelect = !selected;
     if (!selected && !shift && !command)
-        view->selectNone();
+        view->selectionController().selectNone();
     if (shift)
         m_pressSelect = true;
     m_pressing = applyPress(item);

@@ -3,9 +3,10 @@
 // page size lost at closing is work lost, and an undo after it must not
 // take back an earlier edit of the drawing instead.
 
+#include "app/TDPageInspector.h"
 #include "app/TDColorWell.h"
 #include "app/TDGridPane.h"
-#include "app/TDPageInspector.h"
+#include "app/TDInspectorPaneContext.h"
 #include "app/TDLayoutPane.h"
 #include "app/UnitsTransformer.h"
 #include "document/TDDocument.h"
@@ -56,37 +57,41 @@ QString pagesText(int pages)
 
 } // namespace
 
-TDPageInspector::TDPageInspector(TDInspectorController &owner, TDLayoutPane &layout, TDGridPane &grid)
-    : m_owner(owner), m_layout(layout), m_grid(grid)
+TDPageInspector::TDPageInspector(TDInspectorPaneContext &context, TDLayoutPane &layout, TDGridPane &grid)
+    : m_context(context), m_layout(layout), m_grid(grid)
 {
 }
 
 void TDPageInspector::connectPanes()
 {
     TDLayoutPane &l = m_layout;
-    m_owner.onText(l.documentWidth, [this](const QString &t) { return documentWidth(t); });
-    m_owner.onText(l.documentHeight, [this](const QString &t) { return documentHeight(t); });
-    m_owner.on(l.documentSizeInPages, &QCheckBox::clicked, [this](bool on) { documentSizeInPages(on); });
-    m_owner.onText(l.documentMarginLeft, [this](const QString &t) { return documentMargin(Edge::Left, t); });
-    m_owner.onText(l.documentMarginRight, [this](const QString &t) { return documentMargin(Edge::Right, t); });
-    m_owner.onText(l.documentMarginTop, [this](const QString &t) { return documentMargin(Edge::Top, t); });
-    m_owner.onText(l.documentMarginBottom, [this](const QString &t) { return documentMargin(Edge::Bottom, t); });
+    m_context.onText(l.documentWidth, [this](const QString &t) { return documentWidth(t); });
+    m_context.onText(l.documentHeight, [this](const QString &t) { return documentHeight(t); });
+    m_context.on(l.documentSizeInPages, &QCheckBox::clicked, [this](bool on) { documentSizeInPages(on); });
+    m_context.onText(l.documentMarginLeft,
+                     [this](const QString &t) { return documentMargin(Edge::Left, t); });
+    m_context.onText(l.documentMarginRight,
+                     [this](const QString &t) { return documentMargin(Edge::Right, t); });
+    m_context.onText(l.documentMarginTop, [this](const QString &t) { return documentMargin(Edge::Top, t); });
+    m_context.onText(l.documentMarginBottom,
+                     [this](const QString &t) { return documentMargin(Edge::Bottom, t); });
 
     TDGridPane &g = m_grid;
-    m_owner.on(g.documentGridColor, &TDColorWell::colorChanged, [this](const Color &c) { documentGridColor(c); });
-    m_owner.on(g.documentGridDraw, &QCheckBox::clicked, [this](bool on) { documentGridDraw(on); });
-    m_owner.on(g.documentGridFront, &QCheckBox::clicked, [this](bool on) { documentGridFront(on); });
-    m_owner.on(g.documentGridSnap, &QCheckBox::clicked, [this](bool on) { documentGridSnap(on); });
-    m_owner.on(g.documentGridAlign, &QCheckBox::clicked, [this](bool on) { documentGridAlign(on); });
-    m_owner.onText(g.documentGridSize, [this](const QString &t) { return documentGridSize(t); });
-    m_owner.on(g.documentGridSteps, &QSpinBox::valueChanged, [this](int v) { documentGridSteps(v); });
-    m_owner.on(g.documentGridStepsSlider, &QSlider::valueChanged, [this](int v) { documentGridSteps(v); });
-    m_owner.connectGesture(g.documentGridStepsSlider);
+    m_context.on(g.documentGridColor, &TDColorWell::colorChanged,
+                 [this](const Color &c) { documentGridColor(c); });
+    m_context.on(g.documentGridDraw, &QCheckBox::clicked, [this](bool on) { documentGridDraw(on); });
+    m_context.on(g.documentGridFront, &QCheckBox::clicked, [this](bool on) { documentGridFront(on); });
+    m_context.on(g.documentGridSnap, &QCheckBox::clicked, [this](bool on) { documentGridSnap(on); });
+    m_context.on(g.documentGridAlign, &QCheckBox::clicked, [this](bool on) { documentGridAlign(on); });
+    m_context.onText(g.documentGridSize, [this](const QString &t) { return documentGridSize(t); });
+    m_context.on(g.documentGridSteps, &QSpinBox::valueChanged, [this](int v) { documentGridSteps(v); });
+    m_context.on(g.documentGridStepsSlider, &QSlider::valueChanged, [this](int v) { documentGridSteps(v); });
+    m_context.connectGesture(g.documentGridStepsSlider);
 }
 
 void TDPageInspector::updatePanes()
 {
-    TDDocument *document = m_owner.inspectingDocument();
+    TDDocument *document = m_context.inspectingDocument();
     TDLayoutPane &l = m_layout;
     TDGridPane &g = m_grid;
     const std::initializer_list<QWidget *> controls{
@@ -104,11 +109,15 @@ void TDPageInspector::updatePanes()
         b4(g.documentGridSnap), b5(g.documentGridAlign), b6(g.documentGridSteps), b7(g.documentGridStepsSlider);
     l.documentSizeInPages->setChecked(document->sizeInPages());
     const TDPrintInfo &print = document->printInfo();
-    TDInspectorController::show(l.documentMarginLeft, UnitsTransformer::transformedValue(print.leftMargin()));
-    TDInspectorController::show(l.documentMarginRight, UnitsTransformer::transformedValue(print.rightMargin()));
-    TDInspectorController::show(l.documentMarginTop, UnitsTransformer::transformedValue(print.topMargin()));
-    TDInspectorController::show(l.documentMarginBottom, UnitsTransformer::transformedValue(print.bottomMargin()));
-    TDInspectorController::show(g.documentGridSize, UnitsTransformer::transformedValue(document->gridSpacing()));
+    TDInspectorPaneContext::show(l.documentMarginLeft,
+                                 UnitsTransformer::transformedValue(print.leftMargin()));
+    TDInspectorPaneContext::show(l.documentMarginRight,
+                                 UnitsTransformer::transformedValue(print.rightMargin()));
+    TDInspectorPaneContext::show(l.documentMarginTop, UnitsTransformer::transformedValue(print.topMargin()));
+    TDInspectorPaneContext::show(l.documentMarginBottom,
+                                 UnitsTransformer::transformedValue(print.bottomMargin()));
+    TDInspectorPaneContext::show(g.documentGridSize,
+                                 UnitsTransformer::transformedValue(document->gridSpacing()));
     g.documentGridColor->setColor(document->gridColor());
     g.documentGridDraw->setChecked(document->drawsGrid());
     g.documentGridFront->setChecked(document->drawsGridInFront());
@@ -120,16 +129,18 @@ void TDPageInspector::updatePanes()
 
 void TDPageInspector::updatePageInfo()
 {
-    TDDocument *document = m_owner.inspectingDocument();
+    TDDocument *document = m_context.inspectingDocument();
     if (!document)
         return;
     if (document->sizeInPages()) {
-        TDInspectorController::show(m_layout.documentWidth, pagesText(document->pagesWide()));
-        TDInspectorController::show(m_layout.documentHeight, pagesText(document->pagesHigh()));
+        TDInspectorPaneContext::show(m_layout.documentWidth, pagesText(document->pagesWide()));
+        TDInspectorPaneContext::show(m_layout.documentHeight, pagesText(document->pagesHigh()));
     } else {
         const Rect paper = document->paperBounds();
-        TDInspectorController::show(m_layout.documentWidth, UnitsTransformer::transformedValue(paper.width()));
-        TDInspectorController::show(m_layout.documentHeight, UnitsTransformer::transformedValue(paper.height()));
+        TDInspectorPaneContext::show(m_layout.documentWidth,
+                                     UnitsTransformer::transformedValue(paper.width()));
+        TDInspectorPaneContext::show(m_layout.documentHeight,
+                                     UnitsTransformer::transformedValue(paper.height()));
     }
 }
 
@@ -145,7 +156,7 @@ bool TDPageInspector::documentSizeInPages(bool on)
 
 bool TDPageInspector::documentDimension(Axis axis, const QString &text)
 {
-    TDDocument *document = m_owner.inspectingDocument();
+    TDDocument *document = m_context.inspectingDocument();
     if (!document)
         return false;
     const bool horizontal = axis == Axis::Horizontal;
@@ -180,7 +191,7 @@ bool TDPageInspector::documentDimension(Axis axis, const QString &text)
 
 bool TDPageInspector::documentMargin(Edge edge, const QString &text)
 {
-    TDDocument *document = m_owner.inspectingDocument();
+    TDDocument *document = m_context.inspectingDocument();
     if (!document)
         return false;
     const std::optional<double> points = UnitsTransformer::lengthFromText(text);
@@ -216,10 +227,10 @@ bool TDPageInspector::documentMargin(Edge edge, const QString &text)
 
 bool TDPageInspector::withDocument(const QString &name, const std::function<void(TDDocument &)> &change)
 {
-    TDDocument *document = m_owner.inspectingDocument();
+    TDDocument *document = m_context.inspectingDocument();
     if (!document)
         return false;
-    m_owner.inStep(name, [&] { change(*document); });
+    m_context.inStep(name, [&] { change(*document); });
     return true;
 }
 
@@ -264,7 +275,7 @@ bool TDPageInspector::documentGridSize(const QString &text)
 
 bool TDPageInspector::documentGridSteps(int steps)
 {
-    TDDocument *document = m_owner.inspectingDocument();
+    TDDocument *document = m_context.inspectingDocument();
     if (!withDocument(QStringLiteral("Set Grid Steps"),
                       changing([steps](TDDocument::PageSettings &s) { s.numberOfSubGrids = steps; })))
         return false;

@@ -6,6 +6,7 @@
 
 namespace scrivane {
 
+class TDInspectorPaneContext;
 class TDDocument;
 class TDGridPane;
 class TDLayoutPane;
@@ -17,7 +18,7 @@ public:
     using Axis = TDInspectorController::Axis;
     using Edge = TDInspectorController::Edge;
 
-    TDPageInspector(TDInspectorController &owner, TDLayoutPane &layout, TDGridPane &grid);
+    TDPageInspector(TDInspectorPaneContext &context, TDLayoutPane &layout, TDGridPane &grid);
     TDPageInspector(const TDPageInspector &) = delete;
     TDPageInspector &operator=(const TDPageInspector &) = delete;
 
@@ -54,7 +55,7 @@ private:
     // `name`; false without one.
     bool withDocument(const QString &name, const std::function<void(TDDocument &)> &change);
 
-    TDInspectorController &m_owner;
+    TDInspectorPaneContext &m_context;
     TDLayoutPane &m_layout;
     TDGridPane &m_grid;
 };

@@ -1,8 +1,9 @@
 // The stroke pane: kind, colour, width, cap, join, dashes, arrowheads,
 // brushes and text along the path.
 
-#include "app/TDColorWell.h"
 #include "app/TDStrokeInspector.h"
+#include "app/TDColorWell.h"
+#include "app/TDInspectorPaneContext.h"
 #include "app/TDPressureView.h"
 #include "app/TDStrokePane.h"
 #include "app/UnitsTransformer.h"
@@ -60,48 +61,50 @@ QString percentText(float percent)
 
 } // namespace
 
-TDStrokeInspector::TDStrokeInspector(TDInspectorController &owner, TDStrokePane &pane) : m_owner(owner), m_pane(pane)
+TDStrokeInspector::TDStrokeInspector(TDInspectorPaneContext &context, TDStrokePane &pane)
+    : m_context(context), m_pane(pane)
 {
 }
 
 void TDStrokeInspector::connectPane()
 {
     TDStrokePane &p = m_pane;
-    m_owner.on(p.strokeOption, &QComboBox::activated,
-       [this](int index) { strokeOptionAction(m_pane.strokeOption->itemData(index).toInt()); });
-    m_owner.on(p.strokeColorWell, &TDColorWell::colorChanged, [this](const Color &c) { strokeColorWellAction(c); });
-    m_owner.on(p.strokeCapMenu, &QComboBox::activated, [this](int index) { strokeCapAction(index); });
-    m_owner.on(p.strokeJoinMenu, &QComboBox::activated, [this](int index) { strokeJoinAction(index); });
-    m_owner.on(p.strokeWidthSlider, &QSlider::valueChanged,
-       [this](int v) { strokeWidthSliderAction(float(v) / TDStrokePane::WidthSliderScale); });
-    m_owner.connectGesture(p.strokeWidthSlider);
-    m_owner.onText(p.strokeWidthField, [this](const QString &t) { return strokeWidthTextAction(t); });
-    m_owner.on(p.strokeDashMenu, &QComboBox::activated, [this](int index) { strokeDashAction(index); });
-    m_owner.onText(p.customDashField, [this](const QString &t) { return strokeDashCustomAction(t); });
+    m_context.on(p.strokeOption, &QComboBox::activated,
+                 [this](int index) { strokeOptionAction(m_pane.strokeOption->itemData(index).toInt()); });
+    m_context.on(p.strokeColorWell, &TDColorWell::colorChanged,
+                 [this](const Color &c) { strokeColorWellAction(c); });
+    m_context.on(p.strokeCapMenu, &QComboBox::activated, [this](int index) { strokeCapAction(index); });
+    m_context.on(p.strokeJoinMenu, &QComboBox::activated, [this](int index) { strokeJoinAction(index); });
+    m_context.on(p.strokeWidthSlider, &QSlider::valueChanged,
+                 [this](int v) { strokeWidthSliderAction(float(v) / TDStrokePane::WidthSliderScale); });
+    m_context.connectGesture(p.strokeWidthSlider);
+    m_context.onText(p.strokeWidthField, [this](const QString &t) { return strokeWidthTextAction(t); });
+    m_context.on(p.strokeDashMenu, &QComboBox::activated, [this](int index) { strokeDashAction(index); });
+    m_context.onText(p.customDashField, [this](const QString &t) { return strokeDashCustomAction(t); });
     for (ArrowEnd end : {ArrowEnd::Start, ArrowEnd::End}) {
         const bool atEnd = end == ArrowEnd::End;
         QComboBox *style = atEnd ? p.arrowEndStyle : p.arrowStartStyle;
         QSlider *slider = atEnd ? p.arrowEndSizeSlider : p.arrowStartSizeSlider;
-        m_owner.on(style, &QComboBox::activated, [this, end](int index) { arrowStyleAction(end, index); });
-        m_owner.on(slider, &QSlider::valueChanged, [this, end](int v) { arrowSizeAction(end, float(v)); });
-        m_owner.connectGesture(slider);
-        m_owner.onText(atEnd ? p.arrowEndSizeField : p.arrowStartSizeField,
-               [this, end](const QString &t) { return arrowSizeText(end, t); });
-        m_owner.on(atEnd ? p.arrowEndMorphCheck : p.arrowStartMorphCheck, &QCheckBox::clicked,
-           [this, end](bool on) { arrowMorphAction(end, on); });
+        m_context.on(style, &QComboBox::activated, [this, end](int index) { arrowStyleAction(end, index); });
+        m_context.on(slider, &QSlider::valueChanged, [this, end](int v) { arrowSizeAction(end, float(v)); });
+        m_context.connectGesture(slider);
+        m_context.onText(atEnd ? p.arrowEndSizeField : p.arrowStartSizeField,
+                         [this, end](const QString &t) { return arrowSizeText(end, t); });
+        m_context.on(atEnd ? p.arrowEndMorphCheck : p.arrowStartMorphCheck, &QCheckBox::clicked,
+                     [this, end](bool on) { arrowMorphAction(end, on); });
     }
     initBrushPopup();
-    m_owner.on(p.brushPopup, &QComboBox::activated, [this](int) { updateBrushes(); });
-    m_owner.on(p.strokeBrushTable, &QTableWidget::itemSelectionChanged, [this] { brushSelectionChanged(); });
+    m_context.on(p.brushPopup, &QComboBox::activated, [this](int) { updateBrushes(); });
+    m_context.on(p.strokeBrushTable, &QTableWidget::itemSelectionChanged,
+                 [this] { brushSelectionChanged(); });
     // The pressure curve edits the graphics the pane edits.
-    p.pressureView->setTargets([this] { return m_owner.targets(); });
+    p.pressureView->setTargets([this] { return m_context.targets(); });
 
-    m_owner.on(p.strokeTextView, &QTextEdit::textChanged, [this] { strokeTextChanged(); });
-    // The typing ends when the keyboard goes elsewhere.
-    p.strokeTextView->installEventFilter(&m_owner);
-    m_owner.on(p.strokeTextBaseline, &QSlider::valueChanged, [this](int v) { strokeTextBaseline(float(v)); });
-    m_owner.connectGesture(p.strokeTextBaseline);
-    m_owner.on(p.strokeTextLine, &QCheckBox::clicked, [this](bool on) { strokeTextLine(on); });
+    m_context.on(p.strokeTextView, &QTextEdit::textChanged, [this] { strokeTextChanged(); });
+    m_context.on(p.strokeTextBaseline, &QSlider::valueChanged,
+                 [this](int v) { strokeTextBaseline(float(v)); });
+    m_context.connectGesture(p.strokeTextBaseline);
+    m_context.on(p.strokeTextLine, &QCheckBox::clicked, [this](bool on) { strokeTextLine(on); });
 }
 
 // --- Showing a stroke ---------------------------------------------------------------------------------
@@ -147,8 +150,8 @@ void TDStrokeInspector::updateStroke(TDGraphic *graphic)
     p.arrowEndStyle->setCurrentIndex(std::max(0, p.arrowEndStyle->findData(stroke->endArrowStyle())));
     p.arrowStartSizeSlider->setValue(int(std::lround(stroke->startArrowSize())));
     p.arrowEndSizeSlider->setValue(int(std::lround(stroke->endArrowSize())));
-    TDInspectorController::show(p.arrowStartSizeField, percentText(stroke->startArrowSize()));
-    TDInspectorController::show(p.arrowEndSizeField, percentText(stroke->endArrowSize()));
+    TDInspectorPaneContext::show(p.arrowStartSizeField, percentText(stroke->startArrowSize()));
+    TDInspectorPaneContext::show(p.arrowEndSizeField, percentText(stroke->endArrowSize()));
     p.arrowStartMorphCheck->setChecked(stroke->morphStartArrow());
     p.arrowEndMorphCheck->setChecked(stroke->morphEndArrow());
     if (stroke->style() == TDStrokeStyle::BrushStroke)
@@ -177,19 +180,19 @@ void TDStrokeInspector::updateStroke(TDGraphic *graphic)
     const auto strokeOf = [](const TDGraphic &g) -> const TDStrokeStyle * {
         return dynamic_cast<const TDGroup *>(&g) ? nullptr : g.strokeStyle().get();
     };
-    if (m_owner.isMixed([&](const TDGraphic &g) {
+    if (m_context.isMixed([&](const TDGraphic &g) {
             const TDStrokeStyle *s = strokeOf(g);
             return s ? std::optional(s->style()) : std::nullopt;
         }))
         p.strokeOption->setCurrentIndex(-1);
-    if (m_owner.isMixed([&](const TDGraphic &g) {
+    if (m_context.isMixed([&](const TDGraphic &g) {
             const TDStrokeStyle *s = strokeOf(g);
             return s ? std::optional(s->strokeWidth()) : std::nullopt;
         }))
-        TDInspectorController::show(p.strokeWidthField, QString());
+        TDInspectorPaneContext::show(p.strokeWidthField, QString());
 
     // The custom field always holds the pattern, ready for "Other...".
-    TDInspectorController::show(p.customDashField, stroke->dashStringUnscaled());
+    TDInspectorPaneContext::show(p.customDashField, stroke->dashStringUnscaled());
     const int entry = matchingDashEntry(stroke->dashes());
     if (entry >= 0) {
         p.strokeDashMenu->setCurrentIndex(p.strokeDashMenu->findData(entry));
@@ -209,13 +212,14 @@ void TDStrokeInspector::updateStrokeSize(TDGraphic *graphic)
     TDStrokePane &p = m_pane;
     const QSignalBlocker quiet(p.strokeWidthSlider);
     p.strokeWidthSlider->setValue(int(std::lround(stroke->strokeWidth() * TDStrokePane::WidthSliderScale)));
-    TDInspectorController::show(p.strokeWidthField, UnitsTransformer::transformedValue(stroke->strokeWidth(), UnitsTransformer::Points));
+    TDInspectorPaneContext::show(p.strokeWidthField, UnitsTransformer::transformedValue(
+                                                         stroke->strokeWidth(), UnitsTransformer::Points));
 }
 
 void TDStrokeInspector::updateStrokeOption()
 {
     TDStrokePane &p = m_pane;
-    const TDGraphic *shown = m_owner.selectedGraphic();
+    const TDGraphic *shown = m_context.selectedGraphic();
     const int tag = p.strokeOption->currentIndex() >= 0 || !shown || !shown->strokeStyle()
                         ? p.strokeOption->currentData().toInt()
                         : shown->strokeStyle()->style();
@@ -239,7 +243,7 @@ void TDStrokeInspector::updateStrokeOption()
 void TDStrokeInspector::strokeTextChanged()
 {
     const QTextDocument &typed = *m_pane.strokeTextView->document();
-    const TDGraphicArray graphics = m_owner.targets();
+    const TDGraphicArray graphics = m_context.targets();
     if (!m_strokeTextTyping) {
         m_strokeTextTyping = true;
         m_strokeTextBefore.clear();
@@ -265,12 +269,12 @@ void TDStrokeInspector::endStrokeTextEdit()
     const std::vector<StrokeTextBefore> typed = std::exchange(m_strokeTextBefore, {});
     // The style graphic records no undo; graphics of a document do, as one
     // step that takes every graphic back to its text before the typing.
-    TDUndoManager *undo = m_owner.undoManager();
+    TDUndoManager *undo = m_context.undoManager();
     if (undo)
         undo->beginUndoGrouping();
     for (const StrokeTextBefore &entry : typed) {
         const TDGraphicPtr graphic = entry.graphic.lock();
-        if (!graphic || graphic == m_owner.m_styleGraphic || !graphic->strokeStyle()->text().hasText())
+        if (!graphic || graphic == m_context.styleGraphic() || !graphic->strokeStyle()->text().hasText())
             continue;
         QTextDocument now;
         TDAttributedText::copy(*graphic->strokeStyle()->text().textStorage(), now);
@@ -284,19 +288,19 @@ void TDStrokeInspector::endStrokeTextEdit()
             StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Set Stroke Text")));
         undo->endUndoGrouping();
     }
-    m_owner.scheduleRefresh();
+    m_context.scheduleRefresh();
 }
 
 void TDStrokeInspector::strokeTextBaseline(float baseline)
 {
-    m_owner.applyStrokeSelector([baseline](TDStrokeStyle &stroke) { stroke.text().setBaseline(baseline); },
-                                QStringLiteral("Set Stroke Baseline"));
+    m_context.applyStrokeSelector([baseline](TDStrokeStyle &stroke) { stroke.text().setBaseline(baseline); },
+                                  QStringLiteral("Set Stroke Baseline"));
 }
 
 void TDStrokeInspector::strokeTextLine(bool on)
 {
-    m_owner.applyStrokeSelector([on](TDStrokeStyle &stroke) { stroke.text().setTextAndLine(on); },
-                                QStringLiteral("Set Stroke Text Line"));
+    m_context.applyStrokeSelector([on](TDStrokeStyle &stroke) { stroke.text().setTextAndLine(on); },
+                                  QStringLiteral("Set Stroke Text Line"));
 }
 
 // --- Brushes ----------------------------------------------------------------------------------------------
@@ -314,7 +318,8 @@ void TDStrokeInspector::initBrushPopup()
 
 void TDStrokeInspector::updateBrushes()
 {
-    const bool wasUpdating = std::exchange(m_owner.m_updating, true);
+    const bool wasUpdating = m_context.updating();
+    m_context.setUpdating(true);
     QTableWidget *table = m_pane.strokeBrushTable;
     const QSignalBlocker quiet(table);
     table->clearContents();
@@ -330,12 +335,12 @@ void TDStrokeInspector::updateBrushes()
     for (int row = 0; row < names.size(); ++row)
         table->setItem(row, 0, new QTableWidgetItem(names[row]));
     selectBrush();
-    m_owner.m_updating = wasUpdating;
+    m_context.setUpdating(wasUpdating);
 }
 
 void TDStrokeInspector::selectBrush()
 {
-    TDGraphic *graphic = m_owner.visibleGraphic();
+    TDGraphic *graphic = m_context.visibleGraphic();
     const std::shared_ptr<TDStrokeStyle> stroke = graphic ? graphic->strokeStyle() : nullptr;
     QTableWidget *table = m_pane.strokeBrushTable;
     const bool wasSelecting = std::exchange(m_selectingBrush, true);
@@ -359,14 +364,15 @@ void TDStrokeInspector::brushSelectionChanged()
         return;
     const int row = table->selectionModel()->selectedRows().front().row();
     if (m_pane.brushPopup->currentData().toInt() == BuiltinBrushSet) {
-        m_owner.applyStrokeSelector([row](TDStrokeStyle &stroke) { stroke.setBrush(row); }, QStringLiteral("Set Stroke Brush"));
+        m_context.applyStrokeSelector([row](TDStrokeStyle &stroke) { stroke.setBrush(row); },
+                                      QStringLiteral("Set Stroke Brush"));
         return;
     }
     const auto &custom = TDBrushLibrary::shared().customBrushes();
     if (row < int(custom.size())) {
         const std::shared_ptr<TDCustomBrush> brush = custom[size_t(row)];
-        m_owner.applyStrokeSelector([&brush](TDStrokeStyle &stroke) { stroke.setBrushDict(brush); },
-                            QStringLiteral("Set Stroke Brush"));
+        m_context.applyStrokeSelector([&brush](TDStrokeStyle &stroke) { stroke.setBrushDict(brush); },
+                                      QStringLiteral("Set Stroke Brush"));
     }
 }
 
@@ -377,27 +383,28 @@ void TDStrokeInspector::strokeOptionAction(int tag)
     if (tag < TDStrokeStyle::None || tag > TDStrokeStyle::TextStroke)
         return;
     const auto style = static_cast<TDStrokeStyleCode>(tag);
-    m_owner.applyStrokeSelector([style](TDStrokeStyle &stroke) { stroke.setStyle(style); },
-                        QStringLiteral("Set Stroke Style"));
+    m_context.applyStrokeSelector([style](TDStrokeStyle &stroke) { stroke.setStyle(style); },
+                                  QStringLiteral("Set Stroke Style"));
     updateStrokeOption();
-    m_owner.scheduleRefresh();
+    m_context.scheduleRefresh();
 }
 
 void TDStrokeInspector::strokeColorWellAction(const Color &color)
 {
-    m_owner.applyStrokeSelector([&color](TDStrokeStyle &stroke) { stroke.setColor(color); },
-                        QStringLiteral("Set Stroke Colour"));
+    m_context.applyStrokeSelector([&color](TDStrokeStyle &stroke) { stroke.setColor(color); },
+                                  QStringLiteral("Set Stroke Colour"));
 }
 
 void TDStrokeInspector::strokeCapAction(int cap)
 {
-    m_owner.applyStrokeSelector([cap](TDStrokeStyle &stroke) { stroke.setCapStyle(cap); }, QStringLiteral("Set Stroke Cap"));
+    m_context.applyStrokeSelector([cap](TDStrokeStyle &stroke) { stroke.setCapStyle(cap); },
+                                  QStringLiteral("Set Stroke Cap"));
 }
 
 void TDStrokeInspector::strokeJoinAction(int join)
 {
-    m_owner.applyStrokeSelector([join](TDStrokeStyle &stroke) { stroke.setJoinStyle(join); },
-                        QStringLiteral("Set Stroke Join"));
+    m_context.applyStrokeSelector([join](TDStrokeStyle &stroke) { stroke.setJoinStyle(join); },
+                                  QStringLiteral("Set Stroke Join"));
 }
 
 void TDStrokeInspector::strokeWidthSliderAction(float width)
@@ -405,9 +412,10 @@ void TDStrokeInspector::strokeWidthSliderAction(float width)
     if (std::isnan(width))
         return;
     width = std::max(0.0f, width);
-    m_owner.applyStrokeSelector([width](TDStrokeStyle &stroke) { stroke.setStrokeWidth(width); },
-                        QStringLiteral("Set Stroke Width"));
-    TDInspectorController::show(m_pane.strokeWidthField, UnitsTransformer::transformedValue(width, UnitsTransformer::Points));
+    m_context.applyStrokeSelector([width](TDStrokeStyle &stroke) { stroke.setStrokeWidth(width); },
+                                  QStringLiteral("Set Stroke Width"));
+    TDInspectorPaneContext::show(m_pane.strokeWidthField,
+                                 UnitsTransformer::transformedValue(width, UnitsTransformer::Points));
 }
 
 bool TDStrokeInspector::strokeWidthTextAction(const QString &text)
@@ -417,8 +425,8 @@ bool TDStrokeInspector::strokeWidthTextAction(const QString &text)
     if (!points)
         return false;
     const float width = std::max(0.0f, float(*points));
-    m_owner.applyStrokeSelector([width](TDStrokeStyle &stroke) { stroke.setStrokeWidth(width); },
-                        QStringLiteral("Set Stroke Width"));
+    m_context.applyStrokeSelector([width](TDStrokeStyle &stroke) { stroke.setStrokeWidth(width); },
+                                  QStringLiteral("Set Stroke Width"));
     const QSignalBlocker quiet(m_pane.strokeWidthSlider);
     m_pane.strokeWidthSlider->setValue(int(std::lround(width * TDStrokePane::WidthSliderScale)));
     return true;
@@ -430,15 +438,17 @@ void TDStrokeInspector::strokeDashAction(int itemIndex)
     const auto &list = TDStrokeStyle::builtinDashes();
     if (entry < 0 || entry >= int(list.size())) {
         // "Other...": the pattern of the graphic being inspected, to edit.
-        TDGraphic *graphic = m_owner.visibleGraphic();
+        TDGraphic *graphic = m_context.visibleGraphic();
         const std::shared_ptr<TDStrokeStyle> stroke = graphic ? graphic->strokeStyle() : nullptr;
-        TDInspectorController::show(m_pane.customDashField, stroke ? stroke->dashStringUnscaled() : QString());
+        TDInspectorPaneContext::show(m_pane.customDashField,
+                                     stroke ? stroke->dashStringUnscaled() : QString());
         showCustomDashView();
         return;
     }
     hideCustomDashView();
     const std::vector<float> dashes = list[size_t(entry)].dash;
-    m_owner.applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(dashes); }, QStringLiteral("Set Dashes"));
+    m_context.applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(dashes); },
+                                  QStringLiteral("Set Dashes"));
 }
 
 bool TDStrokeInspector::strokeDashCustomAction(const QString &text)
@@ -446,8 +456,8 @@ bool TDStrokeInspector::strokeDashCustomAction(const QString &text)
     const std::optional<std::vector<float>> dashes = TDStrokeStyle::dashesFromText(text);
     if (!dashes || dashes->empty() || !TDStrokeStyle::isValidDashPattern(*dashes))
         return false;
-    m_owner.applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(*dashes); },
-                        QStringLiteral("Set Dashes"));
+    m_context.applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(*dashes); },
+                                  QStringLiteral("Set Dashes"));
     return true;
 }
 
@@ -464,9 +474,11 @@ void TDStrokeInspector::hideCustomDashView()
 void TDStrokeInspector::arrowStyleAction(ArrowEnd end, int style)
 {
     if (end == ArrowEnd::Start)
-        m_owner.applyStrokeSelector([style](TDStrokeStyle &s) { s.setStartArrowStyle(style); }, QStringLiteral("Set Start Arrow"));
+        m_context.applyStrokeSelector([style](TDStrokeStyle &s) { s.setStartArrowStyle(style); },
+                                      QStringLiteral("Set Start Arrow"));
     else
-        m_owner.applyStrokeSelector([style](TDStrokeStyle &s) { s.setEndArrowStyle(style); }, QStringLiteral("Set End Arrow"));
+        m_context.applyStrokeSelector([style](TDStrokeStyle &s) { s.setEndArrowStyle(style); },
+                                      QStringLiteral("Set End Arrow"));
 }
 
 void TDStrokeInspector::arrowSizeAction(ArrowEnd end, float percent)
@@ -475,13 +487,13 @@ void TDStrokeInspector::arrowSizeAction(ArrowEnd end, float percent)
         return;
     percent = std::max(0.0f, percent);
     if (end == ArrowEnd::Start)
-        m_owner.applyStrokeSelector([percent](TDStrokeStyle &s) { s.setStartArrowSize(percent); },
-                            QStringLiteral("Set Start Arrow Size"));
+        m_context.applyStrokeSelector([percent](TDStrokeStyle &s) { s.setStartArrowSize(percent); },
+                                      QStringLiteral("Set Start Arrow Size"));
     else
-        m_owner.applyStrokeSelector([percent](TDStrokeStyle &s) { s.setEndArrowSize(percent); },
-                            QStringLiteral("Set End Arrow Size"));
-    TDInspectorController::show(end == ArrowEnd::Start ? m_pane.arrowStartSizeField : m_pane.arrowEndSizeField,
-         percentText(percent));
+        m_context.applyStrokeSelector([percent](TDStrokeStyle &s) { s.setEndArrowSize(percent); },
+                                      QStringLiteral("Set End Arrow Size"));
+    TDInspectorPaneContext::show(
+        end == ArrowEnd::Start ? m_pane.arrowStartSizeField : m_pane.arrowEndSizeField, percentText(percent));
 }
 
 bool TDStrokeInspector::arrowSizeText(ArrowEnd end, const QString &text)
@@ -499,11 +511,11 @@ bool TDStrokeInspector::arrowSizeText(ArrowEnd end, const QString &text)
 void TDStrokeInspector::arrowMorphAction(ArrowEnd end, bool morph)
 {
     if (end == ArrowEnd::Start)
-        m_owner.applyStrokeSelector([morph](TDStrokeStyle &s) { s.setMorphStartArrow(morph); },
-                            QStringLiteral("Set Morph Start Arrow"));
+        m_context.applyStrokeSelector([morph](TDStrokeStyle &s) { s.setMorphStartArrow(morph); },
+                                      QStringLiteral("Set Morph Start Arrow"));
     else
-        m_owner.applyStrokeSelector([morph](TDStrokeStyle &s) { s.setMorphEndArrow(morph); },
-                            QStringLiteral("Set Morph End Arrow"));
+        m_context.applyStrokeSelector([morph](TDStrokeStyle &s) { s.setMorphEndArrow(morph); },
+                                      QStringLiteral("Set Morph End Arrow"));
 }
 
 } // namespace scrivane

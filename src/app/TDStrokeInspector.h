@@ -9,6 +9,7 @@ class QTextDocument;
 
 namespace scrivane {
 
+class TDInspectorPaneContext;
 class TDStrokePane;
 
 // The stroke pane of the inspector: kind, colour, width, cap, join, dashes,
@@ -19,7 +20,7 @@ class TDStrokeInspector {
 public:
     using ArrowEnd = TDInspectorController::ArrowEnd;
 
-    TDStrokeInspector(TDInspectorController &owner, TDStrokePane &pane);
+    TDStrokeInspector(TDInspectorPaneContext &context, TDStrokePane &pane);
     TDStrokeInspector(const TDStrokeInspector &) = delete;
     TDStrokeInspector &operator=(const TDStrokeInspector &) = delete;
 
@@ -71,7 +72,7 @@ public:
     bool typingText() const { return m_strokeTextTyping; }
 
 private:
-    TDInspectorController &m_owner;
+    TDInspectorPaneContext &m_context;
     TDStrokePane &m_pane;
     // Set while the brush table's selection is being set from the stroke.
     bool m_selectingBrush = false;

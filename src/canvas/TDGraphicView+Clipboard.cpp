@@ -7,6 +7,7 @@
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDClipboardCommands.h"
 #include "document/TDDocument.h"
+#include "document/TDGraphicsRendering.h"
 #include "platform/DragService.h"
 #include "platform/Pasteboard.h"
 
@@ -91,11 +92,11 @@ void TDGraphicView::copyWithEvent(const TDEvent &event)
     if (!commands().clipboard().copyDataToPasteBoard(pasteboard))
         return;
     const TDGraphicArray graphics = m_document->sortedSelectedGraphics();
-    const Rect bounds = TDDocument::drawingBoundsForGraphics(graphics);
+    const Rect bounds = TDGraphicsRendering::drawingBoundsForGraphics(graphics);
     DragService::Request request;
     request.source = this;
     request.pasteboard = &pasteboard;
-    request.image = TDDocument::imageForGraphics(graphics, zoom(), false, bounds);
+    request.image = TDGraphicsRendering::imageForGraphics(graphics, zoom(), false, bounds);
     // The image's corner is the bounds' corner on whole points: the press
     // keeps its place on the image.
     const QPointF corner =

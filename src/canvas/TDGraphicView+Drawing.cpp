@@ -111,7 +111,7 @@ void TDGraphicView::paintEvent(QPaintEvent *event)
 {
     // A change group that nothing ended yet ends before its pixels are
     // drawn (its area is painted next).
-    settleSelectionChange();
+    m_selection->settleSelectionChange();
     // A few separate areas are painted one by one; many, as one.
     const QRegion region = event->region().intersected(rect());
     std::vector<QRect> areas;
@@ -207,7 +207,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
 
     m_proof->drawGraphics(context, r);
 
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
+    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection->graphics())) {
         context.save();
         graphic->drawSelectionInView(this, context);
         context.restore();
@@ -227,7 +227,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
     }
 
     if (drawMode() == Tool::Edit)
-        for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection.graphics())) {
+        for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection->graphics())) {
             context.save();
             graphic->drawEditingInView(this, context);
             context.restore();
@@ -263,7 +263,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
     if (m_document && m_document->drawsGrid() && m_document->drawsGridInFront())
         drawGrid(context);
 
-    const Rect selected = selectedBounds();
+    const Rect selected = m_selection->selectedBounds();
     if (isZeroRect(m_rubberbandRect) && !editingGraphic() && drawMode() == Tool::Select &&
         !isZeroRect(selected) && !isTrackingKnobs())
         drawHandlesForSelectionRect(selected);
@@ -447,8 +447,8 @@ bool TDGraphicView::rectOverHandleAtPoint(const Rect &rect, Point handle, Handle
 
 Knob TDGraphicView::knobUnderPoint(Point p) const
 {
-    const Rect bounds = selectedBounds();
-    if (m_selection.graphics().empty() || isZeroRect(bounds))
+    const Rect bounds = m_selection->selectedBounds();
+    if (m_selection->graphics().empty() || isZeroRect(bounds))
         return Knob::None;
     const std::array<bool, 4> show = showHandlesForSelectionRect(bounds);
     const float m = 10 / zoom();
@@ -532,114 +532,6 @@ void TDGraphicView::invalidateSelection()
     setNeedsDisplayInRect(selectionRect());
 }
 
-void TDGraphicView::selectedGraphicDidChange(const TDGraphic &, const Rect &changed)
-{
-    selectionWillChange();
-    m_selection.noteChangedArea(changed);
-}
-
-void TDGraphicView::selectionWillChange()
-{
-    if (!m_selection.beginChange())
-        return;
-    // Where the selection was last shown, when that still holds for the
-    // zoom and the tool; otherwise where it is now.
-    const std::optional<Rect> shown = m_selection.shownArea(zoom(), drawMode(), m_mode, editingGraphic());
-    setNeedsDisplayInRect(shown ? *shown : selectionRect());
-    if (m_selection.queueEnd()) {
-        // The group ends at the latest when control is back in the event
-        // loop, before any paint.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_selection.endDequeued();
-                settleSelectionChange();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void TDGraphicView::settleSelectionChange()
-{
-    if (!m_selection.changing())
-        return;
-    const Rect area = selectionRect();
-    const std::optional<Rect> changed =
-        m_selection.endChange(TDSelection::Shown{area, zoom(), drawMode(), m_mode, editingGraphic()});
-    setNeedsDisplayInRect(area);
-    setNeedsDisplayInRect(changed.value_or(Rect()));
-}
-
-// --- Bounds ---------------------------------------------------------------------------------------------
-
-std::optional<TDSelection::Context> TDGraphicView::selectionContext() const
-{
-    // Only the document's own canvas hears of every change of bounds.
-    if (!m_document || m_document->graphicView() != this)
-        return std::nullopt;
-    return TDSelection::Context{m_index->boundsChanges(),
-                                zoom(),
-                                drawMode(),
-                                m_mode,
-                                editingGraphic(),
-                                m_outlineView,
-                                m_useIsolation,
-                                m_document->currentLayer()};
-}
-
-Rect TDGraphicView::selectionRect() const
-{
-    return m_selection.handleArea(selectionContext(), [this] { return computeSelectionRect(); });
-}
-
-Rect TDGraphicView::computeSelectionRect() const
-{
-    const float z = zoom();
-    Rect r;
-    if (m_mode != EditState::EditTool && !editingGraphic()) {
-        const Rect bounds = selectedBounds();
-        if (!isZeroRect(bounds))
-            r = outsetRect(bounds, 17 / z);
-    }
-    const bool editTool = drawMode() == Tool::Edit;
-    for (const TDGraphicPtr &graphic : m_selection.graphics())
-        r = MyUnionRect(r, outsetRect(editTool ? graphic->editingBounds() : graphic->updateBounds(), 8 / z));
-    return r;
-}
-
-Rect TDGraphicView::selectedBounds() const
-{
-    return m_selection.bounds(selectionContext());
-}
-
-Rect TDGraphicView::selectedDrawingBounds() const
-{
-    return m_selection.drawingBounds(selectionContext());
-}
-
-Rect TDGraphicView::boundsFor(const TDGraphicArray &graphics, bool drawing) const
-{
-    Rect r;
-    for (const TDGraphicPtr &graphic : graphics)
-        if (graphic)
-            r = MyUnionRect(r, drawing ? graphic->updateBounds() : graphic->bounds());
-    return r;
-}
-
-Rect TDGraphicView::editingBoundsFor(const TDGraphicArray &graphics) const
-{
-    Rect r;
-    for (const TDGraphicPtr &graphic : graphics)
-        if (graphic)
-            r = MyUnionRect(r, graphic->editingBounds());
-    return r;
-}
-
-Rect TDGraphicView::maxBoundsFor(const TDGraphicArray &graphics) const
-{
-    return outsetRect(editingBoundsFor(graphics), 10 / zoom());
-}
-
 Rect TDGraphicView::insetRectForHalo(const Rect &rect) const
 {
     return outsetRect(rect, 10 / zoom());
@@ -681,7 +573,7 @@ void TDGraphicView::calculateSize()
         for (const auto &layer : m_document->layers())
             any = any || !layer->graphics().empty();
         if (any)
-            m = maxBoundsFor(m_document->graphics());
+            m = m_selection->maxBoundsFor(m_document->graphics());
     }
     const Rect u = isZeroRect(m) ? paper : m.united(paper);
     double originX = u.minX();

@@ -2,6 +2,7 @@
 
 #include "canvas/TDFirstClickGate.h"
 
+#include "canvas/TDKeyHandler.h"
 #include "canvas/TDTextView.h"
 #include "canvas/TDTracker.h"
 #include "document/TDDocument.h"
@@ -91,7 +92,7 @@ void TDGraphicView::eventHandled()
     if (m_document)
         if (TDUndoManager *undo = m_document->undoManager())
             undo->eventHandled();
-    settleSelectionChange();
+    m_selection->settleSelectionChange();
     Q_EMIT validationNeeded();
 }
 
@@ -305,9 +306,9 @@ void TDGraphicView::keyPressEvent(QKeyEvent *event)
     m_lastModifiers = key.modifierFlags;
     if (!m_tracker) {
         if (modifier) {
-            flagsChanged(key);
+            m_keys->flagsChanged(key);
             QWidget::keyPressEvent(event);
-        } else if (!keyDown(key)) {
+        } else if (!m_keys->keyDown(key)) {
             QWidget::keyPressEvent(event);
             return;
         }
@@ -318,14 +319,14 @@ void TDGraphicView::keyPressEvent(QKeyEvent *event)
         const bool passOn = m_tracker->passesEndingEventOn();
         endTracker(true, key);
         if (passOn)
-            keyDown(key);
+            m_keys->keyDown(key);
     } else {
         const bool done = modifier ? m_tracker->flagsChanged(key) : m_tracker->keyDown(key);
         if (done) {
             const bool passOn = m_tracker->passesEndingEventOn();
             endTracker(false, key);
             if (passOn && !modifier)
-                keyDown(key);
+                m_keys->keyDown(key);
         }
     }
     eventHandled();
@@ -341,8 +342,8 @@ void TDGraphicView::keyReleaseEvent(QKeyEvent *event)
         if (event->isAutoRepeat())
             return;
         if (modifier)
-            flagsChanged(key);
-        else if (!keyUp(key))
+            m_keys->flagsChanged(key);
+        else if (!m_keys->keyUp(key))
             QWidget::keyReleaseEvent(event);
         return;
     }

@@ -1,6 +1,7 @@
 #include "canvas/TDGraphicView.h"
 
 #include "canvas/TDCanvas.h"
+#include "canvas/TDKeyHandler.h"
 #include "canvas/TDTool.h"
 #include "document/TDDocument.h"
 
@@ -35,7 +36,7 @@ void TDGraphicView::updateStatusText()
 void TDGraphicView::updateCursor()
 {
     // Only the zoom tool's cursor follows a modifier (Option zooms out).
-    setCursor(currentTool().cursor(m_altKey ? unsigned(TDEvent::Alternate) : 0u));
+    setCursor(currentTool().cursor(m_keys->altKey() ? unsigned(TDEvent::Alternate) : 0u));
     updateStatusText();
 }
 

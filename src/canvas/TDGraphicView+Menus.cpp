@@ -2,6 +2,7 @@
 
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDCommandValidator.h"
+#include "canvas/TDKeyHandler.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -19,7 +20,8 @@ void TDGraphicView::setContextualMenus(QMenu *editMenu, QMenu *selectMenu)
 
 QMenu *TDGraphicView::menuForEvent(const TDEvent &event) const
 {
-    if (knobUnderPoint(convertPointFromWindow(event.locationInWindow)) != Knob::None || m_didJustKeyZoom)
+    if (knobUnderPoint(convertPointFromWindow(event.locationInWindow)) != Knob::None ||
+        m_keys->didJustKeyZoom())
         return nullptr;
     QMenu *menu = drawMode() == Tool::Edit ? m_editContextualMenu.data() : m_selectContextualMenu.data();
     if (menu)

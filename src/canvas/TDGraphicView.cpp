@@ -6,6 +6,7 @@
 #include "canvas/TDProofRenderer.h"
 #include "canvas/TDCanvas.h"
 #include "canvas/TDHitTester.h"
+#include "canvas/TDKeyHandler.h"
 #include "canvas/TDSpatialIndex.h"
 #include "canvas/TDTextSelectionTracker.h"
 #include "canvas/TDTextView.h"
@@ -13,6 +14,7 @@
 #include "canvas/TDToolStrip.h"
 #include "canvas/TDTracker.h"
 #include "canvas/TDViewCanvas.h"
+#include "canvas/TDViewSelectionHost.h"
 #include "canvas/TDZoomController.h"
 #include "document/TDDocument.h"
 #include "document/TDGlobalImageStore.h"
@@ -40,7 +42,7 @@ TDGraphicView::TDGraphicView(QWidget *parent)
       m_index(std::make_unique<TDSpatialIndex>([this](std::vector<const TDGraphic *> &graphics) {
           // What paints beyond its area here: selection marks and badges,
           // path ends, the handles of a graphic being built.
-          for (const TDGraphicPtr &graphic : m_selection.graphics())
+          for (const TDGraphicPtr &graphic : m_selection->graphics())
               graphics.push_back(graphic.get());
           if (m_creatingGraphic)
               graphics.push_back(m_creatingGraphic.get());
@@ -50,10 +52,13 @@ TDGraphicView::TDGraphicView(QWidget *parent)
       m_hits(std::make_unique<TDHitTester>(*this, *m_index)),
       m_commands(std::make_unique<TDCanvasCommands>(*m_canvas))
 {
+    m_selectionHost = std::make_unique<TDViewSelectionHost>(*this, *m_index);
+    m_selection = std::make_unique<TDSelectionController>(*m_selectionHost);
     m_tools = TDTool::makeAll(*m_canvas);
     m_proof = std::make_unique<TDProofRenderer>(*this, m_inIsolation);
     m_splash = std::make_unique<TDCanvasSplash>(*this);
     m_zoom = std::make_unique<TDZoomController>(*this);
+    m_keys = std::make_unique<TDKeyHandler>(*this);
     // Every pixel is painted by drawRect: Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -98,17 +103,15 @@ void TDGraphicView::setDocument(TDDocument *document)
             centre.removeObserver(this, name, static_cast<const UndoManager *>(m_document->undoManager()));
     m_document = document;
     m_index->clear();
-    m_selection.clear();
-    m_selection.forgetChanges();
+    m_selection->reset();
     m_createdGraphics.clear();
-    m_selection.setNodes({});
     if (m_document) {
         m_document->setGraphicView(this);
         // An undo or redo is one change group of the selection.
         for (const QString &name :
              {UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification})
             centre.addObserver(this, name, static_cast<const UndoManager *>(m_document->undoManager()),
-                               [this](const Notification &) { settleSelectionChange(); });
+                               [this](const Notification &) { m_selection->settleSelectionChange(); });
     }
     calculateSize();
     update();
@@ -186,7 +189,7 @@ void TDGraphicView::changeMode(Tool newMode, Tool /*oldMode*/)
         const TDGraphicArray created = m_createdGraphics;
         m_createdGraphics.clear();
         selectGraphics(created);
-        makeFirstSelected(created.back().get());
+        m_selection->makeFirstSelected(created.back().get());
     }
     updateCursor();
     setNeedsDisplay();
@@ -269,7 +272,7 @@ bool TDGraphicView::opensForEditing(const TDGraphic &graphic)
 
 void TDGraphicView::mouseDown(const TDEvent &event)
 {
-    m_hasMoused = true;
+    m_keys->pressBegan();
     // A press leaves one second of the start-up splash.
     TDCanvasSplash::shorten();
 
@@ -322,29 +325,22 @@ void TDGraphicView::endCreationScope()
 
 void TDGraphicView::finishPress()
 {
-    if (drawMode() == Tool::Zoom && m_modeBefore) {
-        const Tool before = *m_modeBefore;
-        m_modeBefore.reset();
-        selectTool(before);
-        if (m_modeBeforeLock)
-            selectTool(before);
-    } else if (!toolLocked()) {
+    // The keyboard's temporary zoom gives the tool back.
+    if (!m_keys->pressEnded() && !toolLocked())
         selectTool(Tool::Select);
-    }
     updateStatusText();
-    m_hasMoused = true;
 }
 
 // --- Drawing-target answers ---------------------------------------------------------------------------
 
 bool TDGraphicView::graphicIsSelected(const TDGraphic *graphic) const
 {
-    return m_selection.contains(graphic);
+    return m_selection->state().contains(graphic);
 }
 
 bool TDGraphicView::graphicIsFirstSelected(const TDGraphic *graphic) const
 {
-    return m_selection.isFirst(graphic);
+    return m_selection->state().isFirst(graphic);
 }
 
 bool TDGraphicView::graphicIsEditing(const TDGraphic *graphic) const

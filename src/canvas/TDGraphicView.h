@@ -3,7 +3,7 @@
 #include "canvas/TDArrangeTypes.h"
 #include "canvas/TDEditState.h"
 #include "canvas/TDRulerController.h"
-#include "canvas/TDSelection.h"
+#include "canvas/TDSelectionController.h"
 #include "model/TDCanvasTypes.h"
 #include "model/TDEvent.h"
 #include "model/TDGraphicViewInterface.h"
@@ -54,7 +54,9 @@ class TDDocument;
 class TDFirstClickGate;
 class TDGroup;
 class TDHitTester;
+class TDKeyHandler;
 class TDProofRenderer;
+class TDSelectionHost;
 class TDSpatialIndex;
 class TDToolStrip;
 class TDTextView;
@@ -85,12 +87,14 @@ class TDZoomController;
 //
 // Topics live in their own files: the press (TDGraphicView.cpp; each
 // tool's own press is a TDTool), drawing and invalidation (+Drawing),
-// autoscroll (+Zoom), the selection (+Selection), knob tracking and
-// snapping (+Transform), the widget's events (+Events), keys (+Keys), drags
+// autoscroll (+Zoom), hit tests (+Selection), knob tracking and
+// snapping (+Transform), the widget's events (+Events), drags
 // and drops (+Clipboard), the contextual menus (+Menus), status hints
 // (+Hints), the soft proof and the splash (+Proof).  Other topics are
-// objects the canvas owns: the commands the menus, the toolbar and the
-// keyboard run (TDCanvasCommands), the rulers and guides
+// objects the canvas owns: the selection, its undo, its change groups and
+// its bounds (TDSelectionController, which sees the canvas through
+// TDSelectionHost), the keyboard (TDKeyHandler), the commands the menus,
+// the toolbar and the keyboard run (TDCanvasCommands), the rulers and guides
 // (TDRulerController), the zoom commands (TDZoomController), the soft proof
 // and isolation backdrop (TDProofRenderer) and the splash (TDCanvasSplash).
 class TDGraphicView : public QWidget, public TDGraphicViewInterface {
@@ -184,24 +188,12 @@ public:
     // The last mouse position seen, in window coordinates.
     Point lastMouseLocation() const { return m_lastMouseLocation; }
 
-    // --- Keyboard (TDGraphicView+Keys.cpp) ---------------------------------------------------
-    // A key pressed or let go while no gesture runs; true when the canvas
-    // took it.  Digits pick the strip's cells ("0" the tenth); arrows nudge
-    // by 1 point, 10 with Shift, divided by the zoom with Alt; Escape and
-    // Return end editing or leave and enter groups; Space holds the hand
-    // tool, Ctrl+Space takes the zoom tool for one press; a tool letter
-    // (v a b p m n t z h i) picks its tool when it is let go; Tab makes the
-    // last selected graphic the first; Delete and Backspace delete.  The
-    // "stroke scale key" and the "shape scale key"s, held, keep knob drags
-    // from scaling the stroke or the shape.
-    bool keyDown(const TDEvent &event);
-    bool keyUp(const TDEvent &event);
-    void flagsChanged(const TDEvent &event);
-    void insertTab();
-    // Moves the selection (in the edit tool its selected nodes) by (dx, dy).
-    void nudge(float dx, float dy);
-    // Leaves the group being edited: it becomes selected in its layer.
-    void leaveGroup();
+    // --- Keyboard -------------------------------------------------------------------------------
+    // The keys pressed while no gesture runs, and what the keys held leave
+    // behind (TDKeyHandler).
+    TDKeyHandler &keys() const { return *m_keys; }
+    // The cursor of the current tool, with the modifiers last held.
+    void updateCursor();
 
     // --- Drawing target ------------------------------------------------------------------
     bool graphicIsSelected(const TDGraphic *graphic) const override;
@@ -229,44 +221,23 @@ public:
     void setUsesSpatialIndex(bool on);
 
     // --- Selection ----------------------------------------------------------------------------
-    // Each change registers its inverse as a selection change (undoable,
-    // never marking the document changed).
-    TDGraphicArray selectedGraphics() const override { return m_selection.graphics(); }
-    const TDGraphicArray &selection() const { return m_selection.graphics(); }
-    // The selection itself: its graphics, nodes and remembered bounds.
-    const TDSelection &selectionState() const { return m_selection; }
-    // What a band shows while it is dragged: the selection replaced
-    // without an undo step (the band's end makes the one step).
-    void setSelectionQuietly(const TDGraphicArray &graphics) { m_selection.assign(graphics); }
-    // The first change of a change group of the selection: a gesture opens
-    // it early with what it shows as the group's former area.
-    void selectionWillChange();
-    void selectGraphic(const TDGraphicPtr &graphic);
-    void selectGraphics(const TDGraphicArray &graphics) override;
-    void addToSelectionGraphics(const TDGraphicArray &graphics);
-    void deselectGraphic(TDGraphic *graphic) override;
-    void clearSelection() override;
-    void makeFirstSelected(TDGraphic *graphic);
-    // The selected nodes of each graphic, by the graphic's identity number;
-    // while a node band is dragged, the nodes under the band.
+    // The selection, its changes, their change groups and its bounds
+    // (TDSelectionController).  The drawing target's selection operations
+    // hand on to it.
+    TDSelectionController &selectionController() const { return *m_selection; }
+    const TDGraphicArray &selection() const { return m_selection->graphics(); }
+    TDGraphicArray selectedGraphics() const override { return m_selection->graphics(); }
+    void selectGraphics(const TDGraphicArray &graphics) override { m_selection->selectGraphics(graphics); }
+    void deselectGraphic(TDGraphic *graphic) override { m_selection->deselectGraphic(graphic); }
+    void clearSelection() override { m_selection->clearSelection(); }
     using NodeMap = TDSelection::NodeMap;
-    QList<int> selectedNodesForGraphic(const TDGraphic *graphic) const override;
-    const NodeMap &graphicNodes() const { return m_selection.nodes(); }
-    // Replace the whole node selection, or one graphic's nodes: undoable
-    // ("Selected Nodes") without marking the document changed; the graphics
-    // that gain or lose selected nodes are redrawn.
-    void setGraphicNodes(const NodeMap &nodes);
-    void setNodes(const QList<int> &nodes, TDGraphic *graphic);
-    // The band's nodes shown in place of the selection while it is dragged
-    // (none: the selection itself).
-    void setRubberbandNodes(std::optional<NodeMap> nodes);
+    QList<int> selectedNodesForGraphic(const TDGraphic *graphic) const override
+    {
+        return m_selection->selectedNodesForGraphic(graphic);
+    }
     void invalidateGraphics(const TDGraphicArray &graphics);
     // The hit tests over the editable graphics (under a point, a band).
     TDHitTester &hits() const { return *m_hits; }
-    // The selection in stacking order, bottom first.
-    TDGraphicArray orderedSelectedGraphics() const;
-    void selectAll();
-    void selectNone();
 
     // The gradient of the selection edited on the canvas (TDGradientTracker),
     // until a key or a press elsewhere; false, with nothing started, when
@@ -347,21 +318,14 @@ public:
     void endRecordingInvalidation();
     void invalidateGraphic(TDGraphic *graphic) override;
     void invalidateSelection();
-    // The selection's area is repainted where it was shown at the first
-    // change of a change group (a selected graphic that changes, a graphic
-    // joining or leaving the selection), and where it is shown after the
-    // whole group once it ends: at the end of the input event, of an undo or
-    // redo, or when control returns to the event loop.  Each graphic of a
-    // group costs no more than noting it.
-    void selectedGraphicDidChange(const TDGraphic &graphic, const Rect &changed) override;
+    // The selection repaints once per change group (TDSelectionController).
+    void selectedGraphicDidChange(const TDGraphic &graphic, const Rect &changed) override
+    {
+        m_selection->selectedGraphicDidChange(graphic, changed);
+    }
 
     // --- Bounds ---------------------------------------------------------------------------------------
-    Rect selectionRect() const override;
-    Rect selectedBounds() const;
-    Rect selectedDrawingBounds() const;
-    Rect boundsFor(const TDGraphicArray &graphics, bool drawing) const;
-    Rect editingBoundsFor(const TDGraphicArray &graphics) const;
-    Rect maxBoundsFor(const TDGraphicArray &graphics) const;
+    Rect selectionRect() const override { return m_selection->selectionRect(); }
     Rect insetRectForHalo(const Rect &rect) const;
     Rect insetRectForEditHandles(const Rect &rect) const;
 
@@ -379,15 +343,6 @@ public:
                    std::optional<Point> start, TrackingCompletion completion) override;
     // A knob drag has moved: the selection handles are hidden until it ends.
     bool isTrackingKnobs() const;
-    // Knob drags transform the stroke and the shape (cleared while the
-    // "stroke scale key" or a "shape scale key" is held).
-    bool transformStroke() const { return m_transformStroke; }
-    bool transformShape() const { return m_transformShape; }
-    void setTransformStroke(bool on) { m_transformStroke = on; }
-    void setTransformShape(bool on) { m_transformShape = on; }
-    // A drag ended with Ctrl held: key equivalents are swallowed until Ctrl
-    // is let go.
-    void setTrackingWithCommand(bool on) { m_trackingWithCommand = on; }
     Point snapToGrid(Point point) const override;
     Point snapToMarkers(Point point) const;
     bool isEventEscape(const TDEvent &event) const override;
@@ -454,25 +409,10 @@ private:
     TDEvent eventAt(QPointF position, Qt::KeyboardModifiers modifiers, TDEvent::Type type) const;
     TDEvent eventFromKey(QKeyEvent *event, TDEvent::Type type) const;
     void eventHandled();
-    // The end of a change group of the selection (see
-    // selectedGraphicDidChange).
-    void settleSelectionChange();
-    // What the selection's remembered bounds are measured by: none when
-    // the canvas is not told of changes (it is not its document's).
-    std::optional<TDSelection::Context> selectionContext() const;
-    Rect computeSelectionRect() const;
-    void updateCursor();
-    void registerSelectionUndo(const QString &operation, std::function<void(TDGraphicView &)> undo,
-                               const QString &actionName);
-    void postSelectionChange(TDGraphic *graphic);
-    // Redraws the graphics (inside groups too) whose identity numbers are
-    // keys of either map and whose nodes differ between them.
-    void invalidateNodeChanges(const NodeMap &before, const NodeMap &after);
     AffineTransform documentToWidget() const;
     // Sets the bounds origin (document units) and the frame (pixels).
     void setFrameAndBounds(QSize frame, Point boundsOrigin);
 
-    ObjectId m_identity = Identified::next();
     TDToolStrip *m_drawModeController = nullptr;
     TDDocument *m_document = nullptr;
     // Made first and gone last: trackers and the text editor reach the
@@ -483,27 +423,19 @@ private:
     double m_horizontalDPI = 1.0;
     double m_verticalDPI = 1.0;
     EditState m_mode = EditState::None;
-    // The tool to return to after the keyboard's temporary hand or zoom.
-    std::optional<Tool> m_modeBefore;
-    bool m_modeBeforeLock = false;
-    bool m_didJustKeyZoom = false;
     TDGraphicPtr m_creatingGraphic;
     TDGraphicPtr m_gradientGraphic;
-    TDSelection m_selection;
+    // What the selection sees of the canvas, and the selection itself
+    // (made once the spatial index is, whose changes its bounds follow).
+    std::unique_ptr<TDSelectionHost> m_selectionHost;
+    std::unique_ptr<TDSelectionController> m_selection;
     TDGraphicArray m_createdGraphics;
-    bool m_trackingWithCommand = false;
-    bool m_transformStroke = true;
-    bool m_transformShape = true;
-    bool m_hasMoused = false;
     std::weak_ptr<TDGraphic> m_editingGraphic;
     std::unique_ptr<TDTextView> m_textEditor;
     bool m_secondaryEditing = false;
     Rect m_rubberbandRect;
     bool m_recordInvalidRects = false;
     Rect m_recordedRect;
-    bool m_altKey = false;
-    // A key went down that a tool letter's release may act on.
-    bool m_letterDown = false;
     bool m_useIsolation = false;
     // The last paint showed the isolation backdrop, and no picture was
     // made since: the proof renderer may reuse its buffer.
@@ -536,6 +468,7 @@ private:
     std::unique_ptr<TDSpatialIndex> m_index;
     std::unique_ptr<TDHitTester> m_hits;
     std::unique_ptr<TDZoomController> m_zoom;
+    std::unique_ptr<TDKeyHandler> m_keys;
     // Made last: the commands act through the canvas's public operations.
     std::unique_ptr<TDCanvasCommands> m_commands;
 };

@@ -3,6 +3,7 @@
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "canvas/TDHitTester.h"
+#include "canvas/TDKeyHandler.h"
 #include "canvas/TDTracker.h"
 #include "canvas/TDZoomController.h"
 #include "model/TDGraphic.h"
@@ -33,7 +34,7 @@ const TDGraphicArray &TDViewCanvas::selection() const
 
 TDGraphicArray TDViewCanvas::orderedSelection() const
 {
-    return m_view.orderedSelectedGraphics();
+    return m_view.selectionController().orderedSelectedGraphics();
 }
 
 bool TDViewCanvas::isSelected(const TDGraphic *graphic) const
@@ -48,32 +49,32 @@ QList<int> TDViewCanvas::selectedNodes(const TDGraphic *graphic) const
 
 Rect TDViewCanvas::selectedBounds() const
 {
-    return m_view.selectedBounds();
+    return m_view.selectionController().selectedBounds();
 }
 
 void TDViewCanvas::selectGraphic(const TDGraphicPtr &graphic)
 {
-    m_view.selectGraphic(graphic);
+    m_view.selectionController().selectGraphic(graphic);
 }
 
 void TDViewCanvas::selectGraphics(const TDGraphicArray &graphics)
 {
-    m_view.selectGraphics(graphics);
+    m_view.selectionController().selectGraphics(graphics);
 }
 
 void TDViewCanvas::addToSelection(const TDGraphicArray &graphics)
 {
-    m_view.addToSelectionGraphics(graphics);
+    m_view.selectionController().addToSelectionGraphics(graphics);
 }
 
 void TDViewCanvas::clearSelection()
 {
-    m_view.clearSelection();
+    m_view.selectionController().clearSelection();
 }
 
 void TDViewCanvas::setSelectedNodes(const TDSelection::NodeMap &nodes)
 {
-    m_view.setGraphicNodes(nodes);
+    m_view.selectionController().setGraphicNodes(nodes);
 }
 
 TDGraphicPtr TDViewCanvas::graphicUnderPoint(Point point, bool beneath) const
@@ -88,7 +89,7 @@ void TDViewCanvas::invalidateSelection()
 
 void TDViewCanvas::beginSelectionChange()
 {
-    m_view.selectionWillChange();
+    m_view.selectionController().selectionWillChange();
 }
 
 void TDViewCanvas::invalidateGraphics(const TDGraphicArray &graphics)
@@ -189,7 +190,7 @@ void TDViewCanvas::stopEditing()
 
 void TDViewCanvas::leaveGroup()
 {
-    m_view.leaveGroup();
+    m_view.keys().leaveGroup();
 }
 
 void TDViewCanvas::setEditingGraphic(TDGraphic *graphic)
@@ -209,17 +210,17 @@ void TDViewCanvas::copyWithEvent(const TDEvent &event)
 
 void TDViewCanvas::deselectGraphic(TDGraphic *graphic)
 {
-    m_view.deselectGraphic(graphic);
+    m_view.selectionController().deselectGraphic(graphic);
 }
 
 void TDViewCanvas::makeFirstSelected(TDGraphic *graphic)
 {
-    m_view.makeFirstSelected(graphic);
+    m_view.selectionController().makeFirstSelected(graphic);
 }
 
 void TDViewCanvas::setSelectedNodesOf(TDGraphic *graphic, const QList<int> &nodes)
 {
-    m_view.setNodes(nodes, graphic);
+    m_view.selectionController().setNodes(nodes, graphic);
 }
 
 float TDViewCanvas::zoom() const
@@ -274,32 +275,32 @@ Rect TDViewCanvas::insetRectForEditHandles(const Rect &rect) const
 
 Rect TDViewCanvas::boundsFor(const TDGraphicArray &graphics, bool drawing) const
 {
-    return m_view.boundsFor(graphics, drawing);
+    return m_view.selectionController().boundsFor(graphics, drawing);
 }
 
 Rect TDViewCanvas::editingBoundsFor(const TDGraphicArray &graphics) const
 {
-    return m_view.editingBoundsFor(graphics);
+    return m_view.selectionController().editingBoundsFor(graphics);
 }
 
 Rect TDViewCanvas::maxBoundsFor(const TDGraphicArray &graphics) const
 {
-    return m_view.maxBoundsFor(graphics);
+    return m_view.selectionController().maxBoundsFor(graphics);
 }
 
 Rect TDViewCanvas::selectedDrawingBounds() const
 {
-    return m_view.selectedDrawingBounds();
+    return m_view.selectionController().selectedDrawingBounds();
 }
 
 const TDSelection &TDViewCanvas::selectionState() const
 {
-    return m_view.selectionState();
+    return m_view.selectionController().state();
 }
 
 void TDViewCanvas::setSelectionQuietly(const TDGraphicArray &graphics)
 {
-    m_view.setSelectionQuietly(graphics);
+    m_view.selectionController().setSelectionQuietly(graphics);
 }
 
 TDSelection::NodeMap TDViewCanvas::nodesIntersectingRect(const Rect &rect)
@@ -309,7 +310,7 @@ TDSelection::NodeMap TDViewCanvas::nodesIntersectingRect(const Rect &rect)
 
 void TDViewCanvas::setRubberbandNodes(std::optional<TDSelection::NodeMap> nodes)
 {
-    m_view.setRubberbandNodes(std::move(nodes));
+    m_view.selectionController().setRubberbandNodes(std::move(nodes));
 }
 
 TDGraphicArray TDViewCanvas::graphicsIntersectingRect(const Rect &rect, const TDGraphic *first) const
@@ -379,27 +380,27 @@ bool TDViewCanvas::isEventEscape(const TDEvent &event) const
 
 bool TDViewCanvas::transformStroke() const
 {
-    return m_view.transformStroke();
+    return m_view.keys().transformStroke();
 }
 
 bool TDViewCanvas::transformShape() const
 {
-    return m_view.transformShape();
+    return m_view.keys().transformShape();
 }
 
 void TDViewCanvas::setTransformStroke(bool on)
 {
-    m_view.setTransformStroke(on);
+    m_view.keys().setTransformStroke(on);
 }
 
 void TDViewCanvas::setTransformShape(bool on)
 {
-    m_view.setTransformShape(on);
+    m_view.keys().setTransformShape(on);
 }
 
 void TDViewCanvas::setTrackingWithCommand(bool on)
 {
-    m_view.setTrackingWithCommand(on);
+    m_view.keys().setTrackingWithCommand(on);
 }
 
 bool TDViewCanvas::rulersVisible() const

@@ -416,17 +416,6 @@ QImage TDDocument::imageOfGraphics(const TDGraphicArray &graphics, float scale, 
     return TDGraphicsRendering::imageForGraphics(graphics, scale, false, area);
 }
 
-Rect TDDocument::drawingBoundsForGraphics(const TDGraphicArray &graphics)
-{
-    return TDGraphicsRendering::drawingBoundsForGraphics(graphics);
-}
-
-QImage TDDocument::imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque,
-                                    const Rect &bounds)
-{
-    return TDGraphicsRendering::imageForGraphics(graphics, scale, opaque, bounds);
-}
-
 // --- Page ------------------------------------------------------------------------------------
 
 Rect TDDocument::pageBounds() const

@@ -240,10 +240,6 @@ public:
     // pasteboard's forms of them TDGraphicsPasteboard's; exports
     // TDDocumentExport's; brushes drawn as documents TDDocumentBrushes'.
     QImage imageOfGraphics(const TDGraphicArray &graphics, float scale, const Rect &area) override;
-    // The canvas's drag image still asks the document for these.
-    static Rect drawingBoundsForGraphics(const TDGraphicArray &graphics);
-    static QImage imageForGraphics(const TDGraphicArray &graphics, float scale, bool opaque,
-                                   const Rect &bounds);
 
     // --- Linked editing (TDDocument+Link.cpp) -------------------------------------------------
     // A document that edits an item another program embeds: its current

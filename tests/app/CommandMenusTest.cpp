@@ -22,8 +22,8 @@ TEST_F(AppFixture, TheCommandMenusWorkOnTheSelection)
     const auto a = addRectangle(document, Rect(20, 30, 100, 60));
     const auto b = addRectangle(document, Rect(60, 50, 100, 60));
     TDGraphicView *canvas = window->graphicView();
-    canvas->selectGraphic(a);
-    canvas->selectGraphic(b);
+    canvas->selectionController().selectGraphic(a);
+    canvas->selectionController().selectGraphic(b);
     document->undoManager()->eventHandled();
 
     QAction *group = window->action(QStringLiteral("group"));
@@ -76,10 +76,10 @@ TEST_F(AppFixture, TheToolbarCommandItemsRunTheirCommands)
     QAction *separate = toolbar->itemWithIdentifier(QStringLiteral("separate"));
     ASSERT_TRUE(unite && separate);
 
-    canvas->selectGraphic(a);
+    canvas->selectionController().selectGraphic(a);
     EXPECT_FALSE(unite->isEnabled()) << "a union needs two graphics";
     EXPECT_TRUE(separate->isEnabled());
-    canvas->selectGraphic(b);
+    canvas->selectionController().selectGraphic(b);
     document->undoManager()->eventHandled();
     ASSERT_TRUE(unite->isEnabled());
     unite->trigger();

@@ -17,7 +17,7 @@ TEST_F(AppFixture, TheEditMenuCutsCopiesPastesDuplicatesAndDeletes)
     TDDocumentWindow *window = controller->windowForDocument(document);
     ASSERT_NE(window, nullptr);
     const auto graphic = addRectangle(document, Rect(20, 30, 100, 60));
-    window->graphicView()->selectGraphic(graphic);
+    window->graphicView()->selectionController().selectGraphic(graphic);
     document->undoManager()->eventHandled();
 
     EXPECT_EQ(window->action(QStringLiteral("pasteInPlace"))->shortcut(),
@@ -43,7 +43,7 @@ TEST_F(AppFixture, TheEditMenuCutsCopiesPastesDuplicatesAndDeletes)
     EXPECT_EQ(graphicCount(document), 3u);
 
     window->graphicView()->clearSelection();
-    window->graphicView()->selectGraphic(graphic);
+    window->graphicView()->selectionController().selectGraphic(graphic);
     window->action(QStringLiteral("cut"))->trigger();
     EXPECT_EQ(graphicCount(document), 2u);
     QCursor::setPos(-4000, -4000);

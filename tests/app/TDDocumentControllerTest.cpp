@@ -628,7 +628,7 @@ TEST_F(MachineryTest, EveryKindOfChangeIsAutosavedAtTheNextTick)
         {"Parse PDF",
          [](TDDocument *document, TDDocumentWindow *window) {
              const auto picture = document->currentLayer()->graphics().back();
-             window->graphicView()->selectGraphic(picture);
+             window->graphicView()->selectionController().selectGraphic(picture);
              QAction *parse = window->action(QStringLiteral("parsePDF"));
              window->documentStateChanged();
              ASSERT_TRUE(parse->isEnabled());

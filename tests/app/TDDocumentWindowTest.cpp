@@ -363,7 +363,7 @@ TEST_F(WindowTest, CommandsThatSelectAndChangeAreEditsNamedAfterTheChange)
                  QApplication::sendEvent(view, &drop);
                  return Qt::CopyAction;
              });
-             const Rect selected = view->selectedBounds();
+             const Rect selected = view->selectionController().selectedBounds();
              const QPointF at = view->widgetPointFromDocument(Point(selected.midX(), selected.midY()));
              QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
                                Qt::LeftButton, Qt::AltModifier);
@@ -386,13 +386,13 @@ TEST_F(WindowTest, CommandsThatSelectAndChangeAreEditsNamedAfterTheChange)
             const auto b = filled(addRectangle(document, Rect(340, 170, 30, 30)));
             TDGraphicView *view = window->graphicView();
             view->clearSelection();
-            view->selectGraphic(a);
-            view->selectGraphic(b);
+            view->selectionController().selectGraphic(a);
+            view->selectionController().selectGraphic(b);
             window->action(QStringLiteral("group"))->trigger();
             // A path of two squares, for Split.
             view->clearSelection();
-            view->selectGraphic(filled(addRectangle(document, Rect(450, 100, 30, 30))));
-            view->selectGraphic(filled(addRectangle(document, Rect(450, 150, 30, 30))));
+            view->selectionController().selectGraphic(filled(addRectangle(document, Rect(450, 100, 30, 30))));
+            view->selectionController().selectGraphic(filled(addRectangle(document, Rect(450, 150, 30, 30))));
             window->action(QStringLiteral("combine"))->trigger();
             view->clearSelection();
             handled();

@@ -549,20 +549,20 @@ TEST(StrokeDashes, TheModelRefusesPatternsThatStopDrawing)
 TEST_F(InspectorTest, TypedSizesScaleAboutThePickedPoint)
 {
     TDTransformPane &pane = *inspector->transformPane();
-    const Rect before = view()->boundsFor(view()->selection(), false);
+    const Rect before = view()->selectionController().boundsFor(view()->selection(), false);
     type(pane.transformWidthField, QStringLiteral("200%"));
-    Rect after = view()->boundsFor(view()->selection(), false);
+    Rect after = view()->selectionController().boundsFor(view()->selection(), false);
     EXPECT_NEAR(after.width(), 2 * before.width(), 1e-3);
     EXPECT_NEAR(after.height(), 2 * before.height(), 1e-3);
     EXPECT_NEAR(after.midX(), before.midX(), 1e-3);
     EXPECT_NEAR(after.midY(), before.midY(), 1e-3);
     EXPECT_EQ(undo()->undoActionName(), "Transform");
     undo()->undo();
-    EXPECT_EQ(view()->boundsFor(view()->selection(), false), before);
+    EXPECT_EQ(view()->selectionController().boundsFor(view()->selection(), false), before);
 
     pane.transformScaleLock->setChecked(true);
     type(pane.transformWidthField, QStringLiteral("200%"));
-    after = view()->boundsFor(view()->selection(), false);
+    after = view()->selectionController().boundsFor(view()->selection(), false);
     EXPECT_NEAR(after.width(), 2 * before.width(), 1e-3);
     EXPECT_NEAR(after.height(), before.height(), 1e-3) << "one side only";
 }

@@ -188,7 +188,7 @@ TEST_F(TextCommandsTest, KeysGoToTheEditedTextAndBackToTheDrawing)
     view()->selectGraphics({box, other});
     key(Qt::Key_Bar, Qt::ControlModifier | Qt::ShiftModifier);
     const Rect paper = document->paperBounds();
-    const Rect together = view()->boundsFor(view()->selection(), false);
+    const Rect together = view()->selectionController().boundsFor(view()->selection(), false);
     EXPECT_NEAR(together.midX(), paper.midX(), 0.01) << "Ctrl+Shift+\\ centres the objects";
     EXPECT_NEAR(together.midY(), paper.midY(), 0.01);
     key(Qt::Key_G, Qt::ControlModifier);

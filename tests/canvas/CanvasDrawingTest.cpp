@@ -195,10 +195,10 @@ TEST_F(CanvasTest, ASelectionChangedTogetherIsRepaintedWhereItWasAndWhereItWent)
         {"an arrow key", [&] { key(Qt::Key_Right, Qt::ShiftModifier); }},
         {"its undo", [&] { document->undoManager()->undo(); }},
         {"its redo", [&] { document->undoManager()->redo(); }},
-        {"select none", [&] { view->selectNone(); }},
+        {"select none", [&] { view->selectionController().selectNone(); }},
         {"undo of select none", [&] { document->undoManager()->undo(); }},
         {"a Shift-click taking one out", [&] { click(at(Point(120, 120)), Qt::ShiftModifier); }},
-        {"select all", [&] { view->selectAll(); }},
+        {"select all", [&] { view->selectionController().selectAll(); }},
     };
     const auto shown = [&](const Rect &area) {
         return view->widgetRectFromDocument(area).intersected(view->rect());
@@ -266,8 +266,9 @@ TEST_F(CanvasTest, EscapeDuringADragRepaintsWhereTheDraggedImageWas)
             move(at(Point(c.from.x + (c.to.x - c.from.x) * f, c.from.y + (c.to.y - c.from.y) * f)));
         }
         ASSERT_TRUE(view->isTracking());
-        const Rect draggedBounds = c.tool == Tool::Select ? view->boundsFor(view->selection(), true)
-                                               : view->creatingGraphic()->updateBounds();
+        const Rect draggedBounds = c.tool == Tool::Select
+                                       ? view->selectionController().boundsFor(view->selection(), true)
+                                       : view->creatingGraphic()->updateBounds();
         QApplication::processEvents();
 
         PaintRecorder recorder;

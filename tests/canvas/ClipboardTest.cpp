@@ -51,7 +51,7 @@ protected:
         CanvasTest::SetUp();
         original = filledRectangle(Rect(100, 100, 60, 40), Color::calibratedRGB(1, 0, 0));
         addQuietly(original);
-        view->selectGraphic(original);
+        view->selectionController().selectGraphic(original);
         settle();
     }
     void TearDown() override

@@ -90,7 +90,7 @@ void CommandTest::prepare(const TDGraphicArray &graphics)
     for (const TDGraphicPtr &graphic : graphics)
         addQuietly(graphic);
     for (const TDGraphicPtr &graphic : graphics)
-        view->selectGraphic(graphic);
+        view->selectionController().selectGraphic(graphic);
     endEvent();
     document->undoManager()->removeAllActions();
 }

@@ -32,9 +32,9 @@ TEST_F(EditingCommandsTest, GroupGoesWhereTheFirstSelectedGraphicWas)
     for (const auto &g : row)
         addQuietly(g);
     prepare({});
-    view->selectGraphic(row[2]);
-    view->selectGraphic(row[4]);
-    view->selectGraphic(row[0]);
+    view->selectionController().selectGraphic(row[2]);
+    view->selectionController().selectGraphic(row[4]);
+    view->selectionController().selectGraphic(row[0]);
     endEvent();
     document->undoManager()->removeAllActions();
     const TreeSnapshot before = snapshotOf(*document);
@@ -266,7 +266,7 @@ TEST_F(EditingCommandsTest, NodeCommandsEditOnlyGraphicsWithSelectedNodesInOneSt
         layer().removeAllGraphics();
         const auto edited = cornerAndCurve(), bystander = cornerAndCurve();
         prepare({edited, bystander});
-        view->setNodes(row.nodes, edited.get());
+        view->selectionController().setNodes(row.nodes, edited.get());
         endEvent();
         document->undoManager()->removeAllActions();
         const TreeSnapshot before = snapshotOf(*document);
@@ -293,14 +293,15 @@ TEST_F(EditingCommandsTest, DeletingEveryNodeRemovesThePathAndUndoBringsItBack)
     chooseTool(Tool::Edit);
     const auto path = cornerAndCurve();
     prepare({path});
-    view->setNodes({0, 1, 2, 3}, path.get());
+    view->selectionController().setNodes({0, 1, 2, 3}, path.get());
     endEvent();
     document->undoManager()->removeAllActions();
     view->commands().clipboard().deleteSelection();
     endEvent();
     EXPECT_TRUE(layerGraphics().empty());
-    EXPECT_TRUE(view->graphicNodes().empty() ||
-                std::all_of(view->graphicNodes().begin(), view->graphicNodes().end(),
+    EXPECT_TRUE(view->selectionController().graphicNodes().empty() ||
+                std::all_of(view->selectionController().graphicNodes().begin(),
+                            view->selectionController().graphicNodes().end(),
                             [](const auto &entry) { return entry.second.isEmpty(); }))
         << "no node stays selected";
     undo();

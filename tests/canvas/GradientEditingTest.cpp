@@ -27,7 +27,7 @@ protected:
         g->setFillTransformation(AffineTransform());
         g->fillStyle()->setGradientFromPoint(Point(100, 100), Point(200, 100));
         addQuietly(g);
-        view->selectGraphic(g);
+        view->selectionController().selectGraphic(g);
         document->undoManager()->removeAllActions();
         return g;
     }
@@ -52,7 +52,7 @@ TEST_F(GradientEditingTest, NoSessionWithoutAGradientFill)
 {
     auto plain = filledRectangle(Rect(0, 0, 100, 100), Color::black());
     addQuietly(plain);
-    view->selectGraphic(plain);
+    view->selectionController().selectGraphic(plain);
     EXPECT_FALSE(view->setGradientForGraphics());
     EXPECT_FALSE(view->isTracking());
 }
@@ -130,7 +130,7 @@ TEST_F(GradientEditingTest, EscapeRestoresTheGradientAndAlsoLeavesTheGroup)
     g->fillStyle()->setGradientFromPoint(Point(100, 100), Point(200, 100));
     group->addGraphic(g);
     group->calculateBounds();
-    view->selectGraphic(group);
+    view->selectionController().selectGraphic(group);
     view->setFocus();
     key(Qt::Key_Return);
     ASSERT_TRUE(view->canvas().editingGroup());

@@ -93,7 +93,7 @@ TEST_F(KeyboardTest, DigitsPickTheCellsAndZeroTheTenth)
 TEST_F(KeyboardTest, ArrowsNudgeByOneTenOrAScreenPixel)
 {
     const auto g = addRect(Rect(100, 100, 50, 50));
-    view->selectGraphic(g);
+    view->selectionController().selectGraphic(g);
     scroll->setScaleFactor(4, true);
     struct Row {
         const char *name;
@@ -298,9 +298,9 @@ TEST_F(KeyboardTest, ArrowsInTheEditToolMoveOnlyTheSelectedNodes)
     path.lineTo(Point(200, 200));
     auto g = TDBezierGraphic::graphicWithBezierPath(path);
     addQuietly(g);
-    view->selectGraphic(g);
+    view->selectionController().selectGraphic(g);
     chooseTool(Tool::Edit);
-    view->setGraphicNodes({{g->IDint(), {1}}});
+    view->selectionController().setGraphicNodes({{g->IDint(), {1}}});
     view->setFocus();
     tap(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(g->bezierPath()->elements()[1].points[0], Point(210, 100));
@@ -343,7 +343,7 @@ TEST_F(KeyboardTest, ReturnEntersAGroupAndEscapeLeavesItSelected)
     layer().removeGraphic(inner.get());
     group->addGraphic(inner);
     group->calculateBounds();
-    view->selectGraphic(group);
+    view->selectionController().selectGraphic(group);
     view->setFocus();
     tap(Qt::Key_Return);
     EXPECT_EQ(document->currentLayer(), group.get());
@@ -517,7 +517,7 @@ TEST_F(KeyboardTest, OneSelectedGraphicShowsItsNameEscapedAndTheGroupPrefix)
 {
     const auto r = addRect(Rect(0, 0, 10, 10));
     r->setName(QStringLiteral("*S <b>x"));
-    view->selectGraphic(r);
+    view->selectionController().selectGraphic(r);
     chooseTool(Tool::Select);
     EXPECT_EQ(view->currentTool().statusLine(0),
               QStringLiteral("<b>\\*S \\<b\\>x selected.</b> Drag handles to resize.  *C rotate/skew"));
@@ -577,7 +577,7 @@ TEST_F(KeyboardTest, ThePressThatActivatesTheApplicationDoesNotReachTheTool)
 TEST_F(KeyboardTest, KeysWithoutTextAreIgnoredAndDeleteGoesByItsKey)
 {
     const auto g = addRect(Rect(100, 100, 50, 50));
-    view->selectGraphic(g);
+    view->selectionController().selectGraphic(g);
     chooseTool(Tool::Select);
     document->undoManager()->removeAllActions();
     view->setFocus();
@@ -602,7 +602,7 @@ TEST_F(KeyboardTest, KeysWithoutTextAreIgnoredAndDeleteGoesByItsKey)
     // Delete and Backspace delete by their keys, whatever text they bring.
     for (const int code : {int(Qt::Key_Delete), int(Qt::Key_Backspace)}) {
         SCOPED_TRACE(code);
-        view->selectGraphic(g);
+        view->selectionController().selectGraphic(g);
         pressAndRelease(code, QString());
         EXPECT_TRUE(layerGraphics().empty());
         ASSERT_TRUE(document->undoManager()->canUndo());

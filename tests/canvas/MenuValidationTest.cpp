@@ -60,7 +60,7 @@ protected:
     void select(Selected selected)
     {
         view->clearSelection();
-        view->setGraphicNodes({});
+        view->selectionController().setGraphicNodes({});
         switch (selected) {
         case Selected::Nothing:
             break;
@@ -75,7 +75,7 @@ protected:
             break;
         case Selected::PathWithNodes:
             view->selectGraphics({path});
-            view->setNodes({1}, path.get());
+            view->selectionController().setNodes({1}, path.get());
             break;
         }
     }

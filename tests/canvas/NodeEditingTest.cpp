@@ -33,7 +33,7 @@ protected:
         path.lineTo(Point(300, 300));
         auto graphic = TDBezierGraphic::graphicWithBezierPath(path);
         addQuietly(graphic);
-        view->selectGraphic(graphic);
+        view->selectionController().selectGraphic(graphic);
         chooseTool(Tool::Edit);
         document->undoManager()->removeAllActions();
         return graphic;
@@ -124,7 +124,7 @@ TEST_F(NodeEditingTest, RoundedCornerIsAControlHandleOfTheRectangle)
 {
     auto rect = filledRectangle(Rect(100, 100, 200, 100), Color::calibratedRGB(1, 0, 0));
     addQuietly(rect);
-    view->selectGraphic(rect);
+    view->selectionController().selectGraphic(rect);
     chooseTool(Tool::Edit);
     document->undoManager()->removeAllActions();
     // Handle -1: the centre of the corner arc, at the corner while square.
@@ -175,12 +175,12 @@ TEST_F(NodeEditingTest, GraphicsThatLoseTheirSelectedNodesAreRedrawnInsideGroups
     inner.lineTo(Point(600, 450));
     const auto grouped = TDBezierGraphic::graphicWithBezierPath(inner);
     addQuietly(TDGroup::groupWithGraphics({grouped}));
-    view->setGraphicNodes({{grouped->IDint(), {1}}});
+    view->selectionController().setGraphicNodes({{grouped->IDint(), {1}}});
     QApplication::processEvents();
 
     PaintRecorder recorder;
     view->installEventFilter(&recorder);
-    view->setGraphicNodes({{loose->IDint(), {0}}});
+    view->selectionController().setGraphicNodes({{loose->IDint(), {0}}});
     QApplication::processEvents();
     view->removeEventFilter(&recorder);
     const auto shown = [this](const TDGraphicPtr &g) {
@@ -203,7 +203,7 @@ TEST_F(NodeEditingTest, DeletingTheStartNodeOfAClosedPathRemovesExactlyThatNode)
     auto oval = std::make_shared<TDOval>();
     oval->setTransformation(TDGraphic::transformForBounds(Rect(100, 100, 200, 120)));
     addQuietly(oval);
-    view->selectGraphic(oval);
+    view->selectionController().selectGraphic(oval);
     view->commands().paths().convertToBezier();
     ASSERT_EQ(view->selection().size(), 1u);
     const auto path = std::dynamic_pointer_cast<TDBezierGraphic>(view->selection().front());

@@ -43,7 +43,7 @@ protected:
         path.lineTo(Point(200, 100));
         auto graphic = TDBezierGraphic::graphicWithBezierPath(path);
         addQuietly(graphic);
-        view->selectGraphic(graphic);
+        view->selectionController().selectGraphic(graphic);
         document->undoManager()->removeAllActions();
         return graphic;
     }
@@ -174,7 +174,7 @@ TEST_F(PathCreationTest, AltOrAClosedPathMakesANewGraphicInstead)
     closed.close();
     auto square = TDBezierGraphic::graphicWithBezierPath(closed);
     addQuietly(square);
-    view->selectGraphic(square);
+    view->selectionController().selectGraphic(square);
     chooseTool(Tool::Paint);
     stroke({Point(100, 100), Point(130, 60), Point(160, 30)});
     EXPECT_EQ(layerGraphics().size(), 2u);

@@ -284,7 +284,7 @@ TEST_F(RulersTest, AKnobDragEchoesTheSelectionBounds)
 {
     auto rectangle = filledRectangle(Rect(100, 100, 40, 20), Color::deviceRGB(0, 0, 1));
     addQuietly(rectangle);
-    view->selectGraphic(rectangle);
+    view->selectionController().selectGraphic(rectangle);
     press(at(Point(120, 110)));
     move(at(Point(130, 110)));
     move(at(Point(150, 120)));

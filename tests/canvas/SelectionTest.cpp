@@ -21,18 +21,19 @@ struct SelectionFixture : ::testing::Test, CanvasHarness {
     }
 
     std::shared_ptr<TDRectangle> low, middle, top;
+    TDSelectionController &selection = view.selectionController();
 };
 
 } // namespace
 
 TEST_F(SelectionFixture, AGraphicIsNeverSelectedTwice)
 {
-    view.selectGraphic(low);
-    view.addToSelectionGraphics({low, middle, middle});
+    selection.selectGraphic(low);
+    selection.addToSelectionGraphics({low, middle, middle});
     EXPECT_EQ(view.selection(), (TDGraphicArray{low, middle}));
     view.selectGraphics({top, low, top});
     EXPECT_EQ(view.selection(), (TDGraphicArray{top, low}));
-    view.selectGraphic(top);
+    selection.selectGraphic(top);
     EXPECT_EQ(view.selection(), (TDGraphicArray{top, low}));
 }
 
@@ -46,12 +47,18 @@ TEST_F(SelectionFixture, SelectionChangesAreStepsThatNeverMarkTheDocumentChanged
         TDGraphicArray after;
     };
     const Step steps[] = {
-        {"select", [&] { view.selectGraphic(low); }, "Selection Change", {low}},
-        {"add", [&] { view.addToSelectionGraphics({middle, top}); }, "Selection Change", {low, middle, top}},
-        {"first", [&] { view.makeFirstSelected(top.get()); }, "Selected Object Change", {top, low, middle}},
+        {"select", [&] { selection.selectGraphic(low); }, "Selection Change", {low}},
+        {"add",
+         [&] { selection.addToSelectionGraphics({middle, top}); },
+         "Selection Change",
+         {low, middle, top}},
+        {"first",
+         [&] { selection.makeFirstSelected(top.get()); },
+         "Selected Object Change",
+         {top, low, middle}},
         {"deselect", [&] { view.deselectGraphic(low.get()); }, "Selection Change", {top, middle}},
-        {"none", [&] { view.selectNone(); }, "Select None", {}},
-        {"all", [&] { view.selectAll(); }, "Select All", {low, middle, top}},
+        {"none", [&] { selection.selectNone(); }, "Select None", {}},
+        {"all", [&] { selection.selectAll(); }, "Select All", {low, middle, top}},
         {"clear", [&] { view.clearSelection(); }, "Selection Change", {}},
     };
     for (const Step &s : steps) {
@@ -74,10 +81,10 @@ TEST_F(SelectionFixture, SelectionChangesAreStepsThatNeverMarkTheDocumentChanged
 TEST_F(SelectionFixture, ChangesThatChangeNothingLeaveNoStep)
 {
     TDUndoManager *undo = document.undoManager();
-    view.selectGraphic(low);
+    selection.selectGraphic(low);
     settle();
-    view.selectGraphic(low);
-    view.makeFirstSelected(low.get());
+    selection.selectGraphic(low);
+    selection.makeFirstSelected(low.get());
     view.deselectGraphic(middle.get());
     view.selectGraphics({low});
     undo->eventHandled();
@@ -86,7 +93,7 @@ TEST_F(SelectionFixture, ChangesThatChangeNothingLeaveNoStep)
     // keeps its own name.
     view.selectGraphics({low, middle, top});
     undo->eventHandled();
-    view.selectAll();
+    selection.selectAll();
     undo->eventHandled();
     EXPECT_EQ(undo->undoActionName(), "Selection Change");
     undo->undo();
@@ -123,6 +130,6 @@ TEST_F(SelectionFixture, ClicksOfTheSelectTool)
 TEST_F(SelectionFixture, OrderedSelectionFollowsTheStackingOrder)
 {
     view.selectGraphics({top, low, middle});
-    EXPECT_EQ(view.orderedSelectedGraphics(), (TDGraphicArray{low, middle, top}));
+    EXPECT_EQ(selection.orderedSelectedGraphics(), (TDGraphicArray{low, middle, top}));
     EXPECT_EQ(view.selection(), (TDGraphicArray{top, low, middle}));
 }

@@ -10,6 +10,7 @@
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDHitList.h"
 #include "canvas/TDHitTester.h"
+#include "canvas/TDSelectionController.h"
 #include "canvas/TDSpatialIndex.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDFillStyle.h"
@@ -400,7 +401,7 @@ TEST_F(SpatialIndexTest, MovingEverythingKeepsHitsAndPixelsThoseOfAScan)
     compareWholeCanvas("before the move");
     TDUndoManager &undo = *document->undoManager();
     undo.beginUndoGrouping();
-    view->selectAll();
+    view->selectionController().selectAll();
     undo.endUndoGrouping();
     ASSERT_GT(view->selection().size(), 400u);
     key(Qt::Key_Right, Qt::ShiftModifier);

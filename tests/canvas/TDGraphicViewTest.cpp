@@ -158,7 +158,7 @@ TEST_F(CanvasTest, ALockedOrHiddenCurrentLayerIsNeverEdited)
         EXPECT_TRUE(view->selection().empty()) << "clicked";
         drag(at(Point(50, 50)), at(Point(300, 300)));
         EXPECT_TRUE(view->selection().empty()) << "band";
-        view->selectAll();
+        view->selectionController().selectAll();
         EXPECT_TRUE(view->selection().empty()) << "Select All";
         key(Qt::Key_Right);
         EXPECT_EQ(drawn->bounds(), bounds) << "nudged";
@@ -251,7 +251,7 @@ TEST_F(CanvasTest, EveryDragOfEveryKindOfGraphicIsOneNamedStep)
             {"move", [edge] { return edge; }, Point(30, 20)},
             {"scale",
              [this] {
-                 const Rect handles = view->selectedBounds();
+                 const Rect handles = view->selectionController().selectedBounds();
                  return Point(handles.maxX() + 10, handles.maxY() + 10);
              },
              Point(40, 30)},

@@ -23,7 +23,7 @@ struct TransformFixture : ::testing::Test, CanvasHarness {
     TransformFixture()
     {
         graphic = addRect(layer(), kRect);
-        view.selectGraphic(graphic);
+        view.selectionController().selectGraphic(graphic);
         settle();
     }
 
@@ -109,7 +109,7 @@ TEST_F(TransformFixture, EscapeAndCtrlPeriodRestoreTheStartExactly)
     const AffineTransform shape = graphic->transformation();
     const AffineTransform fill = graphic->fillTransformation();
     const Rect bounds = graphic->bounds();
-    const Rect handles = view.selectedBounds();
+    const Rect handles = view.selectionController().selectedBounds();
 
     struct Cancel {
         const char *label;

@@ -106,7 +106,7 @@ TEST(X11Paste, APictureCopiedElsewhereAfterACopyHereWins)
     auto rectangle = std::make_shared<TDRectangle>();
     rectangle->setTransformation(TDGraphic::transformForBounds(Rect(10, 10, 50, 50)));
     canvas.document.addGraphic(rectangle);
-    canvas.view->selectGraphic(rectangle);
+    canvas.view->selectionController().selectGraphic(rectangle);
     canvas.view->commands().clipboard().copy();
     ASSERT_TRUE(Pasteboard::general().hasType(Pasteboard::GraphicsType));
 

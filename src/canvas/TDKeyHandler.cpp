@@ -1,7 +1,9 @@
-#include "canvas/TDGraphicView.h"
+#include "canvas/TDKeyHandler.h"
 
 #include "canvas/TDCanvasCommands.h"
+#include "canvas/TDClipboardCommands.h"
 #include "canvas/TDCommandStep.h"
+#include "canvas/TDGraphicView.h"
 #include "canvas/TDToolStrip.h"
 #include "document/TDDocument.h"
 #include "model/TDFillStyle.h"
@@ -60,7 +62,7 @@ QString shapeScaleKeys()
 
 } // namespace
 
-bool TDGraphicView::keyDown(const TDEvent &event)
+bool TDKeyHandler::keyDown(const TDEvent &event)
 {
     // Dead keys and input methods type nothing of their own: only keys the
     // canvas knows by their code go on.
@@ -70,15 +72,15 @@ bool TDGraphicView::keyDown(const TDEvent &event)
     if (plain && k >= QLatin1Char('0') && k <= QLatin1Char('9') && event.key >= Qt::Key_0 &&
         event.key <= Qt::Key_9) {
         const int digit = k.digitValue();
-        if (m_drawModeController)
-            m_drawModeController->selectCell(digit == 0 ? 10 : digit);
+        if (TDToolStrip *strip = m_view.toolStrip())
+            strip->selectCell(digit == 0 ? 10 : digit);
         return true;
     }
 
     float step = event.modifierFlags & TDEvent::Shift ? 10.0f : 1.0f;
     // Alt moves by one screen pixel.
     if (event.modifierFlags & TDEvent::Alternate)
-        step /= zoom();
+        step /= m_view.zoom();
 
     if (!k.isNull()) {
         if (m_transformStroke && !strokeScaleKey().isEmpty() &&
@@ -108,28 +110,29 @@ bool TDGraphicView::keyDown(const TDEvent &event)
         break;
     }
 
-    if (isEventEscape(event)) {
-        if (editingGraphic() || m_mode == EditState::EditTool)
-            stopEditing();
+    if (m_view.isEventEscape(event)) {
+        if (m_view.editingGraphic() || m_view.editState() == TDEditState::EditTool)
+            m_view.stopEditing();
         else
             leaveGroup();
-        updateStatusText();
+        m_view.updateStatusText();
         return true;
     }
 
     if (event.key == Qt::Key_Return || event.key == Qt::Key_Enter) {
-        if (editingGraphic() || m_mode == EditState::EditTool) {
-            stopEditing();
+        if (m_view.editingGraphic() || m_view.editState() == TDEditState::EditTool) {
+            m_view.stopEditing();
         } else {
-            const TDGraphicPtr first = m_selection.graphics().empty() ? nullptr : m_selection.graphics().front();
-            if (first && opensForEditing(*first)) {
-                first->startEditingWithEvent(nullptr, this);
+            const TDGraphicArray &selected = m_view.selection();
+            const TDGraphicPtr first = selected.empty() ? nullptr : selected.front();
+            if (first && TDGraphicView::opensForEditing(*first)) {
+                first->startEditingWithEvent(nullptr, &m_view);
             } else {
-                selectTool(Tool::Edit);
-                m_mode = EditState::EditTool;
+                m_view.selectTool(Tool::Edit);
+                m_view.setEditState(TDEditState::EditTool);
             }
         }
-        updateStatusText();
+        m_view.updateStatusText();
         return true;
     }
 
@@ -137,18 +140,18 @@ bool TDGraphicView::keyDown(const TDEvent &event)
         // A held space repeats: the temporary tool is taken once.
         if (event.autoRepeat)
             return true;
-        const Tool tool = drawMode();
+        const Tool tool = m_view.drawMode();
         if (event.modifierFlags & (TDEvent::Command | TDEvent::Control)) {
             m_modeBefore = tool;
-            m_modeBeforeLock = toolLocked();
-            selectTool(Tool::Zoom);
+            m_modeBeforeLock = m_view.toolLocked();
+            m_view.selectTool(Tool::Zoom);
             m_didJustKeyZoom = true;
         } else if (tool != Tool::Hand) {
             m_modeBefore = tool;
-            m_modeBeforeLock = toolLocked();
+            m_modeBeforeLock = m_view.toolLocked();
             // Chosen twice: locked until the space is let go.
-            selectTool(Tool::Hand);
-            selectTool(Tool::Hand);
+            m_view.selectTool(Tool::Hand);
+            m_view.selectTool(Tool::Hand);
         }
         return true;
     }
@@ -163,13 +166,13 @@ bool TDGraphicView::keyDown(const TDEvent &event)
     // Delete and Backspace are told apart by their keys, not by the
     // characters some keyboards give them.
     if (event.key == Qt::Key_Delete || event.key == Qt::Key_Backspace) {
-        m_commands->clipboard().deleteSelection();
+        m_view.commands().clipboard().deleteSelection();
         return true;
     }
     return false;
 }
 
-bool TDGraphicView::keyUp(const TDEvent &event)
+bool TDKeyHandler::keyUp(const TDEvent &event)
 {
     const QChar k = event.characters.isEmpty() ? QChar() : event.characters.front();
     if (!k.isNull()) {
@@ -185,19 +188,19 @@ bool TDGraphicView::keyUp(const TDEvent &event)
         }
     }
     if (event.key == Qt::Key_Space) {
-        if (drawMode() == Tool::Hand && m_modeBefore) {
+        if (m_view.drawMode() == Tool::Hand && m_modeBefore) {
             const Tool before = *m_modeBefore;
             m_modeBefore.reset();
-            selectTool(before);
+            m_view.selectTool(before);
             if (m_modeBeforeLock)
-                selectTool(before);
+                m_view.selectTool(before);
             return true;
         }
     }
     const bool plain = !(event.modifierFlags & chordModifiers);
-    if (plain && !editingGraphic() && m_letterDown) {
+    if (plain && !m_view.editingGraphic() && m_letterDown) {
         if (const std::optional<Tool> tool = toolForLetter(k)) {
-            selectTool(*tool);
+            m_view.selectTool(*tool);
             return true;
         }
     }
@@ -205,50 +208,55 @@ bool TDGraphicView::keyUp(const TDEvent &event)
     return false;
 }
 
-void TDGraphicView::flagsChanged(const TDEvent &event)
+void TDKeyHandler::flagsChanged(const TDEvent &event)
 {
     m_didJustKeyZoom = false;
     m_altKey = event.modifierFlags & TDEvent::Alternate;
     if (!(event.modifierFlags & TDEvent::Command))
         m_trackingWithCommand = false;
-    if (bool(event.modifierFlags & TDEvent::Control) != m_secondaryEditing)
-        invalidateSelection();
-    updateCursor();
+    if (bool(event.modifierFlags & TDEvent::Control) != m_view.secondaryEditing())
+        m_view.invalidateSelection();
+    m_view.updateCursor();
 }
 
-void TDGraphicView::insertTab()
+void TDKeyHandler::insertTab()
 {
-    if (!m_selection.graphics().empty())
-        makeFirstSelected(m_selection.graphics().back().get());
+    TDSelectionController &selection = m_view.selectionController();
+    if (!selection.graphics().empty())
+        selection.makeFirstSelected(selection.graphics().back().get());
 }
 
-void TDGraphicView::leaveGroup()
+void TDKeyHandler::leaveGroup()
 {
-    TDGroup *current = m_document ? m_document->currentLayer() : nullptr;
+    TDDocument *document = m_view.tdDocument();
+    TDGroup *current = document ? document->currentLayer() : nullptr;
     const std::shared_ptr<TDGroup> parent = current ? current->layer() : nullptr;
     if (!parent)
         return;
     // The group is selected in the layer that holds it.
     const auto group = std::static_pointer_cast<TDGroup>(current->shared_from_this());
     group->calculateBounds();
-    clearSelection();
-    selectGraphic(group);
-    m_document->setCurrentLayer(parent.get());
-    setNeedsDisplay();
+    m_view.clearSelection();
+    m_view.selectionController().selectGraphic(group);
+    document->setCurrentLayer(parent.get());
+    m_view.setNeedsDisplay();
 }
 
-void TDGraphicView::nudge(float dx, float dy)
+void TDKeyHandler::nudge(float dx, float dy)
 {
-    if ((dx == 0 && dy == 0) || m_selection.graphics().empty())
+    TDSelectionController &selection = m_view.selectionController();
+    if ((dx == 0 && dy == 0) || selection.graphics().empty())
         return;
-    const TDGraphicArray graphics = m_selection.graphics();
-    TDCommandStep step(m_document ? m_document->undoManager() : nullptr);
-    step.name(m_mode == EditState::EditTool ? QStringLiteral("Move Nodes") : QStringLiteral("Move"));
+    TDDocument *document = m_view.tdDocument();
+    const TDGraphicArray graphics = selection.graphics();
+    TDCommandStep step(document ? document->undoManager() : nullptr);
+    const bool movesNodes = m_view.editState() == TDEditState::EditTool;
+    step.name(movesNodes ? QStringLiteral("Move Nodes") : QStringLiteral("Move"));
     // The layers follow their moved graphics once, after all of them and
     // inside the step, so that its undo takes them back too.
     const TDGroup::BoundsBatch batch;
     const AffineTransform t = AffineTransform::makeTranslation(dx, dy);
-    if (m_mode != EditState::EditTool) {
+    if (!movesNodes) {
         // The graphics' former transformations are one undo registration,
         // made before their layers follow them.
         const TDMoveRecord record(graphics.size());
@@ -261,7 +269,7 @@ void TDGraphicView::nudge(float dx, float dy)
         // of manipulation would end it.
         if (TDGraphicViewInterface *view = graphics.front()->graphicView())
             view->stopTextEditing();
-        selectionWillChange();
+        selection.selectionWillChange();
         for (const TDGraphicPtr &g : graphics) {
             g->willChange();
             g->startManipulation();
@@ -275,17 +283,30 @@ void TDGraphicView::nudge(float dx, float dy)
         g->willChange();
         g->startManipulation();
     }
-    setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
+    m_view.setNeedsDisplayInRect(m_view.insetRectForEditHandles(selection.editingBoundsFor(graphics)));
     for (const TDGraphicPtr &g : graphics) {
-        const QList<int> nodes = selectedNodesForGraphic(g.get());
+        const QList<int> nodes = m_view.selectedNodesForGraphic(g.get());
         if (!nodes.isEmpty())
             g->transformNodes(nodes, t);
     }
-    setNeedsDisplayInRect(insetRectForEditHandles(editingBoundsFor(graphics)));
+    m_view.setNeedsDisplayInRect(m_view.insetRectForEditHandles(selection.editingBoundsFor(graphics)));
     for (const TDGraphicPtr &g : graphics) {
         g->stopManipulation();
         g->didChange();
     }
+}
+
+bool TDKeyHandler::pressEnded()
+{
+    m_hasMoused = true;
+    if (m_view.drawMode() != Tool::Zoom || !m_modeBefore)
+        return false;
+    const Tool before = *m_modeBefore;
+    m_modeBefore.reset();
+    m_view.selectTool(before);
+    if (m_modeBeforeLock)
+        m_view.selectTool(before);
+    return true;
 }
 
 } // namespace scrivane
