@@ -134,7 +134,15 @@ void TDSnapPanel::keyPressEvent(QKeyEvent *event)
 {
     // What no control of the palette took (Return in the layers tree, an
     // arrow beside a check box) is the front document's, as if its canvas
-    // had the keyboard.
+    // had the keyboard.  A text field lets Return through once it has taken
+    // its value with it: the canvas would open the selected graphic too.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QWidget *focus = focusWidget();
+        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)) {
+            event->accept();
+            return;
+        }
+    }
     auto *front = qobject_cast<TDDocumentWindow *>(g_owner.data());
     if (front && front->graphicView()) {
         // Taken unless the canvas (or what holds it) passes it over.

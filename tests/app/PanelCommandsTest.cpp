@@ -122,7 +122,7 @@ TEST_F(PanelCommandsTest, TheEffectsItemShowsTheEffectsPalette)
 
 // The menu keys act on the front document whichever of the program's
 // windows has the keyboard; a palette's text field keeps the keys it edits
-// with, undo included while it has typing to take back.
+// with, Return and undo included while it has typing to take back.
 TEST_F(PanelCommandsTest, MenuKeysTypedInAPaletteActOnTheFrontDocument)
 {
     const auto a = addRectangle(document, Rect(10, 10, 50, 50));
@@ -162,6 +162,10 @@ TEST_F(PanelCommandsTest, MenuKeysTypedInAPaletteActOnTheFrontDocument)
          [&] { return graphicCount(document) == 1; }},
         {"Ctrl+Z in a layout field with nothing typed", field, QKeySequence(QKeySequence::Undo), [] {},
          [&] { return graphicCount(document) == 2; }},
+        // The field takes its value with Return; the canvas must not also
+        // take it to open the selected graphic.
+        {"Return in a layout field", field, QKeySequence(Qt::Key_Return), [&] { view->selectGraphics({a}); },
+         [&] { return view->drawMode() == Tool::Select; }},
         {"Return in the layers tree", tree, QKeySequence(Qt::Key_Return), [&] { view->selectGraphics({a}); },
          [&] { return view->drawMode() == Tool::Edit; }},
     };
