@@ -162,6 +162,17 @@ protected:
         view->setUsesSpatialIndex(true);
     }
 
+    // The whole canvas, drawn through the index and with every graphic
+    // drawing itself.
+    void compareWholeCanvas(const std::string &step)
+    {
+        const QImage kept = view->renderImage(view->rect());
+        view->setUsesSpatialIndex(false);
+        const QImage scanned = view->renderImage(view->rect());
+        view->setUsesSpatialIndex(true);
+        ASSERT_EQ(kept, scanned) << step;
+    }
+
     void randomEdit(std::string &name)
     {
         TDUndoManager &undo = *document->undoManager();
@@ -302,13 +313,6 @@ TEST_F(SpatialIndexTest, RedrawsPaintWhatAScanPaints)
 // with every graphic drawing itself.
 TEST_F(SpatialIndexTest, RedrawsAfterEditsOfHowGraphicsLookPaintWhatAScanPaints)
 {
-    const auto compareWholeCanvas = [this](const std::string &step) {
-        const QImage kept = view->renderImage(view->rect());
-        view->setUsesSpatialIndex(false);
-        const QImage scanned = view->renderImage(view->rect());
-        view->setUsesSpatialIndex(true);
-        ASSERT_EQ(kept, scanned) << step;
-    };
     compareWholeCanvas("before any edit");
     const auto color = [this] { return Color::calibratedRGB(uniform(0, 1), uniform(0, 1), uniform(0, 1)); };
     TDUndoManager &undo = *document->undoManager();
@@ -391,13 +395,6 @@ TEST_F(SpatialIndexTest, MovingEverythingKeepsHitsAndPixelsThoseOfAScan)
         document->layers()[0]->addGraphic(randomShape());
     document->setCurrentLayer(document->layers()[0].get());
     document->undoManager()->removeAllActions();
-    const auto compareWholeCanvas = [this](const std::string &step) {
-        const QImage kept = view->renderImage(view->rect());
-        view->setUsesSpatialIndex(false);
-        const QImage scanned = view->renderImage(view->rect());
-        view->setUsesSpatialIndex(true);
-        ASSERT_EQ(kept, scanned) << step;
-    };
     compareWholeCanvas("before the move");
     TDUndoManager &undo = *document->undoManager();
     undo.beginUndoGrouping();
