@@ -6,7 +6,7 @@
 #include "app/TDExportPane.h"
 #include "app/TDScriptingService.h"
 #include "app/TDInspectorController.h"
-#include "app/TDSnapPanel.h"
+#include "app/TDPaletteGroup.h"
 #include "app/UnitsTransformer.h"
 #include "app/UnitsTransformerService.h"
 #include "canvas/TDCanvasCommands.h"
@@ -209,7 +209,7 @@ void TDAppDelegate::launch(const QStringList &documentPaths)
 void TDAppDelegate::applicationDidFinishLaunching()
 {
     showInspector();
-    TDSnapPanel::finishLoading();
+    m_inspector->paletteGroup().finishLoading();
     if (TDDocumentController *controller = TDDocumentController::shared())
         controller->setAutosavingDelay(TDDocumentBase::autosaveDelay);
     m_scripting = std::make_unique<TDScriptingService>([] {
@@ -275,9 +275,13 @@ void TDAppDelegate::showInspector()
 {
     if (!m_inspector)
         m_inspector = std::make_unique<TDInspectorController>();
-    if (TDDocumentController *controller = TDDocumentController::shared())
+    if (TDDocumentController *controller = TDDocumentController::shared()) {
+        // Made after a window came to the front, the palettes still stand
+        // above it.
+        m_inspector->paletteGroup().setOwnerWindow(controller->frontWindow());
         if (TDDocument *document = controller->currentDocument())
             m_inspector->setMainWindow(controller->windowForDocument(document));
+    }
 }
 
 const QString TDAppDelegate::WebsiteAddress = QStringLiteral("https://scrivane.quelmont.com/");

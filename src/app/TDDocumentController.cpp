@@ -8,7 +8,7 @@
 #include "app/TDDocumentWindow.h"
 #include "app/TDExportPane.h"
 #include "app/TDInspectorController.h"
-#include "app/TDSnapPanel.h"
+#include "app/TDPaletteGroup.h"
 #include "canvas/TDCanvasCommands.h"
 #include "canvas/TDGraphicView.h"
 #include "document/TDDocument.h"
@@ -462,7 +462,7 @@ void TDDocumentController::windowDidClose(TDDocumentWindow *window)
     std::erase_if(m_windows, [window](const QPointer<TDDocumentWindow> &w) { return w.isNull() || w == window; });
     if (m_lastActive == window)
         m_lastActive = nullptr;
-    if (TDSnapPanel::ownerWindow() == window) {
+    if (m_front == window) {
         const auto others = windows();
         followFrontWindow(m_lastActive ? m_lastActive.data() : others.empty() ? nullptr : others.back());
     }
@@ -482,10 +482,17 @@ void TDDocumentController::windowDidBecomeActive(TDDocumentWindow *window)
         inspector->setMainWindow(window);
 }
 
+TDDocumentWindow *TDDocumentController::frontWindow() const
+{
+    return m_front;
+}
+
 void TDDocumentController::followFrontWindow(TDDocumentWindow *front)
 {
     // The palettes stand above it, and the menu keys act on it from them.
-    TDSnapPanel::setOwnerWindow(front);
+    m_front = front;
+    if (TDInspectorController *inspector = TDInspectorController::shared())
+        inspector->paletteGroup().setOwnerWindow(front);
     for (TDDocumentWindow *each : windows())
         each->setServesEveryWindow(each == front);
 }

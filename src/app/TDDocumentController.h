@@ -59,6 +59,9 @@ public:
     std::vector<TDDocument *> documents() const;
     std::vector<TDDocumentWindow *> windows() const;
     TDDocumentWindow *windowForDocument(const TDDocument *document) const;
+    // The window the palettes stand above: the active one, else the one
+    // last active; null for none.
+    TDDocumentWindow *frontWindow() const;
     // The document of the active window, else of the window last active.
     TDDocument *currentDocument() const;
     TDDocument *documentForPath(const QString &path) const;
@@ -160,6 +163,8 @@ private:
     std::unique_ptr<TDPrompter> m_prompter;
     std::vector<QPointer<TDDocumentWindow>> m_windows;
     QPointer<TDDocumentWindow> m_lastActive;
+    // The window the palettes stand above.
+    QPointer<TDDocumentWindow> m_front;
     QTimer m_autosaveTimer;
     int m_autosaveDelay = 0;
     QString m_lastDirectory;

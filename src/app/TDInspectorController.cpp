@@ -13,6 +13,7 @@
 #include "app/TDLayerController.h"
 #include "app/TDLayoutPane.h"
 #include "app/TDPageInspector.h"
+#include "app/TDPaletteGroup.h"
 #include "app/TDShadowPane.h"
 #include "app/TDSnapPanel.h"
 #include "app/TDStrokeInspector.h"
@@ -61,6 +62,7 @@ TDInspectorController::TDInspectorController(QObject *parent) : QObject(parent)
     m_styleGraphic = std::make_shared<TDGraphic>();
     m_selectedGraphics = {m_styleGraphic};
     m_panes = std::make_unique<TDInspectorPaneContext>(*this, m_selectedGraphics);
+    m_paletteGroup = std::make_unique<TDPaletteGroup>();
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(0);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TDInspectorController::windowDidUpdate);
@@ -132,7 +134,7 @@ void TDInspectorController::buildWindow()
         {Panel::Text, "text", tr("Text"), m_textPane},
     };
     for (const Made &m : made)
-        m_palettes[size_t(m.panel)] = new TDSnapPanel(QString::fromLatin1(m.name), m.title, m.pane);
+        m_palettes[size_t(m.panel)] = new TDSnapPanel(*m_paletteGroup, QString::fromLatin1(m.name), m.title, m.pane);
     // One width for all, so that chains line up.
     int width = 0;
     for (const TDSnapPanel *p : palettes())

@@ -33,6 +33,7 @@ class TDEffectsPane;
 class TDFillPane;
 class TDFillStyle;
 class TDGraphicView;
+class TDPaletteGroup;
 class TDGridPane;
 class TDInspectorPaneContext;
 class TDLayoutPane;
@@ -101,6 +102,8 @@ public:
     // null for a tag without one.
     TDSnapPanel *palette(Panel panel) const;
     std::vector<TDSnapPanel *> palettes() const;
+    // The group the palettes snap in.
+    TDPaletteGroup &paletteGroup() const { return *m_paletteGroup; }
     // A hidden palette of the tag is shown, a visible one closed.  Other
     // tags do nothing.
     void showInspector(int tag);
@@ -260,6 +263,8 @@ private:
     // What the panes share (made before them).
     std::unique_ptr<TDInspectorPaneContext> m_panes;
 
+    // Outlives the palettes, which leave it as they go.
+    std::unique_ptr<TDPaletteGroup> m_paletteGroup;
     // By panel tag; owned.
     std::array<TDSnapPanel *, 10> m_palettes{};
     TDFillPane *m_fillPane = nullptr;

@@ -1,6 +1,7 @@
 #include "app/TDSnapPanel.h"
 
 #include "app/TDDocumentWindow.h"
+#include "app/TDPaletteGroup.h"
 #include "app/TDResizeView.h"
 #include "app/TDSnapGeometry.h"
 #include "app/TDSnapTitleBar.h"
@@ -25,32 +26,7 @@ namespace scrivane {
 
 namespace {
 
-// Every palette of the process, in the order they were made.
-std::vector<TDSnapPanel *> &allPalettes()
-{
-    static std::vector<TDSnapPanel *> list;
-    return list;
-}
-
-// The palette the person pressed last (or the one being jogged); only it
-// reacts to moves, so that the moves snapping makes do not snap again.
-TDSnapPanel *g_active = nullptr;
-// Set while the chains are restored at launch.
-bool g_loading = false;
-// The window the palettes are kept above.
-QPointer<QWidget> g_owner;
-
-const QString LinksKey = QStringLiteral("inspector links");
-
 constexpr int DefaultWidth = 240;
-
-std::vector<TDSnapPanel *> sortedTopDown()
-{
-    std::vector<TDSnapPanel *> sorted = allPalettes();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TDSnapPanel *a, const TDSnapPanel *b) { return a->y() < b->y(); });
-    return sorted;
-}
 
 QRect primaryArea()
 {
@@ -60,15 +36,15 @@ QRect primaryArea()
 
 } // namespace
 
-TDSnapPanel::TDSnapPanel(const QString &name, const QString &title, QWidget *content)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_name(name)
+TDSnapPanel::TDSnapPanel(TDPaletteGroup &group, const QString &name, const QString &title, QWidget *content)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_group(group), m_name(name)
 {
     setWindowTitle(title);
     setObjectName(name);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAutoFillBackground(true);
     m_titleBar = new TDSnapTitleBar(this);
-    allPalettes().push_back(this);
+    m_group.add(this);
     installKeyRules();
     setContent(content);
     const double size = UserDefaults::standard().real(key(" size"));
@@ -84,7 +60,7 @@ TDSnapPanel::TDSnapPanel(const QString &name, const QString &title, QWidget *con
         shrinkNow();
         m_titleBar->shrinkNow();
     }
-    g_active = this;
+    m_group.setActive(this);
 }
 
 namespace {
@@ -143,7 +119,7 @@ void TDSnapPanel::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    auto *front = qobject_cast<TDDocumentWindow *>(g_owner.data());
+    auto *front = qobject_cast<TDDocumentWindow *>(m_group.ownerWindow());
     if (front && front->graphicView()) {
         // Taken unless the canvas (or what holds it) passes it over.
         event->setAccepted(true);
@@ -161,9 +137,7 @@ TDSnapPanel::~TDSnapPanel()
         m_parent->m_child = nullptr;
     if (m_child && m_child->m_parent == this)
         m_child->m_parent = nullptr;
-    std::erase(allPalettes(), this);
-    if (g_active == this)
-        g_active = allPalettes().empty() ? nullptr : allPalettes().back();
+    m_group.remove(this);
 }
 
 QString TDSnapPanel::key(const char *suffix) const
@@ -226,111 +200,6 @@ void TDSnapPanel::resizeEvent(QResizeEvent *event)
     layoutParts();
 }
 
-// --- The palettes of the process ----------------------------------------------------------
-
-std::vector<TDSnapPanel *> TDSnapPanel::palettes()
-{
-    return allPalettes();
-}
-
-TDSnapPanel *TDSnapPanel::named(const QString &name)
-{
-    for (TDSnapPanel *palette : allPalettes())
-        if (palette->name() == name)
-            return palette;
-    return nullptr;
-}
-
-bool TDSnapPanel::canPlaceWindows()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-void TDSnapPanel::finishLoading()
-{
-    const std::vector<TDSnapPanel *> shown = allPalettes();
-    if (!canPlaceWindows()) {
-        for (TDSnapPanel *palette : shown)
-            palette->showIfVisible();
-        return;
-    }
-    g_loading = true;
-    for (TDSnapPanel *palette : shown)
-        palette->showIfVisible();
-
-    const std::vector<TDSnapPanel *> sorted = sortedTopDown();
-    QStringList names;
-    std::vector<QRect> frames;
-    for (const TDSnapPanel *palette : sorted) {
-        names << palette->name();
-        frames.push_back(palette->geometry());
-    }
-    QMap<QString, QString> links;
-    const QVariantMap stored = UserDefaults::standard().dictionary(LinksKey);
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        links.insert(it.key(), it.value().toString());
-    const TDSnapGeometry::Restored restored = TDSnapGeometry::restoreChains(names, frames, links);
-    for (size_t k = 0; k < sorted.size(); ++k)
-        sorted[k]->move(restored.frames[k].topLeft());
-    // Chains form between shown palettes; a hidden one keeps its link in
-    // the defaults until it is shown and moved.
-    for (size_t k = 0; k < sorted.size(); ++k) {
-        const int parent = restored.parents[k];
-        if (parent >= 0 && sorted[k]->isVisible() && sorted[size_t(parent)]->isVisible())
-            sorted[size_t(parent)]->setChildPalette(sorted[k]);
-    }
-    jogAll();
-    for (TDSnapPanel *palette : allPalettes())
-        palette->showIfVisible();
-    g_loading = false;
-}
-
-void TDSnapPanel::jogAll()
-{
-    for (TDSnapPanel *palette : sortedTopDown())
-        palette->jog();
-    fitChains();
-}
-
-void TDSnapPanel::fitChains(const TDSnapPanel *keepOpen)
-{
-    if (!canPlaceWindows())
-        return;
-    for (TDSnapPanel *top : sortedTopDown()) {
-        if (!top->isVisible() || top->m_parent)
-            continue;
-        std::vector<TDSnapPanel *> chain;
-        for (TDSnapPanel *p = top; p && chain.size() < allPalettes().size(); p = p->m_child)
-            chain.push_back(p);
-        std::vector<int> heights;
-        std::vector<bool> byPerson;
-        int keep = -1;
-        for (const TDSnapPanel *p : chain) {
-            heights.push_back(p->isRolledUp() ? p->m_oldHeight : p->height());
-            byPerson.push_back(p->isRolledUp() && !p->m_rolledToFit);
-            if (p == keepOpen)
-                keep = int(heights.size()) - 1;
-        }
-        const QRect area = top->screenArea(false);
-        const std::vector<bool> rolled =
-            TDSnapGeometry::fitChain(heights, byPerson, area.y() + area.height() - top->y(), keep);
-        for (size_t k = 0; k < chain.size(); ++k) {
-            TDSnapPanel *p = chain[k];
-            if (rolled[k] && !p->isRolledUp()) {
-                p->m_oldHeight = p->height();
-                p->setHeightKeepingTop(TDSnapGeometry::TitleHeight);
-                p->m_titleBar->setToggleState(false);
-                p->m_rolledToFit = true;
-            } else if (!rolled[k] && p->m_rolledToFit) {
-                p->setHeightKeepingTop(std::max(p->m_oldHeight, p->minimumPaletteHeight()));
-                p->m_titleBar->setToggleState(true);
-                p->m_rolledToFit = false;
-            }
-        }
-        top->snapChild();
-    }
-}
-
 // --- Showing ---------------------------------------------------------------------------------
 
 void TDSnapPanel::showIfVisible()
@@ -347,28 +216,8 @@ void TDSnapPanel::orderFront()
     followOwner();
     show();
     raiseChain();
-    if (!g_loading)
-        jogAll();
-}
-
-void TDSnapPanel::setOwnerWindow(QWidget *owner)
-{
-    if (owner)
-        owner = owner->window();
-    if (owner == g_owner)
-        return;
-    g_owner = owner;
-    for (TDSnapPanel *palette : allPalettes())
-        palette->followOwner();
-    // Each chain from its top: a child stands above its parent.
-    for (TDSnapPanel *palette : sortedTopDown())
-        if (palette->isVisible() && !palette->m_parent)
-            palette->raiseChain();
-}
-
-QWidget *TDSnapPanel::ownerWindow()
-{
-    return g_owner;
+    if (!m_group.isLoading())
+        m_group.jogAll();
 }
 
 void TDSnapPanel::followOwner()
@@ -376,7 +225,8 @@ void TDSnapPanel::followOwner()
     QWindow *handle = windowHandle();
     if (!handle)
         return;
-    WindowStacking::setTransientFor(handle, g_owner ? g_owner->windowHandle() : nullptr);
+    QWidget *owner = m_group.ownerWindow();
+    WindowStacking::setTransientFor(handle, owner ? owner->windowHandle() : nullptr);
 }
 
 bool TDSnapPanel::isCovered() const
@@ -391,7 +241,7 @@ void TDSnapPanel::closePalette()
         m_parent->removeChildPalette();
     removeChildPalette();
     hide();
-    fitChains();
+    m_group.fitChains();
 }
 
 void TDSnapPanel::closeEvent(QCloseEvent *event)
@@ -404,11 +254,11 @@ void TDSnapPanel::closeEvent(QCloseEvent *event)
 void TDSnapPanel::raiseChain()
 {
     TDSnapPanel *top = this;
-    for (size_t steps = 0; top->m_parent && steps < allPalettes().size(); ++steps)
+    for (size_t steps = 0; top->m_parent && steps < m_group.palettes().size(); ++steps)
         top = top->m_parent;
     // A child stands above its parent.
     TDSnapPanel *palette = top;
-    for (size_t steps = 0; palette && steps <= allPalettes().size(); ++steps) {
+    for (size_t steps = 0; palette && steps <= m_group.palettes().size(); ++steps) {
         if (palette->isVisible())
             palette->raise();
         palette = palette->m_child;
@@ -442,7 +292,7 @@ void TDSnapPanel::removeChildPalette()
 void TDSnapPanel::setParentPalette(TDSnapPanel *parent)
 {
     m_parent = parent;
-    QVariantMap links = UserDefaults::standard().dictionary(LinksKey);
+    QVariantMap links = UserDefaults::standard().dictionary(TDPaletteGroup::linksKey());
     if (parent) {
         for (auto it = links.begin(); it != links.end();)
             it = it.value().toString() == parent->name() ? links.erase(it) : std::next(it);
@@ -450,14 +300,14 @@ void TDSnapPanel::setParentPalette(TDSnapPanel *parent)
     } else {
         links.remove(m_name);
     }
-    UserDefaults::standard().setObject(LinksKey, links);
+    UserDefaults::standard().setObject(TDPaletteGroup::linksKey(), links);
 }
 
 QRect TDSnapPanel::frameWithChild() const
 {
     QRect area = geometry();
     const TDSnapPanel *below = m_child;
-    for (size_t steps = 0; below && steps < allPalettes().size(); ++steps) {
+    for (size_t steps = 0; below && steps < m_group.palettes().size(); ++steps) {
         area = area.united(below->geometry());
         below = below->m_child;
     }
@@ -467,7 +317,7 @@ QRect TDSnapPanel::frameWithChild() const
 void TDSnapPanel::snapChild()
 {
     TDSnapPanel *above = this;
-    for (size_t steps = 0; above->m_child && steps < allPalettes().size(); ++steps) {
+    for (size_t steps = 0; above->m_child && steps < m_group.palettes().size(); ++steps) {
         TDSnapPanel *below = above->m_child;
         below->move(above->x(), above->y() + above->height());
         above = below;
@@ -482,10 +332,10 @@ void TDSnapPanel::moveChain(const QPoint &topLeft)
 
 void TDSnapPanel::jog()
 {
-    TDSnapPanel *previous = g_active;
-    g_active = this;
+    TDSnapPanel *previous = m_group.active();
+    m_group.setActive(this);
     windowMoved(false, Qt::NoModifier);
-    g_active = previous;
+    m_group.setActive(previous);
 }
 
 QRect TDSnapPanel::screenArea(bool pointer) const
@@ -509,13 +359,14 @@ QRect TDSnapPanel::screenArea(bool pointer) const
 
 void TDSnapPanel::windowMoved(bool pointer, Qt::KeyboardModifiers modifiers)
 {
-    const bool reacts = g_active == this || (g_loading && UserDefaults::standard().boolean(key(" visible")));
-    if (!reacts || !isVisible() || !canPlaceWindows())
+    const bool reacts =
+        m_group.active() == this || (m_group.isLoading() && UserDefaults::standard().boolean(key(" visible")));
+    if (!reacts || !isVisible() || !TDPaletteGroup::canPlaceWindows())
         return;
     if ((modifiers & Qt::AltModifier) || m_snapping)
         return;
     m_snapping = true;
-    const std::vector<TDSnapPanel *> &list = allPalettes();
+    const std::vector<TDSnapPanel *> &list = m_group.palettes();
     std::vector<TDSnapGeometry::Palette> described(list.size());
     int self = -1;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -564,6 +415,21 @@ void TDSnapPanel::animateToHeight(int height)
     layoutParts();
 }
 
+void TDSnapPanel::rollUpToFit()
+{
+    m_oldHeight = height();
+    setHeightKeepingTop(TDSnapGeometry::TitleHeight);
+    m_titleBar->setToggleState(false);
+    m_rolledToFit = true;
+}
+
+void TDSnapPanel::rollDownAfterFit()
+{
+    setHeightKeepingTop(std::max(m_oldHeight, minimumPaletteHeight()));
+    m_titleBar->setToggleState(true);
+    m_rolledToFit = false;
+}
+
 void TDSnapPanel::shrinkNow()
 {
     if (!isRolledUp())
@@ -597,29 +463,29 @@ void TDSnapPanel::toggleSize()
         shrink();
     // The one the person opened stays open; others make room for it, or
     // come back into the room it left.
-    fitChains(this);
+    m_group.fitChains(this);
 }
 
 // --- Gestures -----------------------------------------------------------------------------------
 
 void TDSnapPanel::mousePressEvent(QMouseEvent *event)
 {
-    g_active = this;
+    m_group.setActive(this);
     QWidget::mousePressEvent(event);
 }
 
 void TDSnapPanel::beginDrag(const QPoint &globalPos)
 {
-    g_active = this;
+    m_group.setActive(this);
     m_dragOffset = globalPos - pos();
-    if (!canPlaceWindows())
+    if (!TDPaletteGroup::canPlaceWindows())
         if (QWindow *window = windowHandle())
             window->startSystemMove();
 }
 
 void TDSnapPanel::dragTo(const QPoint &globalPos, Qt::KeyboardModifiers modifiers)
 {
-    if (!canPlaceWindows())
+    if (!TDPaletteGroup::canPlaceWindows())
         return;
     moveChain(globalPos - m_dragOffset);
     windowMoved(true, modifiers);
@@ -627,8 +493,8 @@ void TDSnapPanel::dragTo(const QPoint &globalPos, Qt::KeyboardModifiers modifier
 
 void TDSnapPanel::endDrag()
 {
-    jogAll();
-    for (const TDSnapPanel *palette : allPalettes())
+    m_group.jogAll();
+    for (const TDSnapPanel *palette : m_group.palettes())
         palette->saveFrame();
 }
 
@@ -640,7 +506,7 @@ int TDSnapPanel::minimumPaletteHeight() const
 
 void TDSnapPanel::beginResize(int globalY)
 {
-    g_active = this;
+    m_group.setActive(this);
     m_resizeStartY = globalY;
     m_resizeStartHeight = height();
 }
@@ -660,7 +526,7 @@ void TDSnapPanel::resizeTo(int globalY)
 void TDSnapPanel::endResize()
 {
     UserDefaults::standard().setReal(key(" size"), height());
-    fitChains(this);
+    m_group.fitChains(this);
 }
 
 // --- Frame in the defaults ----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 namespace scrivane {
 
+class TDPaletteGroup;
 class TDResizeView;
 class TDSnapTitleBar;
 
@@ -25,13 +26,14 @@ class TDSnapTitleBar;
 // is shown ("N visible"), whether it is rolled down ("N toggle"), its
 // height after a drag of the grip ("N size"), its frame ("NSWindow Frame
 // N"), and which palette it hangs under (the dictionary "inspector links").
-// The palettes of the process form one list; finishLoading restores the
-// chains at launch.
+// The palettes that snap together form a group (TDPaletteGroup), which
+// restores the chains at launch.
 class TDSnapPanel : public QWidget {
     Q_OBJECT
 public:
-    // The palette holds `content` (it takes it; null for none yet).
-    TDSnapPanel(const QString &name, const QString &title, QWidget *content = nullptr);
+    // The palette joins `group` (which must outlive it) and holds `content`
+    // (it takes it; null for none yet).
+    TDSnapPanel(TDPaletteGroup &group, const QString &name, const QString &title, QWidget *content = nullptr);
     ~TDSnapPanel() override;
 
     const QString &name() const { return m_name; }
@@ -43,30 +45,9 @@ public:
     bool isResizable() const { return m_grip != nullptr; }
     TDSnapTitleBar *titleBar() const { return m_titleBar; }
 
-    // --- The palettes of the process -------------------------------------------
-    static std::vector<TDSnapPanel *> palettes();
-    static TDSnapPanel *named(const QString &name);
-    // Whether this window system lets the program place its windows.
-    static bool canPlaceWindows();
-    // Shows the palettes whose defaults say so and restores their chains
-    // from "inspector links".
-    static void finishLoading();
-    // Snaps every palette, from the top of the screen down; then every
-    // chain fits on its screen.
-    static void jogAll();
-    // A chain taller than the room below its top edge has palettes rolled
-    // up from its bottom (never `keepOpen`), so that palettes never stand
-    // on each other or off the screen; they roll down again once the chain
-    // has room.
-    static void fitChains(const TDSnapPanel *keepOpen = nullptr);
-    // Rolled up by fitChains, not by the person.
+    TDPaletteGroup &group() const { return m_group; }
+    // Rolled up by the group's fitChains, not by the person.
     bool isRolledToFit() const { return m_rolledToFit; }
-    // The palettes stand above `owner` (the active document window; null
-    // for none), as the window manager keeps a window above the one it is
-    // transient for: above every window of the program, since the one they
-    // serve is the program's front window, and above no other program's.
-    static void setOwnerWindow(QWidget *owner);
-    static QWidget *ownerWindow();
 
     // --- Showing --------------------------------------------------------------------
     // Shows the palette when "N visible" says so.
@@ -78,6 +59,11 @@ public:
     // Whether a window stacked above the palette covers part of it (false
     // where the window system does not tell).
     bool isCovered() const;
+    // The palette is transient for the group's owner window.
+    void followOwner();
+    // Raises the chain the palette is in, from its top: a child stands
+    // above its parent.
+    void raiseChain();
 
     // --- Chains ------------------------------------------------------------------------
     TDSnapPanel *parentPalette() const { return m_parent; }
@@ -107,6 +93,11 @@ public:
     // Rolls down when rolled up, else up.
     void toggleSize();
     bool isRolledUp() const;
+    // The height the palette rolls down to.
+    int openHeight() const { return m_oldHeight; }
+    // Rolled up, or down again, to make its chain fit its screen.
+    void rollUpToFit();
+    void rollDownAfterFit();
 
     // --- Gestures of the title strip and the grip ----------------------------------
     void beginDrag(const QPoint &globalPos);
@@ -119,6 +110,9 @@ public:
     // Stores "N size".
     void endResize();
     int minimumPaletteHeight() const;
+    // The available area of the screen under the pointer (`pointer`) or of
+    // the palette's own screen.
+    QRect screenArea(bool pointer) const;
 
 Q_SIGNALS:
     // The height changed through the grip.
@@ -139,14 +133,11 @@ private:
     // The snapping after a move; `pointer`: the move followed the pointer
     // (the screen under it is used), else the palette's own screen.
     void windowMoved(bool pointer, Qt::KeyboardModifiers modifiers);
-    QRect screenArea(bool pointer) const;
-    void raiseChain();
-    // The palette is transient for the owner window.
-    void followOwner();
     void saveFrame() const;
     void restoreFrame();
     void setHeightKeepingTop(int height);
 
+    TDPaletteGroup &m_group;
     QString m_name;
     QPointer<QWidget> m_content;
     TDSnapTitleBar *m_titleBar = nullptr;

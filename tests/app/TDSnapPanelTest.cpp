@@ -2,6 +2,7 @@
 // chains that move together, rolled up and down, resized with the grip,
 // closed, and brought back where they were at the next launch.
 
+#include "app/TDPaletteGroup.h"
 #include "app/TDSnapPanel.h"
 #include "app/TDSnapTitleBar.h"
 #include "platform/UserDefaults.h"
@@ -49,7 +50,7 @@ protected:
     {
         auto *content = new QLabel(QString::fromLatin1(name));
         content->setMinimumHeight(20);
-        palettes.push_back(std::make_unique<TDSnapPanel>(QString::fromLatin1(name), QString::fromLatin1(name), content));
+        palettes.push_back(std::make_unique<TDSnapPanel>(group, QString::fromLatin1(name), QString::fromLatin1(name), content));
         TDSnapPanel *palette = palettes.back().get();
         palette->resize(200, height);
         palette->move(at);
@@ -68,6 +69,8 @@ protected:
     static QVariantMap links() { return UserDefaults::standard().dictionary(QStringLiteral("inspector links")); }
 
     QRect area;
+    // Outlives the palettes, declared after it.
+    TDPaletteGroup group;
     std::vector<std::unique_ptr<TDSnapPanel>> palettes;
 };
 
@@ -90,6 +93,21 @@ TEST_F(SnapPanelTest, DroppedUnderAnotherItHangsThereAndFollowsIt)
     EXPECT_EQ(a->childPalette(), nullptr);
     EXPECT_EQ(b->parentPalette(), nullptr);
     EXPECT_FALSE(links().contains(QStringLiteral("beta")));
+}
+
+TEST_F(SnapPanelTest, APaletteOfAnotherGroupIsNoPlaceToHang)
+{
+    TDSnapPanel *a = make("alpha", QPoint(100, 50));
+    TDPaletteGroup other;
+    TDSnapPanel stranger(other, QStringLiteral("gamma"), QStringLiteral("gamma"));
+    stranger.resize(200, 100);
+    stranger.move(QPoint(450, 300));
+    stranger.show();
+    drag(&stranger, QPoint(a->x() + 29, a->y() + a->height() + 9));
+    EXPECT_EQ(a->childPalette(), nullptr);
+    EXPECT_EQ(stranger.parentPalette(), nullptr);
+    EXPECT_EQ(group.palettes(), std::vector<TDSnapPanel *>{a});
+    EXPECT_EQ(other.named(QStringLiteral("gamma")), &stranger);
 }
 
 TEST_F(SnapPanelTest, TenUnitsAwayOrAltHeldDoesNotSnap)
@@ -153,7 +171,7 @@ TEST_F(SnapPanelTest, AChainTallerThanTheScreenRollsUpFromTheBottomAndComesBack)
         }
     };
 
-    TDSnapPanel::jogAll();
+    group.jogAll();
     expectApartAndOnScreen();
     EXPECT_FALSE(a->isRolledUp());
     EXPECT_FALSE(b->isRolledUp());
@@ -225,7 +243,7 @@ TEST_F(SnapPanelTest, ChainsComeBackAtLaunchFromTheLinks)
     TDSnapPanel *c = make("gamma", QPoint(600, 400), 100);
     for (TDSnapPanel *p : {a, b, c})
         p->hide();
-    TDSnapPanel::finishLoading();
+    group.finishLoading();
     EXPECT_TRUE(a->isVisible() && b->isVisible() && c->isVisible());
     // Two name the same parent: only the upper one is placed under it.
     EXPECT_EQ(a->childPalette(), b);
@@ -243,7 +261,7 @@ TEST_F(SnapPanelTest, RingsInTheStoredLinksAreNotRestored)
     TDSnapPanel *a = make("alpha", QPoint(100, 40));
     TDSnapPanel *b = make("beta", QPoint(400, 200), 100);
     TDSnapPanel *c = make("gamma", QPoint(600, 400), 100);
-    TDSnapPanel::finishLoading();
+    group.finishLoading();
     for (TDSnapPanel *p : {a, b, c}) {
         int depth = 0;
         for (TDSnapPanel *up = p->parentPalette(); up && depth < 5; up = up->parentPalette())
