@@ -6,8 +6,40 @@
 #include "canvas/TDSpatialIndex.h"
 #include "document/TDDocument.h"
 #include "model/TDGroup.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UndoManager.h"
+
+#include <utility>
 
 namespace scrivane {
+
+TDViewSelectionHost::TDViewSelectionHost(TDGraphicView &view, const TDSpatialIndex &index)
+    : m_view(view), m_index(index)
+{
+    NotificationCenter &centre = NotificationCenter::defaultCenter();
+    for (const QString &name : {UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification})
+        centre.addObserver(this, name, nullptr, [this](const Notification &) { replayEnded(); });
+}
+
+TDViewSelectionHost::~TDViewSelectionHost()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool TDViewSelectionHost::replaying() const
+{
+    const TDDocument *document = m_view.tdDocument();
+    const UndoManager *undo = document ? document->undoManager() : nullptr;
+    return undo && (undo->isUndoing() || undo->isRedoing());
+}
+
+void TDViewSelectionHost::replayEnded()
+{
+    if (std::exchange(m_statusPending, false) && !m_view.isTracking())
+        m_view.updateStatusText();
+    if (std::exchange(m_validationPending, false))
+        Q_EMIT m_view.validationNeeded();
+}
 
 TDDocument *TDViewSelectionHost::document() const
 {
@@ -62,13 +94,18 @@ void TDViewSelectionHost::restartPasteCascade()
 
 void TDViewSelectionHost::selectionPosted()
 {
-    if (!m_view.isTracking())
+    if (replaying())
+        m_statusPending = true;
+    else if (!m_view.isTracking())
         m_view.updateStatusText();
 }
 
 void TDViewSelectionHost::validationNeeded()
 {
-    Q_EMIT m_view.validationNeeded();
+    if (replaying())
+        m_validationPending = true;
+    else
+        Q_EMIT m_view.validationNeeded();
 }
 
 } // namespace scrivane

@@ -10,9 +10,15 @@ class TDSpatialIndex;
 // The canvas widget behind TDSelectionHost.  The bounds context counts the
 // changes of bounds its spatial index hears of, whether or not hit tests
 // and redraws ask the index.
+//
+// An undo or redo may replay one selection change per graphic (the undo of
+// Select None selects each graphic again): the status line and the menus,
+// each of which looks at the whole selection, follow once the step has
+// been replayed rather than after each of its changes.
 class TDViewSelectionHost final : public TDSelectionHost {
 public:
-    TDViewSelectionHost(TDGraphicView &view, const TDSpatialIndex &index) : m_view(view), m_index(index) {}
+    TDViewSelectionHost(TDGraphicView &view, const TDSpatialIndex &index);
+    ~TDViewSelectionHost() override;
     TDViewSelectionHost(const TDViewSelectionHost &) = delete;
     TDViewSelectionHost &operator=(const TDViewSelectionHost &) = delete;
 
@@ -29,8 +35,15 @@ public:
     void validationNeeded() override;
 
 private:
+    // The document's undo manager is replaying a step.
+    bool replaying() const;
+    // What the replay held back.
+    void replayEnded();
+
     TDGraphicView &m_view;
     const TDSpatialIndex &m_index;
+    bool m_statusPending = false;
+    bool m_validationPending = false;
 };
 
 } // namespace scrivane

@@ -77,6 +77,9 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
+    // While a step is undone or redone: its registrations are running.
+    bool isUndoing() const { return m_undoing; }
+    bool isRedoing() const { return m_redoing; }
     // Closes the event's group first when it is the only one open; does
     // nothing while other groups are open.
     void undo();

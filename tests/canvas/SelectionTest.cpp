@@ -78,6 +78,49 @@ TEST_F(SelectionFixture, SelectionChangesAreStepsThatNeverMarkTheDocumentChanged
     }
 }
 
+TEST_F(SelectionFixture, UndoingSelectNoneTellsTheStatusLineAndMenusOnce)
+{
+    // Select None keeps one undo registration per graphic: undoing it
+    // selects them again one by one, and the status line and the menus,
+    // which each look at the whole selection, would follow every one.
+    TDUndoManager *undo = document.undoManager();
+    std::vector<QString> statuses;
+    document.setStatusSink([&statuses](const QString &text) { statuses.push_back(text); });
+    int validations = 0;
+    QObject::connect(&view, &TDGraphicView::validationNeeded, [&validations] { ++validations; });
+    selection.selectAll();
+    undo->eventHandled();
+    selection.selectNone();
+    undo->eventHandled();
+
+    struct Replay {
+        const char *label;
+        void (TDUndoManager::*step)();
+        TDGraphicArray after;
+    };
+    const Replay replays[] = {
+        // Replayed last first: the graphics come back in the reverse order.
+        {"undo", &TDUndoManager::undo, {top, middle, low}},
+        {"redo", &TDUndoManager::redo, {}},
+    };
+    for (const Replay &r : replays) {
+        statuses.clear();
+        validations = 0;
+        (undo->*r.step)();
+        EXPECT_EQ(view.selection(), r.after) << r.label;
+        EXPECT_EQ(validations, 1) << r.label;
+        ASSERT_EQ(statuses.size(), 1u) << r.label;
+        EXPECT_EQ(statuses.back().contains(QStringLiteral("3 rectangles selected")), !r.after.empty())
+            << r.label << ": " << statuses.back().toStdString();
+    }
+    // Outside a replay each change is told at once, as before.
+    statuses.clear();
+    validations = 0;
+    selection.selectGraphic(low);
+    EXPECT_EQ(validations, 1);
+    EXPECT_EQ(statuses.size(), 1u);
+}
+
 TEST_F(SelectionFixture, ChangesThatChangeNothingLeaveNoStep)
 {
     TDUndoManager *undo = document.undoManager();
