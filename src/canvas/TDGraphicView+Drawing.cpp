@@ -207,7 +207,8 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
 
     m_proof->drawGraphics(context, r);
 
-    for (const TDGraphicPtr &graphic : TDGraphicArray(m_selection->graphics())) {
+    // Marks draw and change nothing of the selection: no copy of it.
+    for (const TDGraphicPtr &graphic : m_selection->graphics()) {
         context.save();
         graphic->drawSelectionInView(this, context);
         context.restore();

@@ -8,10 +8,11 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
-#include <unordered_set>
+#include <vector>
 
 namespace scrivane {
 
@@ -30,7 +31,7 @@ public:
     const TDGraphicArray &graphics() const { return m_graphics; }
     bool empty() const { return m_graphics.empty(); }
     std::size_t size() const { return m_graphics.size(); }
-    bool contains(const TDGraphic *graphic) const { return graphic && m_set.count(graphic) > 0; }
+    bool contains(const TDGraphic *graphic) const { return graphic && m_set.contains(graphic); }
     bool isFirst(const TDGraphic *graphic) const
     {
         return graphic && !m_graphics.empty() && m_graphics.front().get() == graphic;
@@ -119,6 +120,28 @@ public:
     void forgetChanges();
 
 private:
+    // The selected graphics by address, in one array probed linearly: a
+    // selection of a hundred thousand graphics is made, searched and
+    // dropped without an allocation per graphic.
+    class GraphicSet {
+    public:
+        bool contains(const TDGraphic *graphic) const;
+        // False when it was there already.
+        bool insert(const TDGraphic *graphic);
+        void erase(const TDGraphic *graphic);
+        // Room for `count` graphics in all without growing again.
+        void reserve(std::size_t count);
+        void clear();
+
+    private:
+        std::size_t home(const TDGraphic *graphic) const;
+        void rehash(std::size_t slots);
+
+        std::vector<const TDGraphic *> m_slots; // empty, or a power of two long
+        std::size_t m_size = 0;
+        int m_shift = 64;
+    };
+
     struct RememberedRect {
         std::optional<Context> context;
         quint64 version = 0;
@@ -130,7 +153,7 @@ private:
 
     TDGraphicArray m_graphics;
     // The same graphics, to answer contains at once.
-    std::unordered_set<const TDGraphic *> m_set;
+    GraphicSet m_set;
     quint64 m_version = 0;
     NodeMap m_nodes;
     std::optional<NodeMap> m_bandNodes;

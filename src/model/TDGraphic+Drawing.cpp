@@ -8,9 +8,11 @@
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
 #include "platform/GraphicsContext.h"
+#include "platform/HairlineWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 namespace scrivane {
@@ -191,8 +193,14 @@ void TDGraphic::drawSelectionInView(TDGraphicViewInterface *view, GraphicsContex
     if (!path)
         return;
     const bool first = view && view->graphicIsFirstSelected(this);
+    const Color color = first ? Color::green() : Color::blue();
+    // A window of selected graphics draws as many marks as graphics: into
+    // the window's pixels directly where it can, through cairo elsewhere.
+    if (std::optional<HairlineWriter> marks = HairlineWriter::forContext(context))
+        if (marks->stroke(*path, color))
+            return;
     context.save();
-    context.setStrokeColor(first ? Color::green() : Color::blue());
+    context.setStrokeColor(color);
     LineStyle hairline;
     hairline.width = 0;
     context.setLineStyle(hairline);

@@ -556,11 +556,7 @@ void TDGroup::drawSelectionInView(TDGraphicViewInterface *view, GraphicsContext 
     if (!context.clipBoundingBox().intersects(drawingBounds()))
         return;
     const float zoom = view && std::isfinite(view->zoom()) && view->zoom() > 0 ? view->zoom() : 1.0f;
-    bool first = false;
-    if (view) {
-        const TDGraphicArray selection = view->selectedGraphics();
-        first = !selection.empty() && selection.front().get() == this;
-    }
+    const bool first = view && view->graphicIsFirstSelected(this);
     context.save();
     context.setStrokeColor(first ? Color::green() : Color::blue());
     LineStyle style;

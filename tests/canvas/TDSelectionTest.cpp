@@ -30,8 +30,16 @@ TEST_F(SelectionObject, ChangesKeepEachGraphicOnceAndCountAsNewVersions)
         TDGraphicArray after;
     };
     const Row rows[] = {
-        {"replace drops repeats and nulls", [&](TDSelection &s) { s.replace({a, b, a, nullptr}); }, {a, b}},
-        {"append adds the new ones", [&](TDSelection &s) { s.append({b, c, c}); }, {a, b, c}},
+        {"replace drops repeats and nulls",
+         [&](TDSelection &s) {
+             s.replace({a, b, a, nullptr});
+         },
+         {a, b}},
+        {"append adds the new ones",
+         [&](TDSelection &s) {
+             s.append({b, c, c});
+         },
+         {a, b, c}},
         {"make first", [&](TDSelection &s) { ASSERT_EQ(s.makeFirst(c.get()), a); }, {c, a, b}},
         {"remove", [&](TDSelection &s) { ASSERT_EQ(s.remove(a.get()), a); }, {c, b}},
         {"add", [&](TDSelection &s) { ASSERT_TRUE(s.add(a)); }, {c, b, a}},
@@ -64,6 +72,34 @@ TEST_F(SelectionObject, ChangesThatChangeNothingKeepTheVersion)
     selection.assign({a, a});
     EXPECT_EQ(selection.graphics(), (TDGraphicArray{a, a}));
     EXPECT_TRUE(selection.isFirst(a.get()));
+}
+
+TEST(SelectionOfMany, KnowsEveryGraphicThroughGrowthAndRemovals)
+{
+    // Enough graphics for the set to grow several times and for removals
+    // to meet runs of neighbouring slots.
+    TDGraphicArray graphics;
+    for (int i = 0; i < 3000; ++i)
+        graphics.push_back(filledRect(Rect(float(i), 0, 1, 1)));
+    TDSelection selection;
+    for (const TDGraphicPtr &g : graphics)
+        ASSERT_TRUE(selection.add(g));
+    std::vector<bool> selected(graphics.size(), true);
+    for (std::size_t i = 0; i < graphics.size(); i += 3) {
+        const std::size_t k = (i * 7919) % graphics.size(); // a spread-out order
+        EXPECT_EQ(selection.remove(graphics[k].get()) != nullptr, selected[k]);
+        selected[k] = false;
+    }
+    for (std::size_t k = 0; k < graphics.size(); ++k)
+        ASSERT_EQ(selection.contains(graphics[k].get()), selected[k]) << k;
+    const auto kept = std::find(selected.begin(), selected.end(), true) - selected.begin();
+    const auto gone = std::find(selected.begin(), selected.end(), false) - selected.begin();
+    EXPECT_FALSE(selection.add(graphics[std::size_t(kept)])) << "added twice";
+    EXPECT_TRUE(selection.add(graphics[std::size_t(gone)]));
+    EXPECT_TRUE(selection.contains(graphics[std::size_t(gone)].get()));
+    selection.replace({graphics[5]});
+    EXPECT_TRUE(selection.contains(graphics[5].get()));
+    EXPECT_FALSE(selection.contains(graphics[6].get()));
 }
 
 TEST_F(SelectionObject, BoundsAreRememberedUntilTheSelectionOrTheContextChanges)
