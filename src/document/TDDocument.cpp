@@ -440,7 +440,13 @@ void TDDocument::setStatusText(const QString &text)
 {
     if (text.isNull() || !m_statusSink)
         return;
-    m_statusSink(statusRichText(text, UserDefaults::standard().string(QStringLiteral("stroke scale key"))));
+    const QString key = UserDefaults::standard().string(QStringLiteral("stroke scale key"));
+    if (m_statusRichText.isNull() || text != m_statusText || key != m_statusKey) {
+        m_statusRichText = statusRichText(text, key);
+        m_statusText = text;
+        m_statusKey = key;
+    }
+    m_statusSink(m_statusRichText);
 }
 
 void TDDocument::showNotice(const QString &text)

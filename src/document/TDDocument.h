@@ -391,6 +391,12 @@ private:
     std::vector<float> m_vMarkers;
     PropertyList m_infoDictionary{PropertyList::Dictionary()};
     StatusSink m_statusSink;
+    // The last hint rendered, with the key it was rendered for: a change of
+    // many graphics tells the status line once per graphic, mostly the
+    // same hint.
+    QString m_statusText;
+    QString m_statusKey;
+    QString m_statusRichText;
     NoticeSink m_noticeSink;
     QString m_pendingNotice;
     std::vector<NotificationCenter::Token> m_observers;
