@@ -91,7 +91,16 @@ TDGraphicPtr TDHitList::graphicUnderPoint(const TDGraphicArray &candidates, Poin
 TDGraphicPtr TDHitList::topmostGraphicNear(const TDDocument::EditableScope &scope, TDSpatialIndex &index,
                                            const Rect &near, Point point)
 {
-    // Hit tests run at every pointer move: the positions' storage stays.
+    // Hit tests run at every pointer move: the storage of the answers stays.
+    thread_local std::vector<TDSpatialIndex::Place> places;
+    if (index.childrenNear(scope.containers, near, places)) {
+        for (const auto &[group, position] : places) {
+            const TDGraphicPtr &graphic = scope.containers[size_t(group)]->graphics()[size_t(position)];
+            if (scope.editable(*graphic) && graphic->hitTest(point))
+                return graphic;
+        }
+        return nullptr;
+    }
     thread_local std::vector<int> positions;
     for (auto container = scope.containers.rbegin(); container != scope.containers.rend(); ++container) {
         const TDGraphicArray &children = (*container)->graphics();

@@ -27,8 +27,8 @@ public:
     // The same answer without `beneath` for the editable graphics of the
     // scope, asking the index only for the children whose area meets
     // `near`, which must hold every place a hit at the point can come
-    // from.  The containers are searched top first and the search stops at
-    // the first hit: no list of candidates is made.
+    // from: one search over all the scope's containers, whose candidates
+    // are tested top first until one is hit.
     static TDGraphicPtr topmostGraphicNear(const TDDocument::EditableScope &scope, TDSpatialIndex &index,
                                            const Rect &near, Point point);
     // Every graphic hit at the point, top first.

@@ -7,9 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace scrivane {
 
@@ -99,28 +105,6 @@ void addArea(AreaBuilder &area, const TDGraphic &graphic)
                 addArea(area, *child);
 }
 
-// The index along the Hilbert curve of a point of a 65536 × 65536 grid:
-// neighbours on the curve are neighbours in the plane, so runs of items in
-// this order make compact nodes.
-std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
-{
-    constexpr std::uint32_t n = 1u << 16;
-    std::uint32_t d = 0;
-    for (std::uint32_t s = n / 2; s > 0; s /= 2) {
-        const std::uint32_t rx = (x & s) ? 1 : 0;
-        const std::uint32_t ry = (y & s) ? 1 : 0;
-        d += s * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = n - 1 - x;
-                y = n - 1 - y;
-            }
-            std::swap(x, y);
-        }
-    }
-    return d;
-}
-
 } // namespace
 
 bool TDSpatialIndex::Box::finite() const
@@ -137,81 +121,76 @@ TDSpatialIndex::Box TDSpatialIndex::areaOf(const TDGraphic &graphic)
 
 // --- The packed tree ---------------------------------------------------------------------------------
 
-// A static R-tree: the items sorted along the Hilbert curve of their
-// centres, then each level the boxes of runs of NodeSize nodes of the level
-// below, up to one root.  Built in one go, searched without allocating.
+// A static R-tree: each level the boxes of blocks of NodeSize entries of
+// the level below, up to a level of one block, each level ordered by tiles
+// first (sorted by the x of their centres, cut into about as many vertical
+// slices as a slice has nodes, each slice sorted by y) so that a block
+// makes a compact, nearly square node: nodes that overlap little are what
+// a search skips.  Each level is padded to whole blocks with boxes that
+// meet nothing, and a block's coordinates lie together, each kind in a run
+// of its own (minX of all its boxes, then minY, ...), so that its boxes
+// are tested together, without a branch per box: a search mispredicting
+// about every other one spent most of its time there.  Built in one go,
+// searched without allocating.
 class TDSpatialIndex::PackedTree {
 public:
     void build(const std::vector<Box> &boxes, const std::vector<char> &leftOut)
     {
-        m_boxes.clear();
+        m_coordinates.clear();
         m_refs.clear();
         m_levelEnds.clear();
-        std::vector<int> items;
-        items.reserve(boxes.size());
-        Box extent{Infinity, Infinity, -Infinity, -Infinity};
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (leftOut[i])
-                continue;
-            items.push_back(int(i));
-            const Box &b = boxes[i];
-            unite(extent, Box{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.minX + b.maxX) / 2,
-                              (b.minY + b.maxY) / 2});
-        }
-        if (items.empty())
+        std::vector<Entry> level;
+        level.reserve(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (!leftOut[i])
+                level.push_back(Entry{boxes[i], int(i)});
+        if (level.empty())
             return;
-        const double width = double(extent.maxX) - extent.minX;
-        const double height = double(extent.maxY) - extent.minY;
-        const auto grid = [](double v, double from, double size) {
-            return size > 0 ? std::uint32_t(std::clamp((v - from) / size, 0.0, 1.0) * 65535.0) : 0u;
+        std::vector<Entry> above;
+        std::vector<Box> placed;
+        const auto append = [&](const Box &box, int ref) {
+            placed.push_back(box);
+            m_refs.push_back(ref);
         };
-        std::vector<std::pair<std::uint32_t, int>> keyed;
-        keyed.reserve(items.size());
-        for (const int i : items) {
-            const Box &b = boxes[size_t(i)];
-            const double cx = (double(b.minX) + b.maxX) / 2;
-            const double cy = (double(b.minY) + b.maxY) / 2;
-            keyed.emplace_back(hilbertIndex(grid(cx, extent.minX, width), grid(cy, extent.minY, height)), i);
-        }
-        std::sort(keyed.begin(), keyed.end());
-
-        size_t total = keyed.size();
-        for (size_t level = keyed.size(); level > 1;) {
-            level = (level + NodeSize - 1) / NodeSize;
-            total += level;
-        }
-        m_boxes.reserve(total);
-        m_refs.reserve(total);
-        for (const auto &[key, i] : keyed) {
-            m_boxes.push_back(boxes[size_t(i)]);
-            m_refs.push_back(i);
-        }
-        m_levelEnds.push_back(m_boxes.size());
-        size_t start = 0;
-        while (m_boxes.size() - start > 1) {
-            const size_t end = m_boxes.size();
-            for (size_t first = start; first < end; first += NodeSize) {
-                Box node = m_boxes[first];
-                for (size_t i = first + 1; i < std::min(first + NodeSize, end); ++i)
-                    unite(node, m_boxes[i]);
-                m_boxes.push_back(node);
-                m_refs.push_back(int(first));
+        for (;;) {
+            if (level.size() > NodeSize)
+                orderByTiles(level);
+            const size_t start = m_refs.size();
+            for (const Entry &entry : level)
+                append(entry.box, entry.ref);
+            // Boxes that meet nothing fill the last block.
+            while (m_refs.size() % NodeSize != 0)
+                append(Box{Infinity, Infinity, -Infinity, -Infinity}, -1);
+            m_levelEnds.push_back(m_refs.size());
+            if (level.size() <= NodeSize)
+                break;
+            above.clear();
+            for (size_t first = 0; first < level.size(); first += NodeSize) {
+                Box node = level[first].box;
+                for (size_t i = first + 1; i < std::min(first + NodeSize, level.size()); ++i)
+                    unite(node, level[i].box);
+                above.push_back(Entry{node, int(start + first)});
             }
-            start = end;
-            m_levelEnds.push_back(m_boxes.size());
+            std::swap(level, above);
+        }
+        // Each block's coordinates in one run of whole cache lines.
+        m_coordinates.assign(placed.size() * 4 + LineFloats, 0.0f);
+        const auto address = reinterpret_cast<std::uintptr_t>(m_coordinates.data());
+        m_first = (LineFloats - (address / sizeof(float)) % LineFloats) % LineFloats;
+        for (size_t i = 0; i < placed.size(); ++i) {
+            float *block = m_coordinates.data() + m_first + (i / NodeSize) * NodeSize * 4 + i % NodeSize;
+            block[0] = placed[i].minX;
+            block[NodeSize] = placed[i].minY;
+            block[NodeSize * 2] = placed[i].maxX;
+            block[NodeSize * 3] = placed[i].maxY;
         }
     }
 
     // Calls `visit` with the position of every item whose box meets `query`.
     template <class Visit> void search(const Box &query, Visit &&visit) const
     {
-        if (m_boxes.empty() || !m_boxes.back().meets(query))
+        if (m_levelEnds.empty())
             return;
-        const size_t levels = m_levelEnds.size();
-        if (levels == 1) {
-            visit(m_refs.back());
-            return;
-        }
         // Each level pushes at most NodeSize entries before the next is
         // taken, and there are at most 8 levels above the items (16^8
         // items): the stack never holds more than this.
@@ -221,26 +200,79 @@ public:
         };
         std::array<Pending, NodeSize * 9> stack;
         size_t depth = 0;
-        stack[depth++] = {std::uint32_t(m_refs.back()), std::uint32_t(levels - 2)};
+        const size_t levels = m_levelEnds.size();
+        stack[depth++] = {std::uint32_t(m_refs.size() - NodeSize), std::uint32_t(levels - 1)};
         while (depth > 0) {
             const Pending at = stack[--depth];
-            const size_t end = std::min(size_t(at.first) + NodeSize, m_levelEnds[at.level]);
-            for (size_t i = at.first; i < end; ++i) {
-                if (!m_boxes[i].meets(query))
-                    continue;
-                if (at.level == 0)
-                    visit(m_refs[i]);
-                else
-                    stack[depth++] = {std::uint32_t(m_refs[i]), at.level - 1};
+            std::uint32_t met = meeting(at.first, query);
+            if (at.level == 0) {
+                for (; met != 0; met &= met - 1)
+                    visit(m_refs[at.first + size_t(std::countr_zero(met))]);
+                continue;
             }
+            for (; met != 0; met &= met - 1)
+                stack[depth++] = {std::uint32_t(m_refs[at.first + size_t(std::countr_zero(met))]), at.level - 1};
         }
     }
 
 private:
     static constexpr size_t NodeSize = 16;
-    std::vector<Box> m_boxes;    // the items, then each level of nodes
-    std::vector<int> m_refs;     // an item's position; a node's first child
-    std::vector<size_t> m_levelEnds;
+    struct Entry {
+        Box box;
+        int ref;
+    };
+    static constexpr size_t LineFloats = 64 / sizeof(float);
+    // One bit for each box of the block at `first` that meets the query.
+    std::uint32_t meeting(size_t first, const Box &query) const
+    {
+        const float *minX = m_coordinates.data() + m_first + first * 4;
+        const float *minY = minX + NodeSize;
+        const float *maxX = minX + NodeSize * 2;
+        const float *maxY = minX + NodeSize * 3;
+        std::uint32_t bits = 0;
+#if defined(__SSE2__)
+        const __m128 qMinX = _mm_set1_ps(query.minX), qMinY = _mm_set1_ps(query.minY);
+        const __m128 qMaxX = _mm_set1_ps(query.maxX), qMaxY = _mm_set1_ps(query.maxY);
+        for (size_t k = 0; k < NodeSize; k += 4) {
+            const __m128 inX = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(minX + k), qMaxX),
+                                          _mm_cmple_ps(qMinX, _mm_loadu_ps(maxX + k)));
+            const __m128 inY = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(minY + k), qMaxY),
+                                          _mm_cmple_ps(qMinY, _mm_loadu_ps(maxY + k)));
+            bits |= std::uint32_t(_mm_movemask_ps(_mm_and_ps(inX, inY))) << k;
+        }
+#else
+        for (size_t k = 0; k < NodeSize; ++k)
+            bits |= std::uint32_t((minX[k] <= query.maxX) & (query.minX <= maxX[k]) & (minY[k] <= query.maxY) &
+                                  (query.minY <= maxY[k]))
+                    << k;
+#endif
+        return bits;
+    }
+    static void orderByTiles(std::vector<Entry> &entries)
+    {
+        // Twice the centre, which orders the same.
+        const auto byX = [](const Entry &a, const Entry &b) {
+            return a.box.minX + a.box.maxX < b.box.minX + b.box.maxX;
+        };
+        const auto byY = [](const Entry &a, const Entry &b) {
+            return a.box.minY + a.box.maxY < b.box.minY + b.box.maxY;
+        };
+        const size_t nodes = (entries.size() + NodeSize - 1) / NodeSize;
+        const size_t slices = size_t(std::ceil(std::sqrt(double(nodes))));
+        const size_t perSlice = ((nodes + slices - 1) / slices) * NodeSize;
+        std::sort(entries.begin(), entries.end(), byX);
+        for (size_t first = 0; first < entries.size(); first += perSlice)
+            std::sort(entries.begin() + std::ptrdiff_t(first),
+                      entries.begin() + std::ptrdiff_t(std::min(first + perSlice, entries.size())), byY);
+    }
+
+    // The boxes of the items, then of each level's nodes, a block at a
+    // time: its boxes' minX, then minY, maxX and maxY, from m_first on
+    // (where a cache line begins).
+    std::vector<float> m_coordinates;
+    size_t m_first = 0;
+    std::vector<int> m_refs; // an item's position; a node's first child
+    std::vector<size_t> m_levelEnds; // the last block of the last level is the top
 };
 
 // --- One group -----------------------------------------------------------------------------------
@@ -249,6 +281,8 @@ struct TDSpatialIndex::Container {
     // The group itself, to tell it from a later one at the same address.
     std::weak_ptr<const TDGraphic> owner;
     quint64 version = 0;
+    // Counts the builds: a tree made from `areas` holds until the next.
+    quint64 builds = 0;
     bool built = false;
     bool rebuild = false;
     PackedTree tree;
@@ -314,9 +348,19 @@ struct TDSpatialIndex::Container {
         extent = all.any || all.unbounded ? all.result() : Box{0, 0, 0, 0};
         tree.build(areas, isAside);
         built = true;
+        ++builds;
         painted.assign(children.size(), Painted());
         pathData.clear();
         unusedPathData = 0;
+    }
+
+    // Whether its answers hold for the group at its address as it stands.
+    // A group still alive is the one it was built for: no other can stand
+    // at that address meanwhile.
+    bool current(const TDGroup &group) const
+    {
+        return built && !rebuild && changed.empty() && version == group.childrenVersion() &&
+               areas.size() == group.graphics().size() && !owner.expired();
     }
 
     int positionOf(const TDGroup &group, const TDGraphic *graphic)
@@ -365,6 +409,46 @@ struct TDSpatialIndex::Container {
     }
 };
 
+// --- Several groups ------------------------------------------------------------------------------
+
+// One tree over the children of several groups, one above the other (the
+// layers a point is looked for in), made from what their containers hold.
+// The child at `position` of group g has the rank offsets[g] + position, so
+// that ranks follow the stacking order.  A child its container put aside
+// after the tree was made is skipped in the tree and found among the
+// container's aside ones; any new build of a container makes the tree anew.
+struct TDSpatialIndex::Stack {
+    std::vector<const TDGroup *> groups;
+    // Valid while the index forgot no container (TDSpatialIndex::m_forgotten).
+    std::vector<Container *> containers;
+    quint64 forgotten = 0;
+    // Each container's count of builds when the tree was made.
+    std::vector<quint64> builds;
+    // The rank of each group's first child, then the number of children.
+    std::vector<int> offsets;
+    bool built = false;
+    PackedTree tree;
+    std::vector<int> ranks;
+
+    void build()
+    {
+        const size_t count = containers.size();
+        offsets.assign(count + 1, 0);
+        builds.resize(count);
+        std::vector<Box> boxes;
+        std::vector<char> leftOut;
+        for (size_t g = 0; g < count; ++g) {
+            offsets[g] = int(boxes.size());
+            builds[g] = containers[g]->builds;
+            boxes.insert(boxes.end(), containers[g]->areas.begin(), containers[g]->areas.end());
+            leftOut.insert(leftOut.end(), containers[g]->isAside.begin(), containers[g]->isAside.end());
+        }
+        offsets[count] = int(boxes.size());
+        tree.build(boxes, leftOut);
+        built = true;
+    }
+};
+
 // --- The index -------------------------------------------------------------------------------------
 
 TDSpatialIndex::TDSpatialIndex(PaintsBeyondArea paintsBeyondArea) : m_paintsBeyondArea(std::move(paintsBeyondArea))
@@ -376,6 +460,7 @@ TDSpatialIndex::~TDSpatialIndex() = default;
 void TDSpatialIndex::clear()
 {
     m_containers.clear();
+    ++m_forgotten;
 }
 
 void TDSpatialIndex::graphicBoundsChanged(const TDGraphic &graphic)
@@ -413,13 +498,15 @@ TDSpatialIndex::Container *TDSpatialIndex::upToDate(const TDGroup &group)
     if (!slot)
         slot = std::make_unique<Container>();
     Container &container = *slot;
-    const std::shared_ptr<const TDGraphic> owner = container.owner.lock();
-    if (!container.built || container.rebuild || owner.get() != &group ||
+    // A group still alive is the one the container was built for (see
+    // Container::current).
+    if (!container.built || container.rebuild || container.owner.expired() ||
         container.version != group.childrenVersion() || container.areas.size() != group.graphics().size()) {
         if (!group.weak_from_this().lock()) {
             // A group not held by a shared pointer cannot be told from a
             // later one at its address.
             m_containers.erase(&group);
+            ++m_forgotten;
             return nullptr;
         }
         container.build(group);
@@ -466,6 +553,69 @@ bool TDSpatialIndex::childrenNear(const TDGroup &group, const Rect &rect, std::v
 bool TDSpatialIndex::childrenNear(const TDGroup &group, Point point, float margin, std::vector<int> &positions)
 {
     return search(group, Box{point.x - margin, point.y - margin, point.x + margin, point.y + margin}, positions);
+}
+
+bool TDSpatialIndex::childrenNear(std::span<TDGroup *const> groups, const Rect &rect, std::vector<Place> &places)
+{
+    places.clear();
+    Box query;
+    if (!m_enabled || !boxOfRect(rect, query) || !query.finite())
+        return false;
+    if (!m_stack)
+        m_stack = std::make_unique<Stack>();
+    Stack &stack = *m_stack;
+    if (stack.forgotten != m_forgotten || !std::equal(groups.begin(), groups.end(), stack.groups.begin(),
+                                                      stack.groups.end())) {
+        stack.groups.assign(groups.begin(), groups.end());
+        stack.containers.assign(groups.size(), nullptr);
+        stack.builds.assign(groups.size(), 0);
+        stack.forgotten = m_forgotten;
+        stack.built = false;
+    }
+    // Each group's container brought up to date; looked up again only when
+    // it may have to change.
+    bool stale = !stack.built;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        Container *container = stack.containers[g];
+        if (!container || !container->current(*groups[g])) {
+            container = upToDate(*groups[g]);
+            if (!container)
+                return false;
+            stack.containers[g] = container;
+        }
+        stale = stale || container->builds != stack.builds[g];
+    }
+    if (stale)
+        stack.build();
+
+    std::vector<int> &ranks = stack.ranks;
+    ranks.clear();
+    stack.tree.search(query, [&](int rank) { ranks.push_back(rank); });
+    std::sort(ranks.begin(), ranks.end(), std::greater<>());
+    int g = int(groups.size()) - 1;
+    for (const int rank : ranks) {
+        while (stack.offsets[size_t(g)] > rank)
+            --g;
+        const int position = rank - stack.offsets[size_t(g)];
+        // Most often nothing is aside, and the flag is not read at all.
+        const Container &container = *stack.containers[size_t(g)];
+        if (container.aside.empty() || !container.isAside[size_t(position)])
+            places.push_back(Place{g, position});
+    }
+    bool asideMet = false;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const Container &container = *stack.containers[k];
+        for (const int i : container.aside)
+            if (container.areas[size_t(i)].meets(query)) {
+                places.push_back(Place{int(k), i});
+                asideMet = true;
+            }
+    }
+    if (asideMet)
+        std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+            return a.group != b.group ? a.group > b.group : a.position > b.position;
+        });
+    return true;
 }
 
 void TDSpatialIndex::drawChildren(const TDGroup &group, std::span<const int> positions, TDDrawProtocol *view,

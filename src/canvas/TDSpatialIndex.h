@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,20 @@ public:
     // every side, holds it.
     bool childrenNear(const TDGroup &group, Point point, float margin, std::vector<int> &positions);
 
+    // A child of one of several groups searched together.
+    struct Place {
+        int group;    // its group's index in the list searched
+        int position; // its position in that group
+    };
+    // The children of all of `groups`, which lie one above the other (the
+    // first group's children lowest), whose area meets `rect`: topmost
+    // first, as the canvas stacks them.  One tree over all their children
+    // answers, kept while none of the groups changes its own: a point
+    // asked at every pointer move then costs one search, not one per
+    // layer.  False when every child is to be looked at instead (a group
+    // is not held by a shared pointer, or the rectangle is not finite).
+    bool childrenNear(std::span<TDGroup *const> groups, const Rect &rect, std::vector<Place> &places);
+
     // Forgets every group (the canvas shows another document).
     void clear();
     // Off: every question is answered with "look at every child", and
@@ -83,10 +98,15 @@ public:
 private:
     class PackedTree;
     struct Container;
+    struct Stack;
     Container *upToDate(const TDGroup &group);
     bool search(const TDGroup &group, const Box &query, std::vector<int> &positions);
 
     std::unordered_map<const TDGroup *, std::unique_ptr<Container>> m_containers;
+    // Counts the times a container was forgotten: a Stack's pointers to
+    // its containers hold while it stays.
+    quint64 m_forgotten = 0;
+    std::unique_ptr<Stack> m_stack;
     PaintsBeyondArea m_paintsBeyondArea;
     bool m_enabled = true;
     quint64 m_boundsChanges = 0;

@@ -416,6 +416,49 @@ TEST_F(SpatialIndexTest, MovingEverythingKeepsHitsAndPixelsThoseOfAScan)
     compareWholeCanvas("after two more moves");
 }
 
+// The hit test of a point searches the children of every editable layer
+// at once.  With layers locked or hidden, the current one among them or
+// not, it finds at the middle of every graphic (and at random places) what
+// the plain hit list finds among the editable graphics.
+TEST_F(SpatialIndexTest, PointHitsAcrossLayersFollowLockedAndHiddenLayers)
+{
+    struct Row {
+        const char *name;
+        size_t current;
+        std::vector<size_t> locked;
+        std::vector<size_t> hidden;
+    };
+    const Row rows[] = {
+        {"every layer editable, the bottom one current", 0, {}, {}},
+        {"every layer editable, the top one current", 2, {}, {}},
+        {"the middle layer locked", 0, {1}, {}},
+        {"the top layer hidden", 1, {}, {2}},
+        {"the current layer locked", 1, {1}, {}},
+        {"the current layer hidden and another locked", 2, {0}, {2}},
+        {"every layer locked", 0, {0, 1, 2}, {}},
+        {"every layer editable again", 1, {}, {}},
+    };
+    const auto has = [](const std::vector<size_t> &list, size_t i) {
+        return std::find(list.begin(), list.end(), i) != list.end();
+    };
+    const auto isSelected = [this](const TDGraphic *g) { return view->graphicIsSelected(g); };
+    for (const Row &row : rows) {
+        for (size_t i = 0; i < document->layers().size(); ++i) {
+            document->layers()[i]->setLocked(has(row.locked, i));
+            document->layers()[i]->setVisible(!has(row.hidden, i));
+        }
+        document->setCurrentLayer(document->layers()[row.current].get());
+        const TDGraphicArray editable = document->editableGraphics();
+        for (const TDGraphicPtr &graphic : allGraphics()) {
+            const Point middle(graphic->bounds().midX(), graphic->bounds().midY());
+            ASSERT_EQ(view->hits().graphicUnderPoint(middle),
+                      TDHitList::graphicUnderPoint(editable, middle, false, isSelected))
+                << row.name << " at " << middle.x << ", " << middle.y;
+        }
+        check(row.name);
+    }
+}
+
 // A selected path shows handles at its ends under the paint tool; they
 // reach beyond its drawing bounds, and an area that holds only a handle is
 // drawn with it.
