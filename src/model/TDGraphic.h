@@ -41,6 +41,7 @@ class TDDocumentInterface;
 class TDDrawProtocol;
 class TDFillStyle;
 class TDGraphicViewInterface;
+class TDNodeEditing;
 class TDStrokeStyle;
 class TDSvgContext;
 class TDUndoManager;
@@ -173,17 +174,13 @@ public:
     virtual bool hitTest(Point point);
     virtual bool hitTestRect(const Rect &rect);
 
-    // --- Node editing (defaults; shapes with nodes override them) --------------------------------
-    virtual int nodeUnderPoint(Point, TDGraphicViewInterface *) { return TDNotFound; }
-    virtual int nodeUnderPoint(Point point, TDGraphicViewInterface *view, bool /*reverse*/)
-    {
-        return nodeUnderPoint(point, view);
-    }
+    // --- Node editing ------------------------------------------------------------------------------
+    // The graphic's nodes and handles for the edit tool (TDNodeEditing);
+    // null for a graphic without.
+    virtual TDNodeEditing *nodeEditing() { return nullptr; }
+    // The nodes (never controls) whose handles the rectangle touches; none
+    // in the base.
     virtual QList<int> nodesUnderRect(const Rect &, TDGraphicViewInterface *) { return {}; }
-    virtual Point node(int) const { return Point(); }
-    virtual void transformNodes(const QList<int> &, const AffineTransform &) {}
-    virtual void transformControl(int, const AffineTransform &) {}
-    virtual void transformControl(int, const AffineTransform &, unsigned /*modifierFlags*/) {}
     // Opens the text editor over a graphic with a text fill (see
     // TDGraphicTextEditing); any other graphic only announces a change.
     virtual void startEditingWithEvent(const TDEvent *event, TDGraphicViewInterface *view);
