@@ -163,7 +163,7 @@ TDGraphicPtr makeGraphic(const Shape &s)
     }
     if (s.kind != Kind::Path)
         graphic->setTransformation(TDGraphic::transformForBounds(s.rect));
-    graphic->setAlphaValue(s.alpha);
+    graphic->compositing().setAlphaValue(s.alpha);
     if (s.kind == Kind::Text) {
         graphic->strokeStyle()->setStyle(TDStrokeNone);
         graphic->fillStyle()->setStyle(TDFillText);
@@ -710,8 +710,8 @@ void BM_CanvasRedrawCachedImages(benchmark::State &state)
         blur->filter()->setValue(QStringLiteral("inputRadius"), 4.0);
         auto controls = TDFilter::filterWithName(QStringLiteral("CIColorControls"));
         controls->filter()->setValue(QStringLiteral("inputSaturation"), 1.4);
-        graphic->setFilterArray({blur, controls});
-        graphic->setUsesFilters(true);
+        graphic->effects().setFilterArray({blur, controls});
+        graphic->effects().setUsesFilters(true);
     }
     drawing->undoManager()->removeAllActions();
     Window window(fills.shapes, QSize(1200, 900), std::move(drawing));
@@ -723,7 +723,7 @@ void BM_CanvasRedrawCachedImages(benchmark::State &state)
         if (cacheOff) {
             state.PauseTiming();
             for (const TDGraphicPtr &graphic : graphics)
-                graphic->deleteFilterBuffer();
+                graphic->effects().deleteFilterBuffer();
             state.ResumeTiming();
         }
         QImage image = window.view->renderImage(area);

@@ -70,8 +70,8 @@ std::shared_ptr<ChainShape> makeGraphic(const Scene &s)
     graphic->fillStyle()->setGradient(TDGradient::withColors(Color::red(), Color::blue()));
     graphic->setFillTransformation(TDGraphic::transformForBounds(s.box));
     graphic->strokeStyle()->setStrokeWidth(8);
-    graphic->setFilterArray(threeFilters());
-    graphic->setUsesFilters(true);
+    graphic->effects().setFilterArray(threeFilters());
+    graphic->effects().setUsesFilters(true);
     return graphic;
 }
 
@@ -98,7 +98,7 @@ void BM_EffectChainEngineOnly(benchmark::State &state)
 {
     const Scene s = scene();
     const auto graphic = makeGraphic(s);
-    graphic->setUsesFilters(false);
+    graphic->effects().setUsesFilters(false);
     const Rect r = graphic->drawingBoundsWithoutEffects();
     const TDFilterArray filters = threeFilters();
     QImage image(s.width, s.height, QImage::Format_ARGB32_Premultiplied);

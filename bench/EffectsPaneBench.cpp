@@ -30,7 +30,7 @@ TDGraphicPtr graphicWithChain(long count)
     for (long i = 0; i < count; ++i)
         if (auto effect = TDFilter::filterWithName(QString::fromLatin1(names[i % std::size(names)])))
             chain.push_back(effect);
-    graphic->setFilterArray(chain);
+    graphic->effects().setFilterArray(chain);
     return graphic;
 }
 

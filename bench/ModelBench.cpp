@@ -210,7 +210,7 @@ void BM_ChangeBrackets(benchmark::State &state)
     TDGraphicArray leaves;
     for (int depth = 0; depth < 5; ++depth) {
         auto group = std::make_shared<TDGroup>();
-        group->setHasShadow(true);
+        group->compositing().setHasShadow(true);
         parent->addGraphic(group);
         for (int i = 0; i < 3; ++i) {
             PathBase path;

@@ -217,9 +217,9 @@ private:
         color("fill", graphic.fillStyle()->color());
         color("stroke", graphic.strokeStyle()->color());
         number("stroke-width", graphic.strokeStyle()->strokeWidth());
-        if (graphic.alphaValue() < 1)
-            number("opacity", graphic.alphaValue());
-        if (graphic.hasShadow())
+        if (graphic.compositing().alphaValue() < 1)
+            number("opacity", graphic.compositing().alphaValue());
+        if (graphic.compositing().hasShadow())
             attribute("filter", "url(#shadow)");
         end();
     }

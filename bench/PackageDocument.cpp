@@ -41,8 +41,8 @@ std::shared_ptr<TDRectangle> makeRectangle(const Shape &s, size_t i)
     graphic->strokeStyle()->setStyle(TDStrokeLine);
     graphic->strokeStyle()->setColor(s.line);
     graphic->strokeStyle()->setStrokeWidth(s.width);
-    graphic->setHasShadow(s.shadow);
-    graphic->setAlphaValue(s.alpha);
+    graphic->compositing().setHasShadow(s.shadow);
+    graphic->compositing().setAlphaValue(s.alpha);
     graphic->setName(QStringLiteral("Rect %1").arg(i + 1));
     return graphic;
 }

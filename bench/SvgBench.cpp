@@ -71,18 +71,18 @@ BENCHMARK(BM_SvgExport)->Unit(benchmark::kMillisecond);
 // and region, and the key by which equal shadows share one filter.
 struct ShadowFilter {
     explicit ShadowFilter(const TDGraphic &graphic)
-        : deviation(std::max(0.0f, graphic.shadowRadius()) / 2.0),
-          dx(graphic.shadowOffset() * std::sin(double(graphic.shadowAngle()))),
-          dy(-graphic.shadowOffset() * std::cos(double(graphic.shadowAngle())))
+        : deviation(std::max(0.0f, graphic.compositing().shadowRadius()) / 2.0),
+          dx(graphic.compositing().shadowOffset() * std::sin(double(graphic.compositing().shadowAngle()))),
+          dy(-graphic.compositing().shadowOffset() * std::cos(double(graphic.compositing().shadowAngle())))
     {
         const double margin = 3 * deviation + std::fabs(dx) + std::fabs(dy) + 2;
         region = graphic.drawingBoundsWithoutEffects().insetBy(float(-margin), float(-margin));
         for (float value : {region.minX(), region.minY(), region.width(), region.height(), float(deviation),
-                            float(dx), float(dy), graphic.shadowColor().alpha()}) {
+                            float(dx), float(dy), graphic.compositing().shadowColor().alpha()}) {
             Numbers::appendShortest(key, value);
             key += ' ';
         }
-        SvgValues::appendSvgColor(key, graphic.shadowColor());
+        SvgValues::appendSvgColor(key, graphic.compositing().shadowColor());
     }
 
     double deviation;
@@ -171,9 +171,9 @@ private:
             node.append_attribute("stroke") = color(stroke.color());
             node.append_attribute("stroke-width") = number(stroke.strokeWidth());
         }
-        if (graphic.alphaValue() < 1)
-            node.append_attribute("opacity") = number(graphic.alphaValue());
-        if (graphic.hasShadow())
+        if (graphic.compositing().alphaValue() < 1)
+            node.append_attribute("opacity") = number(graphic.compositing().alphaValue());
+        if (graphic.compositing().hasShadow())
             node.append_attribute("filter") = ("url(#" + shadowFilter(graphic) + ")").c_str();
     }
 
@@ -196,8 +196,8 @@ private:
         filter.append_attribute("color-interpolation-filters") = "sRGB";
         filter.append_attribute("id") = id.c_str();
         pugi::xml_node flood = filter.append_child("feFlood");
-        flood.append_attribute("flood-color") = color(graphic.shadowColor());
-        flood.append_attribute("flood-opacity") = number(graphic.shadowColor().alpha());
+        flood.append_attribute("flood-color") = color(graphic.compositing().shadowColor());
+        flood.append_attribute("flood-opacity") = number(graphic.compositing().shadowColor().alpha());
         flood.append_attribute("result") = "shadowColor";
         pugi::xml_node composite = filter.append_child("feComposite");
         composite.append_attribute("in") = "shadowColor";
@@ -336,7 +336,7 @@ private:
         if (auto *group = dynamic_cast<const TDGroup *>(&graphic))
             for (const TDGraphicPtr &child : group->graphics())
                 addFilters(*child);
-        if (graphic.hasShadow())
+        if (graphic.compositing().hasShadow())
             m_used.push_back(shadowFilter(graphic));
     }
 
@@ -365,9 +365,9 @@ private:
     // children, as an element's attributes must.
     void writeEffects(const TDGraphic &graphic)
     {
-        if (graphic.alphaValue() < 1)
-            number("opacity", graphic.alphaValue());
-        if (graphic.hasShadow())
+        if (graphic.compositing().alphaValue() < 1)
+            number("opacity", graphic.compositing().alphaValue());
+        if (graphic.compositing().hasShadow())
             attribute("filter", ("url(#" + m_used[m_next++] + ")").c_str());
     }
 
@@ -390,8 +390,8 @@ private:
         attribute("color-interpolation-filters", "sRGB");
         attribute("id", id.c_str());
         start("feFlood");
-        color("flood-color", graphic.shadowColor());
-        number("flood-opacity", graphic.shadowColor().alpha());
+        color("flood-color", graphic.compositing().shadowColor());
+        number("flood-opacity", graphic.compositing().shadowColor().alpha());
         attribute("result", "shadowColor");
         end();
         start("feComposite");

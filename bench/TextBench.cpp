@@ -9,6 +9,7 @@
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGraphicTextEditing.h"
 #include "model/TDRectangle.h"
 #include "model/TDShapeWalk.h"
 #include "model/TDStrokeStyle.h"
@@ -139,7 +140,7 @@ void BM_TypingAutoSize(benchmark::State &state)
     for (auto _ : state) {
         // One key: a character typed, then the box's new size.
         cursor.insertText((++typed % 20) ? QStringLiteral("a") : QStringLiteral(" "));
-        benchmark::DoNotOptimize(box->requiredSize(1.0e6f));
+        benchmark::DoNotOptimize(TDGraphicTextEditing(*box).requiredSize(1.0e6f));
     }
 }
 BENCHMARK(BM_TypingAutoSize)->Unit(benchmark::kMillisecond);

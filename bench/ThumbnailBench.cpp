@@ -57,7 +57,7 @@ const QString &packagePath()
             graphic->fillStyle()->setColor(Color::calibratedRGB(unit(random), unit(random), unit(random)));
             graphic->strokeStyle()->setStyle(TDStrokeLine);
             graphic->strokeStyle()->setStrokeWidth(1 + 4 * unit(random));
-            graphic->setHasShadow(i % 7 == 0);
+            graphic->compositing().setHasShadow(i % 7 == 0);
             (i % 2 ? second : document.layers()[0])->addGraphicVeryQuietly(graphic);
         }
         const QString target = QDir(folder.path()).filePath(QStringLiteral("bench.scrivane"));

@@ -185,8 +185,8 @@ void CIController::setGraphic(const TDGraphicPtr &graphic)
         if (graphic && graphic == m_shownGraphic)
             return;
     }
-    const quint64 list = graphic ? graphic->filterArrayGeneration() : 0;
-    const int resolution = graphic ? graphic->filterResolution() : -1;
+    const quint64 list = graphic ? graphic->effects().filterArrayGeneration() : 0;
+    const int resolution = graphic ? graphic->effects().filterResolution() : -1;
     if (graphic == m_shownGraphic && list == m_shownList && resolution == m_shownResolution && m_generation > 0)
         return;
     m_shownGraphic = graphic;
@@ -195,7 +195,7 @@ void CIController::setGraphic(const TDGraphicPtr &graphic)
 
     clearViews();
     if (graphic) {
-        for (const auto &effect : graphic->filterArray()) {
+        for (const auto &effect : graphic->effects().filterArray()) {
             if (!effect)
                 continue;
             std::shared_ptr<TDFilter> copy = effect->copy();
@@ -282,7 +282,7 @@ void CIController::addFilter(const std::shared_ptr<TDFilter> &effect)
     FilterView *view = makeView(effect);
     const TDGraphic *selected = m_inspector ? m_inspector->selectedGraphic() : m_shownGraphic.get();
     if (selected)
-        view->setScale(selected->filterResolution());
+        view->setScale(selected->effects().filterResolution());
     m_filterViewArray.push_back(view);
     positionFilters();
 }
@@ -348,11 +348,12 @@ bool CIController::update(FilterView *from)
     for (FilterView *view : m_filterViewArray)
         filters.push_back(view->filter());
     if (!m_inspector) {
-        m_shownGraphic->setFilterArrayUndoable(filters);
+        m_shownGraphic->effects().setFilterArrayUndoable(filters);
         return true;
     }
-    m_inspector->applySelector([&filters](TDGraphic &graphic) { graphic.setFilterArrayUndoable(filters); },
-                               QStringLiteral("Change Effects"));
+    m_inspector->applySelector(
+        [&filters](TDGraphic &graphic) { graphic.effects().setFilterArrayUndoable(filters); },
+        QStringLiteral("Change Effects"));
     return true;
 }
 

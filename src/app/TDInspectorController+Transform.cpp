@@ -146,7 +146,8 @@ void TDInspectorController::transformGraphics(const AffineTransform &transform)
         for (const TDGraphicPtr &graphic : graphics) {
             const TDGraphic &object = *graphic;
             if (typeid(object) == typeid(TDBezierGraphic))
-                graphic->transformNodes(view.selectedNodesForGraphic(graphic.get()), transform);
+                static_cast<TDBezierGraphic &>(*graphic).transformNodes(
+                    view.selectedNodesForGraphic(graphic.get()), transform);
         }
     }
     for (const TDGraphicPtr &graphic : graphics)

@@ -345,30 +345,32 @@ void TDInspectorController::updateShadowAndEffects(TDGraphic *graphic)
     const QSignalBlocker b1(p.shadowCheck), b2(p.shadowRadiusSlider), b3(p.effectAlpha), b4(p.filterCheck),
         b5(p.filterResolution), b6(p.blendMode);
     const int imageItem = p.filterResolution->findData(TDShadowPane::ImageResolutionTag);
-    if (graphic->canOptimiseImageFilters()) {
+    if (graphic->effects().canOptimiseImageFilters()) {
         if (imageItem < 0)
             p.filterResolution->addItem(tr("Image"), TDShadowPane::ImageResolutionTag);
     } else if (imageItem >= 0) {
         p.filterResolution->removeItem(imageItem);
     }
-    p.blendMode->setCurrentIndex(std::max(0, p.blendMode->findData(graphic->blendMode())));
-    p.shadowView->setAngle(float(RadiansToDegreesTransformer::transformedValue(graphic->shadowAngle())),
-                           graphic->shadowDistance());
+    p.blendMode->setCurrentIndex(std::max(0, p.blendMode->findData(graphic->compositing().blendMode())));
+    p.shadowView->setAngle(
+        float(RadiansToDegreesTransformer::transformedValue(graphic->compositing().shadowAngle())),
+        graphic->compositing().shadowDistance());
     p.shadowCheck->setTristate(false);
-    p.shadowCheck->setChecked(graphic->hasShadow());
-    p.shadowColorWell->setColor(graphic->shadowColor());
-    p.shadowRadiusSlider->setValue(int(std::lround(graphic->shadowRadius())));
-    p.effectAlpha->setValue(int(std::lround(graphic->alphaValue() * TDShadowPane::AlphaSliderScale)));
+    p.shadowCheck->setChecked(graphic->compositing().hasShadow());
+    p.shadowColorWell->setColor(graphic->compositing().shadowColor());
+    p.shadowRadiusSlider->setValue(int(std::lround(graphic->compositing().shadowRadius())));
+    p.effectAlpha->setValue(
+        int(std::lround(graphic->compositing().alphaValue() * TDShadowPane::AlphaSliderScale)));
     TDInspectorPaneContext::show(p.effectAlphaField,
-                                 QLocale().toString(double(graphic->alphaValue()), 'f', 2));
-    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.blendMode()); }))
+                                 QLocale().toString(double(graphic->compositing().alphaValue()), 'f', 2));
+    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.compositing().blendMode()); }))
         p.blendMode->setCurrentIndex(-1);
-    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.alphaValue()); }))
+    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.compositing().alphaValue()); }))
         TDInspectorPaneContext::show(p.effectAlphaField, QString());
-    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.hasShadow()); }))
+    if (m_panes->isMixed([](const TDGraphic &g) { return std::optional(g.compositing().hasShadow()); }))
         p.shadowCheck->setCheckState(Qt::PartiallyChecked);
-    p.filterCheck->setChecked(graphic->usesFilters());
-    const int resolution = p.filterResolution->findData(graphic->filterResolution());
+    p.filterCheck->setChecked(graphic->effects().usesFilters());
+    const int resolution = p.filterResolution->findData(graphic->effects().filterResolution());
     if (resolution >= 0)
         p.filterResolution->setCurrentIndex(resolution);
 }
@@ -460,35 +462,40 @@ void TDInspectorController::connectShadowPane()
 
 void TDInspectorController::shadowColorWellAction(const Color &color)
 {
-    applySelector([&color](TDGraphic &g) { g.setShadowColor(color); }, QStringLiteral("Set Shadow Colour"));
+    applySelector([&color](TDGraphic &g) { g.compositing().setShadowColor(color); },
+                  QStringLiteral("Set Shadow Colour"));
 }
 
 void TDInspectorController::shadowRadiusAction(float radius)
 {
     radius = std::max(0.0f, radius);
-    applySelector([radius](TDGraphic &g) { g.setShadowRadius(radius); }, QStringLiteral("Set Shadow Radius"));
+    applySelector([radius](TDGraphic &g) { g.compositing().setShadowRadius(radius); },
+                  QStringLiteral("Set Shadow Radius"));
 }
 
 void TDInspectorController::shadowAction(bool on)
 {
-    applySelector([on](TDGraphic &g) { g.setHasShadow(on); }, QStringLiteral("Set Shadow"));
+    applySelector([on](TDGraphic &g) { g.compositing().setHasShadow(on); }, QStringLiteral("Set Shadow"));
 }
 
 void TDInspectorController::shadowOffset(float offset)
 {
-    applySelector([offset](TDGraphic &g) { g.setShadowDistance(offset); }, QStringLiteral("Set Shadow Position"));
+    applySelector([offset](TDGraphic &g) { g.compositing().setShadowDistance(offset); },
+                  QStringLiteral("Set Shadow Position"));
 }
 
 void TDInspectorController::shadowAngle(float angle)
 {
-    applySelector([angle](TDGraphic &g) { g.setShadowAngle(angle); }, QStringLiteral("Set Shadow Position"));
+    applySelector([angle](TDGraphic &g) { g.compositing().setShadowAngle(angle); },
+                  QStringLiteral("Set Shadow Position"));
 }
 
 void TDInspectorController::blendAction(int mode)
 {
     if (mode < 0 || mode > 15)
         return;
-    applySelector([mode](TDGraphic &g) { g.setBlendMode(mode); }, QStringLiteral("Set Blend Mode"));
+    applySelector([mode](TDGraphic &g) { g.compositing().setBlendMode(mode); },
+                  QStringLiteral("Set Blend Mode"));
 }
 
 void TDInspectorController::effectAlpha(float alpha)
@@ -496,7 +503,8 @@ void TDInspectorController::effectAlpha(float alpha)
     if (std::isnan(alpha))
         return;
     alpha = std::clamp(alpha, 0.0f, 1.0f);
-    applySelector([alpha](TDGraphic &g) { g.setAlphaValue(alpha); }, QStringLiteral("Set Alpha Value"));
+    applySelector([alpha](TDGraphic &g) { g.compositing().setAlphaValue(alpha); },
+                  QStringLiteral("Set Alpha Value"));
     // Slider and field follow each other.
     const QSignalBlocker quiet(m_shadowPane->effectAlpha);
     m_shadowPane->effectAlpha->setValue(int(std::lround(alpha * TDShadowPane::AlphaSliderScale)));
@@ -517,7 +525,8 @@ bool TDInspectorController::effectAlphaText(const QString &text)
 
 void TDInspectorController::usesFilters(bool on)
 {
-    applySelector([on](TDGraphic &g) { g.setUsesFilters(on); }, QStringLiteral("Set Filters Enabled"));
+    applySelector([on](TDGraphic &g) { g.effects().setUsesFilters(on); },
+                  QStringLiteral("Set Filters Enabled"));
 }
 
 void TDInspectorController::filterResolution(int resolution)
@@ -526,7 +535,7 @@ void TDInspectorController::filterResolution(int resolution)
     // edit of its own.
     if (m_effects)
         m_effects->setPushingEdits(true);
-    applySelector([resolution](TDGraphic &g) { g.setFilterResolution(resolution); },
+    applySelector([resolution](TDGraphic &g) { g.effects().setFilterResolution(resolution); },
                   QStringLiteral("Set Filter Resolution"));
     if (m_effects) {
         m_effects->setPushingEdits(false);

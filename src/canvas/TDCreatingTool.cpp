@@ -49,12 +49,12 @@ void TDCreatingTool::createGraphic(const TDEvent &event, const TDGraphicPtr &gra
         source && mode != CreationMode::TextBox) {
         if (style == StyleTaking::Painted) {
             graphic->copyFillFrom(*source);
-            graphic->copyEffectsFrom(*source);
+            graphic->compositing().copyFrom(source->compositing());
         } else if (source->strokeStyle()->style() == TDStrokeLine) {
             graphic->copyStyleFrom(*source);
         } else {
             graphic->copyFillFrom(*source);
-            graphic->copyEffectsFrom(*source);
+            graphic->compositing().copyFrom(source->compositing());
         }
     }
 

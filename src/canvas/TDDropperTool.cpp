@@ -44,7 +44,7 @@ void TDDropperTool::mouseDown(const TDEvent &event)
         if (stroke)
             target->copyStrokeFrom(*picked);
         if (effects)
-            target->copyEffectsFrom(*picked);
+            target->compositing().copyFrom(picked->compositing());
         target->didChange();
     }
 }

@@ -9,6 +9,7 @@
 #include "model/TDApplicationServices.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
+#include "model/TDNodeEditing.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -48,7 +49,8 @@ void TDEditTool::selectAndTrackNodes(const TDEvent &event)
     int handle = TDNotFound;
     TDGraphicPtr owner;
     for (const TDGraphicPtr &graphic : TDGraphicArray(c.selection())) {
-        handle = graphic->nodeUnderPoint(point, &c.drawingTarget(), command);
+        TDNodeEditing *nodes = graphic->nodeEditing();
+        handle = nodes ? nodes->nodeUnderPoint(point, &c.drawingTarget(), command) : TDNotFound;
         if (handle != TDNotFound) {
             owner = graphic;
             break;

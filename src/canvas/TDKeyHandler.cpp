@@ -9,6 +9,7 @@
 #include "model/TDFillStyle.h"
 #include "model/TDGroup.h"
 #include "model/TDMoveRecord.h"
+#include "model/TDNodeEditing.h"
 #include "platform/StringTable.h"
 #include "platform/UserDefaults.h"
 
@@ -286,8 +287,8 @@ void TDKeyHandler::nudge(float dx, float dy)
     m_view.setNeedsDisplayInRect(m_view.insetRectForEditHandles(selection.editingBoundsFor(graphics)));
     for (const TDGraphicPtr &g : graphics) {
         const QList<int> nodes = m_view.selectedNodesForGraphic(g.get());
-        if (!nodes.isEmpty())
-            g->transformNodes(nodes, t);
+        if (TDNodeEditing *editing = g->nodeEditing(); editing && !nodes.isEmpty())
+            editing->transformNodes(nodes, t);
     }
     m_view.setNeedsDisplayInRect(m_view.insetRectForEditHandles(selection.editingBoundsFor(graphics)));
     for (const TDGraphicPtr &g : graphics) {

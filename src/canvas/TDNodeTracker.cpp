@@ -5,6 +5,7 @@
 #include "model/TDApplicationServices.h"
 #include "model/TDBezierGraphic.h"
 #include "model/TDGraphic.h"
+#include "model/TDNodeEditing.h"
 #include "model/TDOval.h"
 #include "model/TDStatusText.h"
 #include "platform/StringTable.h"
@@ -20,7 +21,8 @@ TDNodeTracker::TDNodeTracker(TDCanvas &canvas, int handle, TDGraphicPtr graphic,
     m_geometry.setLastPointer(m_start);
     if (dragsNodes()) {
         // The node itself snaps, not the pointer.
-        const Point node = m_graphic->node(handle);
+        TDNodeEditing *nodes = m_graphic->nodeEditing();
+        const Point node = nodes ? nodes->node(handle) : Point();
         m_offset = Point(m_start.x - node.x, m_start.y - node.y);
         for (const TDGraphicPtr &g : canvas.selection())
             if (!canvas.selectedNodes(g.get()).isEmpty())
@@ -69,12 +71,14 @@ void TDNodeTracker::update(const TDEvent &event)
         const AffineTransform t =
             v.transformationForMovingKnob(m_geometry, Knob::Body, m_start, m_offset, event);
         for (const TDGraphicPtr &g : m_graphics)
-            g->transformNodes(v.selectedNodes(g.get()), t);
+            if (TDNodeEditing *nodes = g->nodeEditing())
+                nodes->transformNodes(v.selectedNodes(g.get()), t);
     } else {
         // A control handle moves freely: Shift means something to the graphic.
         const AffineTransform t =
             v.transformationForMovingKnob(m_geometry, Knob::FreeMove, m_start, Point(0, 0), event);
-        m_graphic->transformControl(m_handle, t, event.modifierFlags);
+        if (TDNodeEditing *nodes = m_graphic->nodeEditing())
+            nodes->transformControl(m_handle, t, event.modifierFlags);
     }
     if (TDInspectorInterface *inspector = servicesOf(canvas().tdDocument()).inspector)
         inspector->updateTransform(v.selection());

@@ -3,6 +3,7 @@
 #include "model/TDAttributedText.h"
 #include "model/TDFillStyle.h"
 #include "model/TDGraphic.h"
+#include "model/TDGraphicTextEditing.h"
 #include "model/TDTextLayout.h"
 #include "platform/GraphicsContext.h"
 #include "platform/NotificationCenter.h"
@@ -122,7 +123,7 @@ Point TDTextView::textPoint(Point canvasPoint) const
 void TDTextView::changed()
 {
     if (const auto g = m_graphic.lock())
-        g->textDidChange();
+        TDGraphicTextEditing(*g).textDidChange();
 }
 
 void TDTextView::setCursor(const QTextCursor &cursor)

@@ -600,7 +600,7 @@ bool drawsAlongsideArchive(const TDGraphicArray &graphics, size_t &count)
         prefetchGraphicsAhead(graphics, i + GraphicsAhead, i + StylesAhead);
         const TDGraphicPtr &graphic = graphics[i];
         const GraphicKind kind = graphicKind(*graphic);
-        if (!graphic->filterArray().empty() || graphic->usesFilters())
+        if (!graphic->effects().filterArray().empty() || graphic->effects().usesFilters())
             return false;
         if (kind == GraphicKind::Group) {
             if (!drawsAlongsideArchive(static_cast<const TDGroup &>(*graphic).graphics(), count))

@@ -148,7 +148,7 @@ void TDPdfPageScanner::opShading(Operands &o)
     fill->applyTo(*graphic->fillStyle());
     graphic->strokeStyle()->setStyle(TDStrokeStyle::None);
     if (const auto alpha = state().fillAlpha)
-        graphic->setAlphaValue(*alpha);
+        graphic->compositing().setAlphaValue(*alpha);
     importGraphic(graphic);
 }
 
@@ -182,7 +182,7 @@ bool TDPdfPageScanner::applyShadingPaint(const TDGraphicPtr &graphic, const Shad
     // The gradient lies in the pattern's space, not the path's.
     graphic->setFillTransformation(paint.matrix.then(m_pageToDocument).toAffine());
     if (const auto alpha = state().fillAlpha)
-        graphic->setAlphaValue(*alpha);
+        graphic->compositing().setAlphaValue(*alpha);
     return true;
 }
 

@@ -154,7 +154,7 @@ void TDPdfPageScanner::drawForm(QPDFObjectHandle form)
     m_stateFloor = floor;
     popState();
     if (const auto alpha = state().fillAlpha)
-        group->setAlphaValue(*alpha);
+        group->compositing().setAlphaValue(*alpha);
 }
 
 void TDPdfPageScanner::opBeginInlineImage(Operands &)

@@ -351,8 +351,8 @@ void TDPdfPageScanner::finishNode(Node *node)
             // A shading inside a clip is one gradient-filled shape.
             clipPath->copyStyleFrom(*children[1]);
             clipPath->setFillTransformation(children[1]->fillTransformation());
-            clipPath->setBlendMode(children[1]->blendMode());
-            clipPath->setAlphaValue(children[1]->alphaValue());
+            clipPath->compositing().setBlendMode(children[1]->compositing().blendMode());
+            clipPath->compositing().setAlphaValue(children[1]->compositing().alphaValue());
             if (placed)
                 *place = clipPath;
             return;
@@ -413,7 +413,7 @@ void TDPdfPageScanner::applyStyle(TDGraphic &graphic, const State &s, double wid
     if (!s.dashes.empty())
         stroke.setDashesUnscaled(s.dashes);
     if (s.blendMode)
-        graphic.setBlendMode(*s.blendMode);
+        graphic.compositing().setBlendMode(*s.blendMode);
 }
 
 void TDPdfPageScanner::importGraphic(const TDGraphicPtr &graphic)

@@ -417,7 +417,7 @@ void TDPdfTextScanner::flushText(TextTarget target)
             std::sqrt(std::hypot(toDocument.a, toDocument.b) * std::hypot(toDocument.c, toDocument.d)));
         shown = path;
     } else if (text.style && text.style->blendMode) {
-        box->setBlendMode(*text.style->blendMode);
+        box->compositing().setBlendMode(*text.style->blendMode);
     }
     // Into the layer the text was shown in, which is the current one: the
     // text is made before anything joins a layer or a group ends.

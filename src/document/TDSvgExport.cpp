@@ -5,6 +5,7 @@
 #include "document/TDImageExport.h"
 #include "document/TDPackageFileSystem.h"
 #include "model/TDGraphic.h"
+#include "model/TDGraphicSvgWriter.h"
 #include "platform/DataHash.h"
 #include "platform/Numbers.h"
 
@@ -87,7 +88,7 @@ QByteArray TDSvgExport::build(const TDGraphicArray &graphics, const Rect &viewBo
     m_defs = XmlElement("defs");
     if (opaque) {
         XmlElement &background = root.appendChild(XmlElement("rect"));
-        TDGraphic::setSVGRect(background, viewBox);
+        TDGraphicSvgWriter::setRect(background, viewBox);
         background.setAttribute("fill", "#FFFFFF");
     }
     for (XmlElement &element : elements)

@@ -3,6 +3,7 @@
 #include "model/TDBezierPath.h"
 #include "model/TDDictionaryReader.h"
 #include "model/TDEvent.h"
+#include "model/TDGraphicArchive.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDGroup.h"
 #include "model/TDStrokeStyle.h"
@@ -627,7 +628,7 @@ QStringList TDBezierGraphic::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDBezierGraphic::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDBezierGraphic", std::make_shared<TDBezierGraphic>());
+    return TDGraphicArchive::decodeStored(unarchiver, "TDBezierGraphic", std::make_shared<TDBezierGraphic>());
 }
 
 } // namespace scrivane

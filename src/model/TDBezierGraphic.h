@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TDGraphic.h"
+#include "model/TDNodeEditing.h"
 #include "platform/PathBase.h"
 
 #include <QList>
@@ -34,7 +35,7 @@ class TDFreehandStroke;
 // back.
 //
 // Stored under "Path" (the path object) besides the keys of every graphic.
-class TDBezierGraphic : public TDGraphic {
+class TDBezierGraphic : public TDGraphic, public TDNodeEditing {
 public:
     TDBezierGraphic();
 
@@ -99,9 +100,10 @@ public:
     // --- Nodes --------------------------------------------------------------------------
     // Node numbers ascending, each once (selections come in any order).
     static std::vector<int> sortedNodes(const QList<int> &nodes);
+    TDNodeEditing *nodeEditing() override { return this; }
     // The node's point; the zero point for a close and any other number.
     Point node(int n) const override;
-    using TDGraphic::nodeUnderPoint;
+    using TDNodeEditing::nodeUnderPoint;
     int nodeUnderPoint(Point point, TDGraphicViewInterface *view) override
     {
         return nodeUnderPoint(point, view, false);

@@ -108,8 +108,8 @@ Rect TDDistortion::strokeBounds() const
 Rect TDDistortion::drawingBoundsWithoutEffects() const
 {
     Rect r = strokeBounds();
-    if (m_graphic->hasShadow()) {
-        const float grow = m_graphic->shadowOffset() + m_graphic->shadowRadius();
+    if (m_graphic->compositing().hasShadow()) {
+        const float grow = m_graphic->compositing().shadowOffset() + m_graphic->compositing().shadowRadius();
         r = r.insetBy(-grow, -grow);
     }
     return r;
@@ -118,8 +118,8 @@ Rect TDDistortion::drawingBoundsWithoutEffects() const
 Rect TDDistortion::drawingBounds() const
 {
     Rect r = drawingBoundsWithoutEffects();
-    if (m_graphic->useFiltersDrawing())
-        r = r.united(m_graphic->filterExtent());
+    if (m_graphic->effects().useFiltersDrawing())
+        r = r.united(m_graphic->effects().filterExtent());
     return r;
 }
 

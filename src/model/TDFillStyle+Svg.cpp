@@ -3,6 +3,7 @@
 #include "model/TDBezierPath.h"
 #include "model/TDGradient.h"
 #include "model/TDGraphic.h"
+#include "model/TDGraphicSvgWriter.h"
 #include "model/TDSvgContext.h"
 #include "platform/SvgTransform.h"
 #include "platform/SvgValues.h"
@@ -133,7 +134,7 @@ void TDFillStyle::addToSVGElement(XmlElement &element, TDGraphic &graphic, TDSvg
         definition.setAttribute("gradientUnits", "userSpaceOnUse");
         definition.setAttribute("gradientTransform",
                                 SvgTransform::svgDescription(graphic.fillTransformation()));
-        element.setAttribute("fill", TDGraphic::svgURL(context.addSVGdef(std::move(definition))));
+        element.setAttribute("fill", TDGraphicSvgWriter::url(context.addSVGdef(std::move(definition))));
         break;
     }
     default:

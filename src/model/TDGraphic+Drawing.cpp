@@ -28,8 +28,8 @@ void TDGraphic::initDrawing()
 {
     // The effect buffer starts empty; effects keep nothing else per graphic
     // until they draw.
-    deleteFilterBuffer();
-    m_filterExtent = Rect();
+    m_effects.deleteFilterBuffer();
+    m_effects.clearFilterExtent();
 }
 
 void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
@@ -47,32 +47,34 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
     // A plain fill and line with nothing around them (the most common
     // graphic by far) change nothing in the context's state: the state is
     // not saved for them.
-    if (!outline && !m_hasShadow && !(m_alphaValue < 1) && m_blendMode == 0 &&
-        context.blendMode() == BlendMode::Normal && !useFiltersDrawing() && drawsPlainPaint(outline)) {
-        deleteFilterBuffer();
+    if (!outline && !m_compositing.hasShadow() && !(m_compositing.alphaValue() < 1) &&
+        m_compositing.blendMode() == 0 && context.blendMode() == BlendMode::Normal &&
+        !m_effects.useFiltersDrawing() && drawsPlainPaint(outline)) {
+        m_effects.deleteFilterBuffer();
         paintPlain(*path, outline, context);
         return;
     }
 
     context.save();
     if (!outline)
-        context.setBlendModeNumber(m_blendMode);
-    if (!outline && m_hasShadow)
-        context.setShadow(context.shadowForGraphic(m_shadowAngle, m_shadowOffset, m_shadowRadius,
-                                                   m_shadowColor, zoomOf(view)));
+        context.setBlendModeNumber(m_compositing.blendMode());
+    if (!outline && m_compositing.hasShadow())
+        context.setShadow(context.shadowForGraphic(m_compositing.shadowAngle(), m_compositing.shadowOffset(),
+                                                   m_compositing.shadowRadius(), m_compositing.shadowColor(),
+                                                   zoomOf(view)));
 
     // With effects, the fill and stroke are painted through the effect
     // chain (or the chain runs on the image fill's own pixels); the vector
     // paint is drawn again over it when the chain asks for that.
-    const bool filtering = !outline && useFiltersDrawing();
-    const bool optimised = filtering && canOptimiseImageFilters();
+    const bool filtering = !outline && m_effects.useFiltersDrawing();
+    const bool optimised = filtering && m_effects.canOptimiseImageFilters();
     // The transparency layer (an off-screen composite) is only paid for when
     // a shadow, opacity, blend mode or image needs the paint as one piece;
     // the effect output alone is one piece already.
-    const bool layered =
-        !outline && (!filtering || m_needsVectorComposite) &&
-        (m_hasShadow || m_alphaValue < 1 || m_blendMode != 0 || m_fillStyle->style() == TDFillImage);
-    float alpha = m_alphaValue;
+    const bool layered = !outline && (!filtering || m_effects.needsVectorComposite()) &&
+                         (m_compositing.hasShadow() || m_compositing.alphaValue() < 1 ||
+                          m_compositing.blendMode() != 0 || m_fillStyle->style() == TDFillImage);
+    float alpha = m_compositing.alphaValue();
     if (optimised)
         alpha *= m_fillStyle->imageAlpha();
     if (alpha < 1)
@@ -87,7 +89,7 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
             context.beginTransparencyLayer(layerBounds());
     }
     if (optimised) {
-        filterImageInView(view, context);
+        m_effects.filterImageInView(view, context);
     } else {
         const auto paint = [this](TDDrawProtocol *target, GraphicsContext &into) {
             const bool outline = target && target->outlineView();
@@ -100,12 +102,12 @@ void TDGraphic::drawInView(TDDrawProtocol *view, GraphicsContext &context)
             m_strokeStyle->drawInGraphic(*this, target, into);
         };
         if (filtering) {
-            startFilters(view, paint);
-            endFiltersInView(view, context);
-            if (m_needsVectorComposite)
+            m_effects.startFilters(view, paint);
+            m_effects.endFiltersInView(view, context);
+            if (m_effects.needsVectorComposite())
                 paint(view, context);
         } else {
-            deleteFilterBuffer();
+            m_effects.deleteFilterBuffer();
             paint(view, context);
         }
     }
@@ -139,7 +141,8 @@ std::optional<TDGraphic::PlainPaint> TDGraphic::preparePlainPaint(PreparedFillAn
     // Without layer, shadow, blend mode and effects; an opacity below one is
     // the only layer.  Styles shared with another graphic would change
     // without this one hearing of it.
-    if (!m_visible || m_hasShadow || m_blendMode != 0 || std::isnan(m_alphaValue) || useFiltersDrawing() ||
+    if (!m_visible || m_compositing.hasShadow() || m_compositing.blendMode() != 0 ||
+        std::isnan(m_compositing.alphaValue()) || m_effects.useFiltersDrawing() ||
         m_overriddenDrawingBounds || m_manipulating || m_creating || m_fillStyle->graphic() != this ||
         m_strokeStyle->graphic() != this || !m_fillStyle->drawsPlainColor(false) ||
         !m_strokeStyle->drawsPlainLine())
@@ -155,11 +158,11 @@ std::optional<TDGraphic::PlainPaint> TDGraphic::preparePlainPaint(PreparedFillAn
         return std::nullopt;
     paint = *prepared;
     // What the drawing would drop on its way.
-    deleteFilterBuffer();
+    m_effects.deleteFilterBuffer();
     PlainPaint around;
     around.drawingBounds = drawingBounds();
-    around.alpha = m_alphaValue;
-    if (m_alphaValue < 1)
+    around.alpha = m_compositing.alphaValue();
+    if (m_compositing.alphaValue() < 1)
         around.layerBounds = layerBounds();
     return around;
 }

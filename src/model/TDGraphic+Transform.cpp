@@ -9,6 +9,7 @@
 #include "model/TDBezierPath.h"
 #include "model/TDDocumentInterface.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGraphicTextEditing.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDGroup.h"
 #include "model/TDMoveRecord.h"
@@ -326,7 +327,7 @@ void TDGraphic::createWithEvent(const TDEvent &event, TDGraphicViewInterface *vi
         return;
     }
     if (mode == CreationMode::TextBox) {
-        createTextWithEvent(event, view, std::move(completion));
+        TDGraphicTextEditing(*this).createWithEvent(event, view, std::move(completion));
         return;
     }
     trackCreation(event, view, [mode, completion](bool completed, bool moved) {
@@ -451,7 +452,7 @@ std::optional<TDBezierPath> TDGraphic::strokeOutlinePath(QString *error)
     }
     // Text becomes its glyphs' outlines, where they are drawn.
     if (m_fillStyle->style() == TDFillStyle::TextFill && m_fillStyle->hasText())
-        return convertTextToBezier();
+        return TDGraphicTextEditing(*this).convertTextToBezier();
     switch (m_strokeStyle->style()) {
     case TDStrokeStyle::BrushStroke: {
         const std::shared_ptr<TDBezierPath> mapped = m_strokeStyle->strokeMapped();
@@ -513,25 +514,10 @@ TDGraphicPtr TDGraphic::convertToBitmap(QString *error)
     const AffineTransform placement = transformForBounds(area);
     bitmap->setInitialTransformation(placement);
     bitmap->setFillTransformation(placement);
-    bitmap->copyEffectsFrom(*this);
+    bitmap->compositing().copyFrom(m_compositing);
     parent->replaceGraphic(this, bitmap);
     bitmap->recalculatePath();
     return bitmap;
-}
-
-} // namespace scrivane
-
-namespace scrivane {
-
-TDBezierPath TDGraphic::distort(const TDBezierPath &path)
-{
-    const std::shared_ptr<TDBezierPath> target = cachedBezierPath();
-    const Rect box = path.bounds();
-    if (!target || box.isEmpty())
-        return TDBezierPath();
-    TDBezierPath shape(path);
-    shape.transform(TDBezierPath::unitBoxTransform(box));
-    return shape.mappedToPath(*target, m_strokeStyle->strokeWidth(), m_strokeStyle.get());
 }
 
 } // namespace scrivane

@@ -1,13 +1,15 @@
 #include "model/TDGraphic.h"
 
 #include "model/TDApplicationServices.h"
-#include "model/TDChangeBatch.h"
 #include "model/TDBezierPath.h"
+#include "model/TDChangeBatch.h"
 #include "model/TDDictionaryReader.h"
 #include "model/TDDocumentInterface.h"
 #include "model/TDFileWrapper.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGraphicArchive.h"
 #include "model/TDGraphicIndex.h"
+#include "model/TDGraphicTextEditing.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDGroup.h"
 #include "model/TDStrokeStyle.h"
@@ -35,13 +37,6 @@ int nextGraphicID()
 {
     static std::atomic<int> next{0};
     return next.fetch_add(1);
-}
-
-// Float settings coming from sliders: a step smaller than this is no change.
-bool floatUnchanged(float a, float b)
-{
-    const float d = a - b;
-    return d * d < 0.00001f;
 }
 } // namespace
 
@@ -162,6 +157,16 @@ void TDGraphic::setLocked(bool locked)
     setUndoActionName(QStringLiteral("Set graphic locked"));
 }
 
+void TDGraphic::endEditing()
+{
+    TDGraphicTextEditing(*this).endEditing();
+}
+
+void TDGraphic::startEditingWithEvent(const TDEvent *, TDGraphicViewInterface *view)
+{
+    TDGraphicTextEditing(*this).start(view);
+}
+
 // --- Style transfer --------------------------------------------------------------------
 
 void TDGraphic::copyFillFrom(const TDGraphic &other)
@@ -178,35 +183,13 @@ void TDGraphic::copyStrokeFrom(const TDGraphic &other)
     didChange();
 }
 
-void TDGraphic::copyEffectsFrom(const TDGraphic &other)
-{
-    willChange();
-    setHasShadow(other.hasShadow());
-    setShadowRadius(other.shadowRadius());
-    setShadowDistance(other.shadowOffset());
-    setShadowAngle(other.shadowAngle());
-    setShadowColor(other.shadowColor());
-    setBlendMode(other.blendMode());
-    setAlphaValue(other.alphaValue());
-    didChange();
-}
-
-void TDGraphic::copyFiltersFrom(const TDGraphic &other)
-{
-    willChange();
-    setFilterResolution(other.filterResolution());
-    setUsesFilters(other.usesFilters());
-    setFilterArrayUndoable(other.filterArray());
-    didChange();
-}
-
 void TDGraphic::copyStyleFrom(const TDGraphic &other)
 {
     willChange();
     copyFillFrom(other);
     copyStrokeFrom(other);
-    copyEffectsFrom(other);
-    copyFiltersFrom(other);
+    m_compositing.copyFrom(other.m_compositing);
+    m_effects.copyFrom(other.m_effects);
     didChange();
 }
 
@@ -218,187 +201,24 @@ void TDGraphic::setStyleFrom(const TDGraphic &other)
     // The styles are shared, and keep pointing at the graphic that owns them.
     m_fillStyle = other.m_fillStyle;
     m_strokeStyle = other.m_strokeStyle;
-    copyEffectsFrom(other);
-    setFilterResolution(other.filterResolution());
-    setUsesFilters(other.usesFilters());
-    m_filterArray = other.m_filterArray;
-    m_filterArrayGeneration = nextFilterArrayGeneration();
-    didChange();
-}
-
-// --- Shadow, blend mode, opacity ------------------------------------------------------------
-
-void TDGraphic::setHasShadow(bool on)
-{
-    if (on == m_hasShadow)
-        return;
-    const bool old = m_hasShadow;
-    registerUndo(Registration::Skippable, QStringLiteral("setHasShadow"),
-                 [old](TDGraphic &g) { g.setHasShadow(old); });
-    m_hasShadow = on;
-    didChange();
-}
-
-void TDGraphic::setShadowRadius(float radius)
-{
-    if (!std::isfinite(radius) || floatUnchanged(radius, m_shadowRadius))
-        return;
-    const float old = m_shadowRadius;
-    registerUndo(Registration::Skippable, QStringLiteral("setShadowRadius"),
-                 [old](TDGraphic &g) { g.setShadowRadius(old); });
-    m_shadowRadius = radius;
-    didChange();
-}
-
-void TDGraphic::setShadowDistance(float distance)
-{
-    if (!std::isfinite(distance) || floatUnchanged(distance, m_shadowOffset))
-        return;
-    const float old = m_shadowOffset;
-    registerUndo(Registration::Skippable, QStringLiteral("setShadowDistance"),
-                 [old](TDGraphic &g) { g.setShadowDistance(old); });
-    m_shadowOffset = distance;
-    didChange();
-}
-
-void TDGraphic::setShadowAngle(float angle)
-{
-    if (!std::isfinite(angle) || floatUnchanged(angle, m_shadowAngle))
-        return;
-    const float old = m_shadowAngle;
-    registerUndo(Registration::Skippable, QStringLiteral("setShadowAngle"),
-                 [old](TDGraphic &g) { g.setShadowAngle(old); });
-    m_shadowAngle = angle;
-    didChange();
-}
-
-void TDGraphic::setShadowColor(const Color &color)
-{
-    if (color == m_shadowColor)
-        return;
-    const Color old = m_shadowColor;
-    registerUndo(Registration::Skippable, QStringLiteral("setShadowColor"),
-                 [old](TDGraphic &g) { g.setShadowColor(old); });
-    m_shadowColor = color;
-    didChange();
-}
-
-void TDGraphic::setBlendMode(int mode)
-{
-    if (mode == m_blendMode)
-        return;
-    const int old = m_blendMode;
-    registerUndo(Registration::Skippable, QStringLiteral("setBlendMode"),
-                 [old](TDGraphic &g) { g.setBlendMode(old); });
-    m_blendMode = mode;
-    didChange();
-}
-
-void TDGraphic::setAlphaValue(float alpha)
-{
-    if (std::isnan(alpha) || alpha == m_alphaValue)
-        return;
-    const float old = m_alphaValue;
-    registerUndo(Registration::Skippable, QStringLiteral("setAlphaValue"),
-                 [old](TDGraphic &g) { g.setAlphaValue(old); });
-    m_alphaValue = alpha;
+    m_compositing.copyFrom(other.m_compositing);
+    m_effects.shareFrom(other.m_effects);
     didChange();
 }
 
 // --- Effects -------------------------------------------------------------------------------
 
-quint64 TDGraphic::nextFilterArrayGeneration()
-{
-    static std::atomic<quint64> counter{0};
-    return ++counter;
-}
-
-void TDGraphic::setFilterArrayUndoable(const TDFilterArray &filters)
-{
-    if (filters.empty() && m_filterArray.empty())
-        return;
-    // The old effects leave the graphic: the undo keeps them, and nothing
-    // else changes them from now on.
-    const TDFilterArray old = m_filterArray;
-    registerUndo(Registration::Skippable, QStringLiteral("setFilterArrayUndoableDecode"),
-                 [old](TDGraphic &g) { g.setFilterArrayUndoable(old); });
-    willChange();
-    TDFilterArray copies;
-    copies.reserve(filters.size());
-    for (const auto &filter : filters) {
-        if (!filter)
-            continue;
-        auto copy = filter->copy();
-        copy->scaleTo(float(m_filterResolution));
-        copies.push_back(std::move(copy));
-    }
-    m_filterArray = std::move(copies);
-    m_filterArrayGeneration = nextFilterArrayGeneration();
-    calculateFilterExtent();
-    didChange();
-    setUndoActionName(QStringLiteral("Set filter data"));
-}
-
-void TDGraphic::setFilterArrayUndoableDecode(const QByteArray &archivedFilters)
-{
-    TDFilter::registerArchiveClass();
-    QString error;
-    const auto filters = KeyedUnarchiver::unarchive(archivedFilters, &error);
-    if (!filters || !filters->isArray()) {
-        qWarning().noquote() << QStringLiteral("An archived effect list could not be read: %1").arg(error);
-        return;
-    }
-    TDFilterArray list;
-    for (const PropertyList &element : filters->toArray()) {
-        if (auto filter = TDFilter::fromStoredValue(element))
-            list.push_back(std::move(filter));
-        else
-            qWarning().noquote() << QStringLiteral("An archived effect list holds something that is not an "
-                                                   "effect; it was skipped");
-    }
-    setFilterArrayUndoable(list);
-}
-
-void TDGraphic::setUsesFilters(bool on)
-{
-    if (on == m_usesFilters)
-        return;
-    const bool old = m_usesFilters;
-    registerUndo(Registration::Ordinary, QStringLiteral("setUsesFilters"),
-                 [old](TDGraphic &g) { g.setUsesFilters(old); });
-    willChange();
-    m_usesFilters = on;
-    calculateFilterExtent();
-    didChange();
-    setUndoActionName(QStringLiteral("Set uses filters"));
-}
-
-void TDGraphic::setFilterResolution(int resolution)
-{
-    if (resolution == m_filterResolution)
-        return;
-    const int old = m_filterResolution;
-    registerUndo(Registration::Ordinary, QStringLiteral("setFilterResolution"),
-                 [old](TDGraphic &g) { g.setFilterResolution(old); });
-    willChange();
-    m_filterResolution = resolution;
-    for (const auto &filter : m_filterArray)
-        filter->scaleTo_n(PropertyList(double(resolution)));
-    calculateFilterExtent();
-    didChange();
-    setUndoActionName(QStringLiteral("Set filter resolution"));
-}
-
 bool TDGraphic::containsImage() const
 {
     if (m_fillStyle->style() == TDFillImage)
         return true;
-    if (!useFiltersDrawing())
+    if (!m_effects.useFiltersDrawing())
         return false;
-    if (m_hasShadow || m_filterArray.size() != 1)
+    const TDFilterArray &filters = m_effects.filterArray();
+    if (m_compositing.hasShadow() || filters.size() != 1)
         return true;
     // One effect: only a plain blur keeps the output vector-like.
-    return m_filterArray.front()->filterName() != QStringLiteral("CIGaussianBlur");
+    return filters.front()->filterName() != QStringLiteral("CIGaussianBlur");
 }
 
 // --- Geometry ----------------------------------------------------------------------------------
@@ -413,19 +233,20 @@ Rect grown(const Rect &r, float d)
 Rect TDGraphic::editingBounds() const
 {
     Rect r = m_strokeStyle->strokeBoundsEditing();
-    if (m_hasShadow)
-        r = grown(r, m_shadowRadius + m_shadowOffset);
+    if (m_compositing.hasShadow())
+        r = grown(r, m_compositing.shadowRadius() + m_compositing.shadowOffset());
     return r;
 }
 
 Rect TDGraphic::drawingBoundsWithoutEffects() const
 {
     const Rect stroke = m_strokeStyle->strokeBounds();
-    if (!m_hasShadow)
+    const TDGraphicCompositing &c = m_compositing;
+    if (!c.hasShadow())
         return stroke;
-    const Rect shadow =
-        grown(stroke, m_shadowRadius)
-            .offsetBy(std::sin(m_shadowAngle) * m_shadowOffset, -std::cos(m_shadowAngle) * m_shadowOffset);
+    const Rect shadow = grown(stroke, c.shadowRadius())
+                            .offsetBy(std::sin(c.shadowAngle()) * c.shadowOffset(),
+                                      -std::cos(c.shadowAngle()) * c.shadowOffset());
     return stroke.united(shadow);
 }
 
@@ -434,8 +255,8 @@ Rect TDGraphic::drawingBounds() const
     if (m_overriddenDrawingBounds)
         return *m_overriddenDrawingBounds;
     Rect r = drawingBoundsWithoutEffects();
-    if (useFiltersDrawing())
-        r = r.united(m_filterExtent);
+    if (m_effects.useFiltersDrawing())
+        r = r.united(m_effects.filterExtent());
     return r;
 }
 
@@ -451,20 +272,20 @@ Rect TDGraphic::updateBounds() const
     if (!g || (isolated && g.get() == current))
         return r;
     while (g) {
-        if (g->useFiltersDrawing()) {
+        if (g->effects().useFiltersDrawing()) {
             // The group's effects see r in their buffer's pixels.
             const Rect o = g->drawingBoundsWithoutEffects();
-            const float scale = float(g->filterResolution());
-            const Rect e = g->calculateFilterExtentForRect(Rect((r.minX() - o.minX()) * scale,
-                                                                (r.minY() - o.minY()) * scale,
-                                                                r.width() * scale, r.height() * scale));
+            const float scale = float(g->effects().filterResolution());
+            const Rect e = g->effects().calculateFilterExtentForRect(
+                Rect((r.minX() - o.minX()) * scale, (r.minY() - o.minY()) * scale, r.width() * scale,
+                     r.height() * scale));
             if (!e.isEmpty())
                 r = r.united(e);
         }
-        if (g->boundsAffectsDrawing() && !g->bounds().contains(bounds()))
+        if (g->effects().boundsAffectsDrawing() && !g->bounds().contains(bounds()))
             return g->updateBounds();
-        if (g->hasShadow())
-            r = grown(r, g->shadowDistance() + g->shadowRadius());
+        if (g->compositing().hasShadow())
+            r = grown(r, g->compositing().shadowDistance() + g->compositing().shadowRadius());
         g = g->layer();
         if (isolated && g.get() == current)
             break;
@@ -509,7 +330,7 @@ std::shared_ptr<TDBezierPath> TDGraphic::clipPath()
 {
     // A text fill clips by its glyphs.
     if (m_fillStyle->style() == TDFillText && m_fillStyle->hasText())
-        return std::make_shared<TDBezierPath>(convertTextToBezier());
+        return std::make_shared<TDBezierPath>(TDGraphicTextEditing(*this).convertTextToBezier());
     return cachedBezierPath();
 }
 
@@ -583,8 +404,8 @@ void TDGraphic::didChange()
         return;
     m_strokeStyle->changedGeometry();
     // Effects follow the graphic: where their output lies now.
-    if (useFiltersDrawing())
-        calculateFilterExtent();
+    if (m_effects.useFiltersDrawing())
+        m_effects.calculateFilterExtent();
     if (m_document) {
         m_changeRect = MyUnionRect(m_changeRect, updateBounds());
         TDGraphicViewInterface *view = graphicView();
@@ -643,39 +464,9 @@ void TDGraphic::prefetchParts() const
         m_strokeStyle->prefetchStoredValues();
 }
 
-std::shared_ptr<Archivable> TDGraphic::decodeStored(KeyedUnarchiver &unarchiver, const char *owner,
-                                                    std::shared_ptr<TDGraphic> graphic,
-                                                    const StoredReader &read,
-                                                    const ArchivedDictionary::Keys *shapeKeys)
-{
-    // Nothing but the dictionary is read of the object: typed reading.  The
-    // stored styles are read into the graphic's own where only the graphic
-    // refers to them.
-    const std::array<Archivable *, 3> into = graphic->ownStylesToReadInto();
-    const ArchivedDictionary stored = shapeKeys
-                                          ? ArchivedDictionary(unarchiver, {&storedKeys(), shapeKeys}, into)
-                                          : ArchivedDictionary(unarchiver, {&storedKeys()}, into);
-    // Once the archive failed, everything read from it is empty: its error
-    // says why, once, without a warning for each value that follows.
-    if (unarchiver.failed())
-        return nullptr;
-    if (!stored.isDictionary()) {
-        qWarning().noquote() << QStringLiteral("A stored %1 holds no dictionary; it was skipped")
-                                    .arg(unarchiver.className());
-        return nullptr;
-    }
-    const TDDictionaryReader values(stored, owner);
-    if (read)
-        read(*graphic, values);
-    else
-        graphic->initWithValues(values);
-    graphic->dropStylesReadButNotTaken();
-    return graphic;
-}
-
 std::shared_ptr<Archivable> TDGraphic::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDGraphic", std::make_shared<TDGraphic>());
+    return TDGraphicArchive::decodeStored(unarchiver, "TDGraphic", std::make_shared<TDGraphic>());
 }
 
 } // namespace scrivane

@@ -2,6 +2,8 @@
 
 #include "model/TDCanvasTypes.h"
 #include "model/TDFilter.h"
+#include "model/TDGraphicCompositing.h"
+#include "model/TDGraphicEffects.h"
 #include "model/TDModelTypes.h"
 #include "platform/AffineTransform.h"
 #include "platform/Archivable.h"
@@ -39,6 +41,7 @@ class TDDocumentInterface;
 class TDDrawProtocol;
 class TDFillStyle;
 class TDGraphicViewInterface;
+class TDNodeEditing;
 class TDStrokeStyle;
 class TDSvgContext;
 class TDUndoManager;
@@ -47,9 +50,10 @@ struct TDEvent;
 // The base of every graphic in a document: identity and name, the back
 // references to the document and the parent group, visibility and lock,
 // fill and stroke, the four transformations (shape, fill, stroke, text)
-// with their manipulation, the shadow, blend mode and opacity, the effect
-// list as a stored property, the cached path in document coordinates, the
-// bounds, hit tests, drawing and the dictionary form.
+// with their manipulation, the cached path in document coordinates, the
+// bounds, hit tests, drawing and the dictionary form.  The shadow, blend
+// mode and opacity (TDGraphicCompositing) and the effect list with the
+// pipeline that draws it (TDGraphicEffects) are objects the graphic owns.
 //
 // Graphics are held by std::shared_ptr (create them with std::make_shared):
 // undo registrations and child lists keep them through it.  A graphic made
@@ -110,124 +114,24 @@ public:
     // --- Style transfer (each inside one change bracket) ------------------------------
     void copyFillFrom(const TDGraphic &other);
     void copyStrokeFrom(const TDGraphic &other);
-    void copyEffectsFrom(const TDGraphic &other);
-    void copyFiltersFrom(const TDGraphic &other);
     void copyStyleFrom(const TDGraphic &other);
     // Shares the other graphic's fill and stroke objects and effect list
-    // instead of copying them (brush distortion).
+    // instead of copying them (brush distortion).  (The shadow, blend mode
+    // and opacity: compositing().copyFrom; the effects: effects().copyFrom.)
     void setStyleFrom(const TDGraphic &other);
 
-    // --- Shadow, blend mode, opacity (undoable, skippable) ---------------------------
-    bool hasShadow() const { return m_hasShadow; }
-    void setHasShadow(bool on);
-    void setHasShadow_n(const PropertyList &value) { setHasShadow(value.toBool()); }
-    float shadowRadius() const { return m_shadowRadius; }
-    void setShadowRadius(float radius);
-    void setShadowRadius_n(const PropertyList &value) { setShadowRadius(value.toFloat()); }
-    float shadowOffset() const { return m_shadowOffset; }
-    float shadowDistance() const { return m_shadowOffset; }
-    void setShadowDistance(float distance);
-    void setShadowDistance_n(const PropertyList &value) { setShadowDistance(value.toFloat()); }
-    // Radians.
-    float shadowAngle() const { return m_shadowAngle; }
-    void setShadowAngle(float angle);
-    void setShadowAngle_n(const PropertyList &value) { setShadowAngle(value.toFloat()); }
-    const Color &shadowColor() const { return m_shadowColor; }
-    void setShadowColor(const Color &color);
-    // Blend mode numbers 0..15 (0 normal).
-    int blendMode() const { return m_blendMode; }
-    void setBlendMode(int mode);
-    void setBlendMode_n(const PropertyList &value) { setBlendMode(int(value.toInteger())); }
-    float alphaValue() const { return m_alphaValue; }
-    void setAlphaValue(float alpha);
-    void setAlphaValue_n(const PropertyList &value) { setAlphaValue(value.toFloat()); }
+    // --- Shadow, blend mode, opacity (TDGraphicCompositing) ------------------------------
+    TDGraphicCompositing &compositing() { return m_compositing; }
+    const TDGraphicCompositing &compositing() const { return m_compositing; }
 
-    // --- Effects ----------------------------------------------------------------------------
-    // The effect chain, first applied first.
-    const TDFilterArray &filterArray() const { return m_filterArray; }
-    // Plain store (the effects themselves, not copies): no undo, no change
-    // bracket.
-    void setFilterArray(const TDFilterArray &filters)
-    {
-        m_filterArray = filters;
-        m_filterArrayGeneration = nextFilterArrayGeneration();
-        noteBoundsChange();
-    }
-    // A number that changes whenever the effect list is replaced, never
-    // taken twice in the process: panels that show the list tell by it that
-    // theirs is stale (an address could be that of a new list).
-    quint64 filterArrayGeneration() const { return m_filterArrayGeneration; }
-    // Undoable ("Set filter data"): stores a copy of each effect, rescaled
-    // to this graphic's filter resolution.
-    void setFilterArrayUndoable(const TDFilterArray &filters);
-    // The same from the keyed archive of an effect list.
-    void setFilterArrayUndoableDecode(const QByteArray &archivedFilters);
-    bool usesFilters() const { return m_usesFilters; }
-    void setUsesFilters(bool on);
-    void setUsesFilters_n(const PropertyList &value) { setUsesFilters(value.toBool()); }
-    // Effect buffer pixels per document point (1 by default).
-    int filterResolution() const { return m_filterResolution; }
-    // Undoable; the effects' inputs follow the new resolution.
-    void setFilterResolution(int resolution);
-    void setFilterResolution_n(const PropertyList &value) { setFilterResolution(int(value.toInteger())); }
-    // Effects draw: the list is not empty and switched on.
-    bool useFiltersDrawing() const { return m_usesFilters && !m_filterArray.empty(); }
-    // Whether an enabled effect depends on where the graphic lies (one with
-    // a position or rectangle input), so that a child moving inside a group
-    // with such effects changes the group's drawing as a whole.
-    bool boundsAffectsDrawing() const;
-    // The area (document coordinates) the effect output of `rect` covers;
-    // `rect` is in effect buffer pixels: filterResolution pixels per point
-    // from the origin of drawingBoundsWithoutEffects.  Empty while effects
-    // do not draw or when the output is unbounded; never beyond the paper.
-    Rect calculateFilterExtentForRect(const Rect &rect);
-    // Stores the extent of the whole buffer as filterExtent.
-    void calculateFilterExtent();
-    const Rect &filterExtent() const { return m_filterExtent; }
+    // --- Effects (TDGraphicEffects: the list and the pipeline that draws it) -------------------
+    TDGraphicEffects &effects() { return m_effects; }
+    const TDGraphicEffects &effects() const { return m_effects; }
     virtual bool containsImage() const;
-
-    // --- Effect pipeline (TDGraphic+Filters.cpp) ---------------------------------------------
-    // What the graphic paints without effects (its fill and stroke, a
-    // group's children), drawn in document coordinates into `context` for
-    // `view`.  Into the effect buffer, `view` is the target that the draw
-    // is for, answering the buffer's pixels per point as its zoom.
-    using FilterPaint = std::function<void(TDDrawProtocol *view, GraphicsContext &context)>;
-    // The effect buffer never holds more pixels than this: larger areas are
-    // rendered at a lower resolution.
-    static constexpr qint64 kMaxFilterBufferPixels = qint64(1) << 22;
-    // Runs the chain over `input` (the graphic's own image): enabled effects
-    // in order, generators composited over what came before, composite
-    // effects over it with the graphic's own image, a lone vector-composite
-    // effect told to answer its effect alone, a trailing source-over left
-    // out.  Sets needsVectorComposite.
-    ImageRef filterResult(const ImageRef &input);
-    // Set by the last evaluation of the chain: the fill and stroke are to be
-    // painted again, sharply, over the effect.
-    bool needsVectorComposite() const { return m_needsVectorComposite; }
-    // Whether the effects can run on the image fill's own pixels: an image
-    // fill of a bitmap, no stroke, and only effects that do not depend on
-    // the shape of pixels.
-    bool canOptimiseImageFilters() const;
-    // Lays the buffer out over drawingBoundsWithoutEffects at the filter
-    // resolution; leaving the image road drops its cached image.
-    void createFilterBuffer();
-    // Releases the buffer and every cached image.
-    void deleteFilterBuffer();
-    // Starts an effect draw for `view`: `paint` is drawn into the buffer
-    // where the chain needs it, which endFiltersInView decides.
-    void startFilters(TDDrawProtocol *view, FilterPaint paint);
-    // Runs the chain and paints its output into `context`, within the paper
-    // and the part of the buffer that can be seen; then lets go of every
-    // image the effects held.
-    void endFiltersInView(TDDrawProtocol *view, GraphicsContext &context);
-    // The image road: the chain over the fill image's pixels, painted into
-    // the fill's place inside the path.
-    void filterImageInView(TDDrawProtocol *view, GraphicsContext &context);
 
     // Groups clip by their last child; a plain graphic never clips.
     virtual bool clip() const { return false; }
     virtual void setClip(bool) {}
-    void setClip_n(const PropertyList &value) { setClip(value.toBool()); }
 
     // --- Geometry -------------------------------------------------------------------------
     // The bounds of the cached path (document points).  Plain store.
@@ -270,20 +174,15 @@ public:
     virtual bool hitTest(Point point);
     virtual bool hitTestRect(const Rect &rect);
 
-    // --- Node editing (defaults; shapes with nodes override them) --------------------------------
-    virtual int knobUnderPoint(Point) { return 0; }
-    virtual int nodeUnderPoint(Point, TDGraphicViewInterface *) { return TDNotFound; }
-    virtual int nodeUnderPoint(Point point, TDGraphicViewInterface *view, bool /*reverse*/)
-    {
-        return nodeUnderPoint(point, view);
-    }
+    // --- Node editing ------------------------------------------------------------------------------
+    // The graphic's nodes and handles for the edit tool (TDNodeEditing);
+    // null for a graphic without.
+    virtual TDNodeEditing *nodeEditing() { return nullptr; }
+    // The nodes (never controls) whose handles the rectangle touches; none
+    // in the base.
     virtual QList<int> nodesUnderRect(const Rect &, TDGraphicViewInterface *) { return {}; }
-    virtual Point node(int) const { return Point(); }
-    virtual void transformNodes(const QList<int> &, const AffineTransform &) {}
-    virtual void transformControl(int, const AffineTransform &) {}
-    virtual void transformControl(int, const AffineTransform &, unsigned /*modifierFlags*/) {}
     // Opens the text editor over a graphic with a text fill (see
-    // TDGraphic+Text.cpp); any other graphic only announces a change.
+    // TDGraphicTextEditing); any other graphic only announces a change.
     virtual void startEditingWithEvent(const TDEvent *event, TDGraphicViewInterface *view);
 
     // --- Change protocol ---------------------------------------------------------------------------
@@ -347,52 +246,22 @@ public:
     // Modes 0 left, 1 right, 2 top (smallest y), 3 bottom, 4 horizontal
     // centre, 5 vertical centre; one undo step.
     void align(int mode, const TDGraphic &reference);
-    // `path` laid along this graphic's path like a brush: its bounds become
-    // the unit box (x along the whole path, y across it in stroke widths),
-    // the width follows the stroke width and its pressure curve.
-    TDBezierPath distort(const TDBezierPath &path);
 
     // Interactive creation by dragging.  Starts a knob tracker on the canvas;
     // `completion` receives whether the graphic is to be added (a click
     // without a drag adds nothing, except in the KeepClick mode).  A text
-    // box hands over to text creation (createTextWithEvent).
+    // box hands over to text creation (TDGraphicTextEditing).
     using CreationCompletion = std::function<void(bool created)>;
     virtual void createWithEvent(const TDEvent &event, TDGraphicViewInterface *view, CreationMode mode,
                                  CreationCompletion completion);
-    // Text creation (the text tool): the box is dragged out with a 1-point
-    // blue line, kept also for a click, then becomes a text fill without a
-    // stroke; a click or a box smaller than minSize grows with its text.
-    void createTextWithEvent(const TDEvent &event, TDGraphicViewInterface *view, CreationCompletion completion);
 
-    // --- Text (TDGraphic+Text.cpp) -------------------------------------------------------------
-    // The smallest size of a text box; "unlimited" is the widest a line
-    // can be laid out.
-    static Size minSize() { return Size(10, 15); }
-    static Size maxSize();
+    // --- Text (TDGraphicTextEditing: the text box, its creation and its editing) ------------------
     // Whether the text of the fill is being edited in place.
     bool editingText() const { return m_textEditing; }
-    // Ends in-place editing: a box growing with its text takes the text's
-    // required size; the text flows in the shape again and the canvas's
-    // editor closes.  Nothing when not editing.
-    virtual void endEditing();
+    // Ends in-place editing (TDGraphicTextEditing::endEditing).
+    void endEditing();
     // The graphic leaves its document: its editing ends.
     void removeFromDocument() { endEditing(); }
-    // The editor's text changed: a growing box follows it.
-    void textDidChange();
-    // Process-wide: the next text editing to start lets its box grow with
-    // the text (set by text creation from a click or a box smaller than
-    // minSize, consumed when editing starts).
-    static bool autoSizeRequest();
-    static void setAutoSizeRequest(bool request);
-    // Whether the current text editing lets the box grow with its text.
-    static bool autoSizing();
-    // The box size the text needs within the width limit: the used area of
-    // the laid-out text plus 1 point of width and 3 of height, never below
-    // minSize; minSize for an empty text.
-    Size requiredSize(float widthLimit);
-    // The glyph outlines of the laid-out text in document coordinates, in
-    // the place and orientation the text is drawn (non-zero winding).
-    TDBezierPath convertTextToBezier();
 
     // --- Conversions ---------------------------------------------------------------------------
     // Each replaces this graphic in its parent and answers the new graphic
@@ -442,7 +311,7 @@ public:
     virtual void drawEditingInView(TDDrawProtocol *view, GraphicsContext &context);
     void initDrawing();
 
-    // --- SVG (TDGraphic+Svg.cpp) ---------------------------------------------------------------------
+    // --- SVG (written by TDGraphicSvgWriter) -----------------------------------------------------------
     // The graphic's element tree in an SVG export, in document coordinates:
     // its fill and stroke (one element when one carries both, else a
     // group), with opacity, blend mode, shadow and a lone blur as SVG
@@ -454,12 +323,6 @@ public:
     // rectangles and ovals answer "rect" and "ellipse" where those draw the
     // same.
     virtual XmlElement svgShape();
-    // Adds display, opacity, blend mode and the shadow and blur filter.
-    void addEffectsToSVGElement(XmlElement &element, TDSvgContext &context);
-    // "x", "y", "width" and "height" of the rectangle.
-    static void setSVGRect(XmlElement &element, const Rect &rect);
-    // "url(#id)".
-    static std::string svgURL(const std::string &id);
 
     // --- Dictionary form and archive ---------------------------------------------------------------
     // The stored dictionary: the values storeValues hands over.
@@ -483,36 +346,19 @@ public:
     // Its name and styles, which storeValues reads.
     void prefetchParts() const override;
     static std::shared_ptr<Archivable> decode(KeyedUnarchiver &unarchiver);
-    // What a graphic class's decode function does: reads the stored
-    // dictionary of the object being decoded in place (typed, see
-    // ArchivedDictionary) into `graphic` (through `read`, else its
-    // initWithValues) and answers it; nothing, with a warning, when the
-    // archive holds something else.  `shapeKeys`: the keys the class reads
-    // besides a graphic's, which are then found at once.
-    using StoredReader = std::function<void(TDGraphic &, const TDDictionaryReader &)>;
-    // TDGraphic::initWithValues() with `readShape` reading the values a
-    // subclass's path is made from before the path is made (once).
-    using ShapeReader = void (*)(TDGraphic &, const TDDictionaryReader &);
-    void readStoredValues(const TDDictionaryReader &values, ShapeReader readShape);
-    static std::shared_ptr<Archivable> decodeStored(KeyedUnarchiver &unarchiver, const char *owner,
-                                                    std::shared_ptr<TDGraphic> graphic,
-                                                    const StoredReader &read = StoredReader(),
-                                                    const ArchivedDictionary::Keys *shapeKeys = nullptr);
-    // The keys every graphic reads.
-    static const ArchivedDictionary::Keys &storedKeys();
-    // The graphic's own styles (new ones, of a graphic being read) by the
-    // slots of storedKeys(), offered to the stored styles to be read into
-    // instead of being read and copied (readStoredValues() takes them).
-    std::array<Archivable *, 3> ownStylesToReadInto() const;
-    // A style read into as offered that readStoredValues() did not take
-    // (its reader did not get to it) is replaced by a new one, as if
-    // nothing had been read.
-    void dropStylesReadButNotTaken();
+    // Reading a stored graphic: TDGraphicArchive.
 
     // The kind shown in names and undo titles ("Rect", "Group", ...).
     virtual QString defaultNameFormat() const;
 
 protected:
+    // The collaborators edit on the graphic's behalf: their undo goes
+    // through its registrations.
+    friend class TDGraphicArchive;
+    friend class TDGraphicCompositing;
+    friend class TDGraphicEffects;
+    friend class TDGraphicTextEditing;
+
     // Registers an inverse with the undo manager, if any.  `undo` runs on
     // this graphic when it still exists.
     enum class Registration { Ordinary, Skippable };
@@ -532,21 +378,6 @@ protected:
     void registerUndoAction(Registration kind, const QString &operation, std::function<void()> action);
     void setUndoActionName(const QString &key);
 
-    // SVG building blocks of the subclasses (TDGraphic+Svg.cpp).
-    // A picture of the graphic when its effects are beyond what SVG filters
-    // express (an empty group when none can be made); nothing when the
-    // vector elements show it.
-    std::optional<XmlElement> svgPicture(TDSvgContext &context);
-    static XmlElement svgPathElement(const PathBase *path);
-    // The box the unit square is mapped onto when `t` only scales (mirrored
-    // or not) and moves; nothing otherwise.
-    static std::optional<Rect> svgAxisAlignedBox(const AffineTransform &t);
-    // "clip" and the graphic's serial number: unique within the process.
-    std::string svgClipId() const;
-    // Text inside the shape and text along the path as the canvas places
-    // them (TDGraphic+SvgText.cpp); nothing when no character shows.
-    std::optional<XmlElement> svgTextFill();
-    std::optional<XmlElement> svgTextOnPath();
     // Stores the document reference and nothing else.
     void setDocumentReference(TDDocumentInterface *document) { m_document = document; }
 
@@ -606,28 +437,8 @@ private:
     std::shared_ptr<TDFillStyle> m_fillStyle;
     std::shared_ptr<TDStrokeStyle> m_strokeStyle;
 
-    int m_blendMode = 0;
-    float m_alphaValue = 1;
-
-    TDFilterArray m_filterArray;
-    static quint64 nextFilterArrayGeneration();
-    quint64 m_filterArrayGeneration = nextFilterArrayGeneration();
-    Rect m_filterExtent;
-    bool m_usesFilters = false;
-    int m_filterResolution = 1;
-    bool m_needsVectorComposite = false;
-    // The effect buffer and the image road's cached image (TDGraphic+Filters.cpp).
-    struct FilterBuffer;
-    std::shared_ptr<FilterBuffer> m_filterBuffer;
-    FilterBuffer &filterBuffer();
-    // Drops the images the chain's filters hold after an evaluation.
-    void clearChainInputs();
-
-    bool m_hasShadow = false;
-    float m_shadowRadius = 3.0f;
-    float m_shadowOffset = 5.0f;
-    float m_shadowAngle = 2.3561945f;
-    Color m_shadowColor = Color::calibratedWhite(0, 0.33f);
+    TDGraphicCompositing m_compositing{*this};
+    TDGraphicEffects m_effects{*this};
 
     const Rect *m_overriddenDrawingBounds = nullptr;
 };

@@ -1,12 +1,14 @@
 #include "model/TDGroup.h"
 
 #include "model/TDBezierPath.h"
+#include "model/TDGraphicSvgWriter.h"
 
 namespace scrivane {
 
 XmlElement TDGroup::svg(TDSvgContext &context)
 {
-    if (auto picture = svgPicture(context))
+    TDGraphicSvgWriter writer(*this);
+    if (auto picture = writer.picture(context))
         return *picture;
 
     XmlElement children("g");
@@ -20,22 +22,22 @@ XmlElement TDGroup::svg(TDSvgContext &context)
     if (clips())
         clipPath = graphics.back()->clipPath();
     if (!clipPath) {
-        addEffectsToSVGElement(children, context);
+        writer.addEffects(children, context);
         return children;
     }
     // The clip graphic clips by its outline alone, as on the canvas: its
     // paint, effects and visibility play no part.
-    XmlElement clipShape = svgPathElement(clipPath.get());
+    XmlElement clipShape = TDGraphicSvgWriter::pathElement(clipPath.get());
     if (clipPath->windingRule() == WindingRule::NonZero)
         clipShape.setAttribute("clip-rule", "nonzero");
     XmlElement clip("clipPath");
-    clip.setAttribute("id", svgClipId());
+    clip.setAttribute("id", writer.clipId());
     clip.appendChild(std::move(clipShape));
-    children.setAttribute("clip-path", svgURL(svgClipId()));
+    children.setAttribute("clip-path", TDGraphicSvgWriter::url(writer.clipId()));
     XmlElement outer("g");
     outer.appendChild(std::move(clip));
     outer.appendChild(std::move(children));
-    addEffectsToSVGElement(outer, context);
+    writer.addEffects(outer, context);
     return outer;
 }
 

@@ -6,6 +6,7 @@
 #include "model/TDDocumentInterface.h"
 #include "model/TDDrawProtocol.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGraphicArchive.h"
 #include "model/TDGraphicIndex.h"
 #include "model/TDGraphicPrefetch.h"
 #include "model/TDGraphicViewInterface.h"
@@ -138,7 +139,7 @@ void TDGroup::setLocked(bool locked)
 
 bool TDGroup::containsImage() const
 {
-    if (useFiltersDrawing())
+    if (effects().useFiltersDrawing())
         return TDGraphic::containsImage();
     for (const auto &child : m_graphics)
         if (child->containsImage())
@@ -200,8 +201,8 @@ void TDGroup::boundsFromChildren(DrawingBounds drawing)
     else
         m_drawingBoundsDeferred = true;
     // The group's effects follow its children.
-    if (useFiltersDrawing())
-        calculateFilterExtent();
+    if (effects().useFiltersDrawing())
+        effects().calculateFilterExtent();
     noteBoundsChange();
 }
 
@@ -232,8 +233,8 @@ void TDGroup::calculateBoundsAfterAppending(const TDGraphic &child)
     // Deferred bounds stay deferred: settled, they take the new child in.
     if (!m_drawingBoundsDeferred)
         m_drawingBounds = m_drawingBounds.united(child.drawingBounds());
-    if (useFiltersDrawing())
-        calculateFilterExtent();
+    if (effects().useFiltersDrawing())
+        effects().calculateFilterExtent();
     noteBoundsChange();
 }
 
@@ -327,9 +328,9 @@ void TDGroup::followChildGeometry(bool undoable)
 Rect TDGroup::drawingBoundsWithoutEffects() const
 {
     const Rect &drawing = childrenDrawingBounds();
-    if (!hasShadow())
+    if (!compositing().hasShadow())
         return drawing;
-    const float d = shadowRadius() + shadowDistance();
+    const float d = compositing().shadowRadius() + compositing().shadowDistance();
     return drawing.insetBy(-d, -d);
 }
 
@@ -486,21 +487,23 @@ void TDGroup::drawInView(TDDrawProtocol *view, GraphicsContext &context)
     context.save();
     const bool outline = view && view->outlineView();
     if (!outline)
-        context.setBlendModeNumber(blendMode());
-    if (!outline && hasShadow()) {
+        context.setBlendModeNumber(compositing().blendMode());
+    if (!outline && compositing().hasShadow()) {
         const float zoom = view && std::isfinite(view->zoom()) && view->zoom() > 0 ? view->zoom() : 1.0f;
         context.setShadow(
-            context.shadowForGraphic(shadowAngle(), shadowDistance(), shadowRadius(), shadowColor(), zoom));
+            context.shadowForGraphic(compositing().shadowAngle(), compositing().shadowDistance(),
+                                     compositing().shadowRadius(), compositing().shadowColor(), zoom));
     }
-    if (alphaValue() < 1)
-        context.setAlpha(alphaValue());
+    if (compositing().alphaValue() < 1)
+        context.setAlpha(compositing().alphaValue());
     // The children are composited as one piece when the group's own
     // shadow, opacity or blend mode apply to them as a whole (the output of
     // effects is one piece already, unless the children are painted again
     // over it).
-    const bool filtering = !outline && useFiltersDrawing();
-    const bool layered = !outline && (!filtering || needsVectorComposite()) &&
-                         (hasShadow() || alphaValue() < 1 || blendMode() != 0);
+    const bool filtering = !outline && effects().useFiltersDrawing();
+    const bool layered =
+        !outline && (!filtering || effects().needsVectorComposite()) &&
+        (compositing().hasShadow() || compositing().alphaValue() < 1 || compositing().blendMode() != 0);
     if (layered)
         context.beginTransparencyLayer();
     context.save();
@@ -519,12 +522,12 @@ void TDGroup::drawInView(TDDrawProtocol *view, GraphicsContext &context)
         into.restore();
     };
     if (filtering) {
-        startFilters(view, paint);
-        endFiltersInView(view, context);
-        if (needsVectorComposite())
+        effects().startFilters(view, paint);
+        effects().endFiltersInView(view, context);
+        if (effects().needsVectorComposite())
             paint(view, context);
     } else {
-        deleteFilterBuffer();
+        effects().deleteFilterBuffer();
         paint(view, context);
     }
     context.restore();
@@ -701,7 +704,8 @@ QStringList TDGroup::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDGroup::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDGroup", std::make_shared<TDGroup>(), StoredReader(), &groupKeys());
+    return TDGraphicArchive::decodeStored(unarchiver, "TDGroup", std::make_shared<TDGroup>(),
+                                          TDGraphicArchive::StoredReader(), &groupKeys());
 }
 
 const ArchivedDictionary::Keys &TDGroup::groupKeys()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TDGraphic.h"
+#include "model/TDNodeEditing.h"
 
 namespace scrivane {
 
@@ -8,14 +9,15 @@ namespace scrivane {
 // own, numbered -1, -2, … down to minus their count (the oval's angles and
 // sizes, the rectangle's roundness and sizes).  A drag of a handle is a
 // transformControl with the modifier keys held.
-class TDHandledShape : public TDGraphic {
+class TDHandledShape : public TDGraphic, public TDNodeEditing {
 public:
+    TDNodeEditing *nodeEditing() override { return this; }
     // Handle points in document coordinates; `original` reads the state at
     // the start of the manipulation.  The zero point for any other number.
     Point node(int n) const override { return node(n, false); }
     virtual Point node(int n, bool original) const = 0;
     // The first handle, from -1 down, that holds the point; else TDNotFound.
-    using TDGraphic::nodeUnderPoint;
+    using TDNodeEditing::nodeUnderPoint;
     int nodeUnderPoint(Point point, TDGraphicViewInterface *view) override;
 
     // A drag with no modifier keys held.
@@ -23,7 +25,7 @@ public:
     {
         transformControl(control, transform, 0);
     }
-    using TDGraphic::transformControl;
+    using TDNodeEditing::transformControl;
 
     // What every graphic draws while edited, then drawHandlesInView.
     void drawEditingInView(TDDrawProtocol *view, GraphicsContext &context) override;

@@ -1,6 +1,7 @@
 #include "model/TDLayer.h"
 
 #include "model/TDDictionaryReader.h"
+#include "model/TDGraphicArchive.h"
 #include "platform/KeyedUnarchiver.h"
 
 #include <QDebug>
@@ -46,7 +47,8 @@ QStringList TDLayer::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDLayer::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDLayer", std::make_shared<TDLayer>(), StoredReader(), &groupKeys());
+    return TDGraphicArchive::decodeStored(unarchiver, "TDLayer", std::make_shared<TDLayer>(),
+                                          TDGraphicArchive::StoredReader(), &groupKeys());
 }
 
 } // namespace scrivane

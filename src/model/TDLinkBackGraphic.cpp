@@ -5,6 +5,7 @@
 #include "model/TDDocumentInterface.h"
 #include "model/TDDrawProtocol.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGraphicArchive.h"
 #include "model/TDImageStore.h"
 #include "model/TDUndoManager.h"
 #include "platform/GraphicsContext.h"
@@ -194,16 +195,17 @@ QStringList TDLinkBackGraphic::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDLinkBackGraphic::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(unarchiver, "TDLinkBackGraphic", std::make_shared<TDLinkBackGraphic>(),
-                        [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                            auto &linked = static_cast<TDLinkBackGraphic &>(graphic);
-                            linked.willChange();
-                            linked.initWithValues(r);
-                            if (const auto data = readLinkData(r.value(LinkBackKey)))
-                                linked.m_linkBackData = *data;
-                            linked.recalculatePath();
-                            linked.didChange();
-                        });
+    return TDGraphicArchive::decodeStored(unarchiver, "TDLinkBackGraphic",
+                                          std::make_shared<TDLinkBackGraphic>(),
+                                          [](TDGraphic &graphic, const TDDictionaryReader &r) {
+                                              auto &linked = static_cast<TDLinkBackGraphic &>(graphic);
+                                              linked.willChange();
+                                              linked.initWithValues(r);
+                                              if (const auto data = readLinkData(r.value(LinkBackKey)))
+                                                  linked.m_linkBackData = *data;
+                                              linked.recalculatePath();
+                                              linked.didChange();
+                                          });
 }
 
 } // namespace scrivane

@@ -1,10 +1,12 @@
 #include "model/TDOval.h"
 
+#include "model/TDGraphicSvgWriter.h"
+
 namespace scrivane {
 
 XmlElement TDOval::svgShape()
 {
-    const auto box = svgAxisAlignedBox(transformation());
+    const auto box = TDGraphicSvgWriter::axisAlignedBox(transformation());
     if (!box || angleA() != angleB())
         return TDGraphic::svgShape();
     XmlElement ellipse("ellipse");

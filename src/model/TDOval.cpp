@@ -3,6 +3,7 @@
 #include "model/TDBezierPath.h"
 #include "model/TDDictionaryReader.h"
 #include "model/TDEvent.h"
+#include "model/TDGraphicArchive.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDStatusText.h"
 #include "model/TDStrokeStyle.h"
@@ -234,8 +235,8 @@ Rect TDOval::editingBounds() const
     TDBezierPath ellipse(*unitEllipse());
     ellipse.transform(transformation());
     Rect r = strokeStyle()->strokeBoundsEditing().united(ellipse.bounds());
-    if (hasShadow()) {
-        const float d = shadowRadius() + shadowDistance();
+    if (compositing().hasShadow()) {
+        const float d = compositing().shadowRadius() + compositing().shadowDistance();
         r = r.insetBy(-d, -d);
     }
     return r;
@@ -301,19 +302,20 @@ QStringList TDOval::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDOval::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(
+    return TDGraphicArchive::decodeStored(
         unarchiver, "TDOval", std::make_shared<TDOval>(),
         [](TDGraphic &graphic, const TDDictionaryReader &r) {
             graphic.willChange();
-            graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                auto &oval = static_cast<TDOval &>(graphic);
-                if (const auto a = r.number(angleAKey))
-                    oval.m_angleA = *a;
-                if (const auto b = r.number(angleBKey))
-                    oval.m_angleB = *b;
-                if (const auto joined = r.boolean(joinedKey))
-                    oval.m_joined = *joined;
-            });
+            TDGraphicArchive(graphic).readStoredValues(r,
+                                                       [](TDGraphic &graphic, const TDDictionaryReader &r) {
+                                                           auto &oval = static_cast<TDOval &>(graphic);
+                                                           if (const auto a = r.number(angleAKey))
+                                                               oval.m_angleA = *a;
+                                                           if (const auto b = r.number(angleBKey))
+                                                               oval.m_angleB = *b;
+                                                           if (const auto joined = r.boolean(joinedKey))
+                                                               oval.m_joined = *joined;
+                                                       });
             graphic.didChange();
         },
         &shapeKeys);

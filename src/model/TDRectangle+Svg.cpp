@@ -1,12 +1,14 @@
 #include "model/TDRectangle.h"
 
+#include "model/TDGraphicSvgWriter.h"
+
 #include <algorithm>
 
 namespace scrivane {
 
 XmlElement TDRectangle::svgShape()
 {
-    const auto box = svgAxisAlignedBox(transformation());
+    const auto box = TDGraphicSvgWriter::axisAlignedBox(transformation());
     if (!box)
         return TDGraphic::svgShape();
     XmlElement rect("rect");
@@ -15,7 +17,7 @@ XmlElement TDRectangle::svgShape()
         rect.setNumber("rx", radius);
         rect.setNumber("ry", radius);
     }
-    setSVGRect(rect, *box);
+    TDGraphicSvgWriter::setRect(rect, *box);
     return rect;
 }
 

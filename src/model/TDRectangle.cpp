@@ -2,6 +2,7 @@
 
 #include "model/TDBezierPath.h"
 #include "model/TDDictionaryReader.h"
+#include "model/TDGraphicArchive.h"
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDStatusText.h"
 #include "platform/GraphicsContext.h"
@@ -264,17 +265,18 @@ QStringList TDRectangle::archiveClassHierarchy() const
 
 std::shared_ptr<Archivable> TDRectangle::decode(KeyedUnarchiver &unarchiver)
 {
-    return decodeStored(
+    return TDGraphicArchive::decodeStored(
         unarchiver, "TDRectangle", std::make_shared<TDRectangle>(),
         [](TDGraphic &graphic, const TDDictionaryReader &r) {
-            graphic.readStoredValues(r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
-                // By the reader's own keys, which the archive's reading
-                // placed already: no search by name.
-                std::array<ArchivedValue, 1> found; // the roundness
-                r.findAll(shapeKeys, found);
-                if (const auto roundness = r.number(found[0], shapeKeys[0]))
-                    static_cast<TDRectangle &>(graphic).m_roundness = *roundness;
-            });
+            TDGraphicArchive(graphic).readStoredValues(
+                r, [](TDGraphic &graphic, const TDDictionaryReader &r) {
+                    // By the reader's own keys, which the archive's reading
+                    // placed already: no search by name.
+                    std::array<ArchivedValue, 1> found; // the roundness
+                    r.findAll(shapeKeys, found);
+                    if (const auto roundness = r.number(found[0], shapeKeys[0]))
+                        static_cast<TDRectangle &>(graphic).m_roundness = *roundness;
+                });
         },
         &shapeKeys);
 }

@@ -70,14 +70,14 @@ void registerProbe(const char *name, std::vector<InputAttribute> inputs)
 QStringList names(const TDGraphic &graphic)
 {
     QStringList result;
-    for (const auto &effect : graphic.filterArray())
+    for (const auto &effect : graphic.effects().filterArray())
         result << effect->filterName();
     return result;
 }
 
 double number(const TDGraphic &graphic, int index, const QString &key)
 {
-    return graphic.filterArray().at(size_t(index))->filter()->number(key);
+    return graphic.effects().filterArray().at(size_t(index))->filter()->number(key);
 }
 
 class EffectsPaneTest : public AppFixture {
@@ -236,16 +236,16 @@ TEST_F(EffectsPaneTest, AddingFromACategoryReachesEverySelectedGraphicAsOneStep)
     addFromMenu(FilterCategory::Blur, "CIGaussianBlur");
     for (const TDGraphicPtr &g : {a, b}) {
         EXPECT_EQ(names(*g), QStringList{"CIGaussianBlur"});
-        EXPECT_TRUE(g->usesFilters());
+        EXPECT_TRUE(g->effects().usesFilters());
     }
     ASSERT_EQ(views().size(), 1u);
-    EXPECT_NE(views()[0]->filter(), a->filterArray()[0]) << "the pane edits a copy";
+    EXPECT_NE(views()[0]->filter(), a->effects().filterArray()[0]) << "the pane edits a copy";
 
     inspector->usesFilters(false);
     handled();
     addFromMenu(FilterCategory::Stylize, "QVDropShadow");
     EXPECT_EQ(names(*a), (QStringList{"CIGaussianBlur", "QVDropShadow"}));
-    EXPECT_FALSE(a->usesFilters()) << "only the first effect switches effects on";
+    EXPECT_FALSE(a->effects().usesFilters()) << "only the first effect switches effects on";
 
     undo()->undo();
     refresh();
@@ -255,7 +255,7 @@ TEST_F(EffectsPaneTest, AddingFromACategoryReachesEverySelectedGraphicAsOneStep)
     refresh();
     for (const TDGraphicPtr &g : {a, b}) {
         EXPECT_TRUE(names(*g).isEmpty());
-        EXPECT_FALSE(g->usesFilters()) << "the addition and the switch were one step";
+        EXPECT_FALSE(g->effects().usesFilters()) << "the addition and the switch were one step";
     }
     EXPECT_TRUE(views().empty());
 }
@@ -335,14 +335,15 @@ TEST_F(EffectsPaneTest, FieldsShowResolutionAndDegreesAndHoldTypedValuesToTheRan
     auto *corner = views()[2]->findChild<QLineEdit *>("inputTopLeft.X");
     ASSERT_NE(corner, nullptr);
     EXPECT_EQ(corner->toolTip(), "Bottom Left");
-    const EffectVector bottomLeft = a->filterArray()[2]->filter()->vector("inputBottomLeft");
+    const EffectVector bottomLeft = a->effects().filterArray()[2]->filter()->vector("inputBottomLeft");
     type(corner, QStringLiteral("7"));
     handled();
-    EXPECT_DOUBLE_EQ(a->filterArray()[2]->filter()->vector("inputTopLeft").x, 14);
-    EXPECT_EQ(a->filterArray()[2]->filter()->vector("inputBottomLeft"), bottomLeft);
+    EXPECT_DOUBLE_EQ(a->effects().filterArray()[2]->filter()->vector("inputTopLeft").x, 14);
+    EXPECT_EQ(a->effects().filterArray()[2]->filter()->vector("inputBottomLeft"), bottomLeft);
     type(views()[2]->findChild<QLineEdit *>("inputTopLeft.Y"), QStringLiteral("many"));
     handled();
-    EXPECT_DOUBLE_EQ(a->filterArray()[2]->filter()->vector("inputTopLeft").x, 14) << "no number, no change";
+    EXPECT_DOUBLE_EQ(a->effects().filterArray()[2]->filter()->vector("inputTopLeft").x, 14)
+        << "no number, no change";
 }
 
 // A header dragged more than six points and dropped between two views
@@ -430,8 +431,8 @@ TEST_F(EffectsPaneTest, DeleteAndEnableAreStepsOfTheirOwn)
 
     views()[1]->toggleButton()->click();
     handled();
-    EXPECT_FALSE(a->filterArray()[1]->enabled());
-    EXPECT_FALSE(b->filterArray()[1]->enabled());
+    EXPECT_FALSE(a->effects().filterArray()[1]->enabled());
+    EXPECT_FALSE(b->effects().filterArray()[1]->enabled());
 
     views()[0]->deleteButton()->click();
     handled();
@@ -444,7 +445,7 @@ TEST_F(EffectsPaneTest, DeleteAndEnableAreStepsOfTheirOwn)
     EXPECT_EQ(names(*a), (QStringList{"QVDropShadow", "CIGaussianBlur"}));
     EXPECT_DOUBLE_EQ(number(*a, 0, "inputOffset"), offset);
     undo()->undo();
-    EXPECT_TRUE(a->filterArray()[1]->enabled());
+    EXPECT_TRUE(a->effects().filterArray()[1]->enabled());
 }
 
 // The list is rebuilt when the graphic, its list or its resolution
@@ -510,7 +511,7 @@ TEST_F(EffectsPaneTest, PositionsArePickedOnTheCanvas)
     EXPECT_FALSE(views()[0]->isPicking());
     undo()->eventHandled();
     const Point picked = view()->documentPointFromWidget(QPointF(at) + QPointF(0.5, 0.5));
-    const EffectVector center = a->filterArray()[0]->filter()->vector("inputCenter");
+    const EffectVector center = a->effects().filterArray()[0]->filter()->vector("inputCenter");
     EXPECT_NEAR(center.x, picked.x - origin.x, 1e-3);
     EXPECT_NEAR(center.y, picked.y - origin.y, 1e-3);
     EXPECT_TRUE(view()->selection().size() == 1 && view()->selection()[0] == a) << "the canvas saw no click";
@@ -522,7 +523,7 @@ TEST_F(EffectsPaneTest, PositionsArePickedOnTheCanvas)
     QApplication::sendEvent(view(), &escape);
     undo()->eventHandled();
     EXPECT_FALSE(views()[0]->isPicking());
-    EXPECT_EQ(a->filterArray()[0]->filter()->vector("inputCenter").x, center.x);
+    EXPECT_EQ(a->effects().filterArray()[0]->filter()->vector("inputCenter").x, center.x);
     select({a});
     ASSERT_FALSE(views().empty());
 

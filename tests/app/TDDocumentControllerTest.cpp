@@ -597,7 +597,7 @@ TEST_F(MachineryTest, EveryKindOfChangeIsAutosavedAtTheNextTick)
          }},
         {"a script's removal after a panel's change left its step open",
          [](TDDocument *document, TDDocumentWindow *) {
-             document->currentLayer()->graphics().front()->setAlphaValue(0.5f);
+             document->currentLayer()->graphics().front()->compositing().setAlphaValue(0.5f);
              QString error;
              ASSERT_TRUE(
                  TDDocumentScripting(*document).remove(TDDocumentScripting::List::Graphics, 0, &error));
@@ -610,7 +610,7 @@ TEST_F(MachineryTest, EveryKindOfChangeIsAutosavedAtTheNextTick)
         {"a step still being built (a slider held down)",
          [](TDDocument *document, TDDocumentWindow *) {
              document->undoManager()->beginUndoGrouping();
-             document->currentLayer()->graphics().front()->setAlphaValue(0.25f);
+             document->currentLayer()->graphics().front()->compositing().setAlphaValue(0.25f);
          },
          true},
         {"a script's change while another window drags out a shape",

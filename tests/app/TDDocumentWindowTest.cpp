@@ -882,12 +882,12 @@ TEST_F(WindowTest, EveryKindOfDrawingReopensWithoutTheWarning)
         {"effects, shadow, blend mode, opacity, group, second layer",
          [](TDDocumentWindow *, TDDocument *document) {
              auto shape = added<TDRectangle>(document, Rect(10, 10, 60, 60));
-             shape->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur")),
-                                    TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
-             shape->setUsesFilters(true);
-             shape->setHasShadow(true);
-             shape->setBlendMode(3);
-             shape->setAlphaValue(0.5f);
+             shape->effects().setFilterArray({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur")),
+                                              TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
+             shape->effects().setUsesFilters(true);
+             shape->compositing().setHasShadow(true);
+             shape->compositing().setBlendMode(3);
+             shape->compositing().setAlphaValue(0.5f);
              auto a = std::make_shared<TDRectangle>();
              auto b = std::make_shared<TDOval>();
              auto group = TDGroup::groupWithGraphics({a, b});

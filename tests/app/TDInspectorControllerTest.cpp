@@ -182,19 +182,19 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
         {"line under text along the path", [](InspectorTest &t) { t.stroke().strokeTextLine->click(); },
          [](const TDGraphic &g) { return g.strokeStyle()->text().textAndLine(); }, "Set Stroke Text Line"},
         {"blend mode", [](InspectorTest &t) { choose(t.shadow().blendMode, 1); },
-         [](const TDGraphic &g) { return g.blendMode() == 1; }, "Set Blend Mode"},
+         [](const TDGraphic &g) { return g.compositing().blendMode() == 1; }, "Set Blend Mode"},
         {"opacity slider", [](InspectorTest &t) { t.shadow().effectAlpha->setValue(50); },
-         [](const TDGraphic &g) { return g.alphaValue() == 0.5f; }, "Set Alpha Value"},
+         [](const TDGraphic &g) { return g.compositing().alphaValue() == 0.5f; }, "Set Alpha Value"},
         {"opacity typed", [](InspectorTest &t) { type(t.shadow().effectAlphaField, QStringLiteral("0.25")); },
-         [](const TDGraphic &g) { return g.alphaValue() == 0.25f; }, "Set Alpha Value"},
+         [](const TDGraphic &g) { return g.compositing().alphaValue() == 0.25f; }, "Set Alpha Value"},
         {"shadow", [](InspectorTest &t) { t.shadow().shadowCheck->click(); },
-         [](const TDGraphic &g) { return g.hasShadow(); }, "Set Shadow"},
+         [](const TDGraphic &g) { return g.compositing().hasShadow(); }, "Set Shadow"},
         {"shadow radius", [](InspectorTest &t) { t.shadow().shadowRadiusSlider->setValue(7); },
-         [](const TDGraphic &g) { return g.shadowRadius() == 7; }, "Set Shadow Radius"},
+         [](const TDGraphic &g) { return g.compositing().shadowRadius() == 7; }, "Set Shadow Radius"},
         {"shadow colour", [&](InspectorTest &t) { t.shadow().shadowColorWell->takeColor(red); },
-         [&](const TDGraphic &g) { return g.shadowColor() == red; }, "Set Shadow Colour"},
+         [&](const TDGraphic &g) { return g.compositing().shadowColor() == red; }, "Set Shadow Colour"},
         {"shadow distance", [](InspectorTest &t) { t.shadow().shadowView->setOffset(6); },
-         [](const TDGraphic &g) { return g.shadowDistance() == 6; }, "Set Shadow Position"},
+         [](const TDGraphic &g) { return g.compositing().shadowDistance() == 6; }, "Set Shadow Position"},
     };
     for (const ControlRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -213,7 +213,7 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
 TEST_F(InspectorTest, ARefreshShowsTheFirstSelectedGraphicAndMixedValues)
 {
     a->fillStyle()->setStyle(TDFillStyle::GradientFill);
-    a->setAlphaValue(0.5f);
+    a->compositing().setAlphaValue(0.5f);
     b->strokeStyle()->setStrokeWidth(3);
     refresh();
     EXPECT_EQ(fill().fillOption->currentIndex(), -1) << "gradient and colour";
@@ -266,11 +266,11 @@ TEST_F(InspectorTest, ADragOfASliderIsOneUndoStep)
     for (int value : {90, 70, 40, 20})
         shadow().effectAlpha->setValue(value);
     Q_EMIT shadow().effectAlpha->sliderReleased();
-    EXPECT_EQ(a->alphaValue(), 0.2f);
+    EXPECT_EQ(a->compositing().alphaValue(), 0.2f);
     EXPECT_EQ(undo()->undoActionName(), "Set Alpha Value");
     undo()->undo();
-    EXPECT_EQ(a->alphaValue(), 1.0f);
-    EXPECT_EQ(b->alphaValue(), 1.0f);
+    EXPECT_EQ(a->compositing().alphaValue(), 1.0f);
+    EXPECT_EQ(b->compositing().alphaValue(), 1.0f);
     EXPECT_NE(undo()->undoActionName(), "Set Alpha Value");
 }
 
@@ -279,8 +279,8 @@ TEST_F(InspectorTest, ChangesOnlyMarkThePanesStale)
 {
     refresh();
     ASSERT_FALSE(inspector->needsUpdate());
-    a->setAlphaValue(0.3f);
-    b->setAlphaValue(0.3f);
+    a->compositing().setAlphaValue(0.3f);
+    b->compositing().setAlphaValue(0.3f);
     EXPECT_TRUE(inspector->needsUpdate());
     EXPECT_NE(shadow().effectAlphaField->text(), QLocale().toString(0.3, 'f', 2)) << "not yet";
     QCoreApplication::processEvents();
@@ -312,8 +312,8 @@ TEST_F(InspectorTest, PanesFollowTheActiveWindowAndLetGoOfAClosedOne)
     EXPECT_FALSE(inspector->transformRotate(QStringLiteral("45")));
     inspector->effectAlpha(0.4f);
     inspector->transformGraphics(AffineTransform::makeTranslation(5, 5));
-    EXPECT_EQ(inspector->styleGraphic()->alphaValue(), 0.4f);
-    EXPECT_EQ(a->alphaValue(), 1.0f);
+    EXPECT_EQ(inspector->styleGraphic()->compositing().alphaValue(), 0.4f);
+    EXPECT_EQ(a->compositing().alphaValue(), 1.0f);
 
     controller->windowDidBecomeActive(window);
     EXPECT_EQ(inspector->inspectingDocument(), document);
@@ -496,11 +496,11 @@ TEST_F(InspectorTest, RefusedAndClampedStyleInput)
     refresh();
     // Opacity, widths and arrow sizes are held to what they can be.
     type(shadow().effectAlphaField, QStringLiteral("1.5"));
-    EXPECT_EQ(a->alphaValue(), 1.0f);
+    EXPECT_EQ(a->compositing().alphaValue(), 1.0f);
     type(shadow().effectAlphaField, QStringLiteral("-2"));
-    EXPECT_EQ(a->alphaValue(), 0.0f);
+    EXPECT_EQ(a->compositing().alphaValue(), 0.0f);
     type(shadow().effectAlphaField, QStringLiteral("opaque"));
-    EXPECT_EQ(a->alphaValue(), 0.0f);
+    EXPECT_EQ(a->compositing().alphaValue(), 0.0f);
     EXPECT_EQ(shadow().effectAlphaField->text(), QLocale().toString(0.0, 'f', 2));
     type(stroke().strokeWidthField, QStringLiteral("-3"));
     EXPECT_EQ(a->strokeStyle()->strokeWidth(), 0);

@@ -76,9 +76,9 @@ protected:
         else
             shape->strokeStyle()->setStrokeWidth(uniform(0.5f, 8));
         if (below(6) == 0)
-            shape->setHasShadow(true);
+            shape->compositing().setHasShadow(true);
         if (below(8) == 0)
-            shape->setAlphaValue(0.5f);
+            shape->compositing().setAlphaValue(0.5f);
         return shape;
     }
 
@@ -220,7 +220,7 @@ protected:
         case 5:
             name = "shadow";
             if (graphic)
-                graphic->setHasShadow(!graphic->hasShadow());
+                graphic->compositing().setHasShadow(!graphic->compositing().hasShadow());
             break;
         case 6:
             name = "restack";
@@ -332,7 +332,7 @@ TEST_F(SpatialIndexTest, RedrawsAfterEditsOfHowGraphicsLookPaintWhatAScanPaints)
             break;
         case 2:
             name = "opacity";
-            graphic->setAlphaValue(below(2) ? 1.0f : uniform(0.1f, 0.9f));
+            graphic->compositing().setAlphaValue(below(2) ? 1.0f : uniform(0.1f, 0.9f));
             break;
         case 3:
             name = "dash";
@@ -348,7 +348,7 @@ TEST_F(SpatialIndexTest, RedrawsAfterEditsOfHowGraphicsLookPaintWhatAScanPaints)
             break;
         case 6:
             name = "blend mode";
-            graphic->setBlendMode(below(2) ? 0 : 1);
+            graphic->compositing().setBlendMode(below(2) ? 0 : 1);
             break;
         case 7:
             name = "caps, joins and winding";

@@ -8,6 +8,7 @@
 #include "model/TDBezierGraphic.h"
 #include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGraphicTextEditing.h"
 #include "model/TDStrokeStyle.h"
 #include "model/TDTextLayout.h"
 #include "model/TDUndoManager.h"
@@ -55,7 +56,7 @@ TEST_F(CanvasTest, TextToolClickOpensAGrowingBoxThatFitsItsTextWhenEditingEnds)
     click(at(Point(400, 400)));
     EXPECT_FALSE(view->textEditor());
     EXPECT_FALSE(text->editingText());
-    const Size needed = text->requiredSize(1e6f);
+    const Size needed = TDGraphicTextEditing(*text).requiredSize(1e6f);
     EXPECT_NEAR(text->bounds().width(), needed.width, 0.5);
     EXPECT_NEAR(text->bounds().height(), needed.height, 0.5);
     EXPECT_NEAR(needed.height, 17, 0.5); // one 12-point line and 3 points

@@ -340,10 +340,10 @@ void PackageFixture::addMany(TDDocument &doc, int count, bool distinct)
         shape->strokeStyle()->setStyle(TDStrokeLine);
         shape->strokeStyle()->setStrokeWidth(1 + float(i) / 1024);
         shape->fillStyle()->setColor(Color::calibratedRGB(float(i) / float(count), 0.5f, 0.25f));
-        shape->setHasShadow(true);
-        shape->setShadowRadius(2 + float(i) / 1024);
-        shape->setShadowDistance(3 + float(i) / 2048);
-        shape->setAlphaValue(0.5f + float(i) / float(4 * count));
+        shape->compositing().setHasShadow(true);
+        shape->compositing().setShadowRadius(2 + float(i) / 1024);
+        shape->compositing().setShadowDistance(3 + float(i) / 2048);
+        shape->compositing().setAlphaValue(0.5f + float(i) / float(4 * count));
     }
 }
 

@@ -116,19 +116,19 @@ TEST(ExportFidelity, EveryBlendOpacityShadowAndEffectExportsAsTheCanvasDrawsIt)
         Page page;
         page.document.addGraphic(rectangle(Rect(20, 20, 100, 60), Color::calibratedRGB(0, 0, 1)));
         auto upper = rectangle(Rect(70, 50, 100, 60), Color::calibratedRGB(0.2f, 0.4f, 1));
-        upper->setBlendMode(row.blend);
-        upper->setAlphaValue(row.alpha);
+        upper->compositing().setBlendMode(row.blend);
+        upper->compositing().setAlphaValue(row.alpha);
         if (row.shadow) {
-            upper->setHasShadow(true);
-            upper->setShadowColor(Color::calibratedRGB(1, 0, 0, 1));
-            upper->setShadowRadius(0);
-            upper->setShadowDistance(15);
-            upper->setShadowAngle(float(M_PI / 4));
+            upper->compositing().setHasShadow(true);
+            upper->compositing().setShadowColor(Color::calibratedRGB(1, 0, 0, 1));
+            upper->compositing().setShadowRadius(0);
+            upper->compositing().setShadowDistance(15);
+            upper->compositing().setShadowAngle(float(M_PI / 4));
         }
         if (row.blur) {
-            upper->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"))});
-            upper->setUsesFilters(true);
-            upper->calculateFilterExtent();
+            upper->effects().setFilterArray({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"))});
+            upper->effects().setUsesFilters(true);
+            upper->effects().calculateFilterExtent();
         }
         page.document.addGraphic(upper);
         const Page::Views views = page.allWays();

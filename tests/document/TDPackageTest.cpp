@@ -57,9 +57,9 @@ TEST_F(PackageFixture, EveryKindOfGraphicAndTheSettingsRoundTrip)
     gradient->fillStyle()->setGradient(TDGradient::withColors(Color::black(), Color::calibratedRGB(0, 1, 0)));
     gradient->strokeStyle()->setStyle(TDStrokeLine);
     gradient->strokeStyle()->setStrokeWidth(3);
-    gradient->setHasShadow(true);
-    gradient->setAlphaValue(0.5f);
-    gradient->setBlendMode(2);
+    gradient->compositing().setHasShadow(true);
+    gradient->compositing().setAlphaValue(0.5f);
+    gradient->compositing().setBlendMode(2);
     auto picture = addImageShape(document, solidPng(6, 6, Qt::blue));
     auto clipped = TDGroup::groupWithGraphics({TestShape::make(Rect(0, 0, 50, 50), Color::black()),
                                                TestShape::make(Rect(5, 5, 10, 10), Color::white())});
@@ -1065,8 +1065,8 @@ TEST_F(PackageFixture, RectanglesOvalsPathsAndEffectsRoundTrip)
     auto curve = TDBezierGraphic::graphicWithBezierPath(path);
     const auto blur = TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"));
     ASSERT_TRUE(blur);
-    rectangle->setFilterArray({blur});
-    rectangle->setUsesFilters(true);
+    rectangle->effects().setFilterArray({blur});
+    rectangle->effects().setUsesFilters(true);
     for (const TDGraphicPtr &graphic : TDGraphicArray{rectangle, arc, curve})
         document.addGraphic(graphic);
     document.addGraphic(
@@ -1083,7 +1083,7 @@ TEST_F(PackageFixture, RectanglesOvalsPathsAndEffectsRoundTrip)
     const auto openedCurve = std::dynamic_pointer_cast<TDBezierGraphic>(children[2]);
     ASSERT_TRUE(openedRectangle && openedArc && openedCurve);
     EXPECT_EQ(openedRectangle->roundness(), 0.2f);
-    EXPECT_EQ(openedRectangle->filterArray().size(), 1u);
+    EXPECT_EQ(openedRectangle->effects().filterArray().size(), 1u);
     EXPECT_EQ(openedArc->angleA(), 30);
     EXPECT_EQ(openedArc->angleB(), 200);
     EXPECT_TRUE(openedArc->joined());
@@ -1229,8 +1229,8 @@ void addPlainShapes(TDDocument &document, int count, int kinds)
         graphic->strokeStyle()->setStyle(TDStrokeLine);
         graphic->strokeStyle()->setColor(Color::calibratedRGB(0, 0, float(kind) / float(kinds)));
         graphic->strokeStyle()->setStrokeWidth(float(1 + kind % 3));
-        graphic->setHasShadow(i % 7 == 0);
-        graphic->setAlphaValue(i % 5 == 0 ? 0.5f : 1.0f);
+        graphic->compositing().setHasShadow(i % 7 == 0);
+        graphic->compositing().setAlphaValue(i % 5 == 0 ? 0.5f : 1.0f);
         graphic->setName(QStringLiteral("Shape %1").arg(i));
         if (i % 10 == 0)
             grouped.push_back(graphic);

@@ -120,7 +120,7 @@ TEST(TDPdfImporter, LineStateFollowsOperatorsAndGraphicsStates)
     EXPECT_EQ(second.strokeStyle()->joinStyle(), 2);
     EXPECT_FLOAT_EQ(second.strokeStyle()->color().alpha(), 0.5f);
     EXPECT_FLOAT_EQ(second.fillStyle()->color().alpha(), 0.25f);
-    EXPECT_EQ(second.blendMode(), 1);
+    EXPECT_EQ(second.compositing().blendMode(), 1);
 }
 
 TEST(TDPdfImporter, BlendModeNamesFollowTheDrawingsNumbering)
@@ -138,7 +138,7 @@ TEST(TDPdfImporter, BlendModeNamesFollowTheDrawingsNumbering)
         };
         const TDGraphicArray graphics = importContent("/GS0 gs 0 0 10 10 re f", resources);
         ASSERT_EQ(graphics.size(), 1u) << c.name;
-        EXPECT_EQ(graphics[0]->blendMode(), c.mode) << c.name;
+        EXPECT_EQ(graphics[0]->compositing().blendMode(), c.mode) << c.name;
     }
     // An unknown name leaves the mode alone; in a list the first known wins.
     const auto resources = [](QPDF &pdf, QPDFObjectHandle r) {
@@ -147,8 +147,8 @@ TEST(TDPdfImporter, BlendModeNamesFollowTheDrawingsNumbering)
     };
     const TDGraphicArray graphics = importContent("/Odd gs 0 0 10 10 re f /List gs 0 0 10 10 re f", resources);
     ASSERT_EQ(graphics.size(), 2u);
-    EXPECT_EQ(graphics[0]->blendMode(), 0);
-    EXPECT_EQ(graphics[1]->blendMode(), 4);
+    EXPECT_EQ(graphics[0]->compositing().blendMode(), 0);
+    EXPECT_EQ(graphics[1]->compositing().blendMode(), 4);
 }
 
 TEST(TDPdfImporter, OperatorsWithWrongOperandsAreSkipped)

@@ -345,7 +345,7 @@ TEST(TDPdfForms, FormBecomesAGroupInItsOwnSpaceWithTheAlphaOfItsPlace)
     ASSERT_EQ(graphics.size(), 1u);
     const auto group = std::dynamic_pointer_cast<TDGroup>(graphics[0]);
     ASSERT_TRUE(group);
-    EXPECT_FLOAT_EQ(group->alphaValue(), 0.5f);
+    EXPECT_FLOAT_EQ(group->compositing().alphaValue(), 0.5f);
     ASSERT_EQ(group->graphics().size(), 1u);
     const TDGraphic &child = *group->graphics()[0];
     EXPECT_FLOAT_EQ(child.fillStyle()->color().alpha(), 1);

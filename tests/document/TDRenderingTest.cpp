@@ -313,14 +313,14 @@ TEST_F(PageFixture, ConvertingToABitmapKeepsThePictureWhereItWas)
 {
     auto shape = TestShape::make(Rect(40.5f, 10.25f, 10, 6), Color::calibratedRGB(1, 0, 0));
     document.addGraphic(shape);
-    shape->setAlphaValue(0.5f);
+    shape->compositing().setAlphaValue(0.5f);
     const TDGraphicPtr result = shape->convertToBitmap();
     const auto bitmap = std::dynamic_pointer_cast<TDRectangle>(result);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(document.layers().front()->graphics().back(), bitmap) << "in the shape's place";
     EXPECT_EQ(bitmap->fillStyle()->style(), int(TDFillImage));
     EXPECT_EQ(bitmap->strokeStyle()->style(), int(TDStrokeNone));
-    EXPECT_FLOAT_EQ(bitmap->alphaValue(), 0.5f);
+    EXPECT_FLOAT_EQ(bitmap->compositing().alphaValue(), 0.5f);
     const Rect drawn = shape->drawingBounds();
     const Rect expected(std::floor(drawn.minX()), std::floor(drawn.minY()),
                         std::ceil(drawn.maxX()) - std::floor(drawn.minX()),

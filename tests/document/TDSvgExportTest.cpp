@@ -376,22 +376,22 @@ TEST_F(SvgFixture, ShadowsAndALoneBlurAreFiltersOtherEffectsAPicture)
 {
     const auto shadowed = [&] {
         auto r = svgtest::rectangle(Rect(10, 10, 20, 20), Color::red());
-        r->setHasShadow(true);
+        r->compositing().setHasShadow(true);
         return r;
     };
     add(shadowed());
     add(shadowed());
     auto blurred = add(svgtest::rectangle(Rect(50, 10, 20, 20), Color::red()));
-    blurred->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"))});
-    blurred->setUsesFilters(true);
+    blurred->effects().setFilterArray({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"))});
+    blurred->effects().setUsesFilters(true);
     auto inverted = add(svgtest::rectangle(Rect(90, 10, 20, 20), Color::red()));
-    inverted->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
-    inverted->setUsesFilters(true);
+    inverted->effects().setFilterArray({TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
+    inverted->effects().setUsesFilters(true);
     // A resolution of 0 still pictures the graphic, at two pixels per point.
     auto coarse = add(svgtest::rectangle(Rect(130, 10, 20, 20), Color::red()));
-    coarse->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
-    coarse->setUsesFilters(true);
-    coarse->setFilterResolution(0);
+    coarse->effects().setFilterArray({TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
+    coarse->effects().setUsesFilters(true);
+    coarse->effects().setFilterResolution(0);
 
     const auto shapes = layerElements();
     ASSERT_EQ(shapes.size(), 5u);

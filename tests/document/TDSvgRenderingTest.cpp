@@ -228,7 +228,7 @@ const Drawing Drawings[] = {
          auto a = rectangle(Rect(10, 10, 60, 60), Color::red());
          auto b = oval(Rect(40, 40, 60, 60), Color::blue());
          auto faded = TDGroup::groupWithGraphics({a, b});
-         faded->setAlphaValue(0.5f);
+         faded->compositing().setAlphaValue(0.5f);
          add(d, faded);
          auto inside = rectangle(Rect(120, 10, 100, 100), Color::calibratedRGB(0, 0.6f, 0));
          line(*inside, Color::black(), 8);
@@ -267,20 +267,20 @@ const Drawing Drawings[] = {
     {"Effects",
      [](TDDocument &d) {
          auto shadowed = rectangle(Rect(20, 20, 60, 40), Color::red());
-         shadowed->setHasShadow(true);
+         shadowed->compositing().setHasShadow(true);
          add(d, shadowed);
          auto blurred = oval(Rect(100, 20, 60, 60), Color::blue());
          auto blur = TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"));
          blur->filter()->setValue(QStringLiteral("inputRadius"), EffectValue(3.0));
-         blurred->setFilterArray({blur});
-         blurred->setUsesFilters(true);
+         blurred->effects().setFilterArray({blur});
+         blurred->effects().setUsesFilters(true);
          add(d, blurred);
          auto inverted = rectangle(Rect(20, 90, 80, 50), Color::calibratedRGB(0.2f, 0.8f, 0.4f));
-         inverted->setFilterArray({TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
-         inverted->setUsesFilters(true);
+         inverted->effects().setFilterArray({TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
+         inverted->effects().setUsesFilters(true);
          add(d, inverted);
          auto faded = oval(Rect(130, 90, 80, 50), Color::black());
-         faded->setAlphaValue(0.4f);
+         faded->compositing().setAlphaValue(0.4f);
          add(d, faded);
      }},
     {"BrushesAndArrows",
@@ -340,7 +340,7 @@ const Drawing Drawings[] = {
      [](TDDocument &d) {
          add(d, rectangle(Rect(10, 10, 150, 100), Color::calibratedRGB(1, 0.8f, 0)));
          auto multiplied = oval(Rect(80, 40, 140, 100), Color::calibratedRGB(0, 0.5f, 1));
-         multiplied->setBlendMode(1);
+         multiplied->compositing().setBlendMode(1);
          add(d, multiplied);
      }},
     {"Text",
@@ -585,9 +585,9 @@ TEST(SvgRenderingEffects, RasterEffectIsWrittenAtTheExportsResolution)
                                  auto g = TDBezierGraphic::graphicWithBezierPath(path);
                                  g->fillStyle()->setStyle(TDFillNone);
                                  line(*g, Color::calibratedRGB(0, 0.2f, 0.9f), 1);
-                                 g->setFilterArray(
+                                 g->effects().setFilterArray(
                                      {TDFilter::filterWithName(QStringLiteral("CIColorInvert"))});
-                                 g->setUsesFilters(true);
+                                 g->effects().setUsesFilters(true);
                                  add(d, g);
                              }};
         const Exported e = exportDrawing(document, zigzag, c.dpi);

@@ -181,8 +181,8 @@ TEST(TDArchivedDictionary, AGraphicReadInPlaceReadsAsOneReadFromItsDictionary)
         readings.push_back({rectangle->toYAML(), log.lines(), QString()});
 
         EXPECT_EQ(rectangle->name(), QStringLiteral("second")); // as a dictionary value keeps it
-        EXPECT_EQ(rectangle->alphaValue(), 1.0f);
-        EXPECT_EQ(rectangle->blendMode(), 3);
+        EXPECT_EQ(rectangle->compositing().alphaValue(), 1.0f);
+        EXPECT_EQ(rectangle->compositing().blendMode(), 3);
         EXPECT_FALSE(rectangle->visible());
         EXPECT_FLOAT_EQ(rectangle->roundness(), 0.3f);
         EXPECT_EQ(rectangle->fillStyle()->style(), TDFillColor);
@@ -544,7 +544,7 @@ TEST(TDArchivedDictionary, AValuesLimitEndsTheReadingOfGraphicsOfOneClassWhereTh
         rectangle->fillStyle()->setColor(Color::calibratedRGB(0.1f * float(i), 0.5f, 0.25f));
         rectangle->strokeStyle()->setStyle(TDStrokeLine);
         rectangle->strokeStyle()->setStrokeWidth(1.0f + float(i));
-        rectangle->setHasShadow(i % 2 == 0);
+        rectangle->compositing().setHasShadow(i % 2 == 0);
         rectangle->setName(QStringLiteral("Rect %1").arg(i));
         graphics.push_back(PropertyList(std::shared_ptr<Archivable>(rectangle)));
     }

@@ -93,15 +93,15 @@ TEST(TDGraphicDrawing, FillAndLineTogetherPaintWhatTheStylesPaintOneAfterTheOthe
              g.strokeStyle()->setDashes({3, 1.5f});
          }},
         {"hairline", [](TDGraphic &g) { g.strokeStyle()->setStrokeWidth(0); }},
-        {"translucent", [](TDGraphic &g) { g.setAlphaValue(0.4f); }},
-        {"multiply", [](TDGraphic &g) { g.setBlendMode(1); }},
+        {"translucent", [](TDGraphic &g) { g.compositing().setAlphaValue(0.4f); }},
+        {"multiply", [](TDGraphic &g) { g.compositing().setBlendMode(1); }},
         {"shadow and opacity",
          [](TDGraphic &g) {
-             g.setAlphaValue(0.7f);
-             g.setHasShadow(true);
-             g.setShadowRadius(2);
-             g.setShadowDistance(6);
-             g.setShadowColor(Color::calibratedRGB(0, 0, 0.5f, 0.6f));
+             g.compositing().setAlphaValue(0.7f);
+             g.compositing().setHasShadow(true);
+             g.compositing().setShadowRadius(2);
+             g.compositing().setShadowDistance(6);
+             g.compositing().setShadowColor(Color::calibratedRGB(0, 0, 0.5f, 0.6f));
          }},
     };
     for (const Case &c : cases) {
@@ -119,13 +119,15 @@ TEST(TDGraphicDrawing, FillAndLineTogetherPaintWhatTheStylesPaintOneAfterTheOthe
             below->drawInView(nullptr, context);
             TDGraphic &g = *shape;
             context.save();
-            context.setBlendModeNumber(g.blendMode());
-            if (g.hasShadow())
-                context.setShadow(context.shadowForGraphic(g.shadowAngle(), g.shadowDistance(), g.shadowRadius(),
-                                                           g.shadowColor(), 1));
-            if (g.alphaValue() < 1)
-                context.setAlpha(g.alphaValue());
-            const bool layered = g.hasShadow() || g.alphaValue() < 1 || g.blendMode() != 0;
+            context.setBlendModeNumber(g.compositing().blendMode());
+            if (g.compositing().hasShadow())
+                context.setShadow(context.shadowForGraphic(
+                    g.compositing().shadowAngle(), g.compositing().shadowDistance(),
+                    g.compositing().shadowRadius(), g.compositing().shadowColor(), 1));
+            if (g.compositing().alphaValue() < 1)
+                context.setAlpha(g.compositing().alphaValue());
+            const bool layered = g.compositing().hasShadow() || g.compositing().alphaValue() < 1 ||
+                                 g.compositing().blendMode() != 0;
             if (layered)
                 context.beginTransparencyLayer();
             g.fillStyle()->drawInGraphic(g, nullptr, context);
@@ -142,11 +144,11 @@ TEST(TDGraphicDrawing, FillAndLineTogetherPaintWhatTheStylesPaintOneAfterTheOthe
 TEST(TDGraphicDrawing, ShadowFallsUnderTheGraphicWhereTheBoundsSay)
 {
     auto shape = filled(Rect(20, 20, 40, 40), Color::red());
-    shape->setHasShadow(true);
-    shape->setShadowRadius(0);
-    shape->setShadowColor(Color::black());
-    shape->setShadowAngle(float(M_PI * 3 / 4)); // towards +x and +y on the canvas
-    shape->setShadowDistance(10 * std::sqrt(2.0f));
+    shape->compositing().setHasShadow(true);
+    shape->compositing().setShadowRadius(0);
+    shape->compositing().setShadowColor(Color::black());
+    shape->compositing().setShadowAngle(float(M_PI * 3 / 4)); // towards +x and +y on the canvas
+    shape->compositing().setShadowDistance(10 * std::sqrt(2.0f));
     const QImage image = draw({shape});
     EXPECT_TRUE(near(pixelAt(image, 40, 40), 255, 0, 0, 255)); // the fill above its shadow
     EXPECT_TRUE(near(pixelAt(image, 65, 65), 0, 0, 0, 255));   // shadow beyond the bottom right
@@ -164,7 +166,7 @@ TEST(TDGraphicDrawing, OpacityAppliesToFillAndStrokeAsOne)
     auto shape = filled(Rect(20, 20, 60, 60), Color::red(), true);
     shape->strokeStyle()->setColor(Color::blue());
     shape->strokeStyle()->setStrokeWidth(10);
-    shape->setAlphaValue(0.5f);
+    shape->compositing().setAlphaValue(0.5f);
     const QImage image = draw({shape});
     EXPECT_TRUE(near(pixelAt(image, 50, 50), 255, 0, 0, 128));
     // Where the line covers the fill, the line alone shows at half opacity.
@@ -188,7 +190,7 @@ TEST(TDGraphicDrawing, BlendModesMixWithWhatIsBelow)
         SCOPED_TRACE(c.mode);
         auto below = filled(Rect(0, 0, 100, 100), Color::yellow());
         auto above = filled(Rect(25, 25, 50, 50), c.top);
-        above->setBlendMode(c.mode);
+        above->compositing().setBlendMode(c.mode);
         const QImage image = draw({below, above});
         EXPECT_TRUE(near(pixelAt(image, 50, 50), c.r, c.g, c.b, 255));
         EXPECT_TRUE(near(pixelAt(image, 10, 10), 255, 255, 0, 255));
@@ -230,12 +232,14 @@ TEST(TDGraphicDrawing, LayeredGraphicsLoseNoneOfTheirStroke)
         bool identical; // pixel for pixel, not just the same footprint
     };
     const std::vector<Case> cases = {
-        {"translucent", [](TDGraphic &g) { g.setAlphaValue(0.5f); }, false},
-        {"multiply", [](TDGraphic &g) { g.setBlendMode(int(BlendMode::Multiply)); }, false},
-        {"shadow of no colour", [](TDGraphic &g) {
-             g.setHasShadow(true);
-             g.setShadowColor(Color::calibratedRGB(0, 0, 0, 0));
-         }, true},
+        {"translucent", [](TDGraphic &g) { g.compositing().setAlphaValue(0.5f); }, false},
+        {"multiply", [](TDGraphic &g) { g.compositing().setBlendMode(int(BlendMode::Multiply)); }, false},
+        {"shadow of no colour",
+         [](TDGraphic &g) {
+             g.compositing().setHasShadow(true);
+             g.compositing().setShadowColor(Color::calibratedRGB(0, 0, 0, 0));
+         },
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,13 +265,13 @@ TEST(TDGraphicDrawing, InvisibleAndOutlineDrawing)
     RecordingCanvas canvas;
     canvas.outline = true;
     auto outlined = filled(Rect(20.5f, 20.5f, 59, 59), Color::red(), true);
-    outlined->setBlendMode(2);
-    outlined->setHasShadow(true);
-    outlined->setShadowRadius(0);
-    outlined->setShadowColor(Color::red());
-    outlined->setShadowAngle(float(M_PI / 2));
-    outlined->setShadowDistance(10);
-    outlined->setAlphaValue(0.5f);
+    outlined->compositing().setBlendMode(2);
+    outlined->compositing().setHasShadow(true);
+    outlined->compositing().setShadowRadius(0);
+    outlined->compositing().setShadowColor(Color::red());
+    outlined->compositing().setShadowAngle(float(M_PI / 2));
+    outlined->compositing().setShadowDistance(10);
+    outlined->compositing().setAlphaValue(0.5f);
     const QImage image = draw({outlined}, &canvas);
     EXPECT_TRUE(near(pixelAt(image, 50, 50), 0, 0, 0, 0));
     EXPECT_TRUE(near(pixelAt(image, 20, 50), 0, 0, 0, 128));
@@ -349,18 +353,18 @@ TEST(TDGroupDrawing, OpacityAndShadowApplyToTheChildrenAsAWhole)
     auto red = filled(Rect(10, 10, 50, 50), Color::red());
     auto blue = filled(Rect(30, 30, 50, 50), Color::blue());
     auto group = TDGroup::groupWithGraphics({red, blue});
-    group->setAlphaValue(0.5f);
+    group->compositing().setAlphaValue(0.5f);
     const QImage image = draw({group});
     EXPECT_TRUE(near(pixelAt(image, 40, 40), 0, 0, 255, 128)); // overlap: blue alone
     EXPECT_TRUE(near(pixelAt(image, 20, 20), 255, 0, 0, 128));
 
     // One shadow of the whole, at (sin a, -cos a) times the distance.
-    group->setAlphaValue(1);
-    group->setHasShadow(true);
-    group->setShadowRadius(0);
-    group->setShadowColor(Color::black());
-    group->setShadowAngle(float(M_PI / 2)); // along +x
-    group->setShadowDistance(10);
+    group->compositing().setAlphaValue(1);
+    group->compositing().setHasShadow(true);
+    group->compositing().setShadowRadius(0);
+    group->compositing().setShadowColor(Color::black());
+    group->compositing().setShadowAngle(float(M_PI / 2)); // along +x
+    group->compositing().setShadowDistance(10);
     const QImage shadowed = draw({group});
     EXPECT_TRUE(near(pixelAt(shadowed, 85, 50), 0, 0, 0, 255));
     EXPECT_TRUE(near(pixelAt(shadowed, 65, 20), 0, 0, 0, 255)); // the red's part of it
@@ -384,7 +388,7 @@ TEST(TDGroupDrawing, HiddenGroupsDrawNothingAndTheFirstDrawSettlesBounds)
     auto clipper = filled(Rect(0, 0, 15, 15), Color::blue());
     auto clipping = TDGroup::groupWithGraphics({filled(Rect(0, 0, 100, 100), Color::red()), clipper});
     clipping->setClip(true);
-    clipping->setAlphaValue(0.25f);
+    clipping->compositing().setAlphaValue(0.25f);
     const QImage isolated = renderImage(
         100, 100, [&](GraphicsContext &context) { clipping->drawInViewIsolation(nullptr, context); });
     EXPECT_TRUE(near(pixelAt(isolated, 50, 50), 255, 0, 0, 255));

@@ -78,9 +78,9 @@ std::shared_ptr<TestShape> filled(const Rect &rect, const Color &color)
 
 void withEffects(TDGraphic &graphic, const TDFilterArray &filters)
 {
-    graphic.setFilterArray(filters);
-    graphic.setUsesFilters(true);
-    graphic.calculateFilterExtent();
+    graphic.effects().setFilterArray(filters);
+    graphic.effects().setUsesFilters(true);
+    graphic.effects().calculateFilterExtent();
 }
 
 QImage draw(const TDGraphicArray &graphics, int width = 100, int height = 100)
@@ -196,8 +196,8 @@ TEST(TDGraphicEffects, ALoneVectorCompositeEffectAnswersItsEffectAlone)
     for (const Case &c : cases) {
         auto graphic = filled(Rect(0, 0, 20, 10), Color::red());
         withEffects(*graphic, c.chain);
-        const ImageRef result = graphic->filterResult(red);
-        EXPECT_EQ(graphic->needsVectorComposite(), c.vectorComposite) << c.what;
+        const ImageRef result = graphic->effects().filterResult(red);
+        EXPECT_EQ(graphic->effects().needsVectorComposite(), c.vectorComposite) << c.what;
         // The shadow lies 30 to the right; the graphic's own place shows the
         // graphic only when the filter composites it.
         EXPECT_TRUE(nearRgba(at(result, 35, 5), 0, 0, 0, 1)) << c.what;
@@ -245,8 +245,8 @@ TEST(TDGraphicEffects, ChainRules)
     for (const Case &c : cases) {
         auto graphic = filled(Rect(0, 0, 20, 10), Color::red());
         withEffects(*graphic, c.chain);
-        const ImageRef result = graphic->filterResult(red);
-        EXPECT_EQ(graphic->needsVectorComposite(), c.vectorComposite) << c.what;
+        const ImageRef result = graphic->effects().filterResult(red);
+        EXPECT_EQ(graphic->effects().needsVectorComposite(), c.vectorComposite) << c.what;
         const Rgba p = at(result, 5, 5);
         EXPECT_TRUE(nearRgba(p, c.inside.r, c.inside.g, c.inside.b, c.inside.a))
             << c.what << ": (" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
@@ -255,7 +255,7 @@ TEST(TDGraphicEffects, ChainRules)
     // A translucent generator lets the chain so far show through.
     auto graphic = filled(Rect(0, 0, 20, 10), Color::red());
     withEffects(*graphic, {effect("CIConstantColorGenerator", {{"inputColor", EffectColor(0, 0, 1, 0.5)}})});
-    const ImageRef result = graphic->filterResult(red);
+    const ImageRef result = graphic->effects().filterResult(red);
     EXPECT_TRUE(result->extent().isInfinite());
     EXPECT_TRUE(nearRgba(at(result, 5, 5), 0.5f, 0, 0.5f, 1));
     EXPECT_TRUE(nearRgba(at(result, 50, 5), 0, 0, 0.5f, 0.5f));
@@ -268,7 +268,7 @@ TEST(TDGraphicEffects, FiltersHoldNoImagesAfterDrawing)
     withEffects(*graphic, {effect("CIGaussianBlur", {{"inputRadius", 2.0}}), effect("CIMultiplyBlendMode"),
                            dropShadow(5, 5)});
     draw({graphic});
-    for (const auto &filter : graphic->filterArray())
+    for (const auto &filter : graphic->effects().filterArray())
         for (const char *key : {"inputImage", "inputBackgroundImage", "inputTargetImage"})
             EXPECT_FALSE(filter->filter()->image(QString::fromLatin1(key)))
                 << filter->filterName().toStdString();
@@ -281,7 +281,7 @@ TEST(TDGraphicEffects, BlurDrawnOnAGraphicAndItsDrawingBounds)
     auto plain = filled(Rect(30, 30, 40, 40), Color::red());
     auto blurred = filled(Rect(30, 30, 40, 40), Color::red());
     withEffects(*blurred, {effect("CIGaussianBlur", {{"inputRadius", 3.0}})});
-    EXPECT_TRUE(blurred->useFiltersDrawing());
+    EXPECT_TRUE(blurred->effects().useFiltersDrawing());
     // The blur reaches beyond the shape, and the drawing bounds say so.
     const Rect bounds = blurred->drawingBounds();
     EXPECT_LT(bounds.minX(), 25);
@@ -298,7 +298,7 @@ TEST(TDGraphicEffects, BlurDrawnOnAGraphicAndItsDrawingBounds)
     EXPECT_TRUE(near(pixelAt(withBlur, 10, 50), 0, 0, 0, 0));
 
     // Switched off, the graphic draws as without effects.
-    blurred->setUsesFilters(false);
+    blurred->effects().setUsesFilters(false);
     EXPECT_EQ(draw({blurred}), without);
 }
 
@@ -307,9 +307,9 @@ TEST(TDGraphicEffects, EffectsLookTheSameAtAHigherResolution)
     auto shape = filled(Rect(30, 30, 40, 40), Color::red());
     withEffects(*shape, {effect("CIGaussianBlur", {{"inputRadius", 3.0}})});
     const QImage atOne = draw({shape});
-    shape->setFilterResolution(2);
-    EXPECT_EQ(shape->filterArray().front()->filter()->number(QStringLiteral("inputRadius")), 6.0);
-    EXPECT_EQ(shape->filterArray().front()->scale(), 2.0f);
+    shape->effects().setFilterResolution(2);
+    EXPECT_EQ(shape->effects().filterArray().front()->filter()->number(QStringLiteral("inputRadius")), 6.0);
+    EXPECT_EQ(shape->effects().filterArray().front()->scale(), 2.0f);
     const QImage atTwo = draw({shape});
     for (int x : {24, 27, 30, 33, 50}) {
         const Pixel a = pixelAt(atOne, x, 50), b = pixelAt(atTwo, x, 50);
@@ -326,7 +326,7 @@ TEST(TDGraphicEffects, LoneVectorCompositeEffectPaintsTheGraphicSharplyOverIt)
         {effect("QVDropShadow",
                 {{"offsetX", 20.0}, {"offsetY", 20.0}, {"blur", 4.0}, {"color", EffectColor(0, 0, 1, 1)}})});
     const QImage image = draw({shape});
-    EXPECT_TRUE(shape->needsVectorComposite());
+    EXPECT_TRUE(shape->effects().needsVectorComposite());
     // The graphic's edge is sharp: the vector fill is painted over the
     // effect, not the buffer's copy of it.
     EXPECT_TRUE(near(pixelAt(image, 20, 30), 255, 0, 0, 255, 1));
@@ -346,7 +346,7 @@ TEST(TDGraphicEffects, EffectsOnAGroupApplyToItsChildrenAsAWhole)
     EXPECT_LT(group->drawingBounds().maxX(), 80);
     EXPECT_GT(group->drawingBounds().maxX(), 74);
     const QImage image = draw({group});
-    EXPECT_TRUE(group->needsVectorComposite());
+    EXPECT_TRUE(group->effects().needsVectorComposite());
     EXPECT_TRUE(near(pixelAt(image, 15, 15), 255, 0, 0, 255));
     EXPECT_TRUE(near(pixelAt(image, 40, 40), 0, 255, 0, 255));
     // Both children's shadow, as one.
@@ -355,9 +355,9 @@ TEST(TDGraphicEffects, EffectsOnAGroupApplyToItsChildrenAsAWhole)
     EXPECT_TRUE(near(pixelAt(image, 5, 5), 0, 0, 0, 0));
 
     // With a second effect the children are painted once, through it.
-    group->setFilterArray({dropShadow(30, 30), effect("CIColorInvert")});
+    group->effects().setFilterArray({dropShadow(30, 30), effect("CIColorInvert")});
     const QImage inverted = draw({group});
-    EXPECT_FALSE(group->needsVectorComposite());
+    EXPECT_FALSE(group->effects().needsVectorComposite());
     EXPECT_TRUE(near(pixelAt(inverted, 15, 15), 0, 255, 255, 255));
     EXPECT_TRUE(near(pixelAt(inverted, 70, 70), 255, 255, 255, 255));
 
@@ -376,11 +376,11 @@ TEST(TDGraphicEffects, ChildrensShadowsKeepTheirPlaceInsideAGroupsEffects)
     // A child's shadow falls 10 points to the right, unblurred, at any
     // filter resolution and zoom of its group.
     auto child = filled(Rect(20, 20, 20, 20), Color::red());
-    child->setHasShadow(true);
-    child->setShadowAngle(float(std::numbers::pi / 2));
-    child->setShadowDistance(10);
-    child->setShadowRadius(0);
-    child->setShadowColor(Color::black());
+    child->compositing().setHasShadow(true);
+    child->compositing().setShadowAngle(float(std::numbers::pi / 2));
+    child->compositing().setShadowDistance(10);
+    child->compositing().setShadowRadius(0);
+    child->compositing().setShadowColor(Color::black());
     auto group = TDGroup::groupWithGraphics({child});
     // Colour controls at their defaults change nothing.
     withEffects(*group, {effect("CIColorControls")});
@@ -388,7 +388,7 @@ TEST(TDGraphicEffects, ChildrensShadowsKeepTheirPlaceInsideAGroupsEffects)
         float zoom() const override { return 2; }
     } zoomed;
     for (int resolution : {1, 2, 4}) {
-        group->setFilterResolution(resolution);
+        group->effects().setFilterResolution(resolution);
         for (TDDrawProtocol *view : std::initializer_list<TDDrawProtocol *>{nullptr, &zoomed}) {
             const float z = view ? 2 : 1;
             const QImage image = renderImage(int(60 * z), int(60 * z), [&](GraphicsContext &context) {
@@ -447,7 +447,7 @@ TEST(TDGraphicEffects, EffectsStayOnThePaper)
     auto shape = scene.add(filled(Rect(590, 20, 20, 20), Color::red()));
     withEffects(*shape, {effect("CIGaussianBlur", {{"inputRadius", 4.0}})});
     EXPECT_LE(shape->drawingBounds().maxX(), 612.5f);
-    EXPECT_LE(shape->filterExtent().maxX(), 612.0f);
+    EXPECT_LE(shape->effects().filterExtent().maxX(), 612.0f);
     const QImage image = renderImage(40, 60, [&](GraphicsContext &context) {
         context.concatCTM(AffineTransform::makeTranslation(-580, 0));
         shape->drawInView(nullptr, context);
@@ -468,12 +468,12 @@ TEST(TDGraphicEffects, ImageFillsRunEffectsOnTheirOwnPixelsAndNeverShowAStaleIma
     shape->fillStyle()->setImageData(styletest::twoToneImage(8, 8, Qt::red, Qt::blue), QStringLiteral("png"));
     shape->fillStyle()->setStyle(TDFillImage);
     withEffects(*shape, {effect("CIColorInvert")});
-    EXPECT_TRUE(shape->canOptimiseImageFilters());
+    EXPECT_TRUE(shape->effects().canOptimiseImageFilters());
 
     QImage image = draw({shape});
     EXPECT_TRUE(near(pixelAt(image, 30, 15), 0, 255, 255, 255)); // red top, inverted
     EXPECT_TRUE(near(pixelAt(image, 30, 45), 255, 255, 0, 255)); // blue bottom, inverted
-    EXPECT_TRUE(shape->filterExtent().isEmpty());
+    EXPECT_TRUE(shape->effects().filterExtent().isEmpty());
 
     // Another image: its own pixels, not the cached ones.
     shape->fillStyle()->setImageData(styletest::twoToneImage(8, 8, Qt::green, Qt::green),
@@ -494,11 +494,11 @@ TEST(TDGraphicEffects, ImageFillsRunEffectsOnTheirOwnPixelsAndNeverShowAStaleIma
 
     // Effects that depend on pixel geometry, or a stroke, take the vector
     // road.
-    shape->setFilterArray({effect("CIGaussianBlur")});
-    EXPECT_FALSE(shape->canOptimiseImageFilters());
-    shape->setFilterArray({effect("CIColorInvert")});
+    shape->effects().setFilterArray({effect("CIGaussianBlur")});
+    EXPECT_FALSE(shape->effects().canOptimiseImageFilters());
+    shape->effects().setFilterArray({effect("CIColorInvert")});
     shape->strokeStyle()->setStyle(TDStrokeLine);
-    EXPECT_FALSE(shape->canOptimiseImageFilters());
+    EXPECT_FALSE(shape->effects().canOptimiseImageFilters());
 }
 
 // --- Extents and repainting (mended faults) ----------------------------------------------------
@@ -510,20 +510,20 @@ TEST(TDGraphicEffects, ExtentFollowsBoundsAndResolutionNotThePreviousDraw)
     auto shape = scene.add(filled(Rect(10, 10, 20, 20), Color::red()));
     withEffects(*shape, {dropShadow(40, 0)});
     // The shadow alone lies 40 to the right; the graphic is drawn over it.
-    EXPECT_EQ(shape->filterExtent(), Rect(50, 10, 20, 20));
+    EXPECT_EQ(shape->effects().filterExtent(), Rect(50, 10, 20, 20));
     EXPECT_EQ(shape->drawingBounds(), Rect(10, 10, 60, 20));
     draw({shape});
 
     // A higher resolution: the same area, although the last draw's buffer
     // was smaller in pixels.
-    shape->setFilterResolution(4);
-    EXPECT_EQ(shape->filterExtent(), Rect(50, 10, 20, 20));
+    shape->effects().setFilterResolution(4);
+    EXPECT_EQ(shape->effects().filterExtent(), Rect(50, 10, 20, 20));
 
     // Moved without drawing: the extent goes with it, and the area the
     // shadow now covers is repainted.
     scene.document.invalidatedRects.clear();
     shape->setTransformation(TDGraphic::transformForBounds(Rect(100, 200, 20, 20)));
-    EXPECT_EQ(shape->filterExtent(), Rect(140, 200, 20, 20));
+    EXPECT_EQ(shape->effects().filterExtent(), Rect(140, 200, 20, 20));
     Rect repainted;
     for (const Rect &r : scene.document.invalidatedRects)
         repainted = repainted.united(r);
@@ -551,7 +551,7 @@ TEST(TDGraphicEffects, TheBufferCoversWhatCanBeSeenAndTheChainsReach)
     // around the visible area, by the blur's reach.
     auto huge = watched(Rect(-100000, -100000, 200000, 200000), Color::red());
     auto group = TDGroup::groupWithGraphics({huge});
-    group->setFilterResolution(8);
+    group->effects().setFilterResolution(8);
     withEffects(*group, {effect("CIGaussianBlur", {{"inputRadius", 8.0}})});
     const QImage image = draw({group});
     EXPECT_TRUE(near(pixelAt(image, 50, 50), 255, 0, 0, 255));
@@ -566,7 +566,7 @@ TEST(TDGraphicEffects, TheBufferCoversWhatCanBeSeenAndTheChainsReach)
     // A drop shadow reaches as far as it is moved.
     ASSERT_TRUE(lumenfold());
     huge->clipBoxes.clear();
-    group->setFilterArray({dropShadow(-400, 0)});
+    group->effects().setFilterArray({dropShadow(-400, 0)});
     draw({group});
     ASSERT_FALSE(huge->clipBoxes.empty());
     Rect asked;
@@ -580,7 +580,7 @@ TEST(TDGraphicEffects, AnAreaLargerThanTheBufferLimitIsDrawnAtALowerResolution)
 {
     // 640 × 640 points at resolution 4 would be 6.5 million buffer pixels.
     auto shape = filled(Rect(0, 0, 640, 640), Color::red());
-    shape->setFilterResolution(4);
+    shape->effects().setFilterResolution(4);
     withEffects(*shape, {effect("CIColorInvert")});
     const QImage image = draw({shape}, 640, 640);
     for (int x : {1, 320, 638})
@@ -593,13 +593,13 @@ TEST(TDGraphicEffects, SettingTheListCopiesRescalesAndUndoes)
 {
     Scene scene;
     auto shape = scene.add(filled(Rect(0, 0, 10, 10), Color::red()));
-    shape->setFilterResolution(2);
+    shape->effects().setFilterResolution(2);
     TDUndoManager &undo = scene.document.undo();
     undo.removeAllActions();
     const auto blur = effect("CIGaussianBlur", {{"inputRadius", 5.0}});
-    shape->setFilterArrayUndoable({blur});
-    ASSERT_EQ(shape->filterArray().size(), 1u);
-    const auto stored = shape->filterArray().front();
+    shape->effects().setFilterArrayUndoable({blur});
+    ASSERT_EQ(shape->effects().filterArray().size(), 1u);
+    const auto stored = shape->effects().filterArray().front();
     EXPECT_NE(stored, blur);
     EXPECT_EQ(stored->scale(), 2.0f);
     EXPECT_EQ(stored->filter()->number(QStringLiteral("inputRadius")), 10.0);
@@ -607,23 +607,23 @@ TEST(TDGraphicEffects, SettingTheListCopiesRescalesAndUndoes)
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Set filter data"));
 
     undo.undo();
-    EXPECT_TRUE(shape->filterArray().empty());
+    EXPECT_TRUE(shape->effects().filterArray().empty());
     undo.redo();
-    ASSERT_EQ(shape->filterArray().size(), 1u);
-    EXPECT_EQ(shape->filterArray().front()->filter()->number(QStringLiteral("inputRadius")), 10.0);
+    ASSERT_EQ(shape->effects().filterArray().size(), 1u);
+    EXPECT_EQ(shape->effects().filterArray().front()->filter()->number(QStringLiteral("inputRadius")), 10.0);
 
     // Both lists empty: nothing happens.
     auto other = scene.add(filled(Rect(0, 0, 10, 10), Color::red()));
-    other->setFilterArrayUndoable({});
+    other->effects().setFilterArrayUndoable({});
     EXPECT_FALSE(undo.canUndo());
 
     // The archived form of a list, as an undo registration may hold it.
     PropertyList::Array list{PropertyList(effect("CIColorInvert"))};
-    other->setFilterArrayUndoableDecode(archive(PropertyList(list)));
-    ASSERT_EQ(other->filterArray().size(), 1u);
-    EXPECT_EQ(other->filterArray().front()->filterName(), QStringLiteral("CIColorInvert"));
-    other->setFilterArrayUndoableDecode(QByteArray("not an archive"));
-    EXPECT_EQ(other->filterArray().size(), 1u);
+    other->effects().setFilterArrayUndoableDecode(archive(PropertyList(list)));
+    ASSERT_EQ(other->effects().filterArray().size(), 1u);
+    EXPECT_EQ(other->effects().filterArray().front()->filterName(), QStringLiteral("CIColorInvert"));
+    other->effects().setFilterArrayUndoableDecode(QByteArray("not an archive"));
+    EXPECT_EQ(other->effects().filterArray().size(), 1u);
 }
 
 TEST(TDGraphicEffects, ContainsImageAndPositionalEffects)
@@ -632,33 +632,33 @@ TEST(TDGraphicEffects, ContainsImageAndPositionalEffects)
     EXPECT_FALSE(shape->containsImage());
     withEffects(*shape, {effect("CIGaussianBlur")});
     EXPECT_FALSE(shape->containsImage()); // a lone blur stays vector-like
-    shape->setFilterArray({effect("CIGaussianBlur"), effect("CIColorInvert")});
+    shape->effects().setFilterArray({effect("CIGaussianBlur"), effect("CIColorInvert")});
     EXPECT_TRUE(shape->containsImage());
-    shape->setFilterArray({effect("CIColorInvert")});
+    shape->effects().setFilterArray({effect("CIColorInvert")});
     EXPECT_TRUE(shape->containsImage());
-    shape->setFilterArray({effect("CIGaussianBlur")});
-    shape->setHasShadow(true);
+    shape->effects().setFilterArray({effect("CIGaussianBlur")});
+    shape->compositing().setHasShadow(true);
     EXPECT_TRUE(shape->containsImage());
 
     // Positional effects: from the filters' inputs, or from the effects
     // pane when there is one.
-    shape->setFilterArray({effect("CIZoomBlur")});
-    EXPECT_TRUE(shape->boundsAffectsDrawing());
-    shape->filterArray().front()->setEnabled(false);
-    EXPECT_FALSE(shape->boundsAffectsDrawing());
+    shape->effects().setFilterArray({effect("CIZoomBlur")});
+    EXPECT_TRUE(shape->effects().boundsAffectsDrawing());
+    shape->effects().filterArray().front()->setEnabled(false);
+    EXPECT_FALSE(shape->effects().boundsAffectsDrawing());
     struct Pane : TDEffectsControllerInterface {
         QStringList positionalFilters() const override { return {QStringLiteral("CIColorInvert")}; }
     } pane;
     RecordingDocument document;
     document.panels.effectsController = &pane;
     shape->setDocument(&document);
-    shape->setFilterArray({effect("CIZoomBlur"), effect("CIColorInvert")});
-    EXPECT_TRUE(shape->boundsAffectsDrawing());
-    shape->filterArray().back()->setEnabled(false);
-    EXPECT_FALSE(shape->boundsAffectsDrawing());
+    shape->effects().setFilterArray({effect("CIZoomBlur"), effect("CIColorInvert")});
+    EXPECT_TRUE(shape->effects().boundsAffectsDrawing());
+    shape->effects().filterArray().back()->setEnabled(false);
+    EXPECT_FALSE(shape->effects().boundsAffectsDrawing());
     shape->setDocument(nullptr);
-    shape->setUsesFilters(false);
-    EXPECT_FALSE(shape->boundsAffectsDrawing());
+    shape->effects().setUsesFilters(false);
+    EXPECT_FALSE(shape->effects().boundsAffectsDrawing());
 }
 
 TEST(TDGraphicEffects, ArchivedGraphicKeepsItsEffectsAndAnUnknownOne)
@@ -691,7 +691,7 @@ TEST(TDGraphicEffects, ArchivedGraphicKeepsItsEffectsAndAnUnknownOne)
         EXPECT_TRUE(EncodedDictionary::filtersLost());
 
         auto shape = filled(Rect(10, 10, 20, 20), Color::red());
-        shape->setFilterResolution(2);
+        shape->effects().setFilterResolution(2);
         withEffects(*shape, {foreign, effect("CIColorInvert"), disabled(effect("CIGaussianBlur"))});
         // Skipped when drawing, like a disabled effect.
         EXPECT_TRUE(near(pixelAt(draw({shape}), 20, 20), 0, 255, 255, 255));
@@ -704,14 +704,14 @@ TEST(TDGraphicEffects, ArchivedGraphicKeepsItsEffectsAndAnUnknownOne)
         EXPECT_TRUE(EncodedDictionary::filtersLost()) << "the new load lost it again";
         EXPECT_EQ(stranger->toYAML(), shape->toYAML());
     }
-    ASSERT_EQ(stranger->filterArray().size(), 3u);
-    EXPECT_EQ(stranger->filterArray()[0]->filterName(), QStringLiteral("XYSwirl"));
-    EXPECT_FALSE(stranger->filterArray()[0]->filter());
-    EXPECT_EQ(stranger->filterArray()[1]->filterName(), QStringLiteral("CIColorInvert"));
-    EXPECT_FALSE(stranger->filterArray()[2]->enabled());
-    EXPECT_TRUE(stranger->usesFilters());
-    EXPECT_EQ(stranger->filterResolution(), 2);
-    EXPECT_TRUE(stranger->useFiltersDrawing());
+    ASSERT_EQ(stranger->effects().filterArray().size(), 3u);
+    EXPECT_EQ(stranger->effects().filterArray()[0]->filterName(), QStringLiteral("XYSwirl"));
+    EXPECT_FALSE(stranger->effects().filterArray()[0]->filter());
+    EXPECT_EQ(stranger->effects().filterArray()[1]->filterName(), QStringLiteral("CIColorInvert"));
+    EXPECT_FALSE(stranger->effects().filterArray()[2]->enabled());
+    EXPECT_TRUE(stranger->effects().usesFilters());
+    EXPECT_EQ(stranger->effects().filterResolution(), 2);
+    EXPECT_TRUE(stranger->effects().useFiltersDrawing());
     EXPECT_TRUE(near(pixelAt(draw({stranger}), 20, 20), 0, 255, 255, 255));
 
     EncodedDictionary::setFiltersLost(false);

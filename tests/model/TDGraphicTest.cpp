@@ -3,6 +3,7 @@
 
 #include "model/TDFillStyle.h"
 #include "model/TDFilter.h"
+#include "model/TDGraphicTextEditing.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
 #include "model/TDLinkBackGraphic.h"
@@ -118,17 +119,17 @@ TEST(TDGraphic, FloatSettersIgnoreStepsBelowTheirThreshold)
 {
     Scene scene;
     auto shape = scene.add(Rect(10, 10, 20, 20));
-    shape->setShadowDistance(5.002f);
-    EXPECT_EQ(shape->shadowDistance(), 5.0f);
+    shape->compositing().setShadowDistance(5.002f);
+    EXPECT_EQ(shape->compositing().shadowDistance(), 5.0f);
     EXPECT_FALSE(scene.document.undo().canUndo());
-    shape->setShadowDistance(5.004f);
-    EXPECT_EQ(shape->shadowDistance(), 5.004f);
+    shape->compositing().setShadowDistance(5.004f);
+    EXPECT_EQ(shape->compositing().shadowDistance(), 5.004f);
     EXPECT_TRUE(scene.document.undo().canUndo());
     // Values that are not numbers never get in.
-    shape->setShadowRadius(NAN);
-    shape->setAlphaValue(NAN);
-    EXPECT_EQ(shape->shadowRadius(), 3.0f);
-    EXPECT_EQ(shape->alphaValue(), 1.0f);
+    shape->compositing().setShadowRadius(NAN);
+    shape->compositing().setAlphaValue(NAN);
+    EXPECT_EQ(shape->compositing().shadowRadius(), 3.0f);
+    EXPECT_EQ(shape->compositing().alphaValue(), 1.0f);
 }
 
 TEST(TDGraphic, NestedBracketsRepaintAndPostOnce)
@@ -171,7 +172,7 @@ TEST(TDGraphic, RepaintOfASelectedGraphicCoversTheSelection)
     scene.canvas.selection = {shape};
     scene.canvas.selectionArea = Rect(0, 0, 100, 100);
     scene.document.invalidatedRects.clear();
-    shape->setBlendMode(2);
+    shape->compositing().setBlendMode(2);
     ASSERT_EQ(scene.document.invalidatedRects.size(), 1u);
     EXPECT_EQ(scene.document.invalidatedRects[0], Rect(0, 0, 100, 100));
 }
@@ -183,26 +184,26 @@ TEST(TDGraphic, ASliderDragInOneGroupIsOneUndoStep)
     TDUndoManager &undo = scene.document.undo();
     undo.beginUndoGrouping();
     for (float alpha : {0.8f, 0.6f, 0.5f})
-        shape->setAlphaValue(alpha);
+        shape->compositing().setAlphaValue(alpha);
     undo.endUndoGrouping();
-    EXPECT_EQ(shape->alphaValue(), 0.5f);
+    EXPECT_EQ(shape->compositing().alphaValue(), 0.5f);
     undo.undo();
-    EXPECT_EQ(shape->alphaValue(), 1.0f);
+    EXPECT_EQ(shape->compositing().alphaValue(), 1.0f);
     EXPECT_FALSE(undo.canUndo());
     undo.redo();
-    EXPECT_EQ(shape->alphaValue(), 0.5f);
+    EXPECT_EQ(shape->compositing().alphaValue(), 0.5f);
 
     // Different settings, or different graphics, are steps of their own.
     auto other = scene.add(Rect(50, 50, 10, 10));
     undo.beginUndoGrouping();
-    shape->setShadowRadius(6);
-    shape->setShadowAngle(1);
-    other->setShadowRadius(7);
+    shape->compositing().setShadowRadius(6);
+    shape->compositing().setShadowAngle(1);
+    other->compositing().setShadowRadius(7);
     undo.endUndoGrouping();
     undo.undo();
-    EXPECT_EQ(shape->shadowRadius(), 3.0f);
-    EXPECT_FLOAT_EQ(shape->shadowAngle(), 2.3561945f);
-    EXPECT_EQ(other->shadowRadius(), 3.0f);
+    EXPECT_EQ(shape->compositing().shadowRadius(), 3.0f);
+    EXPECT_FLOAT_EQ(shape->compositing().shadowAngle(), 2.3561945f);
+    EXPECT_EQ(other->compositing().shadowRadius(), 3.0f);
 }
 
 TEST(TDGraphic, VisibilityAndLockRegisterAndDeselect)
@@ -268,7 +269,7 @@ TEST(TDGraphic, JoiningADocumentNamesTheGraphicWithoutAStep)
 TEST(TDGraphic, DrawingBoundsIncludeTheShadowWhereItFalls)
 {
     auto shape = TestShape::inRect(Rect(0, 0, 10, 10));
-    shape->setHasShadow(true);
+    shape->compositing().setHasShadow(true);
     const Rect stroke(-0.5f, -0.5f, 11, 11);
     const float dx = std::sin(2.3561945f) * 5;
     const float dy = -std::cos(2.3561945f) * 5;
@@ -293,7 +294,7 @@ TEST(TDGraphic, UpdateBoundsGrowForTheShadowsOfParents)
     scene.layer->addGraphic(group);
     auto shape = TestShape::inRect(Rect(0, 0, 10, 10));
     group->addGraphic(shape);
-    group->setHasShadow(true);
+    group->compositing().setHasShadow(true);
     expectRectNear(shape->updateBounds(), shape->drawingBounds().insetBy(-8, -8));
 
     // Isolated in the group: the group's shadow is not drawn.
@@ -489,32 +490,32 @@ TEST(TDGraphic, CreationByDraggingCompletesThroughTheCanvas)
     EXPECT_TRUE(*answered);
     EXPECT_EQ(text->fillStyle()->style(), TDFillText);
     EXPECT_EQ(text->strokeStyle()->style(), TDStrokeNone);
-    EXPECT_TRUE(TDGraphic::autoSizeRequest());
-    TDGraphic::setAutoSizeRequest(false);
+    EXPECT_TRUE(TDGraphicTextEditing::autoSizeRequest());
+    TDGraphicTextEditing::setAutoSizeRequest(false);
 }
 
 TEST(TDGraphic, StyleTransferCopiesEffectsInOrder)
 {
     auto source = TestShape::inRect(Rect(0, 0, 10, 10));
-    source->setHasShadow(true);
-    source->setShadowRadius(7);
-    source->setShadowDistance(2);
-    source->setShadowAngle(0.5f);
-    source->setShadowColor(Color::red());
-    source->setBlendMode(3);
-    source->setAlphaValue(0.25f);
+    source->compositing().setHasShadow(true);
+    source->compositing().setShadowRadius(7);
+    source->compositing().setShadowDistance(2);
+    source->compositing().setShadowAngle(0.5f);
+    source->compositing().setShadowColor(Color::red());
+    source->compositing().setBlendMode(3);
+    source->compositing().setAlphaValue(0.25f);
     source->fillStyle()->setStyle(TDFillColor);
     source->fillStyle()->setColor(Color::blue());
     source->strokeStyle()->setStrokeWidth(6);
     auto target = TestShape::inRect(Rect(0, 0, 10, 10));
     target->copyStyleFrom(*source);
-    EXPECT_TRUE(target->hasShadow());
-    EXPECT_EQ(target->shadowRadius(), 7);
-    EXPECT_EQ(target->shadowDistance(), 2);
-    EXPECT_EQ(target->shadowAngle(), 0.5f);
-    EXPECT_EQ(target->shadowColor(), Color::red());
-    EXPECT_EQ(target->blendMode(), 3);
-    EXPECT_EQ(target->alphaValue(), 0.25f);
+    EXPECT_TRUE(target->compositing().hasShadow());
+    EXPECT_EQ(target->compositing().shadowRadius(), 7);
+    EXPECT_EQ(target->compositing().shadowDistance(), 2);
+    EXPECT_EQ(target->compositing().shadowAngle(), 0.5f);
+    EXPECT_EQ(target->compositing().shadowColor(), Color::red());
+    EXPECT_EQ(target->compositing().blendMode(), 3);
+    EXPECT_EQ(target->compositing().alphaValue(), 0.25f);
     EXPECT_EQ(target->fillStyle()->color(), Color::blue());
     EXPECT_EQ(target->strokeStyle()->strokeWidth(), 6);
     EXPECT_NE(target->fillStyle(), source->fillStyle());
@@ -530,20 +531,20 @@ TEST(TDGraphic, EffectSettersRegister)
     Scene scene;
     auto shape = scene.add(Rect(0, 0, 10, 10));
     TDUndoManager &undo = scene.document.undo();
-    shape->setFilterArrayUndoable({});
+    shape->effects().setFilterArrayUndoable({});
     EXPECT_FALSE(undo.canUndo()); // both empty
-    shape->setFilterArrayUndoable({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"))});
-    ASSERT_EQ(shape->filterArray().size(), 1u);
-    EXPECT_EQ(shape->filterArray().front()->filterName(), QStringLiteral("CIGaussianBlur"));
+    shape->effects().setFilterArrayUndoable({TDFilter::filterWithName(QStringLiteral("CIGaussianBlur"))});
+    ASSERT_EQ(shape->effects().filterArray().size(), 1u);
+    EXPECT_EQ(shape->effects().filterArray().front()->filterName(), QStringLiteral("CIGaussianBlur"));
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Set filter data"));
     undo.undo();
-    EXPECT_EQ(shape->filterArray().size(), 0u);
+    EXPECT_EQ(shape->effects().filterArray().size(), 0u);
 
-    shape->setUsesFilters(true);
+    shape->effects().setUsesFilters(true);
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Set uses filters"));
-    shape->setFilterResolution(2);
+    shape->effects().setFilterResolution(2);
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Set filter resolution"));
-    EXPECT_FALSE(shape->useFiltersDrawing());
+    EXPECT_FALSE(shape->effects().useFiltersDrawing());
     EXPECT_FALSE(shape->containsImage());
     shape->fillStyle()->setStyleQ(TDFillImage);
     EXPECT_TRUE(shape->containsImage());
@@ -565,22 +566,22 @@ TEST(TDGraphicDictionary, EveryKeyRoundTrips)
 {
     auto shape = TestShape::inRect(Rect(5, 6, 7, 8));
     shape->setName(QStringLiteral("Thing"));
-    shape->setHasShadow(true);
-    shape->setShadowRadius(4.5f);
-    shape->setShadowDistance(2.25f);
-    shape->setShadowAngle(1.25f);
-    shape->setShadowColor(Color::calibratedRGB(0.1f, 0.2f, 0.3f, 0.4f));
-    shape->setBlendMode(9);
-    shape->setAlphaValue(0.75f);
+    shape->compositing().setHasShadow(true);
+    shape->compositing().setShadowRadius(4.5f);
+    shape->compositing().setShadowDistance(2.25f);
+    shape->compositing().setShadowAngle(1.25f);
+    shape->compositing().setShadowColor(Color::calibratedRGB(0.1f, 0.2f, 0.3f, 0.4f));
+    shape->compositing().setBlendMode(9);
+    shape->compositing().setAlphaValue(0.75f);
     shape->setVisible(false);
     shape->setLocked(true);
     shape->setFillTransformation(AffineTransform(1, 2, 3, 4, 5, 6));
     shape->setStrokeTransformation(AffineTransform::makeScale(2, 3));
     shape->setTextTransformation(AffineTransform::makeTranslation(-1, -2));
     const TDFilterArray filters{TDFilter::filterWithName(QStringLiteral("CIColorInvert"))};
-    shape->setFilterArray(filters);
-    shape->setUsesFilters(true);
-    shape->setFilterResolution(3);
+    shape->effects().setFilterArray(filters);
+    shape->effects().setUsesFilters(true);
+    shape->effects().setFilterResolution(3);
     shape->fillStyle()->setStyle(TDFillColor);
     shape->fillStyle()->setColor(Color::green());
     shape->strokeStyle()->setStrokeWidth(2.5f);
@@ -590,14 +591,14 @@ TEST(TDGraphicDictionary, EveryKeyRoundTrips)
     copy->initWithDictionary(first);
     EXPECT_EQ(copy->toYAML(), first);
     EXPECT_EQ(copy->name(), QStringLiteral("Thing"));
-    EXPECT_TRUE(copy->hasShadow());
+    EXPECT_TRUE(copy->compositing().hasShadow());
     EXPECT_FALSE(copy->visible());
     EXPECT_TRUE(copy->locked());
     EXPECT_EQ(copy->transformation(), shape->transformation());
     expectRectNear(copy->bounds(), Rect(5, 6, 7, 8));
     EXPECT_EQ(copy->fillStyle()->color(), Color::green());
     EXPECT_NE(copy->fillStyle(), shape->fillStyle()); // copied, not shared
-    EXPECT_EQ(copy->filterArray(), filters);
+    EXPECT_EQ(copy->effects().filterArray(), filters);
     EXPECT_NE(copy->IDint(), shape->IDint());
 }
 
@@ -608,11 +609,11 @@ TEST(TDGraphicDictionary, AStoredColourAloneLeavesTheShadowOff)
     d.insert(QStringLiteral("Uses Filters"), true);
     d.insert(QStringLiteral("Filter Resolution"), 2);
     auto shape = TDGraphic::objectWithYAML(d);
-    EXPECT_FALSE(shape->hasShadow());
-    EXPECT_EQ(shape->shadowColor(), Color::red());
-    EXPECT_TRUE(shape->usesFilters());
-    EXPECT_EQ(shape->filterResolution(), 2);
-    EXPECT_EQ(shape->filterArray().size(), 0u);
+    EXPECT_FALSE(shape->compositing().hasShadow());
+    EXPECT_EQ(shape->compositing().shadowColor(), Color::red());
+    EXPECT_TRUE(shape->effects().usesFilters());
+    EXPECT_EQ(shape->effects().filterResolution(), 2);
+    EXPECT_EQ(shape->effects().filterArray().size(), 0u);
     EXPECT_EQ(shape->name(), QStringLiteral("?"));
 }
 
@@ -634,16 +635,16 @@ TEST(TDGraphicDictionary, ValuesOfTheWrongKindAreSkipped)
     d.insert(QStringLiteral("Filter Resolution"), 0);
     auto shape = TDGraphic::objectWithYAML(d);
     EXPECT_EQ(shape->name(), QStringLiteral("?"));
-    EXPECT_FALSE(shape->hasShadow());
-    EXPECT_FLOAT_EQ(shape->shadowAngle(), 2.3561945f);
-    EXPECT_EQ(shape->shadowColor(), Color::calibratedWhite(0, 0.33f));
-    EXPECT_EQ(shape->alphaValue(), 1.0f);
-    EXPECT_EQ(shape->blendMode(), 0);
+    EXPECT_FALSE(shape->compositing().hasShadow());
+    EXPECT_FLOAT_EQ(shape->compositing().shadowAngle(), 2.3561945f);
+    EXPECT_EQ(shape->compositing().shadowColor(), Color::calibratedWhite(0, 0.33f));
+    EXPECT_EQ(shape->compositing().alphaValue(), 1.0f);
+    EXPECT_EQ(shape->compositing().blendMode(), 0);
     EXPECT_TRUE(shape->visible());
     EXPECT_TRUE(shape->transformation().isIdentity());
     EXPECT_TRUE(shape->fillTransformation().isIdentity());
-    EXPECT_EQ(shape->filterArray().size(), 0u);
-    EXPECT_EQ(shape->filterResolution(), 1);
+    EXPECT_EQ(shape->effects().filterArray().size(), 0u);
+    EXPECT_EQ(shape->effects().filterResolution(), 1);
     EXPECT_EQ(shape->fillStyle()->style(), TDFillNone);
     EXPECT_EQ(shape->strokeStyle()->style(), TDStrokeLine);
 
@@ -659,11 +660,11 @@ TEST(TDGraphicDictionary, KeyedArchiveRoundTrip)
     PropertyList::Array graphics;
     auto a = TestShape::inRect(Rect(1, 2, 3, 4));
     a->setName(QStringLiteral("A"));
-    a->setAlphaValue(0.5f);
+    a->compositing().setAlphaValue(0.5f);
     a->fillStyle()->setStyle(TDFillColor);
     auto b = TestShape::inRect(Rect(10, 20, 30, 40));
     b->setName(QStringLiteral("B"));
-    b->setHasShadow(true);
+    b->compositing().setHasShadow(true);
     graphics.emplace_back(a);
     graphics.emplace_back(b);
     QString error;
@@ -742,24 +743,24 @@ TEST(TDGraphicDictionary, StoredEffectsAreReadAndWrittenBack)
     ASSERT_TRUE(first);
     const auto read = first->objectAs<TDGraphic>();
     ASSERT_TRUE(read);
-    ASSERT_EQ(read->filterArray().size(), 1u);
-    const auto &effect = read->filterArray().front();
+    ASSERT_EQ(read->effects().filterArray().size(), 1u);
+    const auto &effect = read->effects().filterArray().front();
     ASSERT_TRUE(effect->filter());
     EXPECT_EQ(effect->filterName(), QStringLiteral("CIGaussianBlur"));
     EXPECT_EQ(effect->filter()->number(QStringLiteral("inputRadius")), 4.5);
     EXPECT_TRUE(effect->enabled());
     EXPECT_FALSE(effect->expanded());
     EXPECT_EQ(effect->scale(), 2.0f);
-    EXPECT_TRUE(read->usesFilters());
-    EXPECT_TRUE(read->useFiltersDrawing());
+    EXPECT_TRUE(read->effects().usesFilters());
+    EXPECT_TRUE(read->effects().useFiltersDrawing());
 
     // Written again, the effect reads back as it was.
     const auto second = KeyedUnarchiver::unarchive(archive(PropertyList(read)));
     ASSERT_TRUE(second);
     const auto again = second->objectAs<TDGraphic>();
     ASSERT_TRUE(again);
-    ASSERT_EQ(again->filterArray().size(), 1u);
-    EXPECT_TRUE(again->filterArray().front()->isEqualTo(*effect));
+    ASSERT_EQ(again->effects().filterArray().size(), 1u);
+    EXPECT_TRUE(again->effects().filterArray().front()->isEqualTo(*effect));
     EXPECT_EQ(again->toYAML(), read->toYAML());
 }
 
@@ -769,12 +770,12 @@ TEST(TDGraphic, FilterListUndoFormReadsArchivedLists)
     auto shape = TestShape::inRect(Rect(0, 0, 10, 10));
     const PropertyList list{
         PropertyList::Array{PropertyList(TDFilter::filterWithName(QStringLiteral("CIColorInvert")))}};
-    shape->setFilterArrayUndoableDecode(archive(list));
-    ASSERT_EQ(shape->filterArray().size(), 1u);
-    EXPECT_EQ(shape->filterArray().front()->filterName(), QStringLiteral("CIColorInvert"));
+    shape->effects().setFilterArrayUndoableDecode(archive(list));
+    ASSERT_EQ(shape->effects().filterArray().size(), 1u);
+    EXPECT_EQ(shape->effects().filterArray().front()->filterName(), QStringLiteral("CIColorInvert"));
     // Junk leaves the list alone.
-    shape->setFilterArrayUndoableDecode(QByteArray("not an archive"));
-    EXPECT_EQ(shape->filterArray().size(), 1u);
+    shape->effects().setFilterArrayUndoableDecode(QByteArray("not an archive"));
+    EXPECT_EQ(shape->effects().filterArray().size(), 1u);
 }
 
 TEST(TDGraphic, SingularShapeTransformationDrawsNothingAndBreaksNothing)
@@ -787,7 +788,7 @@ TEST(TDGraphic, SingularShapeTransformationDrawsNothingAndBreaksNothing)
     auto after = TestShape::inRect(Rect(60, 60, 20, 20));
     after->fillStyle()->setStyle(TDFillColor);
     after->fillStyle()->setColor(Color::blue());
-    flat->setHasShadow(true);
+    flat->compositing().setHasShadow(true);
     flat->startManipulation();
     flat->transformWithTransformation(AffineTransform(0, 0, 0, 0, 0, 0));
     flat->stopManipulation();
@@ -836,7 +837,7 @@ TEST(TDGraphic, ImageFillsPaintAsOnePieceAtTheGraphicsOpacity)
                                      QStringLiteral("png"));
     shape->fillStyle()->setStyle(TDFillImage);
     shape->resetFillTransform();
-    shape->setAlphaValue(0.5f);
+    shape->compositing().setAlphaValue(0.5f);
     const QImage image = renderImage(100, 100, [&](GraphicsContext &context) {
         shape->drawInView(nullptr, context);
         EXPECT_EQ(context.transparencyLayerDepth(), 0);

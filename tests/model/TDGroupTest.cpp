@@ -403,12 +403,12 @@ TEST(TDGroupDictionary, ReadGroupsAnswerTheDrawingBoundsOfBuiltOnes)
         for (size_t i = 0; i < std::size(rects); ++i) {
             auto shape = named(QString::number(i), rects[i]);
             shape->strokeStyle()->setStrokeWidth(float(2 * i + 1));
-            shape->setHasShadow(row.shadows && i != 1);
+            shape->compositing().setHasShadow(row.shadows && i != 1);
             children.push_back(shape);
         }
         auto built = TDGroup::groupWithGraphics(children);
         built->setClip(row.clip);
-        built->setHasShadow(row.groupShadow);
+        built->compositing().setHasShadow(row.groupShadow);
 
         QString error;
         const auto data =
@@ -555,7 +555,7 @@ TEST(TDGroupGraphics, BoundsAfterEachAppendMatchAWalkOverEveryChild)
     };
     for (size_t i = 0; i < std::size(rects); ++i) {
         auto shape = named(QString::number(i), rects[i]);
-        shape->setHasShadow(i % 2 == 1); // drawing bounds beyond the bounds
+        shape->compositing().setHasShadow(i % 2 == 1); // drawing bounds beyond the bounds
         if (i % 2)
             group->addGraphic(shape);
         else

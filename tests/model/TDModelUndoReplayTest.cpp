@@ -65,13 +65,13 @@ struct Model {
                 layer->removeGraphic(g.get());
                 break;
             case 2:
-                g->setAlphaValue(e.value / 100);
+                g->compositing().setAlphaValue(e.value / 100);
                 break;
             case 3:
-                g->setHasShadow(!g->hasShadow());
+                g->compositing().setHasShadow(!g->compositing().hasShadow());
                 break;
             case 4:
-                g->setShadowRadius(e.value / 10);
+                g->compositing().setShadowRadius(e.value / 10);
                 break;
             case 5:
                 g->startManipulation();
@@ -86,7 +86,7 @@ struct Model {
                 g->stopManipulation();
                 break;
             case 7:
-                g->setBlendMode(e.extra % 16);
+                g->compositing().setBlendMode(e.extra % 16);
                 break;
             case 8:
                 layer->moveGraphic(g, e.extra - 2);
@@ -113,7 +113,7 @@ struct Model {
                 g->setFillTransformation(AffineTransform::makeScale(e.value, float(e.extra + 1)));
                 break;
             default:
-                g->setShadowAngle(e.value / 30);
+                g->compositing().setShadowAngle(e.value / 30);
                 break;
             }
         }

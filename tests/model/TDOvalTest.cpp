@@ -225,8 +225,9 @@ TEST(TDOval, EditingBoundsCoverTheWholeEllipse)
     EXPECT_LE(editing.minY(), 0);
     EXPECT_GE(editing.maxX(), 100);
     EXPECT_GE(editing.maxY(), 100);
-    o->setHasShadow(true);
-    EXPECT_LE(o->editingBounds().minX(), -o->shadowRadius() - o->shadowDistance());
+    o->compositing().setHasShadow(true);
+    EXPECT_LE(o->editingBounds().minX(),
+              -o->compositing().shadowRadius() - o->compositing().shadowDistance());
 }
 
 TEST(TDOval, DrawsItsFourHandles)

@@ -7,15 +7,16 @@
 #include "model/TDAttributedText.h"
 #include "model/TDBezierPath.h"
 #include "model/TDFillStyle.h"
+#include "model/TDGraphicTextEditing.h"
 #include "model/TDShapeWalk.h"
 #include "model/TDStrokeStyle.h"
 #include "model/TDTextLayout.h"
 #include "platform/ArchivedColor.h"
-#include "platform/GraphicsContext.h"
 #include "platform/EncodedDictionary.h"
+#include "platform/GraphicsContext.h"
+#include "platform/Hyphenator.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
-#include "platform/Hyphenator.h"
 
 #include <QFontInfo>
 #include <QProcess>
@@ -319,7 +320,7 @@ TEST(TDTextFill, OutlinesCoincideWithTheDrawnText)
     auto shape = textShape(rectPath(Rect(5, 5, 190, 90)), Words, 14);
     shape->setTextTransformation(AffineTransform::makeRotationByDegrees(10));
     const QImage text = drawn(*shape, 200, 120);
-    const TDBezierPath outlines = shape->convertTextToBezier();
+    const TDBezierPath outlines = TDGraphicTextEditing(*shape).convertTextToBezier();
     const QImage filled = renderImage(200, 120, [&](GraphicsContext &context) {
         context.setFillColor(Color::black());
         context.fillPath(outlines);
@@ -489,7 +490,7 @@ TEST_P(RequiredSizeTable, IsTheUsedAreaPlusAMarginNeverBelowTheMinimum)
     const RequiredSizeRow &row = GetParam();
     auto shape = textShape(rectPath(Rect(0, 0, 10, 15)), row.text);
     shape->fillStyle()->setBezierMode(false);
-    const Size size = shape->requiredSize(row.widthLimit);
+    const Size size = TDGraphicTextEditing(*shape).requiredSize(row.widthLimit);
     EXPECT_GE(size.width, row.minWidth);
     EXPECT_LE(size.width, row.maxWidth);
     EXPECT_NEAR(size.height, row.height, 0.5);

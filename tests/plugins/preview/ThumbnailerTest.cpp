@@ -353,8 +353,8 @@ TEST(Thumbnailer, DrawsTheEffectsOfTheEffectPlugIn)
     const auto shape = document->layers()[0]->graphics().front();
     const auto reflection = TDFilter::filterWithName(QStringLiteral("QVReflection"));
     ASSERT_TRUE(reflection);
-    shape->setFilterArray({reflection});
-    shape->setUsesFilters(true);
+    shape->effects().setFilterArray({reflection});
+    shape->effects().setUsesFilters(true);
     const QString output = outputPath(QStringLiteral("reflected.png"));
     const HostRun run = thumbnailer({QStringLiteral("--preview"), save(*document), output});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
@@ -410,8 +410,8 @@ TEST(Thumbnailer, DrawsADrawingOfAHundredThousandGraphicsThatTheProgramSaved)
         }
         default:
             graphic = rectangle(area, Color::calibratedRGB(0, 0.5f, unit(random)));
-            graphic->setHasShadow(i % 100 == 3);
-            graphic->setAlphaValue(0.8f);
+            graphic->compositing().setHasShadow(i % 100 == 3);
+            graphic->compositing().setAlphaValue(0.8f);
             break;
         }
         layer->addGraphicVeryQuietly(graphic);

@@ -13,6 +13,8 @@
 // than kMaxFilterBufferPixels is rendered at a lower resolution, so that
 // neither a huge graphic nor a high resolution can exhaust memory.
 
+#include "model/TDGraphicEffects.h"
+
 #include "model/TDGraphic.h"
 
 #include "model/TDApplicationServices.h"
@@ -53,13 +55,14 @@ const ImageRef &blankImage()
 // the buffer's limit: 1 when it does, less when it would not.
 double renderScale(const EffectRect &region)
 {
-    const double limit = double(TDGraphic::kMaxFilterBufferPixels);
+    const double limit = double(TDGraphicEffects::kMaxFilterBufferPixels);
     const double area = region.width * region.height;
     if (!(area > limit))
         return 1;
     double scale = std::sqrt(limit / area);
     // Rounding outwards to whole pixels adds a little: shrink until it fits.
-    while (scale > 1e-6 && PixelRect::covering(region, scale).area() > TDGraphic::kMaxFilterBufferPixels)
+    while (scale > 1e-6 &&
+           PixelRect::covering(region, scale).area() > TDGraphicEffects::kMaxFilterBufferPixels)
         scale *= 0.99;
     return scale;
 }
@@ -107,7 +110,7 @@ bool sameData(const QByteArray &a, const QByteArray &b)
 
 } // namespace
 
-struct TDGraphic::FilterBuffer {
+struct TDGraphicEffects::FilterBuffer {
     // Document space laid out as the effect buffer.
     struct Space {
         Point origin;
@@ -135,7 +138,7 @@ struct TDGraphic::FilterBuffer {
     // graphic's own image besides the chain's).
     class Source {
     public:
-        Source(TDDrawProtocol *view, TDGraphic::FilterPaint paint, const Space &space)
+        Source(TDDrawProtocol *view, TDGraphicEffects::FilterPaint paint, const Space &space)
             : m_view(view), m_paint(std::move(paint)), m_space(space)
         {
         }
@@ -153,7 +156,7 @@ struct TDGraphic::FilterBuffer {
                 return true;
             }
             PixelRect area = want;
-            if (sameScale && want.united(m_rect).area() <= TDGraphic::kMaxFilterBufferPixels)
+            if (sameScale && want.united(m_rect).area() <= TDGraphicEffects::kMaxFilterBufferPixels)
                 area = want.united(m_rect);
             PixelBuffer pixels(area.width, area.height);
             if (pixels.isNull())
@@ -191,7 +194,7 @@ struct TDGraphic::FilterBuffer {
 
     private:
         TDDrawProtocol *m_view;
-        TDGraphic::FilterPaint m_paint;
+        TDGraphicEffects::FilterPaint m_paint;
         Space m_space;
         PixelBuffer m_pixels;
         PixelRect m_rect;
@@ -213,7 +216,7 @@ struct TDGraphic::FilterBuffer {
     int fillHeight = -1;
 };
 
-TDGraphic::FilterBuffer &TDGraphic::filterBuffer()
+TDGraphicEffects::FilterBuffer &TDGraphicEffects::filterBuffer()
 {
     if (!m_filterBuffer)
         m_filterBuffer = std::make_shared<FilterBuffer>();
@@ -222,7 +225,7 @@ TDGraphic::FilterBuffer &TDGraphic::filterBuffer()
 
 // --- The chain ---------------------------------------------------------------------------
 
-ImageRef TDGraphic::filterResult(const ImageRef &input)
+ImageRef TDGraphicEffects::filterResult(const ImageRef &input)
 {
     m_needsVectorComposite = false;
     // Effects the engine cannot make are skipped like disabled ones.
@@ -280,7 +283,7 @@ ImageRef TDGraphic::filterResult(const ImageRef &input)
     return current;
 }
 
-void TDGraphic::clearChainInputs()
+void TDGraphicEffects::clearChainInputs()
 {
     for (const auto &effect : m_filterArray) {
         EffectFilter *filter = effect->filter();
@@ -293,13 +296,13 @@ void TDGraphic::clearChainInputs()
     }
 }
 
-bool TDGraphic::boundsAffectsDrawing() const
+bool TDGraphicEffects::boundsAffectsDrawing() const
 {
     if (!m_usesFilters)
         return false;
     // The effects pane knows which of its filters are positional; without
     // it, the filters' own inputs tell.
-    const TDEffectsControllerInterface *pane = servicesOf(document()).effectsController;
+    const TDEffectsControllerInterface *pane = servicesOf(m_graphic.document()).effectsController;
     const QStringList positional = pane ? pane->positionalFilters() : QStringList();
     for (const auto &effect : m_filterArray) {
         if (!effect->enabled())
@@ -312,7 +315,7 @@ bool TDGraphic::boundsAffectsDrawing() const
 
 // --- Extents -------------------------------------------------------------------------------
 
-Rect TDGraphic::calculateFilterExtentForRect(const Rect &rect)
+Rect TDGraphicEffects::calculateFilterExtentForRect(const Rect &rect)
 {
     if (!useFiltersDrawing())
         return Rect();
@@ -326,31 +329,32 @@ Rect TDGraphic::calculateFilterExtentForRect(const Rect &rect)
     clearChainInputs();
     if (!result || result->extent().isInfinite())
         return Rect();
-    const FilterBuffer::Space space{drawingBoundsWithoutEffects().origin, double(m_filterResolution)};
+    const FilterBuffer::Space space{m_graphic.drawingBoundsWithoutEffects().origin,
+                                    double(m_filterResolution)};
     Rect extent = space.toDocument(result->extent());
-    if (m_document && !m_document->paperBounds().isEmpty())
-        extent = extent.intersected(m_document->paperBounds());
+    if (m_graphic.document() && !m_graphic.document()->paperBounds().isEmpty())
+        extent = extent.intersected(m_graphic.document()->paperBounds());
     return extent;
 }
 
-void TDGraphic::calculateFilterExtent()
+void TDGraphicEffects::calculateFilterExtent()
 {
-    const Rect r = drawingBoundsWithoutEffects();
+    const Rect r = m_graphic.drawingBoundsWithoutEffects();
     const float scale = float(std::max(m_filterResolution, 1));
     m_filterExtent = calculateFilterExtentForRect(
         Rect(0, 0, std::floor(std::ceil(scale * r.width())), std::floor(std::ceil(scale * r.height()))));
-    noteBoundsChange();
+    m_graphic.noteBoundsChange();
 }
 
 // --- The effect buffer -------------------------------------------------------------------------
 
-void TDGraphic::createFilterBuffer()
+void TDGraphicEffects::createFilterBuffer()
 {
     FilterBuffer &buffer = filterBuffer();
     buffer.fillImage.reset();
     buffer.fillData.clear();
     buffer.fillWidth = buffer.fillHeight = -1;
-    const Rect r = drawingBoundsWithoutEffects();
+    const Rect r = m_graphic.drawingBoundsWithoutEffects();
     const double resolution = std::max(m_filterResolution, 1);
     // Whole pixels covering the drawing, within what a pixel grid can
     // number; what is drawn of it is bounded separately.
@@ -363,21 +367,21 @@ void TDGraphic::createFilterBuffer()
     buffer.height = pixels(r.height());
 }
 
-void TDGraphic::deleteFilterBuffer()
+void TDGraphicEffects::deleteFilterBuffer()
 {
     if (m_filterBuffer && m_filterBuffer->source)
         m_filterBuffer->source->end();
     m_filterBuffer.reset();
 }
 
-void TDGraphic::startFilters(TDDrawProtocol *view, FilterPaint paint)
+void TDGraphicEffects::startFilters(TDDrawProtocol *view, FilterPaint paint)
 {
     createFilterBuffer();
     FilterBuffer &buffer = filterBuffer();
     buffer.source = std::make_shared<FilterBuffer::Source>(view, std::move(paint), buffer.space);
 }
 
-void TDGraphic::endFiltersInView(TDDrawProtocol *, GraphicsContext &context)
+void TDGraphicEffects::endFiltersInView(TDDrawProtocol *, GraphicsContext &context)
 {
     if (!m_filterBuffer || !m_filterBuffer->source)
         return;
@@ -396,8 +400,8 @@ void TDGraphic::endFiltersInView(TDDrawProtocol *, GraphicsContext &context)
 
     // Effects never paint beyond the paper; unbounded output (a generator)
     // covers the buffer.
-    const bool paperLimit = m_document && !m_document->paperBounds().isEmpty();
-    const Rect paper = paperLimit ? m_document->paperBounds() : Rect();
+    const bool paperLimit = m_graphic.document() && !m_graphic.document()->paperBounds().isEmpty();
+    const Rect paper = paperLimit ? m_graphic.document()->paperBounds() : Rect();
     EffectRect extent = result ? result->extent() : EffectRect();
     if (extent.isInfinite())
         extent = whole;
@@ -424,11 +428,11 @@ void TDGraphic::endFiltersInView(TDDrawProtocol *, GraphicsContext &context)
 
 // --- The image road ----------------------------------------------------------------------------
 
-bool TDGraphic::canOptimiseImageFilters() const
+bool TDGraphicEffects::canOptimiseImageFilters() const
 {
-    if (m_fillStyle->style() != TDFillImage || m_strokeStyle->style() != TDStrokeNone)
+    if (m_graphic.fillStyle()->style() != TDFillImage || m_graphic.strokeStyle()->style() != TDStrokeNone)
         return false;
-    const auto image = m_fillStyle->image();
+    const auto image = m_graphic.fillStyle()->image();
     if (!image || !isBitmap(*image))
         return false;
     const QStringList pixelIndependent =
@@ -439,11 +443,11 @@ bool TDGraphic::canOptimiseImageFilters() const
     return true;
 }
 
-void TDGraphic::filterImageInView(TDDrawProtocol *, GraphicsContext &context)
+void TDGraphicEffects::filterImageInView(TDDrawProtocol *, GraphicsContext &context)
 {
     const TDImageStore *store = TDImageStore::shared();
-    const auto image = m_fillStyle->image();
-    const std::shared_ptr<TDBezierPath> path = cachedBezierPath();
+    const auto image = m_graphic.fillStyle()->image();
+    const std::shared_ptr<TDBezierPath> path = m_graphic.cachedBezierPath();
     m_filterExtent = Rect(); // the output stays inside the path
     if (!store || !image || !path)
         return;
@@ -498,7 +502,7 @@ void TDGraphic::filterImageInView(TDDrawProtocol *, GraphicsContext &context)
             const Rect unit(float((p.x - extent.x) / extent.width), float((p.y - extent.y) / extent.height),
                             float(p.width / extent.width), float(p.height / extent.height));
             context.save();
-            if (context.addClip(*path) && context.concatCTM(m_fillTransformation))
+            if (context.addClip(*path) && context.concatCTM(m_graphic.fillTransformation()))
                 context.drawImage(rendered.pixels.surface(), unit, Rect(), CompositeOperation::SourceOver, 1,
                                   ImageOrigin::TopLeft);
             context.restore();

@@ -1,3 +1,5 @@
+#include "model/TDGraphicSvgWriter.h"
+
 #include "model/TDGraphic.h"
 
 #include "model/TDAttributedText.h"
@@ -61,13 +63,19 @@ std::string number(double value)
 // draws them.
 void addFontStyle(XmlElement &element, const TextRun &run, const TextRun *base, bool spacing)
 {
-    const auto differs = [&](auto of, auto normal) { return base ? of(run) != of(*base) : of(run) != normal; };
+    const auto differs = [&](auto of, auto normal) {
+        return base ? of(run) != of(*base) : of(run) != normal;
+    };
     const auto family = [](const TextRun &r) { return familyValue(r.font); };
     const auto style = [](const TextRun &r) { return std::string(r.font.italic() ? "italic" : "normal"); };
     const auto weight = [](const TextRun &r) { return weightValue(r.font); };
     const auto size = [](const TextRun &r) { return number(r.font.pointSizeF()); };
-    const auto color = [](const TextRun &r) { return SvgValues::svgColor(TDAttributedText::colorOf(r.color)); };
-    const auto alpha = [](const TextRun &r) { return std::clamp(TDAttributedText::colorOf(r.color).alpha(), 0.0f, 1.0f); };
+    const auto color = [](const TextRun &r) {
+        return SvgValues::svgColor(TDAttributedText::colorOf(r.color));
+    };
+    const auto alpha = [](const TextRun &r) {
+        return std::clamp(TDAttributedText::colorOf(r.color).alpha(), 0.0f, 1.0f);
+    };
     if (differs(family, std::string()))
         element.setAttribute("font-family", family(run));
     if (differs(style, std::string("normal")))
@@ -95,14 +103,14 @@ bool breaksPiece(QChar c, bool justified)
 
 } // namespace
 
-std::optional<XmlElement> TDGraphic::svgTextFill()
+std::optional<XmlElement> TDGraphicSvgWriter::textFill()
 {
-    TDFillStyle &fill = *m_fillStyle;
+    TDFillStyle &fill = *m_graphic.fillStyle();
     if (!fill.hasText())
         return std::nullopt;
     const TDTextLayout &layout = fill.textLayout();
     const Point at = fill.textDrawAt();
-    const AffineTransform linear = textTransformation().untranslatedTransformation();
+    const AffineTransform linear = m_graphic.textTransformation().untranslatedTransformation();
     // A text transformation that flattens the text shows none of it.
     if (!linear.inverse())
         return std::nullopt;
@@ -150,8 +158,8 @@ std::optional<XmlElement> TDGraphic::svgTextFill()
         group.setAttribute("transform", SvgTransform::svgDescription(linear));
     for (const TDTextLayout::Background &background : backgrounds) {
         XmlElement &rect = group.appendChild(XmlElement("rect"));
-        setSVGRect(rect, Rect(background.rect.minX() + at.x, background.rect.minY() + at.y,
-                              background.rect.width(), background.rect.height()));
+        setRect(rect, Rect(background.rect.minX() + at.x, background.rect.minY() + at.y,
+                           background.rect.width(), background.rect.height()));
         const Color c = TDAttributedText::colorOf(background.color);
         rect.setAttribute("fill", SvgValues::svgColor(c));
         if (c.alpha() < 1)
@@ -161,9 +169,9 @@ std::optional<XmlElement> TDGraphic::svgTextFill()
     return group;
 }
 
-std::optional<XmlElement> TDGraphic::svgTextOnPath()
+std::optional<XmlElement> TDGraphicSvgWriter::textOnPath()
 {
-    TDStrokeStyle &stroke = *m_strokeStyle;
+    TDStrokeStyle &stroke = *m_graphic.strokeStyle();
     if (!stroke.text().hasText())
         return std::nullopt;
     const std::vector<TextRun> runs = stroke.text().textLayout().textRuns();
@@ -181,7 +189,7 @@ std::optional<XmlElement> TDGraphic::svgTextOnPath()
             boxes.push_back({x, run.stops[i + 1].second - x, run.baseline});
         }
     }
-    const std::vector<std::optional<AffineTransform>> maps = stroke.text().mapsOnPath(*this, boxes);
+    const std::vector<std::optional<AffineTransform>> maps = stroke.text().mapsOnPath(m_graphic, boxes);
 
     XmlElement group("g");
     for (std::size_t i = 0; i < clusters.size(); ++i) {
@@ -199,8 +207,8 @@ std::optional<XmlElement> TDGraphic::svgTextOnPath()
     if (group.childCount() == 0)
         return std::nullopt;
     addFontStyle(group, runs.front(), nullptr, false);
-    if (!strokeTransformation().isIdentity())
-        group.setAttribute("transform", SvgTransform::svgDescription(strokeTransformation()));
+    if (!m_graphic.strokeTransformation().isIdentity())
+        group.setAttribute("transform", SvgTransform::svgDescription(m_graphic.strokeTransformation()));
     return group;
 }
 

@@ -1,3 +1,5 @@
+#include "model/TDGraphicTextEditing.h"
+
 #include "model/TDGraphic.h"
 
 #include "model/TDApplicationServices.h"
@@ -43,41 +45,43 @@ constexpr float GrowingWidthLimit = 1.0e6f;
 
 } // namespace
 
-Size TDGraphic::maxSize()
+Size TDGraphicTextEditing::maxSize()
 {
     // Qt's fixed-point layout holds no wider line; beyond it "unlimited"
     // would overflow into nonsense.
     return Size(TDTextLayout::MaxLineWidth, TDTextLayout::MaxLineWidth);
 }
 
-bool TDGraphic::autoSizeRequest()
+bool TDGraphicTextEditing::autoSizeRequest()
 {
     return editingState().autoSizeRequest;
 }
 
-void TDGraphic::setAutoSizeRequest(bool request)
+void TDGraphicTextEditing::setAutoSizeRequest(bool request)
 {
     editingState().autoSizeRequest = request;
 }
 
-bool TDGraphic::autoSizing()
+bool TDGraphicTextEditing::autoSizing()
 {
     return editingState().autoSizing;
 }
 
-void TDGraphic::createTextWithEvent(const TDEvent &event, TDGraphicViewInterface *view, CreationCompletion completion)
+void TDGraphicTextEditing::createWithEvent(const TDEvent &event, TDGraphicViewInterface *view,
+                                           TDGraphic::CreationCompletion completion)
 {
+    TDStrokeStyle &stroke = *m_graphic.strokeStyle();
     // The box shows as a thin blue line while it is dragged out.
-    m_strokeStyle->setStyle(TDStrokeStyle::Line);
-    m_strokeStyle->setStrokeWidth(1);
-    m_strokeStyle->setColor(Color::blue());
-    std::weak_ptr<TDGraphic> weak = weak_from_this();
-    trackCreation(event, view, [weak, completion](bool completed, bool moved) {
+    stroke.setStyle(TDStrokeStyle::Line);
+    stroke.setStrokeWidth(1);
+    stroke.setColor(Color::blue());
+    std::weak_ptr<TDGraphic> weak = m_graphic.weak_from_this();
+    m_graphic.trackCreation(event, view, [weak, completion](bool completed, bool moved) {
         const auto graphic = weak.lock();
         if (graphic) {
-            graphic->m_fillStyle->setStyle(TDFillStyle::TextFill);
-            graphic->m_strokeStyle->setColor(Color::black());
-            graphic->m_strokeStyle->setStyle(TDStrokeStyle::None);
+            graphic->fillStyle()->setStyle(TDFillStyle::TextFill);
+            graphic->strokeStyle()->setColor(Color::black());
+            graphic->strokeStyle()->setStyle(TDStrokeStyle::None);
             const Size size = graphic->bounds().size;
             setAutoSizeRequest(!moved || minSize().height > size.height || minSize().width > size.width);
         }
@@ -86,18 +90,18 @@ void TDGraphic::createTextWithEvent(const TDEvent &event, TDGraphicViewInterface
     });
 }
 
-void TDGraphic::startEditingWithEvent(const TDEvent *, TDGraphicViewInterface *view)
+void TDGraphicTextEditing::start(TDGraphicViewInterface *view)
 {
-    if (m_fillStyle->style() != TDFillStyle::TextFill || !view) {
-        didChange();
+    if (m_graphic.fillStyle()->style() != TDFillStyle::TextFill || !view) {
+        m_graphic.didChange();
         return;
     }
     EditingState &state = editingState();
     // Another text being edited stops first: one edit at a time.
     view->stopTextEditing();
-    view->selectGraphics(TDGraphicArray{shared_from_this()});
-    m_textEditing = true;
-    TDFillStyle &fill = *m_fillStyle;
+    view->selectGraphics(TDGraphicArray{m_graphic.shared_from_this()});
+    m_graphic.m_textEditing = true;
+    TDFillStyle &fill = *m_graphic.fillStyle();
     fill.setBezierMode(true);
     fill.changedGeometry();
     view->saveRulers();
@@ -105,16 +109,16 @@ void TDGraphic::startEditingWithEvent(const TDEvent *, TDGraphicViewInterface *v
     TDGraphicViewInterface::TextEditorSetup setup;
     // A see-through colour shows as that colour over white.
     const Color color = fill.color();
-    setup.background = color.alpha() < 1 ? color.blendedWithFraction(1 - color.alpha(), Color::white()).withAlpha(1)
-                                         : color;
+    setup.background =
+        color.alpha() < 1 ? color.blendedWithFraction(1 - color.alpha(), Color::white()).withAlpha(1) : color;
     PathBase outline = fill.textSpacePath();
     Size size = outline.bounds().size;
     const bool growing = state.autoSizeRequest;
     if (growing)
         size = minSize();
-    const AffineTransform &t = m_textTransformation;
+    const AffineTransform &t = m_graphic.textTransformation();
     const float sx = std::hypot(t.m11, t.m12), sy = std::hypot(t.m21, t.m22);
-    setup.frame = Rect(bounds().origin, Size(sx * size.width, sy * size.height));
+    setup.frame = Rect(m_graphic.bounds().origin, Size(sx * size.width, sy * size.height));
     setup.boundsSize = size;
     if (growing) {
         fill.setContainerSize(size);
@@ -131,41 +135,41 @@ void TDGraphic::startEditingWithEvent(const TDEvent *, TDGraphicViewInterface *v
     state.beforeArchive = TDAttributedText::archive(*fill.contents());
     // Typing is undone inside the editor, step by step, until it closes.
     fill.contents()->clearUndoRedoStacks();
-    view->openTextEditor(this, setup);
-    view->setEditingGraphic(this);
-    didChange();
+    view->openTextEditor(&m_graphic, setup);
+    view->setEditingGraphic(&m_graphic);
+    m_graphic.didChange();
     textDidChange();
-    if (TDAppDelegateInterface *delegate = servicesOf(document()).appDelegate)
+    if (TDAppDelegateInterface *delegate = servicesOf(m_graphic.document()).appDelegate)
         delegate->setEditingText(true);
 }
 
-void TDGraphic::textDidChange()
+void TDGraphicTextEditing::textDidChange()
 {
     EditingState &state = editingState();
-    if (!m_textEditing || !state.autoSizing)
+    if (!m_graphic.m_textEditing || !state.autoSizing)
         return;
     const Size needed = requiredSize(GrowingWidthLimit);
-    const AffineTransform &t = m_textTransformation;
+    const AffineTransform &t = m_graphic.textTransformation();
     const float sx = std::hypot(t.m11, t.m12), sy = std::hypot(t.m21, t.m22);
     const Rect frame(state.lastEditorRect.origin, Size(sx * needed.width, sy * needed.height));
-    TDGraphicViewInterface *view = graphicView();
+    TDGraphicViewInterface *view = m_graphic.graphicView();
     if (view) {
         // What a shrinking box leaves behind is repainted with it.
         view->setNeedsDisplayInRect(state.lastEditorRect.united(frame).insetBy(-2, -2));
-        view->resizeTextEditor(this, frame, needed);
+        view->resizeTextEditor(&m_graphic, frame, needed);
     }
     state.lastEditorRect = frame;
 }
 
-void TDGraphic::endEditing()
+void TDGraphicTextEditing::endEditing()
 {
-    if (!m_textEditing)
+    if (!m_graphic.m_textEditing)
         return;
-    m_textEditing = false;
+    m_graphic.m_textEditing = false;
     EditingState &state = editingState();
-    TDGraphicViewInterface *view = graphicView();
-    const bool typed = state.before && m_fillStyle->contents() &&
-                       TDAttributedText::archive(*m_fillStyle->contents()) != state.beforeArchive;
+    TDGraphicViewInterface *view = m_graphic.graphicView();
+    const bool typed = state.before && m_graphic.fillStyle()->contents() &&
+                       TDAttributedText::archive(*m_graphic.fillStyle()->contents()) != state.beforeArchive;
     if (state.autoSizing) {
         state.autoSizing = false;
         // Without typing, the box only takes the size its creation meant it
@@ -175,51 +179,52 @@ void TDGraphic::endEditing()
             quiet.emplace();
         const Size needed = requiredSize(GrowingWidthLimit);
         const Rect before = state.lastEditorRect;
-        setTransformation(transformForBounds(Rect(bounds().origin, needed)));
+        m_graphic.setTransformation(TDGraphic::transformForBounds(Rect(m_graphic.bounds().origin, needed)));
         if (view)
             view->setNeedsDisplayInRect(before.insetBy(-2, -2));
-    } else if (typed && m_fillStyle->hasText() && !m_fillStyle->contents()->isEmpty() &&
-               m_fillStyle->textLayout().lineCount() == 0) {
+    } else if (typed && m_graphic.fillStyle()->hasText() && !m_graphic.fillStyle()->contents()->isEmpty() &&
+               m_graphic.fillStyle()->textLayout().lineCount() == 0) {
         // A size chosen too large for the box would leave none of its text
         // on the canvas, as if it were gone: the box grows to show it, as a growing box would.
-        m_fillStyle->setBezierMode(false);
-        const Rect box = bounds();
+        m_graphic.fillStyle()->setBezierMode(false);
+        const Rect box = m_graphic.bounds();
         const Size needed = requiredSize(GrowingWidthLimit);
-        setTransformation(transformForBounds(Rect(
+        m_graphic.setTransformation(TDGraphic::transformForBounds(Rect(
             box.origin, Size(std::max(box.width(), needed.width), std::max(box.height(), needed.height)))));
     }
-    m_fillStyle->setBezierMode(true);
+    m_graphic.fillStyle()->setBezierMode(true);
     if (typed) {
-        m_fillStyle->registerContentsUndo(state.before);
-        if (TDUndoManager *undo = undoManager())
+        m_graphic.fillStyle()->registerContentsUndo(state.before);
+        if (TDUndoManager *undo = m_graphic.undoManager())
             undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Typing")));
     }
     state.before.reset();
     state.beforeArchive.reset();
-    if (m_fillStyle->contents())
-        m_fillStyle->contents()->clearUndoRedoStacks();
+    if (m_graphic.fillStyle()->contents())
+        m_graphic.fillStyle()->contents()->clearUndoRedoStacks();
     if (view) {
         view->cleanRulers();
-        view->setNeedsDisplayInRect(updateBounds());
-        view->closeTextEditor(this);
+        view->setNeedsDisplayInRect(m_graphic.updateBounds());
+        view->closeTextEditor(&m_graphic);
     }
-    didChange();
+    m_graphic.didChange();
 }
 
-Size TDGraphic::requiredSize(float widthLimit)
+Size TDGraphicTextEditing::requiredSize(float widthLimit)
 {
-    TDFillStyle &fill = *m_fillStyle;
+    TDFillStyle &fill = *m_graphic.fillStyle();
     if (!fill.hasText() || fill.contents()->isEmpty())
         return minSize();
-    const float limit = std::isfinite(widthLimit) ? std::clamp(widthLimit, 0.0f, maxSize().width) : maxSize().width;
+    const float limit =
+        std::isfinite(widthLimit) ? std::clamp(widthLimit, 0.0f, maxSize().width) : maxSize().width;
     fill.setContainerSize(Size(limit, maxSize().height));
     const Rect used = fill.textLayout().usedRect();
     return Size(std::max(used.width() + 1, minSize().width), std::max(used.height() + 3, minSize().height));
 }
 
-TDBezierPath TDGraphic::convertTextToBezier()
+TDBezierPath TDGraphicTextEditing::convertTextToBezier()
 {
-    TDBezierPath path(m_fillStyle->textOutlines());
+    TDBezierPath path(m_graphic.fillStyle()->textOutlines());
     path.setWindingRule(WindingRule::NonZero);
     return path;
 }
