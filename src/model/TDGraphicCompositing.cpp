@@ -15,81 +15,64 @@ bool floatUnchanged(float a, float b)
 }
 } // namespace
 
+template <class T, class Param>
+void TDGraphicCompositing::store(T &field, const T &value, const QString &operation,
+                                 void (TDGraphicCompositing::*setter)(Param))
+{
+    const T old = field;
+    m_graphic.registerUndo(TDGraphic::Registration::Skippable, operation,
+                           [old, setter](TDGraphic &g) { (g.compositing().*setter)(old); });
+    field = value;
+    m_graphic.didChange();
+}
+
 void TDGraphicCompositing::setHasShadow(bool on)
 {
     if (on == m_hasShadow)
         return;
-    const bool old = m_hasShadow;
-    m_graphic.registerUndo(TDGraphic::Registration::Skippable, QStringLiteral("setHasShadow"),
-                           [old](TDGraphic &g) { g.compositing().setHasShadow(old); });
-    m_hasShadow = on;
-    m_graphic.didChange();
+    store(m_hasShadow, on, QStringLiteral("setHasShadow"), &TDGraphicCompositing::setHasShadow);
 }
 
 void TDGraphicCompositing::setShadowRadius(float radius)
 {
     if (!std::isfinite(radius) || floatUnchanged(radius, m_shadowRadius))
         return;
-    const float old = m_shadowRadius;
-    m_graphic.registerUndo(TDGraphic::Registration::Skippable, QStringLiteral("setShadowRadius"),
-                           [old](TDGraphic &g) { g.compositing().setShadowRadius(old); });
-    m_shadowRadius = radius;
-    m_graphic.didChange();
+    store(m_shadowRadius, radius, QStringLiteral("setShadowRadius"), &TDGraphicCompositing::setShadowRadius);
 }
 
 void TDGraphicCompositing::setShadowDistance(float distance)
 {
     if (!std::isfinite(distance) || floatUnchanged(distance, m_shadowOffset))
         return;
-    const float old = m_shadowOffset;
-    m_graphic.registerUndo(TDGraphic::Registration::Skippable, QStringLiteral("setShadowDistance"),
-                           [old](TDGraphic &g) { g.compositing().setShadowDistance(old); });
-    m_shadowOffset = distance;
-    m_graphic.didChange();
+    store(m_shadowOffset, distance, QStringLiteral("setShadowDistance"), &TDGraphicCompositing::setShadowDistance);
 }
 
 void TDGraphicCompositing::setShadowAngle(float angle)
 {
     if (!std::isfinite(angle) || floatUnchanged(angle, m_shadowAngle))
         return;
-    const float old = m_shadowAngle;
-    m_graphic.registerUndo(TDGraphic::Registration::Skippable, QStringLiteral("setShadowAngle"),
-                           [old](TDGraphic &g) { g.compositing().setShadowAngle(old); });
-    m_shadowAngle = angle;
-    m_graphic.didChange();
+    store(m_shadowAngle, angle, QStringLiteral("setShadowAngle"), &TDGraphicCompositing::setShadowAngle);
 }
 
 void TDGraphicCompositing::setShadowColor(const Color &color)
 {
     if (color == m_shadowColor)
         return;
-    const Color old = m_shadowColor;
-    m_graphic.registerUndo(TDGraphic::Registration::Skippable, QStringLiteral("setShadowColor"),
-                           [old](TDGraphic &g) { g.compositing().setShadowColor(old); });
-    m_shadowColor = color;
-    m_graphic.didChange();
+    store(m_shadowColor, color, QStringLiteral("setShadowColor"), &TDGraphicCompositing::setShadowColor);
 }
 
 void TDGraphicCompositing::setBlendMode(int mode)
 {
     if (mode == m_blendMode)
         return;
-    const int old = m_blendMode;
-    m_graphic.registerUndo(TDGraphic::Registration::Skippable, QStringLiteral("setBlendMode"),
-                           [old](TDGraphic &g) { g.compositing().setBlendMode(old); });
-    m_blendMode = mode;
-    m_graphic.didChange();
+    store(m_blendMode, mode, QStringLiteral("setBlendMode"), &TDGraphicCompositing::setBlendMode);
 }
 
 void TDGraphicCompositing::setAlphaValue(float alpha)
 {
     if (std::isnan(alpha) || alpha == m_alphaValue)
         return;
-    const float old = m_alphaValue;
-    m_graphic.registerUndo(TDGraphic::Registration::Skippable, QStringLiteral("setAlphaValue"),
-                           [old](TDGraphic &g) { g.compositing().setAlphaValue(old); });
-    m_alphaValue = alpha;
-    m_graphic.didChange();
+    store(m_alphaValue, alpha, QStringLiteral("setAlphaValue"), &TDGraphicCompositing::setAlphaValue);
 }
 
 void TDGraphicCompositing::copyFrom(const TDGraphicCompositing &other)

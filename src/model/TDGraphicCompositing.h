@@ -2,6 +2,8 @@
 
 #include "platform/Color.h"
 
+#include <QString>
+
 namespace scrivane {
 
 class TDGraphic;
@@ -39,6 +41,11 @@ public:
     void copyFrom(const TDGraphicCompositing &other);
 
 private:
+    // Registers the undo that gives `field` its old value back through
+    // `setter`, stores `value` and announces the graphic's change.
+    template <class T, class Param>
+    void store(T &field, const T &value, const QString &operation, void (TDGraphicCompositing::*setter)(Param));
+
     TDGraphic &m_graphic;
     bool m_hasShadow = false;
     float m_shadowRadius = 3.0f;
