@@ -449,9 +449,8 @@ void TDDocumentWindow::validateMenus()
 {
     if (!m_graphicView)
         return;
-    for (QAction *top : menuBar()->actions())
-        if (QMenu *menu = top->menu())
-            m_graphicView->commands().validator().validateMenuItems(menu->actions());
+    // One pass over the whole bar, so that each tag is answered once.
+    m_graphicView->commands().validator().validateMenuItems(menuBar()->actions());
 }
 
 void TDDocumentWindow::buildMenus()

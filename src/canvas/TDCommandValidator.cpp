@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 
 namespace scrivane {
 
@@ -85,13 +86,34 @@ bool TDCommandValidator::validateToolbarItem(MenuTag tag) const
 
 void TDCommandValidator::validateMenuItems(const QList<QAction *> &actions) const
 {
+    // Several items share a tag (the text commands, the alignments), and
+    // some tags walk the whole selection: each is answered once per pass,
+    // not once per item, so that a pass over every menu stays cheap with a
+    // large selection.
+    std::array<signed char, kTagCount> answers;
+    answers.fill(-1);
+    validateMenuItems(actions, answers);
+}
+
+void TDCommandValidator::validateMenuItems(const QList<QAction *> &actions,
+                                           std::array<signed char, kTagCount> &answers) const
+{
     for (QAction *action : actions) {
         if (!action)
             continue;
         if (QMenu *submenu = action->menu())
-            validateMenuItems(submenu->actions());
-        if (const auto tag = validationTag(action))
+            validateMenuItems(submenu->actions(), answers);
+        const auto tag = validationTag(action);
+        if (!tag)
+            continue;
+        const auto slot = size_t(*tag);
+        if (slot >= answers.size()) {
             action->setEnabled(validateMenuItem(*tag));
+            continue;
+        }
+        if (answers[slot] < 0)
+            answers[slot] = validateMenuItem(*tag) ? 1 : 0;
+        action->setEnabled(answers[slot] == 1);
     }
 }
 

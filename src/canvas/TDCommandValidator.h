@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 
 class QAction;
@@ -57,6 +59,10 @@ public:
     void validateMenuItems(const QList<QAction *> &actions) const;
 
 private:
+    // One more than the largest tag.
+    static constexpr std::size_t kTagCount = std::size_t(MenuTag::Effects) + 1;
+    void validateMenuItems(const QList<QAction *> &actions, std::array<signed char, kTagCount> &answers) const;
+
     const TDCommandTarget &m_target;
     const TDPathCommands &m_paths;
     const TDTextCommands &m_text;
