@@ -6,6 +6,7 @@
 #include "app/TDLayerOutline.h"
 #include "canvas/TDCommandStep.h"
 #include "canvas/TDGraphicView.h"
+#include "canvas/TDSelectionController.h"
 #include "document/TDDocument.h"
 #include "model/TDGroup.h"
 #include "model/TDLayer.h"
@@ -127,10 +128,7 @@ TDLayerController::TDLayerController(QObject *parent) : QObject(parent)
     rules.outsideIsolation = [this](const TDGraphic *g) { return outsideIsolation(g); };
     rules.isSelected = [this](const TDGraphic *g) {
         const TDGraphicView *view = inspectingView();
-        if (!view)
-            return false;
-        const TDGraphicArray &selection = view->selection();
-        return std::any_of(selection.begin(), selection.end(), [g](const TDGraphicPtr &s) { return s.get() == g; });
+        return view && view->graphicIsSelected(g);
     };
     rules.isFirstSelected = [this](const TDGraphic *g) {
         const TDGraphicView *view = inspectingView();
@@ -146,8 +144,19 @@ TDLayerController::TDLayerController(QObject *parent) : QObject(parent)
     connect(&m_reloadTimer, &QTimer::timeout, this, &TDLayerController::reload);
     buildPanel();
 
-    NotificationCenter::defaultCenter().addObserver(this, TDGraphic::didChangeNotification, nullptr,
-                                                    [this](const Notification &) { invalidate(); });
+    NotificationCenter::defaultCenter().addObserver(
+        this, TDGraphic::didChangeNotification, nullptr, [this](const Notification &note) {
+            m_holders.reset();
+            // The rows stay what they are when only the selection changed:
+            // their pictures are painted again, the tree is not rebuilt
+            // (which, with a large drawing, costs more than the selection).
+            if (note.userInfo.contains(TDSelectionController::selectionOnlyKey)) {
+                if (m_outline)
+                    m_outline->viewport()->update();
+                return;
+            }
+            invalidate();
+        });
     if (!g_shared)
         g_shared = this;
     TDDocumentController::services().layerController = this;
@@ -280,6 +289,7 @@ void TDLayerController::reload()
         return;
     }
     m_reloadTimer.stop();
+    m_holders.reset();
     // The rows selected and the row with the focus are found again in the
     // new snapshot.
     const TDGraphicArray selected = selectedItems();
@@ -444,11 +454,20 @@ bool TDLayerController::containsSelected(const TDGraphic *graphic) const
     const TDGraphicView *view = inspectingView();
     if (!graphic || !view)
         return false;
-    for (const TDGraphicPtr &selected : view->selection())
-        for (const TDGraphic *g = selected.get(); g; g = g->layer().get())
-            if (g == graphic)
-                return true;
-    return false;
+    // Every painted row asks: the selected graphics and their containers
+    // are found once per selection, not walked once per row.
+    const TDGraphicArray &selection = view->selection();
+    const HoldersKey key{view, selection.size(), selection.empty() ? nullptr : selection.front().get(),
+                         selection.empty() ? nullptr : selection.back().get()};
+    if (!m_holders || m_holders->key != key) {
+        m_holders = Holders{key, {}};
+        for (const TDGraphicPtr &selected : selection)
+            // Containers already met have had theirs added.
+            for (const TDGraphic *g = selected.get(); g; g = g->layer().get())
+                if (!m_holders->graphics.insert(g).second)
+                    break;
+    }
+    return m_holders->graphics.count(graphic) != 0;
 }
 
 bool TDLayerController::contained(const TDGraphic *graphic, const TDGraphicArray &graphics)

@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 class QAbstractButton;
@@ -132,6 +135,21 @@ private:
     QPointer<TDGraphicView> m_view;
     QTimer m_reloadTimer;
     int m_reloadCount = 0;
+    // The selected graphics and every container of one, for the rows'
+    // pictures; found again when the selection looks different (its
+    // size or ends) or a change is posted.
+    struct HoldersKey {
+        const TDGraphicView *view;
+        std::size_t size;
+        const TDGraphic *front;
+        const TDGraphic *back;
+        bool operator==(const HoldersKey &) const = default;
+    };
+    struct Holders {
+        HoldersKey key;
+        std::unordered_set<const TDGraphic *> graphics;
+    };
+    mutable std::optional<Holders> m_holders;
     // Set while a cell's edit runs: a reload then waits for the timer.
     bool m_editing = false;
 

@@ -57,6 +57,8 @@ TDSelectionController::TDSelectionController(TDSelectionHost &host)
 {
 }
 
+const QString TDSelectionController::selectionOnlyKey = QStringLiteral("TDSelectionOnly");
+
 // --- Undo and notes --------------------------------------------------------------------------------
 
 void TDSelectionController::registerSelectionUndo(const QString &operation,
@@ -90,7 +92,8 @@ void TDSelectionController::postSelectionChange(TDGraphic *graphic)
         graphic = m_selection.graphics().empty() ? (document ? document->currentLayer() : nullptr)
                                                  : m_selection.graphics().front().get();
     }
-    NotificationCenter::defaultCenter().post(TDGraphic::didChangeNotification, graphic);
+    NotificationCenter::defaultCenter().post(TDGraphic::didChangeNotification, graphic,
+                                             {{selectionOnlyKey, true}});
     m_host.selectionPosted();
 }
 

@@ -38,6 +38,11 @@ public:
     TDSelectionController(const TDSelectionController &) = delete;
     TDSelectionController &operator=(const TDSelectionController &) = delete;
 
+    // A selection change is posted as "TDGraphicDidChange" with this key
+    // in its details: the drawing itself did not change, so a panel may
+    // repaint what it shows of the selection rather than rebuild.
+    static const QString selectionOnlyKey;
+
     // --- The graphics ---------------------------------------------------------------------
     // The selection itself: its graphics (first selected first), nodes and
     // remembered bounds.

@@ -7,6 +7,7 @@
 
 #include "app/TDInspectorController.h"
 #include "app/TDLayerController.h"
+#include "app/TDLayerModel.h"
 #include "app/TDLayerOutline.h"
 #include "app/TDNoticeBar.h"
 
@@ -39,11 +40,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -596,13 +597,17 @@ TEST_F(WindowTest, PanesLayersAndStatusLineFollowEverySelectionChange)
         layers->reload();
         ASSERT_FALSE(inspector->needsUpdate());
 
-        QSignalSpy reloads(layers->outline()->model(), &QAbstractItemModel::modelReset);
         row.change();
         EXPECT_EQ(view->selection(), row.after);
         // Stale now, refreshed when the event loop runs next.
         EXPECT_TRUE(inspector->needsUpdate());
         QTest::qWait(30);
-        EXPECT_GE(reloads.count(), 1);
+        // The Layers panel marks exactly the graphics selected now.
+        for (const TDGraphicPtr &graphic : {a, b, c}) {
+            const bool selected = std::find(row.after.begin(), row.after.end(), graphic) != row.after.end();
+            EXPECT_EQ(layers->model()->statusImage(graphic.get()).isNull(), !selected)
+                << graphic->name().toStdString();
+        }
         const TDGraphicArray shown =
             row.after.empty() ? TDGraphicArray{inspector->styleGraphicPtr()} : row.after;
         EXPECT_EQ(inspector->selectedGraphics(), shown);

@@ -392,6 +392,44 @@ TEST_F(LayersTest, TheStatusPicturesFollowTheSelectionAndTheCurrentLayer)
     EXPECT_NE(model()->statusImage(l1.get()), model()->statusImage(g.get()));
 }
 
+TEST_F(LayersTest, TheStatusPicturesFollowASelectionChangeWithoutARebuild)
+{
+    const auto drain = [this] {
+        QElapsedTimer waited;
+        waited.start();
+        while (layers->reloadPending() && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    drain();
+    const int before = layers->reloadCount();
+    // Each change of the selection, whatever makes it; the pictures of the
+    // containers must follow as well as those of the graphics.
+    view()->selectGraphics({b});
+    EXPECT_FALSE(layers->reloadPending());
+    EXPECT_FALSE(model()->statusImage(b.get()).isNull());
+    EXPECT_FALSE(model()->statusImage(g.get()).isNull());
+    EXPECT_TRUE(model()->statusImage(d.get()).isNull());
+    EXPECT_TRUE(model()->statusImage(l2.get()).isNull());
+
+    view()->selectGraphics({d});
+    EXPECT_TRUE(model()->statusImage(b.get()).isNull());
+    EXPECT_TRUE(model()->statusImage(g.get()).isNull());
+    EXPECT_FALSE(model()->statusImage(d.get()).isNull());
+    EXPECT_FALSE(model()->statusImage(l2.get()).isNull());
+
+    view()->clearSelection();
+    EXPECT_TRUE(model()->statusImage(d.get()).isNull());
+    EXPECT_TRUE(model()->statusImage(l2.get()).isNull());
+    drain();
+    EXPECT_EQ(layers->reloadCount(), before);
+
+    // A change of the drawing still rebuilds the rows.
+    d->setName(QStringLiteral("e"));
+    drain();
+    EXPECT_EQ(layers->reloadCount(), before + 1);
+    EXPECT_EQ(rows(row(l2)), (QStringList{QStringLiteral("e")}));
+}
+
 TEST_F(LayersTest, PressesBelowTheLastRowOrWithoutADocumentAreSafe)
 {
     TDLayerOutline *outline = layers->outline();
