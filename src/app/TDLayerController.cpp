@@ -290,11 +290,21 @@ void TDLayerController::reload()
     }
     m_reloadTimer.stop();
     m_holders.reset();
+    TDDocument *document = inspectingDocument();
+    // Most changes (a move, a new colour) leave the rows where they are:
+    // the snapshot stays, and only the cells are painted again, which
+    // with a large drawing costs far less than building the tree anew.
+    if (m_model->showsTreeOf(document)) {
+        ++m_reloadCount;
+        expandItemsIn(document->graphics());
+        m_outline->viewport()->update();
+        updateRemoveButton();
+        return;
+    }
     // The rows selected and the row with the focus are found again in the
     // new snapshot.
     const TDGraphicArray selected = selectedItems();
     const TDGraphicPtr current = m_model->graphicAt(m_outline->currentIndex());
-    TDDocument *document = inspectingDocument();
     m_model->reload(document);
     ++m_reloadCount;
     if (document)

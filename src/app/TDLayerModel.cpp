@@ -111,6 +111,45 @@ void TDLayerModel::reload(TDDocument *document)
     endResetModel();
 }
 
+bool TDLayerModel::sameChildren(const Node &node, const TDGroup &group) const
+{
+    // Walks as build() does, comparing instead of making nodes.
+    const TDGraphicArray &graphics = group.graphics();
+    size_t next = 0;
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+        const TDGraphicPtr &graphic = *it;
+        if (!graphic)
+            continue;
+        if (next == node.children.size() || node.children[next]->graphic != graphic)
+            return false;
+        const Node &child = *node.children[next++];
+        if (!child.group)
+            continue;
+        const auto &inner = static_cast<const TDGroup &>(*graphic);
+        if (&inner != &group && &inner != node.graphic.get() && !sameChildren(child, inner))
+            return false;
+    }
+    return next == node.children.size();
+}
+
+bool TDLayerModel::showsTreeOf(const TDDocument *document) const
+{
+    if (!document || document != m_document || document->currentLayer() != m_currentLayer)
+        return false;
+    const auto &layers = document->layers();
+    size_t next = 0;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        const auto &layer = *it;
+        if (!layer)
+            continue;
+        if (next == m_roots.size() || m_roots[next]->graphic != layer)
+            return false;
+        if (!sameChildren(*m_roots[next++], *layer))
+            return false;
+    }
+    return next == m_roots.size();
+}
+
 TDLayerModel::Node *TDLayerModel::nodeAt(const QModelIndex &index) const
 {
     return index.isValid() ? static_cast<Node *>(index.internalPointer()) : nullptr;

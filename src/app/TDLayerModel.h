@@ -56,6 +56,10 @@ public:
     TDDocument *document() const { return m_document; }
     // Takes a new snapshot of the document's tree.
     void reload(TDDocument *document);
+    // Whether a snapshot of the document taken now would hold the same
+    // rows as this one: the same graphics in the same places, and the
+    // same current layer.  Only what the cells show may then differ.
+    bool showsTreeOf(const TDDocument *document) const;
 
     TDGraphicPtr graphicAt(const QModelIndex &index) const;
     // The row of a graphic of the snapshot (column 0), invalid when the
@@ -94,6 +98,7 @@ private:
     };
     Node *nodeAt(const QModelIndex &index) const;
     void build(Node *node, const TDGroup &group);
+    bool sameChildren(const Node &node, const TDGroup &group) const;
     const std::vector<Node *> &childrenOf(const QModelIndex &parent) const;
 
     TDDocument *m_document = nullptr;

@@ -428,6 +428,14 @@ TEST_F(LayersTest, TheStatusPicturesFollowASelectionChangeWithoutARebuild)
     drain();
     EXPECT_EQ(layers->reloadCount(), before + 1);
     EXPECT_EQ(rows(row(l2)), (QStringList{QStringLiteral("e")}));
+
+    // Rows that trade places are rows of a new tree.
+    EXPECT_EQ(rows(row(l1)), (QStringList{QStringLiteral("G"), QStringLiteral("a")}));
+    l1->removeGraphic(a.get());
+    l1->addGraphic(a);
+    drain();
+    EXPECT_EQ(rows(row(l1)), (QStringList{QStringLiteral("a"), QStringLiteral("G")}));
+    EXPECT_EQ(rows(row(g)), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
 }
 
 TEST_F(LayersTest, PressesBelowTheLastRowOrWithoutADocumentAreSafe)
