@@ -272,6 +272,10 @@ void TDKeyHandler::nudge(float dx, float dy)
             view->stopTextEditing();
         selection.selectionWillChange();
         for (const TDGraphicPtr &g : graphics) {
+            // Most graphics move by their transformations alone, in one
+            // change; the others are manipulated, as a drag would.
+            if (g->moveBy(dx, dy))
+                continue;
             g->willChange();
             g->startManipulation();
             g->transformWithTransformation(t, true, true);

@@ -13,6 +13,7 @@
 #include "model/TDGraphicViewInterface.h"
 #include "model/TDGroup.h"
 #include "model/TDMoveRecord.h"
+#include "model/TDOval.h"
 #include "model/TDRectangle.h"
 #include "model/TDStrokeStyle.h"
 #include "model/TDUndoManager.h"
@@ -23,6 +24,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <optional>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -277,6 +280,67 @@ void TDGraphic::transformWithTransformation(const AffineTransform &t, bool trans
         parent->followChildGeometry(false);
 }
 
+bool TDGraphic::moveBy(float dx, float dy)
+{
+    // Only the kinds whose manipulation is the base's own (their extra
+    // values, a rectangle's roundness or an oval's angles, do not move).
+    const std::type_info &kind = typeid(*this);
+    if ((kind != typeid(TDRectangle) && kind != typeid(TDOval)) || m_manipulating || m_creating ||
+        m_textEditing || !m_cachedBezierPath)
+        return false;
+    const AffineTransform t = AffineTransform::makeTranslation(dx, dy);
+    // What transformWithTransformation(t, true, true) makes of each: the
+    // stroke moves when it is drawn along the path (brush, text), and the
+    // text when the fill is text; a plain line keeps its width, the mean
+    // scale of a translation being one.
+    const TDStrokeStyleCode strokeKind = m_strokeStyle->style();
+    const bool strokeMoves = strokeKind == TDStrokeBrush || strokeKind == TDStrokeText;
+    const bool textMoves = m_fillStyle->style() == TDFillText;
+    const AffineTransform shape = followedBy(m_transformation, t);
+    const AffineTransform fill = followedBy(m_fillTransformation, t);
+    const AffineTransform stroke =
+        strokeMoves ? followedBy(m_strokeTransformation, t) : m_strokeTransformation;
+    const AffineTransform text = textMoves ? followedBy(m_textTransformation, t) : m_textTransformation;
+    // A result that is not finite is refused, with its warning, the
+    // general way.
+    if (!isFinite(shape) || !isFinite(fill) || !isFinite(stroke) || !isFinite(text))
+        return false;
+    willChange();
+    // Noted once, by the didChange that ends the move.
+    std::optional<HeldBoundsNotes> held(std::in_place, *this);
+    // The registrations stopManipulation makes, in its order: the shape
+    // always, the others when they changed.
+    using Setter = void (TDGraphic::*)(const AffineTransform &);
+    const auto store = [this](TDMoveRecord::Part part, AffineTransform &slot, const AffineTransform &value,
+                              const QString &operation, Setter setter) {
+        if (part != TDMoveRecord::Part::Shape && value == slot)
+            return;
+        const AffineTransform old = slot;
+        if (!TDMoveRecord::take(*this, part, old))
+            registerUndo(Registration::Skippable, operation,
+                         [old, setter](TDGraphic &g) { (g.*setter)(old); });
+        slot = value;
+    };
+    store(TDMoveRecord::Part::Shape, m_transformation, shape, QStringLiteral("setTransformation"),
+          &TDGraphic::setTransformation);
+    store(TDMoveRecord::Part::Fill, m_fillTransformation, fill, QStringLiteral("setFillTransformation"),
+          &TDGraphic::setFillTransformation);
+    store(TDMoveRecord::Part::Stroke, m_strokeTransformation, stroke,
+          QStringLiteral("setStrokeTransformation"), &TDGraphic::setStrokeTransformation);
+    store(TDMoveRecord::Part::Text, m_textTransformation, text, QStringLiteral("setTextTransformation"),
+          &TDGraphic::setTextTransformation);
+    if (strokeMoves)
+        m_wasUnscaled = false;
+    recalculatePath();
+    // The styles and the parent hear of the new geometry inside the change,
+    // not after it: the line's bounds its end measures are then the ones
+    // kept, instead of being dropped and measured again by the next reader.
+    didChangeGeometry();
+    held.reset();
+    didChange();
+    return true;
+}
+
 void TDGraphic::align(int mode, const TDGraphic &reference)
 {
     const Rect &r = reference.bounds();
@@ -496,8 +560,8 @@ TDGraphicPtr TDGraphic::convertToBitmap(QString *error)
     const float x0 = std::floor(drawn.minX()), y0 = std::floor(drawn.minY());
     const Rect area(x0, y0, std::ceil(drawn.maxX()) - x0, std::ceil(drawn.maxY()) - y0);
     const QImage image = doc && parent && std::isfinite(area.width()) && std::isfinite(area.height())
-        ? doc->imageOfGraphics({shared_from_this()}, 1.0f, area)
-        : QImage();
+                             ? doc->imageOfGraphics({shared_from_this()}, 1.0f, area)
+                             : QImage();
     if (image.isNull()) {
         if (error)
             *error = QCoreApplication::translate("TDGraphic", "The graphic cannot be drawn into a bitmap.");

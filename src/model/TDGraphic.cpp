@@ -402,7 +402,11 @@ void TDGraphic::didChange()
     }
     if (m_manipulating || !m_cachedBezierPath)
         return;
-    m_strokeStyle->changedGeometry();
+    {
+        // Noted above already: the line's measures are only dropped.
+        const HeldBoundsNotes noted(*this);
+        m_strokeStyle->changedGeometry();
+    }
     // Effects follow the graphic: where their output lies now.
     if (m_effects.useFiltersDrawing())
         m_effects.calculateFilterExtent();
@@ -424,9 +428,24 @@ void TDGraphic::invalidate()
         m_document->invalidateGraphic(this);
 }
 
+namespace {
+// The graphic whose notes to the index are held back (HeldBoundsNotes).
+thread_local const TDGraphic *heldNotes = nullptr;
+} // namespace
+
+TDGraphic::HeldBoundsNotes::HeldBoundsNotes(const TDGraphic &graphic) : m_previous(heldNotes)
+{
+    heldNotes = &graphic;
+}
+
+TDGraphic::HeldBoundsNotes::~HeldBoundsNotes()
+{
+    heldNotes = m_previous;
+}
+
 void TDGraphic::noteBoundsChange() const
 {
-    if (!m_document)
+    if (!m_document || heldNotes == this)
         return;
     if (TDGraphicViewInterface *view = m_document->graphicView())
         if (TDGraphicIndex *index = view->graphicIndex())

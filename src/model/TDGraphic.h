@@ -197,6 +197,21 @@ public:
     // something that area depends on calls it; it costs next to nothing
     // without a canvas.
     void noteBoundsChange() const;
+    // While one lives (on this thread), the notes of its graphic to the
+    // index are held back: an edit that stores its path, bounds and
+    // transformations one after another inside one change, with nothing
+    // reading the index in between, ends the hold before its didChange,
+    // which notes once, instead of looking the graphic up at every store.
+    class HeldBoundsNotes {
+    public:
+        explicit HeldBoundsNotes(const TDGraphic &graphic);
+        ~HeldBoundsNotes();
+        HeldBoundsNotes(const HeldBoundsNotes &) = delete;
+        HeldBoundsNotes &operator=(const HeldBoundsNotes &) = delete;
+
+    private:
+        const TDGraphic *m_previous;
+    };
     int changeCount() const { return m_changeCount; }
 
     // --- Transformations and manipulation ----------------------------------------------------------
@@ -243,6 +258,15 @@ public:
     {
         transformWithTransformation(transform, true, true, true);
     }
+    // Moves the graphic by (dx, dy) as a manipulation by that translation
+    // would (the same transformations, registrations, path and bounds, to
+    // the last bit), in one change and without the manipulation's round
+    // trip through its original transformations.  False, with nothing
+    // done, for a graphic whose move is more than its transformations
+    // followed by the translation (a group, a path that takes the move into
+    // its points, a subclass) or that is being manipulated or created: the
+    // caller then manipulates it.
+    bool moveBy(float dx, float dy);
     // Modes 0 left, 1 right, 2 top (smallest y), 3 bottom, 4 horizontal
     // centre, 5 vertical centre; one undo step.
     void align(int mode, const TDGraphic &reference);
@@ -303,7 +327,8 @@ public:
         Rect layerBounds;
         float alpha = 1;
     };
-    std::optional<PlainPaint> preparePlainPaint(PreparedFillAndLine &paint, std::vector<cairo_path_data_t> &pathData);
+    std::optional<PlainPaint> preparePlainPaint(PreparedFillAndLine &paint,
+                                                std::vector<cairo_path_data_t> &pathData);
     // The selection mark: the path as a hairline, green for the canvas's
     // first selected graphic, blue for the others.
     virtual void drawSelectionInView(TDGraphicViewInterface *view, GraphicsContext &context);

@@ -78,15 +78,19 @@ void TDMoveRecord::restore(const std::vector<Entry> &entries)
         const auto value = [&](Part part) -> const AffineTransform & { return it->former[unsigned(part)]; };
         // One change around all of its parts: the area it left is taken
         // before the shape moves back.
+        // The index hears of it once, when it ends.
         graphic->willChange();
-        if (has(Part::Text))
-            graphic->setTextTransformation(value(Part::Text));
-        if (has(Part::Stroke))
-            graphic->setStrokeTransformation(value(Part::Stroke));
-        if (has(Part::Fill))
-            graphic->setFillTransformation(value(Part::Fill));
-        if (has(Part::Shape))
-            graphic->setTransformation(value(Part::Shape));
+        {
+            const TDGraphic::HeldBoundsNotes held(*graphic);
+            if (has(Part::Text))
+                graphic->setTextTransformation(value(Part::Text));
+            if (has(Part::Stroke))
+                graphic->setStrokeTransformation(value(Part::Stroke));
+            if (has(Part::Fill))
+                graphic->setFillTransformation(value(Part::Fill));
+            if (has(Part::Shape))
+                graphic->setTransformation(value(Part::Shape));
+        }
         graphic->didChange();
     }
 }

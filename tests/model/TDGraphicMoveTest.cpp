@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <typeinfo>
 
 using namespace scrivane;
 using namespace scrivane::test;
@@ -101,6 +103,27 @@ const std::vector<MoveCase> &moveCases()
              g->strokeStyle()->text().setText(QStringLiteral("along the way"));
              return TDGraphicPtr(g);
          }},
+        {"rotated and skewed rectangle with a wide line",
+         [] {
+             auto g = std::make_shared<TDRectangle>();
+             AffineTransform shape = TDGraphic::transformForBounds(Rect(0, 0, 37.3f, 21.9f));
+             shape.append(AffineTransform(1, 0.35f, -0.2f, 1, 0, 0));
+             shape.append(AffineTransform::makeRotationByDegrees(34.4f));
+             shape.append(AffineTransform::makeTranslation(48.7f, 12.1f));
+             g->setTransformation(shape);
+             g->resetFillTransform();
+             g->strokeStyle()->setStrokeWidth(9.5f);
+             g->strokeStyle()->setJoinStyle(int(LineJoinStyle::Miter));
+             return TDGraphicPtr(g);
+         }},
+        {"oval with text along its outline and opacity",
+         [] {
+             auto g = placed(std::make_shared<TDOval>(), Rect(8.6f, 14.2f, 70.9f, 44.3f));
+             g->strokeStyle()->setStyle(TDStrokeText);
+             g->strokeStyle()->text().setText(QStringLiteral("round and round"));
+             g->compositing().setAlphaValue(0.45f);
+             return g;
+         }},
         {"group",
          [] {
              auto a = placed(std::make_shared<TDRectangle>(), Rect(1.1f, 2.2f, 30.3f, 40.4f));
@@ -118,7 +141,8 @@ const std::vector<MoveCase> &moveCases()
 TDGraphicPtr readAfresh(const TDGraphicPtr &graphic)
 {
     QString error;
-    const auto data = KeyedArchiver::archivedData(PropertyList(graphic), PropertyList::Format::Binary, &error);
+    const auto data =
+        KeyedArchiver::archivedData(PropertyList(graphic), PropertyList::Format::Binary, &error);
     EXPECT_TRUE(data) << error.toStdString();
     if (!data)
         return nullptr;
@@ -157,8 +181,9 @@ void expectSameGeometry(TDGraphic &moved, TDGraphic &fresh)
     }
 }
 
-// What an arrow key does to each selected graphic.
-void nudge(TDGraphic &graphic, float dx, float dy)
+// A drag by a translation: what an arrow key did to every graphic, and
+// still does to those that do not move by their transformations alone.
+void manipulate(TDGraphic &graphic, float dx, float dy)
 {
     const TDMoveRecord record(1);
     graphic.willChange();
@@ -168,39 +193,118 @@ void nudge(TDGraphic &graphic, float dx, float dy)
     graphic.didChange();
 }
 
+// What an arrow key does to each selected graphic now.
+void nudge(TDGraphic &graphic, float dx, float dy)
+{
+    const TDMoveRecord record(1);
+    if (!graphic.moveBy(dx, dy))
+        manipulate(graphic, dx, dy);
+}
+
+struct Mover {
+    const char *name;
+    void (*move)(TDGraphic &, float, float);
+};
+const Mover movers[] = {{"manipulated", manipulate}, {"nudged", nudge}};
+
+void expectSameTransformations(const TDGraphic &a, const TDGraphic &b)
+{
+    EXPECT_EQ(a.transformation(), b.transformation());
+    EXPECT_EQ(a.fillTransformation(), b.fillTransformation());
+    EXPECT_EQ(a.strokeTransformation(), b.strokeTransformation());
+    EXPECT_EQ(a.textTransformation(), b.textTransformation());
+}
+
+// A graphic of `c` in a layer of its own document.
+struct Placed {
+    explicit Placed(const MoveCase &c) : layer(TDLayer::layerWithName(QStringLiteral("Layer 1"), &document))
+    {
+        document.layers.push_back(layer);
+        document.setCurrentLayer(layer.get());
+        graphic = c.make();
+        layer->addGraphic(graphic);
+        // Drawn once: the line's bounds are measured and held.
+        graphic->drawingBounds();
+    }
+    RecordingDocument document;
+    RecordingCanvas canvas{&document};
+    std::shared_ptr<TDLayer> layer;
+    TDGraphicPtr graphic;
+};
+
 } // namespace
 
 TEST(TDGraphicMove, AMoveAndItsUndoLeaveWhatAGraphicMadeThereWouldHave)
 {
     TDModelArchiving::registerClasses();
+    for (const Mover &mover : movers)
+        for (const MoveCase &c : moveCases()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mover.name);
+            Placed placed(c);
+            const TDGraphicPtr &graphic = placed.graphic;
+            const TDGraphicPtr atStart = readAfresh(graphic);
+            ASSERT_TRUE(atStart);
+
+            TDUndoManager &undo = placed.document.undo();
+            undo.removeAllActions();
+            undo.beginUndoGrouping();
+            mover.move(*graphic, 10.1f, -0.3f);
+            mover.move(*graphic, 0.7f, 3.9f);
+            undo.endUndoGrouping();
+            const TDGraphicPtr moved = readAfresh(graphic);
+            ASSERT_TRUE(moved);
+            expectSameGeometry(*graphic, *moved);
+
+            undo.undo();
+            expectSameGeometry(*graphic, *atStart);
+            expectSameTransformations(*graphic, *atStart);
+            undo.redo();
+            expectSameGeometry(*graphic, *moved);
+            expectSameTransformations(*graphic, *moved);
+        }
+}
+
+// The arrow key's move by the transformations alone leaves each graphic
+// as the drag by the same translation leaves its twin: every
+// transformation, the path and bounds, the area repainted and the undo.
+// The kinds it does not know are refused untouched and manipulated.
+TEST(TDGraphicMove, AMoveByTheTransformationsIsTheDragByTheTranslation)
+{
+    TDModelArchiving::registerClasses();
     for (const MoveCase &c : moveCases()) {
         SCOPED_TRACE(c.name);
-        RecordingDocument document;
-        RecordingCanvas canvas{&document};
-        const auto layer = TDLayer::layerWithName(QStringLiteral("Layer 1"), &document);
-        document.layers.push_back(layer);
-        document.setCurrentLayer(layer.get());
-        const TDGraphicPtr graphic = c.make();
-        layer->addGraphic(graphic);
-        // Drawn once: the line's bounds are measured and held.
-        graphic->drawingBounds();
-        const TDGraphicPtr atStart = readAfresh(graphic);
+        Placed nudged(c);
+        Placed dragged(c);
+        const TDGraphicPtr atStart = readAfresh(nudged.graphic);
         ASSERT_TRUE(atStart);
-
-        TDUndoManager &undo = document.undo();
-        undo.removeAllActions();
-        undo.beginUndoGrouping();
-        nudge(*graphic, 10.1f, -0.3f);
-        nudge(*graphic, 0.7f, 3.9f);
-        undo.endUndoGrouping();
-        const TDGraphicPtr moved = readAfresh(graphic);
-        ASSERT_TRUE(moved);
-        expectSameGeometry(*graphic, *moved);
-
-        undo.undo();
-        expectSameGeometry(*graphic, *atStart);
-        undo.redo();
-        expectSameGeometry(*graphic, *moved);
+        const auto move = [](Placed &placed, bool byTransformations) {
+            TDUndoManager &undo = placed.document.undo();
+            undo.removeAllActions();
+            placed.document.invalidatedRects.clear();
+            undo.beginUndoGrouping();
+            const TDMoveRecord record(1);
+            const int before = placed.graphic->changeCount();
+            const bool took = byTransformations && placed.graphic->moveBy(-4.3f, 17.7f);
+            if (!took)
+                manipulate(*placed.graphic, -4.3f, 17.7f);
+            EXPECT_EQ(placed.graphic->changeCount(), before);
+            return took;
+        };
+        const bool took = move(nudged, true);
+        move(dragged, false);
+        nudged.document.undo().endUndoGrouping();
+        dragged.document.undo().endUndoGrouping();
+        const TDGraphic &kind = *nudged.graphic;
+        const bool simple = typeid(kind) == typeid(TDRectangle) || typeid(kind) == typeid(TDOval);
+        EXPECT_EQ(took, simple);
+        expectSameTransformations(*nudged.graphic, *dragged.graphic);
+        expectSameGeometry(*nudged.graphic, *dragged.graphic);
+        EXPECT_EQ(nudged.document.invalidatedRects, dragged.document.invalidatedRects);
+        nudged.document.undo().undo();
+        dragged.document.undo().undo();
+        expectSameTransformations(*nudged.graphic, *atStart);
+        expectSameGeometry(*nudged.graphic, *atStart);
+        expectSameGeometry(*dragged.graphic, *atStart);
     }
 }
 
