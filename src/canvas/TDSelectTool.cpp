@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <typeinfo>
 
 namespace scrivane {
 
@@ -144,9 +145,24 @@ QString TDSelectTool::statusHint(unsigned modifiers) const
     // once no test can hold.
     bool rectangles = true, ovals = true, groups = true;
     for (const TDGraphicPtr &g : selection) {
-        rectangles = rectangles && dynamic_cast<const TDRectangle *>(g.get());
-        ovals = ovals && dynamic_cast<const TDOval *>(g.get());
-        groups = groups && dynamic_cast<const TDGroup *>(g.get());
+        // Nothing derives from a rectangle or an oval: their exact type
+        // answers all three tests without a cast, which matters when the
+        // whole of a large drawing is selected.
+        if (!g) {
+            rectangles = ovals = groups = false;
+            break;
+        }
+        const TDGraphic &graphic = *g;
+        const std::type_info &type = typeid(graphic);
+        if (type == typeid(TDRectangle)) {
+            ovals = groups = false;
+        } else if (type == typeid(TDOval)) {
+            rectangles = groups = false;
+        } else {
+            rectangles = rectangles && dynamic_cast<const TDRectangle *>(g.get());
+            ovals = ovals && dynamic_cast<const TDOval *>(g.get());
+            groups = groups && dynamic_cast<const TDGroup *>(g.get());
+        }
         if (!rectangles && !ovals && !groups)
             break;
     }
