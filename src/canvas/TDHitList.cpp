@@ -12,17 +12,6 @@ namespace scrivane {
 
 namespace {
 
-// `first` leads the list when it is in it.
-void putFirst(TDGraphicArray &graphics, const TDGraphic *first)
-{
-    if (!first)
-        return;
-    const auto found =
-        std::find_if(graphics.begin(), graphics.end(), [first](const TDGraphicPtr &g) { return g.get() == first; });
-    if (found != graphics.end())
-        std::rotate(graphics.begin(), found, found + 1);
-}
-
 int depthOf(const TDGraphic *graphic)
 {
     int depth = 0;
@@ -91,16 +80,16 @@ TDGraphicPtr TDHitList::graphicUnderPoint(const TDGraphicArray &candidates, Poin
 TDGraphicPtr TDHitList::topmostGraphicNear(const TDDocument::EditableScope &scope, TDSpatialIndex &index,
                                            const Rect &near, Point point)
 {
+    const TDGraphicPtr *hit = nullptr;
+    if (index.offerTopmostFirst(scope.containers, near, [&](TDSpatialIndex::Place place) {
+            const TDGraphicPtr &graphic = scope.containers[size_t(place.group)]->graphics()[size_t(place.position)];
+            if (!scope.editable(*graphic) || !graphic->hitTest(point))
+                return false;
+            hit = &graphic;
+            return true;
+        }))
+        return hit ? *hit : nullptr;
     // Hit tests run at every pointer move: the storage of the answers stays.
-    thread_local std::vector<TDSpatialIndex::Place> places;
-    if (index.childrenNear(scope.containers, near, places)) {
-        for (const auto &[group, position] : places) {
-            const TDGraphicPtr &graphic = scope.containers[size_t(group)]->graphics()[size_t(position)];
-            if (scope.editable(*graphic) && graphic->hitTest(point))
-                return graphic;
-        }
-        return nullptr;
-    }
     thread_local std::vector<int> positions;
     for (auto container = scope.containers.rbegin(); container != scope.containers.rend(); ++container) {
         const TDGraphicArray &children = (*container)->graphics();
@@ -137,6 +126,16 @@ TDGraphicArray TDHitList::graphicsIntersectingRect(const TDGraphicArray &candida
             result.push_back(graphic);
     putFirst(result, first);
     return result;
+}
+
+void TDHitList::putFirst(TDGraphicArray &graphics, const TDGraphic *first)
+{
+    if (!first)
+        return;
+    const auto found =
+        std::find_if(graphics.begin(), graphics.end(), [first](const TDGraphicPtr &g) { return g.get() == first; });
+    if (found != graphics.end())
+        std::rotate(graphics.begin(), found, found + 1);
 }
 
 bool TDHitList::liesInside(const Rect &inner, const Rect &outer)

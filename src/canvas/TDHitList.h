@@ -44,6 +44,8 @@ public:
     // Whether `inner` lies wholly inside `outer`.  Bounds without width or
     // height (a straight horizontal or vertical line) can lie inside too.
     static bool liesInside(const Rect &inner, const Rect &outer);
+    // Moves `first`, when it is in the list, to its front.
+    static void putFirst(TDGraphicArray &graphics, const TDGraphic *first);
 
     // The depth order of two graphics: the positions of their ancestors in
     // their nearest common container, or in `context` (the document's

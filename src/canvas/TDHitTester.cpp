@@ -36,32 +36,43 @@ TDSpatialIndex *TDHitTester::index() const
     return m_view.outlineView() || !m_view.graphicIndex() ? nullptr : &m_index;
 }
 
-TDGraphicArray TDHitTester::editableGraphicsNear(const Rect &rect) const
+template <class Keep> bool TDHitTester::editableNear(const Rect &rect, TDGraphicArray &result, Keep keep) const
 {
     TDDocument *document = m_view.tdDocument();
-    if (!document)
-        return {};
     TDSpatialIndex *index = this->index();
-    if (!index)
-        return document->editableGraphics();
+    if (!document || !index)
+        return false;
     // Bands ask at every drag step: the scope's and the positions' storage
     // stays.
     thread_local TDDocument::EditableScope scope;
     thread_local std::vector<int> near;
     document->editableScope(scope);
-    TDGraphicArray result;
     for (const TDGroup *container : scope.containers) {
         const TDGraphicArray &children = container->graphics();
+        // Each graphic is looked at once, while it is at hand: on a large
+        // drawing a second pass over tens of thousands finds them gone
+        // from the caches.
         if (index->childrenNear(*container, rect, near)) {
-            for (const int i : near)
-                if (scope.editable(*children[size_t(i)]))
-                    result.push_back(children[size_t(i)]);
+            for (const int i : near) {
+                const TDGraphicPtr &graphic = children[size_t(i)];
+                if (scope.editable(*graphic) && keep(*graphic))
+                    result.push_back(graphic);
+            }
         } else {
             for (const TDGraphicPtr &graphic : children)
-                if (scope.editable(*graphic))
+                if (scope.editable(*graphic) && keep(*graphic))
                     result.push_back(graphic);
         }
     }
+    return true;
+}
+
+TDGraphicArray TDHitTester::editableGraphicsNear(const Rect &rect) const
+{
+    TDGraphicArray result;
+    if (!editableNear(rect, result, [](TDGraphic &) { return true; }))
+        if (TDDocument *document = m_view.tdDocument())
+            return document->editableGraphics();
     return result;
 }
 
@@ -90,12 +101,23 @@ TDGraphicArray TDHitTester::graphicsUnderPoint(Point point) const
 
 TDGraphicArray TDHitTester::graphicsIntersectingRect(const Rect &rect, const TDGraphic *first) const
 {
-    return TDHitList::graphicsIntersectingRect(editableGraphicsNear(nearRect(rect)), rect, first);
+    TDGraphicArray result;
+    if (!editableNear(nearRect(rect), result, [&rect](TDGraphic &graphic) { return graphic.hitTestRect(rect); }))
+        return TDHitList::graphicsIntersectingRect(editableGraphicsNear(nearRect(rect)), rect, first);
+    TDHitList::putFirst(result, first);
+    return result;
 }
 
 TDGraphicArray TDHitTester::graphicsUnderRect(const Rect &rect, const TDGraphic *first) const
 {
-    return TDHitList::graphicsUnderRect(editableGraphicsNear(nearRect(rect)), rect, first);
+    TDGraphicArray result;
+    if (rect.isEmpty())
+        return result;
+    if (!editableNear(nearRect(rect), result,
+                      [&rect](TDGraphic &graphic) { return TDHitList::liesInside(graphic.bounds(), rect); }))
+        return TDHitList::graphicsUnderRect(editableGraphicsNear(nearRect(rect)), rect, first);
+    TDHitList::putFirst(result, first);
+    return result;
 }
 
 TDSelection::NodeMap TDHitTester::nodesIntersectingRect(const Rect &rect) const

@@ -42,6 +42,11 @@ public:
     TDGraphicArray editableGraphicsNear(const Rect &rect) const;
 
 private:
+    // The editable graphics near `rect` that `keep` keeps, appended to
+    // `result` bottom first; false, with nothing appended, when the index
+    // is not to be asked.
+    template <class Keep> bool editableNear(const Rect &rect, TDGraphicArray &result, Keep keep) const;
+
     TDGraphicView &m_view;
     TDSpatialIndex &m_index;
 };

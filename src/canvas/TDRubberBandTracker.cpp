@@ -1,13 +1,13 @@
 #include "canvas/TDRubberBandTracker.h"
 
 #include "canvas/TDCanvas.h"
+#include "canvas/TDGraphicSet.h"
 #include "document/TDDocument.h"
 #include "model/TDApplicationServices.h"
 #include "model/TDGraphic.h"
 #include "model/TDStatusText.h"
 
 #include <cmath>
-#include <unordered_set>
 
 namespace scrivane {
 
@@ -85,13 +85,15 @@ void TDRubberBandTracker::step(unsigned modifiers)
 
     TDGraphicArray result = (modifiers & TDEvent::Alternate) ? v.graphicsUnderRect(band, m_first.get())
                                                              : v.graphicsIntersectingRect(band, m_first.get());
-    std::unordered_set<const TDGraphic *> inResult;
-    inResult.reserve(result.size() + m_kept.size());
+    // One array for the set: a band over a large drawing finds tens of
+    // thousands of graphics at every step.
+    TDGraphicSet inResult;
+    inResult.reserve(result.size() + ((modifiers & TDEvent::Shift) ? m_kept.size() : 0));
     for (const auto &g : result)
         inResult.insert(g.get());
     if (modifiers & TDEvent::Shift) {
         for (const auto &g : m_kept)
-            if (inResult.insert(g.get()).second)
+            if (inResult.insert(g.get()))
                 result.push_back(g);
     }
     if (result.empty())
@@ -105,7 +107,7 @@ void TDRubberBandTracker::step(unsigned modifiers)
     const TDSelection &selected = v.selectionState();
     TDGraphicArray flipped;
     for (const auto &g : selected.graphics())
-        if (!inResult.count(g.get()))
+        if (!inResult.contains(g.get()))
             flipped.push_back(g);
     for (const auto &g : result)
         if (!selected.contains(g.get()))

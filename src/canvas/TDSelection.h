@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/TDEditState.h"
+#include "canvas/TDGraphicSet.h"
 #include "model/TDCanvasTypes.h"
 #include "model/TDModelTypes.h"
 #include "platform/Geometry.h"
@@ -120,28 +121,6 @@ public:
     void forgetChanges();
 
 private:
-    // The selected graphics by address, in one array probed linearly: a
-    // selection of a hundred thousand graphics is made, searched and
-    // dropped without an allocation per graphic.
-    class GraphicSet {
-    public:
-        bool contains(const TDGraphic *graphic) const;
-        // False when it was there already.
-        bool insert(const TDGraphic *graphic);
-        void erase(const TDGraphic *graphic);
-        // Room for `count` graphics in all without growing again.
-        void reserve(std::size_t count);
-        void clear();
-
-    private:
-        std::size_t home(const TDGraphic *graphic) const;
-        void rehash(std::size_t slots);
-
-        std::vector<const TDGraphic *> m_slots; // empty, or a power of two long
-        std::size_t m_size = 0;
-        int m_shift = 64;
-    };
-
     struct RememberedRect {
         std::optional<Context> context;
         quint64 version = 0;
@@ -153,7 +132,7 @@ private:
 
     TDGraphicArray m_graphics;
     // The same graphics, to answer contains at once.
-    GraphicSet m_set;
+    TDGraphicSet m_set;
     quint64 m_version = 0;
     NodeMap m_nodes;
     std::optional<NodeMap> m_bandNodes;

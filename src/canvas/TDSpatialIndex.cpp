@@ -7,14 +7,24 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// Eight-wide tests are compiled for processors that may have them and
+// chosen when the processor running has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SCRIVANE_WIDE_TESTS 1
+#else
+#define SCRIVANE_WIDE_TESTS 0
 #endif
 
 namespace scrivane {
@@ -107,11 +117,6 @@ void addArea(AreaBuilder &area, const TDGraphic &graphic)
 
 } // namespace
 
-bool TDSpatialIndex::Box::finite() const
-{
-    return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
-}
-
 TDSpatialIndex::Box TDSpatialIndex::areaOf(const TDGraphic &graphic)
 {
     AreaBuilder area;
@@ -191,6 +196,37 @@ public:
     {
         if (m_levelEnds.empty())
             return;
+#if SCRIVANE_WIDE_TESTS
+        if (wideTestsAllowed.load(std::memory_order_relaxed) && processorTestsWide()) {
+            searchWide(query, visit);
+            return;
+        }
+#endif
+        walk<false>(query, visit);
+    }
+
+    // Tests of eight boxes at once, where the processor has them; off,
+    // every search tests four at a time as any x86-64 processor can.
+    static inline std::atomic<bool> wideTestsAllowed{true};
+
+private:
+#if SCRIVANE_WIDE_TESTS
+    static bool processorTestsWide()
+    {
+        static const bool wide = [] {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") != 0;
+        }();
+        return wide;
+    }
+    template <class Visit> __attribute__((target("avx2"))) void searchWide(const Box &query, Visit &visit) const
+    {
+        walk<true>(query, visit);
+    }
+#endif
+
+    template <bool Wide, class Visit> [[gnu::always_inline]] inline void walk(const Box &query, Visit &visit) const
+    {
         // Each level pushes at most NodeSize entries before the next is
         // taken, and there are at most 8 levels above the items (16^8
         // items): the stack never holds more than this.
@@ -204,7 +240,13 @@ public:
         stack[depth++] = {std::uint32_t(m_refs.size() - NodeSize), std::uint32_t(levels - 1)};
         while (depth > 0) {
             const Pending at = stack[--depth];
-            std::uint32_t met = meeting(at.first, query);
+            std::uint32_t met;
+#if SCRIVANE_WIDE_TESTS
+            if constexpr (Wide)
+                met = meetingWide(at.first, query);
+            else
+#endif
+                met = meeting(at.first, query);
             if (at.level == 0) {
                 for (; met != 0; met &= met - 1)
                     visit(m_refs[at.first + size_t(std::countr_zero(met))]);
@@ -215,7 +257,6 @@ public:
         }
     }
 
-private:
     static constexpr size_t NodeSize = 16;
     struct Entry {
         Box box;
@@ -248,6 +289,27 @@ private:
 #endif
         return bits;
     }
+#if SCRIVANE_WIDE_TESTS
+    __attribute__((target("avx2"))) std::uint32_t meetingWide(size_t first, const Box &query) const
+    {
+        const float *minX = m_coordinates.data() + m_first + first * 4;
+        const float *minY = minX + NodeSize;
+        const float *maxX = minX + NodeSize * 2;
+        const float *maxY = minX + NodeSize * 3;
+        const __m256 qMinX = _mm256_set1_ps(query.minX), qMinY = _mm256_set1_ps(query.minY);
+        const __m256 qMaxX = _mm256_set1_ps(query.maxX), qMaxY = _mm256_set1_ps(query.maxY);
+        std::uint32_t bits = 0;
+        for (size_t k = 0; k < NodeSize; k += 8) {
+            // Ordered comparisons, false with a NaN, as the four-wide ones.
+            const __m256 inX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(minX + k), qMaxX, _CMP_LE_OQ),
+                                             _mm256_cmp_ps(qMinX, _mm256_loadu_ps(maxX + k), _CMP_LE_OQ));
+            const __m256 inY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(minY + k), qMaxY, _CMP_LE_OQ),
+                                             _mm256_cmp_ps(qMinY, _mm256_loadu_ps(maxY + k), _CMP_LE_OQ));
+            bits |= std::uint32_t(_mm256_movemask_ps(_mm256_and_ps(inX, inY))) << k;
+        }
+        return bits;
+    }
+#endif
     static void orderByTiles(std::vector<Entry> &entries)
     {
         // Twice the centre, which orders the same.
@@ -312,6 +374,9 @@ struct TDSpatialIndex::Container {
         PreparedFillAndLine paint;
     };
     std::vector<Painted> painted;
+    // The areas and flags of the build before, compared with a new build's.
+    std::vector<Box> previousAreas;
+    std::vector<char> previousAside;
     std::vector<cairo_path_data_t> pathData;
     // Entries of pathData no child uses any more.
     size_t unusedPathData = 0;
@@ -334,6 +399,10 @@ struct TDSpatialIndex::Container {
         changed.clear();
         positions.clear();
         aside.clear();
+        // What the tree was made from: the areas of the children not
+        // aside are still those it holds.
+        areas.swap(previousAreas);
+        isAside.swap(previousAside);
         areas.resize(children.size());
         isAside.assign(children.size(), 0);
         AreaBuilder all;
@@ -346,9 +415,17 @@ struct TDSpatialIndex::Container {
             }
         }
         extent = all.any || all.unbounded ? all.result() : Box{0, 0, 0, 0};
-        tree.build(areas, isAside);
+        // Notes of changes that moved nothing (a graphic told of its
+        // bounds, then found them as they were) leave every area as the
+        // tree holds it: the tree, and the trees made with it, stay.
+        const bool unmoved = built && isAside == previousAside && areas.size() == previousAreas.size() &&
+                             (areas.empty() ||
+                              std::memcmp(areas.data(), previousAreas.data(), areas.size() * sizeof(Box)) == 0);
+        if (!unmoved) {
+            tree.build(areas, isAside);
+            ++builds;
+        }
         built = true;
-        ++builds;
         painted.assign(children.size(), Painted());
         pathData.clear();
         unusedPathData = 0;
@@ -457,6 +534,11 @@ TDSpatialIndex::TDSpatialIndex(PaintsBeyondArea paintsBeyondArea) : m_paintsBeyo
 
 TDSpatialIndex::~TDSpatialIndex() = default;
 
+void TDSpatialIndex::setWideTests(bool on)
+{
+    PackedTree::wideTestsAllowed.store(on, std::memory_order_relaxed);
+}
+
 void TDSpatialIndex::clear()
 {
     m_containers.clear();
@@ -536,8 +618,27 @@ bool TDSpatialIndex::search(const TDGroup &group, const Box &query, std::vector<
     for (const int i : container->aside)
         if (container->areas[size_t(i)].meets(query))
             positions.push_back(i);
-    std::sort(positions.begin(), positions.end());
+    ascending(positions, container->areas.size());
     return true;
+}
+
+void TDSpatialIndex::ascending(std::vector<int> &positions, size_t count)
+{
+    // A band over much of a large layer finds tens of thousands: marked in
+    // a bit set and read back in order, they cost a pass over the set
+    // rather than a sort.
+    if (positions.size() < 64 || positions.size() * 64 < count) {
+        std::sort(positions.begin(), positions.end());
+        return;
+    }
+    std::vector<std::uint64_t> &marks = m_marks;
+    marks.assign((count + 63) / 64, 0);
+    for (const int i : positions)
+        marks[size_t(i) / 64] |= std::uint64_t(1) << (size_t(i) % 64);
+    positions.clear();
+    for (size_t word = 0; word < marks.size(); ++word)
+        for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1)
+            positions.push_back(int(word * 64 + size_t(std::countr_zero(bits))));
 }
 
 bool TDSpatialIndex::childrenNear(const TDGroup &group, const Rect &rect, std::vector<int> &positions)
@@ -555,12 +656,11 @@ bool TDSpatialIndex::childrenNear(const TDGroup &group, Point point, float margi
     return search(group, Box{point.x - margin, point.y - margin, point.x + margin, point.y + margin}, positions);
 }
 
-bool TDSpatialIndex::childrenNear(std::span<TDGroup *const> groups, const Rect &rect, std::vector<Place> &places)
+TDSpatialIndex::Stack *TDSpatialIndex::gather(std::span<TDGroup *const> groups, const Rect &rect)
 {
-    places.clear();
     Box query;
     if (!m_enabled || !boxOfRect(rect, query) || !query.finite())
-        return false;
+        return nullptr;
     if (!m_stack)
         m_stack = std::make_unique<Stack>();
     Stack &stack = *m_stack;
@@ -580,7 +680,7 @@ bool TDSpatialIndex::childrenNear(std::span<TDGroup *const> groups, const Rect &
         if (!container || !container->current(*groups[g])) {
             container = upToDate(*groups[g]);
             if (!container)
-                return false;
+                return nullptr;
             stack.containers[g] = container;
         }
         stale = stale || container->builds != stack.builds[g];
@@ -590,31 +690,66 @@ bool TDSpatialIndex::childrenNear(std::span<TDGroup *const> groups, const Rect &
 
     std::vector<int> &ranks = stack.ranks;
     ranks.clear();
-    stack.tree.search(query, [&](int rank) { ranks.push_back(rank); });
-    std::sort(ranks.begin(), ranks.end(), std::greater<>());
-    int g = int(groups.size()) - 1;
-    for (const int rank : ranks) {
-        while (stack.offsets[size_t(g)] > rank)
-            --g;
-        const int position = rank - stack.offsets[size_t(g)];
-        // Most often nothing is aside, and the flag is not read at all.
-        const Container &container = *stack.containers[size_t(g)];
-        if (container.aside.empty() || !container.isAside[size_t(position)])
-            places.push_back(Place{g, position});
+    bool anyAside = false;
+    for (const Container *container : stack.containers)
+        anyAside = anyAside || !container->aside.empty();
+    if (!anyAside) {
+        stack.tree.search(query, [&](int rank) { ranks.push_back(rank); });
+        return &stack;
     }
-    bool asideMet = false;
-    for (size_t k = 0; k < groups.size(); ++k) {
-        const Container &container = *stack.containers[k];
+    // A child put aside since the tree was made is found among the aside
+    // ones, by the same rank.
+    stack.tree.search(query, [&](int rank) {
+        const size_t g = size_t(std::upper_bound(stack.offsets.begin(), stack.offsets.end(), rank) -
+                                stack.offsets.begin() - 1);
+        if (!stack.containers[g]->isAside[size_t(rank - stack.offsets[g])])
+            ranks.push_back(rank);
+    });
+    for (size_t g = 0; g < stack.containers.size(); ++g) {
+        const Container &container = *stack.containers[g];
         for (const int i : container.aside)
-            if (container.areas[size_t(i)].meets(query)) {
-                places.push_back(Place{int(k), i});
-                asideMet = true;
-            }
+            if (container.areas[size_t(i)].meets(query))
+                ranks.push_back(stack.offsets[g] + i);
     }
-    if (asideMet)
-        std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
-            return a.group != b.group ? a.group > b.group : a.position > b.position;
-        });
+    return &stack;
+}
+
+bool TDSpatialIndex::childrenNear(std::span<TDGroup *const> groups, const Rect &rect, std::vector<Place> &places)
+{
+    places.clear();
+    Stack *stack = gather(groups, rect);
+    if (!stack)
+        return false;
+    std::vector<int> &ranks = stack->ranks;
+    std::sort(ranks.begin(), ranks.end(), std::greater<>());
+    size_t g = groups.size() - 1;
+    for (const int rank : ranks) {
+        while (stack->offsets[g] > rank)
+            --g;
+        places.push_back(Place{int(g), rank - stack->offsets[g]});
+    }
+    return true;
+}
+
+bool TDSpatialIndex::offerTopmostFirst(std::span<TDGroup *const> groups, const Rect &rect,
+                                       bool (*take)(void *, Place), void *function)
+{
+    Stack *stack = gather(groups, rect);
+    if (!stack)
+        return false;
+    // Most often the first child offered is taken: a heap puts the
+    // topmost first without sorting the rest.
+    std::vector<int> &ranks = stack->ranks;
+    std::make_heap(ranks.begin(), ranks.end());
+    size_t g = groups.size() - 1;
+    for (auto end = ranks.end(); end != ranks.begin(); --end) {
+        std::pop_heap(ranks.begin(), end);
+        const int rank = *(end - 1);
+        while (stack->offsets[g] > rank)
+            --g;
+        if (take(function, Place{int(g), rank - stack->offsets[g]}))
+            break;
+    }
     return true;
 }
 

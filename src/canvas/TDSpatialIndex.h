@@ -5,9 +5,12 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +77,24 @@ public:
     // layer.  False when every child is to be looked at instead (a group
     // is not held by a shared pointer, or the rectangle is not finite).
     bool childrenNear(std::span<TDGroup *const> groups, const Rect &rect, std::vector<Place> &places);
+    // The same children offered to `take` one at a time, topmost first,
+    // until it answers true: a search for the topmost graphic hit puts in
+    // order only the few it looks at, not every child near the point.
+    // False, without an offer, as childrenNear.
+    template <class Take> bool offerTopmostFirst(std::span<TDGroup *const> groups, const Rect &rect, Take &&take)
+    {
+        using Function = std::remove_reference_t<Take>;
+        return offerTopmostFirst(
+            groups, rect, [](void *function, Place place) { return (*static_cast<Function *>(function))(place); },
+            const_cast<void *>(static_cast<const void *>(&take)));
+    }
+    bool offerTopmostFirst(std::span<TDGroup *const> groups, const Rect &rect, bool (*take)(void *, Place),
+                           void *function);
+
+    // Searches test the boxes of a node several at a time: eight where the
+    // processor can, else four.  Off, every search tests four at a time,
+    // as any processor the program runs on can (what tests compare).
+    static void setWideTests(bool on);
 
     // Forgets every group (the canvas shows another document).
     void clear();
@@ -87,7 +108,10 @@ public:
     // finite comes back as the infinite rectangle.
     struct Box {
         float minX, minY, maxX, maxY;
-        bool finite() const;
+        bool finite() const
+        {
+            return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
+        }
         bool meets(const Box &other) const
         {
             return minX <= other.maxX && other.minX <= maxX && minY <= other.maxY && other.minY <= maxY;
@@ -101,6 +125,9 @@ private:
     struct Stack;
     Container *upToDate(const TDGroup &group);
     bool search(const TDGroup &group, const Box &query, std::vector<int> &positions);
+    Stack *gather(std::span<TDGroup *const> groups, const Rect &rect);
+    // Sorts positions below `count`, each there once.
+    void ascending(std::vector<int> &positions, size_t count);
 
     std::unordered_map<const TDGroup *, std::unique_ptr<Container>> m_containers;
     // Counts the times a container was forgotten: a Stack's pointers to
@@ -111,6 +138,7 @@ private:
     bool m_enabled = true;
     quint64 m_boundsChanges = 0;
     std::vector<const TDGraphic *> m_extras;
+    std::vector<std::uint64_t> m_marks;
 };
 
 } // namespace scrivane

@@ -115,30 +115,80 @@ protected:
     // plain ones, at random places.
     void check(const std::string &step)
     {
+        for (int probe = 0; probe < 12; ++probe) {
+            checkAt(probe % 3 == 0 ? Rect(uniform(-60, 720), uniform(-60, 520), 0, 0) : randomRect(), step);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    void checkAt(const Rect &rect, const std::string &step)
+    {
         TDSpatialIndex &index = *spatialIndex();
         const TDGraphicArray editable = document->editableGraphics();
         const auto isSelected = [this](const TDGraphic *g) { return view->graphicIsSelected(g); };
-        for (int probe = 0; probe < 12; ++probe) {
-            const Rect rect = probe % 3 == 0 ? Rect(uniform(-60, 720), uniform(-60, 520), 0, 0) : randomRect();
-            const TDSpatialIndex::Box box{rect.minX(), rect.minY(), rect.maxX(), rect.maxY()};
-            for (TDGroup *group : containers()) {
-                std::vector<int> found;
-                if (!index.childrenNear(*group, rect, found))
-                    continue;
-                std::vector<int> scanned;
-                for (size_t i = 0; i < group->graphics().size(); ++i)
-                    if (TDSpatialIndex::areaOf(*group->graphics()[i]).meets(box))
-                        scanned.push_back(int(i));
-                ASSERT_EQ(found, scanned) << step << ": " << group->name().toStdString() << " near "
-                                          << rect.toString().toStdString();
-            }
-            const Point point(rect.midX(), rect.midY());
-            ASSERT_EQ(view->hits().graphicUnderPoint(point), TDHitList::graphicUnderPoint(editable, point, false, isSelected))
-                << step;
-            ASSERT_EQ(view->hits().graphicsUnderPoint(point), TDHitList::graphicsUnderPoint(editable, point)) << step;
-            ASSERT_EQ(view->hits().graphicsIntersectingRect(rect), TDHitList::graphicsIntersectingRect(editable, rect))
-                << step;
-            ASSERT_EQ(view->hits().graphicsUnderRect(rect), TDHitList::graphicsUnderRect(editable, rect)) << step;
+        const TDSpatialIndex::Box box{rect.minX(), rect.minY(), rect.maxX(), rect.maxY()};
+        for (TDGroup *group : containers()) {
+            std::vector<int> found;
+            if (!index.childrenNear(*group, rect, found))
+                continue;
+            std::vector<int> scanned;
+            for (size_t i = 0; i < group->graphics().size(); ++i)
+                if (TDSpatialIndex::areaOf(*group->graphics()[i]).meets(box))
+                    scanned.push_back(int(i));
+            ASSERT_EQ(found, scanned) << step << ": " << group->name().toStdString() << " near "
+                                      << rect.toString().toStdString();
+        }
+        checkLayersTogether(rect, box, step);
+        if (HasFatalFailure())
+            return;
+        const Point point(rect.midX(), rect.midY());
+        ASSERT_EQ(view->hits().graphicUnderPoint(point), TDHitList::graphicUnderPoint(editable, point, false, isSelected))
+            << step;
+        ASSERT_EQ(view->hits().graphicsUnderPoint(point), TDHitList::graphicsUnderPoint(editable, point)) << step;
+        // The graphic a band found first leads its later lists.
+        const TDGraphic *first = editable.empty() ? nullptr : editable[editable.size() / 2].get();
+        ASSERT_EQ(view->hits().graphicsIntersectingRect(rect, first),
+                  TDHitList::graphicsIntersectingRect(editable, rect, first))
+            << step;
+        ASSERT_EQ(view->hits().graphicsUnderRect(rect, first), TDHitList::graphicsUnderRect(editable, rect, first))
+            << step;
+    }
+
+    // The search over the editable layers at once, sorted and offered one
+    // at a time, against a scan of their children from the top.
+    void checkLayersTogether(const Rect &rect, const TDSpatialIndex::Box &box, const std::string &step)
+    {
+        TDSpatialIndex &index = *spatialIndex();
+        const TDDocument::EditableScope scope = document->editableScope();
+        std::vector<std::pair<int, int>> scanned;
+        for (int g = int(scope.containers.size()) - 1; g >= 0; --g) {
+            const TDGraphicArray &children = scope.containers[size_t(g)]->graphics();
+            for (int i = int(children.size()) - 1; i >= 0; --i)
+                if (TDSpatialIndex::areaOf(*children[size_t(i)]).meets(box))
+                    scanned.emplace_back(g, i);
+        }
+        std::vector<TDSpatialIndex::Place> places;
+        if (!index.childrenNear(scope.containers, rect, places))
+            return;
+        std::vector<std::pair<int, int>> found;
+        for (const auto &[group, position] : places)
+            found.emplace_back(group, position);
+        ASSERT_EQ(found, scanned) << step << ": the layers together near " << rect.toString().toStdString();
+        std::vector<std::pair<int, int>> offered;
+        ASSERT_TRUE(index.offerTopmostFirst(scope.containers, rect, [&](TDSpatialIndex::Place place) {
+            offered.emplace_back(place.group, place.position);
+            return false;
+        }));
+        ASSERT_EQ(offered, scanned) << step << ": offered near " << rect.toString().toStdString();
+        // Taking one ends the offers.
+        if (scanned.size() >= 2) {
+            offered.clear();
+            index.offerTopmostFirst(scope.containers, rect, [&](TDSpatialIndex::Place place) {
+                offered.emplace_back(place.group, place.position);
+                return offered.size() == 2;
+            });
+            const std::vector<std::pair<int, int>> topTwo(scanned.begin(), scanned.begin() + 2);
+            ASSERT_EQ(offered, topTwo) << step;
         }
     }
 
@@ -293,6 +343,21 @@ TEST_F(SpatialIndexTest, RandomEditsKeepItsAnswersThoseOfAScan)
     }
 }
 
+// Searches test four boxes at a time where the processor cannot test
+// eight: the same edits, searched that way, give the same answers.
+TEST_F(SpatialIndexTest, FourWideTestsKeepItsAnswersThoseOfAScan)
+{
+    TDSpatialIndex::setWideTests(false);
+    for (int step = 0; step < 60; ++step) {
+        std::string name;
+        randomEdit(name);
+        check("step " + std::to_string(step) + " (" + name + ")");
+        if (HasFatalFailure())
+            break;
+    }
+    TDSpatialIndex::setWideTests(true);
+}
+
 TEST_F(SpatialIndexTest, RedrawsPaintWhatAScanPaints)
 {
     for (int step = 0; step < 50; ++step) {
@@ -414,6 +479,49 @@ TEST_F(SpatialIndexTest, MovingEverythingKeepsHitsAndPixelsThoseOfAScan)
     key(Qt::Key_Left, Qt::ShiftModifier);
     check("after two more moves");
     compareWholeCanvas("after two more moves");
+}
+
+// Bands over much of a large layer find hundreds of children at once, and
+// notes of changes that moved nothing make the index read every area
+// again and find them as they were: the answers stay those of a scan, and
+// a move after such notes is seen.
+TEST_F(SpatialIndexTest, WideBandsAndNotesThatMoveNothingKeepTheAnswersOfAScan)
+{
+    for (int i = 0; i < 600; ++i)
+        document->layers()[0]->addGraphic(randomShape());
+    document->setCurrentLayer(document->layers()[0].get());
+    struct Row {
+        const char *name;
+        Rect rect;
+    };
+    const Row rows[] = {
+        {"most of the drawing", Rect(-40, -40, 760, 560)},
+        {"its left half", Rect(-60, -60, 420, 640)},
+        {"a strip across it", Rect(-60, 200, 900, 30)},
+        {"a point", Rect(300, 250, 0, 0)},
+    };
+    const auto checkRows = [&](const std::string &when) {
+        for (const Row &row : rows) {
+            checkAt(row.rect, when + ", " + row.name);
+            if (HasFatalFailure())
+                return;
+        }
+    };
+    checkRows("before any note");
+    ASSERT_FALSE(HasFatalFailure());
+    TDSpatialIndex &index = *spatialIndex();
+    for (TDGroup *group : containers())
+        for (const TDGraphicPtr &graphic : group->graphics())
+            index.graphicBoundsChanged(*graphic);
+    checkRows("after notes that moved nothing");
+    ASSERT_FALSE(HasFatalFailure());
+    const TDGraphicPtr moved = document->layers()[0]->graphics()[10];
+    moved->setTransformation(TDGraphic::transformForBounds(Rect(600, 420, 30, 30)));
+    for (const TDGraphicPtr &graphic : document->layers()[0]->graphics())
+        index.graphicBoundsChanged(*graphic);
+    checkRows("after one of them moved");
+    ASSERT_FALSE(HasFatalFailure());
+    checkAt(Rect(610, 430, 2, 2), "where it went");
 }
 
 // The hit test of a point searches the children of every editable layer
