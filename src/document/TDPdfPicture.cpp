@@ -64,9 +64,9 @@ std::shared_ptr<cairo_surface_t> TDPdfPicture::firstPage(const QByteArray &pdf, 
     };
     if (pdf.isEmpty())
         return fail(QStringLiteral("it holds no data."));
+    if (const Outcome<void> within = withinLimits(pdf, limits); !within)
+        return fail(within.message());
     QString why;
-    if (!withinLimits(pdf, limits, &why))
-        return fail(why);
 
     const Poppler &poppler = Poppler::shared();
     if (!poppler.failure.isEmpty())

@@ -969,7 +969,7 @@ TEST_F(WindowTest, WhatAnImportLeftOutIsToldInTheWindow)
     EXPECT_TRUE(bar->text().contains(QStringLiteral("it left out 2 LWPOLYLINE and 1 HATCH")))
         << bar->text().toStdString();
 
-    document->showNotice(QStringLiteral("Parse PDF could not bring in all of the page."));
+    document->messages().showNotice(QStringLiteral("Parse PDF could not bring in all of the page."));
     EXPECT_EQ(bar->text(), QStringLiteral("Parse PDF could not bring in all of the page."));
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(bar->isVisible());

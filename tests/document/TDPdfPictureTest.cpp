@@ -113,10 +113,13 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
          TDPdfLimits(), "saves the graphics state"},
     };
     for (const Case &c : cases) {
+        const Outcome<void> within = TDPdfPicture::withinLimits(c.pdf, c.limits);
+        ASSERT_FALSE(within) << c.name;
+        // A limit passed is a refusal; data that is no PDF is unreadable.
+        EXPECT_EQ(within.code(), *c.reason ? FailureCode::Refused : FailureCode::Unreadable) << c.name;
+        EXPECT_TRUE(within.message().contains(QLatin1String(c.reason)))
+            << c.name << ": " << within.message().toStdString();
         QString error;
-        EXPECT_FALSE(TDPdfPicture::withinLimits(c.pdf, c.limits, &error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.name << ": " << error.toStdString();
-        error.clear();
         EXPECT_FALSE(TDPdfPicture::firstPage(c.pdf, &error, c.limits)) << c.name;
         EXPECT_TRUE(error.startsWith(QStringLiteral("The PDF picture is not drawn: "))) << c.name;
     }
@@ -145,15 +148,16 @@ TEST(TDPdfPicture, PageTreesAreWalkedWithinBounds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const bool read = *c.refusal == '\0';
+        const Outcome<void> within = TDPdfPicture::withinLimits(c.pdf, TDPdfLimits());
+        EXPECT_EQ(within.ok(), read) << within.message().toStdString();
+        EXPECT_TRUE(within.message().contains(QLatin1String(c.refusal))) << within.message().toStdString();
         QString error;
-        EXPECT_EQ(TDPdfPicture::withinLimits(c.pdf, TDPdfLimits(), &error), read) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
         EXPECT_EQ(bool(TDPdfPicture::firstPage(c.pdf, &error)), read) << error.toStdString();
         EXPECT_EQ(bool(TDPdfImporter::pageSize(c.pdf)), read);
-        error.clear();
-        const auto graphics = TDPdfImporter::graphicsForFirstPage(c.pdf, AffineTransform(), &error);
-        EXPECT_EQ(bool(graphics), read) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
+        const auto graphics = TDPdfImporter::graphicsForFirstPage(c.pdf, AffineTransform());
+        EXPECT_EQ(bool(graphics), read) << graphics.message().toStdString();
+        EXPECT_TRUE(graphics.message().contains(QLatin1String(c.refusal)))
+            << graphics.message().toStdString();
     }
 }
 
@@ -178,8 +182,9 @@ TEST(TDPdfPicture, PagesWithinTheLimitsAreDrawn)
         {"a small inline image", onePage("q 10 0 0 10 0 0 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \n\x01\x02\x03\x04\nEI Q")},
     };
     for (const Case &c : cases) {
+        const Outcome<void> within = TDPdfPicture::withinLimits(c.pdf, TDPdfLimits());
+        EXPECT_TRUE(within) << c.name << ": " << within.message().toStdString();
         QString error;
-        EXPECT_TRUE(TDPdfPicture::withinLimits(c.pdf, TDPdfLimits(), &error)) << c.name << ": " << error.toStdString();
         EXPECT_TRUE(TDPdfPicture::firstPage(c.pdf, &error)) << c.name << ": " << error.toStdString();
     }
 }
