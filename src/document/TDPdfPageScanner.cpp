@@ -411,7 +411,7 @@ void TDPdfPageScanner::applyStyle(TDGraphic &graphic, const State &s, double wid
     stroke.setCapStyle(s.lineCap);
     stroke.setJoinStyle(s.lineJoin);
     if (!s.dashes.empty())
-        stroke.setDashesUnscaled(s.dashes);
+        stroke.dashPattern().setDashesUnscaled(s.dashes);
     if (s.blendMode)
         graphic.compositing().setBlendMode(*s.blendMode);
 }

@@ -869,7 +869,7 @@ TEST_F(WindowTest, EveryKindOfDrawingReopensWithoutTheWarning)
              auto line = addedPath(document);
              line->strokeStyle()->setStyle(TDStrokeLine);
              line->strokeStyle()->setStrokeWidth(3);
-             line->strokeStyle()->setDashString(QStringLiteral("2 1"));
+             line->strokeStyle()->dashPattern().setDashString(QStringLiteral("2 1"));
              line->strokeStyle()->setStartArrowStyle(1);
              line->strokeStyle()->setEndArrowStyle(2);
              auto brushed = addedPath(document);

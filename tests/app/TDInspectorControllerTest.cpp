@@ -128,7 +128,7 @@ struct ControlRow {
 TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
 {
     const Color red = Color::calibratedRGB(1, 0, 0);
-    const auto &dashes = TDStrokeStyle::builtinDashes();
+    const auto &dashes = TDStrokeDashes::builtinDashes();
     ASSERT_GE(dashes.size(), 2u);
     ASSERT_GE(TDArrowhead::arrows().size(), 2u);
     const std::vector<ControlRow> rows = {
@@ -161,11 +161,12 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
         {"join", [](InspectorTest &t) { choose(t.stroke().strokeJoinMenu, 2); },
          [](const TDGraphic &g) { return g.strokeStyle()->joinStyle() == 2; }, "Set Stroke Join"},
         {"dash", [](InspectorTest &t) { choose(t.stroke().strokeDashMenu, 1); },
-         [&](const TDGraphic &g) { return g.strokeStyle()->dashes() == dashes[1].dash; }, "Set Dashes"},
+         [&](const TDGraphic &g) { return g.strokeStyle()->dashPattern().dashes() == dashes[1].dash; },
+         "Set Dashes"},
         {"dash of one's own",
          [](InspectorTest &t) { type(t.stroke().customDashField, QStringLiteral("3 1.5")); },
          [](const TDGraphic &g) {
-             return g.strokeStyle()->dashes() == std::vector<float>{3, 1.5f};
+             return g.strokeStyle()->dashPattern().dashes() == std::vector<float>{3, 1.5f};
          },
          "Set Dashes"},
         {"start arrow", [](InspectorTest &t) { choose(t.stroke().arrowStartStyle, 1); },
@@ -492,7 +493,7 @@ TEST_F(InspectorTest, RefusedDocumentInputKeepsTheOldValue)
 
 TEST_F(InspectorTest, RefusedAndClampedStyleInput)
 {
-    a->strokeStyle()->setDashes({2, 1});
+    a->strokeStyle()->dashPattern().setDashes({2, 1});
     refresh();
     // Opacity, widths and arrow sizes are held to what they can be.
     type(shadow().effectAlphaField, QStringLiteral("1.5"));
@@ -510,12 +511,12 @@ TEST_F(InspectorTest, RefusedAndClampedStyleInput)
     // "Other..." shows the pattern of the graphic inspected and changes
     // nothing until a pattern is entered.
     choose(stroke().strokeDashMenu, stroke().strokeDashMenu->findData(-1));
-    EXPECT_EQ(stroke().customDashField->text(), a->strokeStyle()->dashStringUnscaled());
-    EXPECT_EQ(a->strokeStyle()->dashes(), (std::vector<float>{2, 1}));
+    EXPECT_EQ(stroke().customDashField->text(), a->strokeStyle()->dashPattern().dashStringUnscaled());
+    EXPECT_EQ(a->strokeStyle()->dashPattern().dashes(), (std::vector<float>{2, 1}));
     for (const char *text : {"0 0", "-1 2", "", "dotted", "2 nan", "1e39 1"}) {
         SCOPED_TRACE(text);
         type(stroke().customDashField, QString::fromLatin1(text));
-        EXPECT_EQ(a->strokeStyle()->dashes(), (std::vector<float>{2, 1}));
+        EXPECT_EQ(a->strokeStyle()->dashPattern().dashes(), (std::vector<float>{2, 1}));
         EXPECT_EQ(stroke().customDashField->text(), QStringLiteral("2 1"));
     }
 }
@@ -523,7 +524,7 @@ TEST_F(InspectorTest, RefusedAndClampedStyleInput)
 TEST(StrokeDashes, TheModelRefusesPatternsThatStopDrawing)
 {
     TDStrokeStyle stroke;
-    ASSERT_TRUE(stroke.setDashes({4, 2}));
+    ASSERT_TRUE(stroke.dashPattern().setDashes({4, 2}));
     const struct {
         const char *name;
         std::vector<float> dashes;
@@ -535,13 +536,13 @@ TEST(StrokeDashes, TheModelRefusesPatternsThatStopDrawing)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_FALSE(stroke.setDashes(row.dashes));
-        EXPECT_EQ(stroke.dashes(), (std::vector<float>{4, 2}));
+        EXPECT_FALSE(stroke.dashPattern().setDashes(row.dashes));
+        EXPECT_EQ(stroke.dashPattern().dashes(), (std::vector<float>{4, 2}));
     }
-    EXPECT_TRUE(stroke.setDashes({})) << "a solid line";
-    EXPECT_TRUE(stroke.setDashes({0, 2})) << "dots";
-    EXPECT_FALSE(TDStrokeStyle::dashesFromText(QStringLiteral("2 x")).has_value());
-    EXPECT_EQ(TDStrokeStyle::dashesFromText(QStringLiteral("2, 1;0.5")), (std::vector<float>{2, 1, 0.5f}));
+    EXPECT_TRUE(stroke.dashPattern().setDashes({})) << "a solid line";
+    EXPECT_TRUE(stroke.dashPattern().setDashes({0, 2})) << "dots";
+    EXPECT_FALSE(TDStrokeDashes::dashesFromText(QStringLiteral("2 x")).has_value());
+    EXPECT_EQ(TDStrokeDashes::dashesFromText(QStringLiteral("2, 1;0.5")), (std::vector<float>{2, 1, 0.5f}));
 }
 
 // --- Transform pane ---------------------------------------------------------------------------------------

@@ -1337,7 +1337,7 @@ TEST_F(PackageFixture, ValuesLeftOutAsDefaultsReadBackAsTheyWere)
              s.setMorphEndArrow(true);
              s.setJoinStyle(1);
              s.setCapStyle(2);
-             s.setDashes({3, 1});
+             s.dashPattern().setDashes({3, 1});
          }},
         {"one arrowhead, morphed, round caps",
          [](TDRectangle &r) {

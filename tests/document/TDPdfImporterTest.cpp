@@ -112,8 +112,8 @@ TEST(TDPdfImporter, LineStateFollowsOperatorsAndGraphicsStates)
     EXPECT_FLOAT_EQ(first.strokeWidth(), 2);
     EXPECT_EQ(first.capStyle(), 2);
     EXPECT_EQ(first.joinStyle(), 1);
-    ASSERT_EQ(first.dashes().size(), 2u);
-    EXPECT_FLOAT_EQ(first.dashes()[0] * first.strokeWidth(), 4);
+    ASSERT_EQ(first.dashPattern().dashes().size(), 2u);
+    EXPECT_FLOAT_EQ(first.dashPattern().dashes()[0] * first.strokeWidth(), 4);
     const TDGraphic &second = *graphics[1];
     EXPECT_FLOAT_EQ(second.strokeStyle()->strokeWidth(), 5);
     EXPECT_EQ(second.strokeStyle()->capStyle(), 1);
