@@ -30,10 +30,11 @@ namespace scrivane {
 // every form counted each time it is drawn.
 class TDPdfPicture {
 public:
-    // Null, with the reason, when the data passes a limit, poppler cannot
-    // read it, or it has no page.
-    static std::shared_ptr<cairo_surface_t> firstPage(const QByteArray &pdf, QString *error,
-                                                      const TDPdfLimits &limits = TDPdfLimits());
+    // The picture (never null); Refused when the data passes a limit,
+    // Unsupported without poppler, Unreadable when poppler cannot read it
+    // or it has no page.
+    static Outcome<std::shared_ptr<cairo_surface_t>> firstPage(const QByteArray &pdf,
+                                                               const TDPdfLimits &limits = TDPdfLimits());
     // Whether the first page stays within the limits: Refused, with the
     // reason, when it passes one, Unreadable when qpdf cannot read the
     // data or find its first page.

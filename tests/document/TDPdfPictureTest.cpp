@@ -119,9 +119,10 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
         EXPECT_EQ(within.code(), *c.reason ? FailureCode::Refused : FailureCode::Unreadable) << c.name;
         EXPECT_TRUE(within.message().contains(QLatin1String(c.reason)))
             << c.name << ": " << within.message().toStdString();
-        QString error;
-        EXPECT_FALSE(TDPdfPicture::firstPage(c.pdf, &error, c.limits)) << c.name;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("The PDF picture is not drawn: "))) << c.name;
+        const auto picture = TDPdfPicture::firstPage(c.pdf, c.limits);
+        ASSERT_FALSE(picture) << c.name;
+        EXPECT_EQ(picture.code(), within.code()) << c.name;
+        EXPECT_TRUE(picture.message().startsWith(QStringLiteral("The PDF picture is not drawn: "))) << c.name;
     }
 }
 
@@ -151,8 +152,8 @@ TEST(TDPdfPicture, PageTreesAreWalkedWithinBounds)
         const Outcome<void> within = TDPdfPicture::withinLimits(c.pdf, TDPdfLimits());
         EXPECT_EQ(within.ok(), read) << within.message().toStdString();
         EXPECT_TRUE(within.message().contains(QLatin1String(c.refusal))) << within.message().toStdString();
-        QString error;
-        EXPECT_EQ(bool(TDPdfPicture::firstPage(c.pdf, &error)), read) << error.toStdString();
+        const auto picture = TDPdfPicture::firstPage(c.pdf);
+        EXPECT_EQ(picture.ok(), read) << picture.message().toStdString();
         EXPECT_EQ(bool(TDPdfImporter::pageSize(c.pdf)), read);
         const auto graphics = TDPdfImporter::graphicsForFirstPage(c.pdf, AffineTransform());
         EXPECT_EQ(bool(graphics), read) << graphics.message().toStdString();
@@ -184,8 +185,8 @@ TEST(TDPdfPicture, PagesWithinTheLimitsAreDrawn)
     for (const Case &c : cases) {
         const Outcome<void> within = TDPdfPicture::withinLimits(c.pdf, TDPdfLimits());
         EXPECT_TRUE(within) << c.name << ": " << within.message().toStdString();
-        QString error;
-        EXPECT_TRUE(TDPdfPicture::firstPage(c.pdf, &error)) << c.name << ": " << error.toStdString();
+        const auto picture = TDPdfPicture::firstPage(c.pdf);
+        EXPECT_TRUE(picture) << c.name << ": " << picture.message().toStdString();
     }
 }
 
@@ -193,11 +194,10 @@ TEST(TDPdfPicture, RecordsThePageAsItIsShown)
 {
     // A page turned a quarter: 200 × 100 points on paper, 100 × 200 shown.
     const QByteArray pdf = onePage("1 0 0 rg 0 0 50 100 re f", {}, "[0 0 200 100]", 90);
-    QString error;
-    const std::shared_ptr<cairo_surface_t> picture = TDPdfPicture::firstPage(pdf, &error);
-    ASSERT_TRUE(picture) << error.toStdString();
+    const auto picture = TDPdfPicture::firstPage(pdf);
+    ASSERT_TRUE(picture) << picture.message().toStdString();
     cairo_rectangle_t extents;
-    ASSERT_TRUE(cairo_recording_surface_get_extents(picture.get(), &extents));
+    ASSERT_TRUE(cairo_recording_surface_get_extents(picture->get(), &extents));
     EXPECT_DOUBLE_EQ(extents.width, 100);
     EXPECT_DOUBLE_EQ(extents.height, 200);
 
@@ -207,7 +207,7 @@ TEST(TDPdfPicture, RecordsThePageAsItIsShown)
     cairo_t *cr = cairo_create(image);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_set_source_surface(cr, picture.get(), 0, 0);
+    cairo_set_source_surface(cr, picture->get(), 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(image);
