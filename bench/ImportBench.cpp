@@ -79,7 +79,7 @@ void BM_PdfImport(benchmark::State &state)
     const AffineTransform placement = TDGraphic::transformForBounds(Rect(0, 0, 612, 792));
     size_t graphics = 0;
     for (auto _ : state) {
-        const auto imported = TDPdfImporter::graphicsForFirstPage(pdf, placement, nullptr);
+        const auto imported = TDPdfImporter::graphicsForFirstPage(pdf, placement);
         if (!imported) {
             state.SkipWithError("the page could not be imported");
             return;
@@ -158,8 +158,7 @@ void BM_PdfParsePage(benchmark::State &state)
         picture->setTransformation(placed);
         picture->setFillTransformation(placed);
         state.ResumeTiming();
-        QString error;
-        if (!TDPdfImporter::replaceWithPage(*document, *picture, &error)) {
+        if (!TDPdfImporter::replaceWithPage(*document, *picture)) {
             state.SkipWithError("the page could not be parsed");
             return;
         }

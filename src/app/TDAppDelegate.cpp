@@ -253,7 +253,7 @@ void TDAppDelegate::linkDidClose(const std::shared_ptr<Link> &link)
     if (!document)
         return;
     // The item's owner let it go: what was not sent back has nowhere to go.
-    document->closeLinkIfNeeded();
+    document->linkedEditing().closeLinkIfNeeded();
     controller->closeDocument(document);
 }
 

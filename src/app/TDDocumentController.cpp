@@ -199,7 +199,7 @@ TDDocument *TDDocumentController::openLinkedDocument(const std::shared_ptr<Link>
 TDDocument *TDDocumentController::documentForLink(const Link *link) const
 {
     for (TDDocument *document : documents())
-        if (link && document->link().get() == link)
+        if (link && document->linkedEditing().link().get() == link)
             return document;
     return nullptr;
 }
@@ -275,8 +275,8 @@ bool TDDocumentController::saveDocument(TDDocument *document)
 {
     if (!document)
         return false;
-    if (document->link())
-        return document->saveLink() || !document->isDocumentEdited();
+    if (document->linkedEditing().link())
+        return document->linkedEditing().saveLink() || !document->isDocumentEdited();
     if (document->needsSaveName())
         return saveDocumentAs(document);
     if (TDDocumentWindow *window = windowForDocument(document))

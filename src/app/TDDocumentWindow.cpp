@@ -86,17 +86,17 @@ TDDocumentWindow::TDDocumentWindow(std::unique_ptr<TDDocument> document, TDDocum
     m_statusField->setTextFormat(Qt::RichText);
     statusBar()->addWidget(m_statusField, 1);
     QPointer<QLabel> field = m_statusField;
-    m_document->setStatusSink([field](const QString &richText) {
+    m_document->messages().setStatusSink([field](const QString &richText) {
         if (field)
             field->setText(richText);
     });
     QPointer<TDNoticeBar> bar = m_noticeBar;
-    m_document->setNoticeSink([bar](const QString &text) {
+    m_document->messages().setNoticeSink([bar](const QString &text) {
         if (bar)
             bar->showNotice(text);
     });
     // What reading the drawing left out, told before the window existed.
-    m_noticeBar->showNotice(m_document->takePendingNotice());
+    m_noticeBar->showNotice(m_document->messages().takePendingNotice());
 
     // The title's edited mark and the undo items follow every change of the
     // undo stack.
@@ -118,8 +118,8 @@ TDDocumentWindow::~TDDocumentWindow()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     // The canvas and the tool strip refer to the document: they go first.
-    m_document->setStatusSink({});
-    m_document->setNoticeSink({});
+    m_document->messages().setStatusSink({});
+    m_document->messages().setNoticeSink({});
     m_document->setGraphicView(nullptr);
     delete m_toolbar;
     m_toolbar = nullptr;
@@ -209,7 +209,7 @@ void TDDocumentWindow::placeNewWindow()
     frame.moveTopLeft(area.topLeft() + QPoint(margins.left(), margins.top()));
     cascade(frame);
     const QRect room = area.marginsRemoved(margins);
-    const Size page = m_document->documentSize();
+    const Size page = m_document->page().documentSize();
     const int wantedWidth = int(page.width) + ScrollerAllowance;
     if (room.right() > frame.right() && wantedWidth > frame.width())
         frame.setWidth(std::min(wantedWidth, room.right() + 1 - frame.x()));

@@ -110,7 +110,7 @@ std::vector<std::shared_ptr<TDLayer>> layerCopies(const TDGraphicArray &graphics
             if (const auto root = unarchiver.decodeRoot())
                 copy = root->objectAs<TDLayer>();
             else
-                error = unarchiver.errorString();
+                error = root.message();
         }
         if (!copy)
             qWarning().noquote() << QStringLiteral("A layer could not be copied: %1").arg(error);

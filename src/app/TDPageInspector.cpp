@@ -107,8 +107,8 @@ void TDPageInspector::updatePanes()
     updatePageInfo();
     const QSignalBlocker b1(l.documentSizeInPages), b2(g.documentGridDraw), b3(g.documentGridFront),
         b4(g.documentGridSnap), b5(g.documentGridAlign), b6(g.documentGridSteps), b7(g.documentGridStepsSlider);
-    l.documentSizeInPages->setChecked(document->sizeInPages());
-    const TDPrintInfo &print = document->printInfo();
+    l.documentSizeInPages->setChecked(document->page().sizeInPages());
+    const TDPrintInfo &print = document->page().printInfo();
     TDInspectorPaneContext::show(l.documentMarginLeft,
                                  UnitsTransformer::transformedValue(print.leftMargin()));
     TDInspectorPaneContext::show(l.documentMarginRight,
@@ -117,14 +117,14 @@ void TDPageInspector::updatePanes()
     TDInspectorPaneContext::show(l.documentMarginBottom,
                                  UnitsTransformer::transformedValue(print.bottomMargin()));
     TDInspectorPaneContext::show(g.documentGridSize,
-                                 UnitsTransformer::transformedValue(document->gridSpacing()));
-    g.documentGridColor->setColor(document->gridColor());
-    g.documentGridDraw->setChecked(document->drawsGrid());
-    g.documentGridFront->setChecked(document->drawsGridInFront());
-    g.documentGridSnap->setChecked(document->snapToGrid());
-    g.documentGridAlign->setChecked(document->gridPixelAligned());
-    g.documentGridSteps->setValue(document->numberOfSubGrids());
-    g.documentGridStepsSlider->setValue(document->numberOfSubGrids());
+                                 UnitsTransformer::transformedValue(document->grid().gridSpacing()));
+    g.documentGridColor->setColor(document->grid().gridColor());
+    g.documentGridDraw->setChecked(document->grid().drawsGrid());
+    g.documentGridFront->setChecked(document->grid().drawsGridInFront());
+    g.documentGridSnap->setChecked(document->grid().snapToGrid());
+    g.documentGridAlign->setChecked(document->grid().gridPixelAligned());
+    g.documentGridSteps->setValue(document->grid().numberOfSubGrids());
+    g.documentGridStepsSlider->setValue(document->grid().numberOfSubGrids());
 }
 
 void TDPageInspector::updatePageInfo()
@@ -132,9 +132,9 @@ void TDPageInspector::updatePageInfo()
     TDDocument *document = m_context.inspectingDocument();
     if (!document)
         return;
-    if (document->sizeInPages()) {
-        TDInspectorPaneContext::show(m_layout.documentWidth, pagesText(document->pagesWide()));
-        TDInspectorPaneContext::show(m_layout.documentHeight, pagesText(document->pagesHigh()));
+    if (document->page().sizeInPages()) {
+        TDInspectorPaneContext::show(m_layout.documentWidth, pagesText(document->page().pagesWide()));
+        TDInspectorPaneContext::show(m_layout.documentHeight, pagesText(document->page().pagesHigh()));
     } else {
         const Rect paper = document->paperBounds();
         TDInspectorPaneContext::show(m_layout.documentWidth,
@@ -162,7 +162,7 @@ bool TDPageInspector::documentDimension(Axis axis, const QString &text)
     const bool horizontal = axis == Axis::Horizontal;
     TDDocument::PageSettings settings = TDPageSetup(*document).pageSettings();
     bool taken = false;
-    if (document->sizeInPages()) {
+    if (document->page().sizeInPages()) {
         const std::optional<double> pages = UnitsTransformer::leadingNumber(text);
         if (pages && *pages >= 1 && *pages <= 1000 && *pages == std::floor(*pages)) {
             (horizontal ? settings.pagesWide : settings.pagesHigh) = int(*pages);
@@ -171,7 +171,7 @@ bool TDPageInspector::documentDimension(Axis axis, const QString &text)
     } else {
         std::optional<double> points;
         if (endsInPages(text)) {
-            const Rect page = document->pageBounds();
+            const Rect page = document->page().pageBounds();
             if (const std::optional<double> count = UnitsTransformer::leadingNumber(text))
                 points = *count * (horizontal ? page.width() : page.height());
         } else {
@@ -197,7 +197,7 @@ bool TDPageInspector::documentMargin(Edge edge, const QString &text)
     const std::optional<double> points = UnitsTransformer::lengthFromText(text);
     if (!points || *points < 0)
         return false;
-    TDPrintInfo print = document->printInfo();
+    TDPrintInfo print = document->page().printInfo();
     float left = print.leftMargin(), right = print.rightMargin(), top = print.topMargin(),
           bottom = print.bottomMargin();
     switch (edge) {
@@ -280,8 +280,8 @@ bool TDPageInspector::documentGridSteps(int steps)
                       changing([steps](TDDocument::PageSettings &s) { s.numberOfSubGrids = steps; })))
         return false;
     const QSignalBlocker b1(m_grid.documentGridSteps), b2(m_grid.documentGridStepsSlider);
-    m_grid.documentGridSteps->setValue(document->numberOfSubGrids());
-    m_grid.documentGridStepsSlider->setValue(document->numberOfSubGrids());
+    m_grid.documentGridSteps->setValue(document->grid().numberOfSubGrids());
+    m_grid.documentGridStepsSlider->setValue(document->grid().numberOfSubGrids());
     return true;
 }
 

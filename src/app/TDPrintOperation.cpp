@@ -56,7 +56,7 @@ bool TDPrintOperation::print(TDDocument &document, QPrinter &printer, QString *e
         return false;
     };
     // Automatic pagination: the paper is cut into the printer's pages.
-    TDPrintInfo info = printInfoFromPrinter(printer, document.printInfo());
+    TDPrintInfo info = printInfoFromPrinter(printer, document.page().printInfo());
     info.setHorizontalPagination(TDPrintInfo::AutoPagination);
     info.setVerticalPagination(TDPrintInfo::AutoPagination);
     TDRenderingView view(document.paperBounds(), document.visibleGraphics(), &document);
@@ -108,7 +108,7 @@ bool TDPrintOperation::print(TDDocument &document, QPrinter &printer, QString *e
 bool TDPrintOperation::printShowingPrintPanel(TDDocument &document, bool showPanels, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    applyPrintInfo(document.printInfo(), printer);
+    applyPrintInfo(document.page().printInfo(), printer);
     printer.setDocName(document.displayName());
     if (showPanels) {
         QPrintDialog dialog(&printer, parent);
@@ -121,7 +121,7 @@ bool TDPrintOperation::printShowingPrintPanel(TDDocument &document, bool showPan
 bool TDPrintOperation::runPageLayout(TDDocument &document, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    applyPrintInfo(document.printInfo(), printer);
+    applyPrintInfo(document.page().printInfo(), printer);
     QPageSetupDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -40,7 +40,7 @@ constexpr int CustomBrushSet = 1;
 // element to two decimals (both truncated toward zero after × 100).
 int matchingDashEntry(const std::vector<float> &dashes)
 {
-    const auto &list = TDStrokeStyle::builtinDashes();
+    const auto &list = TDStrokeDashes::builtinDashes();
     for (size_t i = 0; i < list.size(); ++i) {
         const std::vector<float> &entry = list[i].dash;
         if (entry.size() != dashes.size())
@@ -192,8 +192,8 @@ void TDStrokeInspector::updateStroke(TDGraphic *graphic)
         TDInspectorPaneContext::show(p.strokeWidthField, QString());
 
     // The custom field always holds the pattern, ready for "Other...".
-    TDInspectorPaneContext::show(p.customDashField, stroke->dashStringUnscaled());
-    const int entry = matchingDashEntry(stroke->dashes());
+    TDInspectorPaneContext::show(p.customDashField, stroke->dashPattern().dashStringUnscaled());
+    const int entry = matchingDashEntry(stroke->dashPattern().dashes());
     if (entry >= 0) {
         p.strokeDashMenu->setCurrentIndex(p.strokeDashMenu->findData(entry));
         hideCustomDashView();
@@ -435,29 +435,31 @@ bool TDStrokeInspector::strokeWidthTextAction(const QString &text)
 void TDStrokeInspector::strokeDashAction(int itemIndex)
 {
     const int entry = m_pane.strokeDashMenu->itemData(itemIndex).toInt();
-    const auto &list = TDStrokeStyle::builtinDashes();
+    const auto &list = TDStrokeDashes::builtinDashes();
     if (entry < 0 || entry >= int(list.size())) {
         // "Other...": the pattern of the graphic being inspected, to edit.
         TDGraphic *graphic = m_context.visibleGraphic();
         const std::shared_ptr<TDStrokeStyle> stroke = graphic ? graphic->strokeStyle() : nullptr;
         TDInspectorPaneContext::show(m_pane.customDashField,
-                                     stroke ? stroke->dashStringUnscaled() : QString());
+                                     stroke ? stroke->dashPattern().dashStringUnscaled() : QString());
         showCustomDashView();
         return;
     }
     hideCustomDashView();
     const std::vector<float> dashes = list[size_t(entry)].dash;
-    m_context.applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(dashes); },
-                                  QStringLiteral("Set Dashes"));
+    m_context.applyStrokeSelector(
+        [&dashes](TDStrokeStyle &stroke) { stroke.dashPattern().setDashes(dashes); },
+        QStringLiteral("Set Dashes"));
 }
 
 bool TDStrokeInspector::strokeDashCustomAction(const QString &text)
 {
-    const std::optional<std::vector<float>> dashes = TDStrokeStyle::dashesFromText(text);
-    if (!dashes || dashes->empty() || !TDStrokeStyle::isValidDashPattern(*dashes))
+    const std::optional<std::vector<float>> dashes = TDStrokeDashes::dashesFromText(text);
+    if (!dashes || dashes->empty() || !TDStrokeDashes::isValidDashPattern(*dashes))
         return false;
-    m_context.applyStrokeSelector([&dashes](TDStrokeStyle &stroke) { stroke.setDashes(*dashes); },
-                                  QStringLiteral("Set Dashes"));
+    m_context.applyStrokeSelector(
+        [&dashes](TDStrokeStyle &stroke) { stroke.dashPattern().setDashes(*dashes); },
+        QStringLiteral("Set Dashes"));
     return true;
 }
 

@@ -57,7 +57,7 @@ TDStrokePane::TDStrokePane(QWidget *parent) : QWidget(parent)
 
     strokeDashMenu = new QComboBox(this);
     strokeDashMenu->setIconSize(QSize(75, 5));
-    const auto &dashes = TDStrokeStyle::builtinDashes();
+    const auto &dashes = TDStrokeDashes::builtinDashes();
     for (int i = 0; i < int(dashes.size()); ++i)
         strokeDashMenu->addItem(QIcon(QPixmap::fromImage(dashes[size_t(i)].image)),
                                 dashes[size_t(i)].dash.empty() ? tr("Solid") : QString(), i);

@@ -200,7 +200,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
         drawMirrored(LeftCorner, Rect(x - 8 * s, y - 4 * s, 8 * s, 8 * s));
     }
 
-    if (m_document && m_document->drawsGrid() && !m_document->drawsGridInFront())
+    if (m_document && m_document->grid().drawsGrid() && !m_document->grid().drawsGridInFront())
         drawGrid(context);
 
     m_splash->draw(context);
@@ -261,7 +261,7 @@ void TDGraphicView::drawRect(GraphicsContext &context, const Rect &r)
 
     m_rulers->drawGuides(context);
 
-    if (m_document && m_document->drawsGrid() && m_document->drawsGridInFront())
+    if (m_document && m_document->grid().drawsGrid() && m_document->grid().drawsGridInFront())
         drawGrid(context);
 
     const Rect selected = m_selection->selectedBounds();
@@ -306,8 +306,8 @@ void TDGraphicView::drawGrid(GraphicsContext &context)
     const Rect paper = m_document->paperBounds();
     const float W = paper.width();
     const float H = paper.height();
-    const int n = std::max(1, m_document->numberOfSubGrids());
-    const float g = std::max(1.0f, m_document->gridSpacing());
+    const int n = std::max(1, m_document->grid().numberOfSubGrids());
+    const float g = std::max(1.0f, m_document->grid().gridSpacing());
     const float z = zoom();
     const float step = g / float(n);
     // Lines stay at least 4 screen pixels apart.
@@ -336,7 +336,7 @@ void TDGraphicView::drawGrid(GraphicsContext &context)
         into.moveTo(Point(0, y));
         into.lineTo(Point(W, y));
     }
-    const Color c = m_document->gridColor();
+    const Color c = m_document->grid().gridColor();
     context.save();
     LineStyle hairline;
     hairline.width = 0;
@@ -354,15 +354,15 @@ void TDGraphicView::drawPages(GraphicsContext &context)
 {
     if (!m_document)
         return;
-    const Rect page = m_document->pageBounds();
+    const Rect page = m_document->page().pageBounds();
     const Rect paper = m_document->paperBounds();
     PathBase breaks;
-    for (int i = 1; i < m_document->pagesWide(); ++i) {
+    for (int i = 1; i < m_document->page().pagesWide(); ++i) {
         const float x = std::trunc(float(i) * page.width()) + 0.5f;
         breaks.moveTo(Point(x, 0.5f));
         breaks.lineTo(Point(x, std::trunc(paper.height()) + 0.5f));
     }
-    for (int j = 1; j < m_document->pagesHigh(); ++j) {
+    for (int j = 1; j < m_document->page().pagesHigh(); ++j) {
         const float y = std::trunc(float(j) * page.height()) + 0.5f;
         breaks.moveTo(Point(0.5f, y));
         breaks.lineTo(Point(std::trunc(paper.width()) + 0.5f, y));

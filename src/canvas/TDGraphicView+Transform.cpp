@@ -52,10 +52,10 @@ Point TDGraphicView::snapToGrid(Point point) const
 {
     if (m_document) {
         TDSnapping::Grid grid;
-        grid.snap = m_document->snapToGrid();
-        grid.spacing = m_document->gridSpacing();
-        grid.subdivisions = m_document->numberOfSubGrids();
-        grid.pixelAligned = m_document->gridPixelAligned();
+        grid.snap = m_document->grid().snapToGrid();
+        grid.spacing = m_document->grid().gridSpacing();
+        grid.subdivisions = m_document->grid().numberOfSubGrids();
+        grid.pixelAligned = m_document->grid().gridPixelAligned();
         point = TDSnapping::snapToGrid(point, grid);
     }
     return snapToMarkers(point);

@@ -23,11 +23,11 @@ bool TDPathCommands::parsePDF(QString *error)
     }
     // The selection changes under the import: the graphic is held here.
     const TDGraphicPtr graphic = m_target.selection().front();
-    QString why;
-    if (!TDPdfImporter::replaceWithPage(*m_target.tdDocument(), *graphic, &why)) {
-        qWarning().noquote() << QStringLiteral("Parse PDF:") << why;
+    if (const Outcome<void> parsed = TDPdfImporter::replaceWithPage(*m_target.tdDocument(), *graphic);
+        !parsed) {
+        qWarning().noquote() << QStringLiteral("Parse PDF:") << parsed.message();
         if (error)
-            *error = why;
+            *error = parsed.message();
         return false;
     }
     return true;

@@ -477,7 +477,7 @@ Outcome<void> TDDXFImport::importData(const QByteArray &data, TDDocument &docume
         layers[i]->addGraphicsQuietly(graphics[i]);
     if (document.undoManager())
         document.undoManager()->removeAllActions();
-    document.showNotice(notice(findings));
+    document.messages().showNotice(notice(findings));
     return {};
 }
 

@@ -52,6 +52,15 @@
 namespace scrivane {
 
 namespace {
+// A step of the file system as a link of a chain of steps that stops at
+// the first failure, whose reason goes to `reason`.
+bool kept(const Outcome<void> &step, QString *reason)
+{
+    if (!step && reason)
+        *reason = step.message();
+    return step.ok();
+}
+
 TDDocument::IconWriter &iconWriter()
 {
     static TDDocument::IconWriter writer;
@@ -271,10 +280,9 @@ public:
                 FolderLock removing;
                 if (removing.take(copy) == FolderLock::Taken::Busy)
                     return;
-                QString error;
-                if (!fs.removeRecursively(copy, &error))
-                    qWarning().noquote()
-                        << QStringLiteral("The previous copy could not be removed: %1").arg(error);
+                if (const Outcome<void> removed = fs.removeRecursively(copy); !removed)
+                    qWarning().noquote() << QStringLiteral("The previous copy could not be removed: %1")
+                                                .arg(removed.message());
             };
         Job<void> done = Job<void>::start(remove);
         if (!done.valid()) {
@@ -383,13 +391,13 @@ PropertyList TDDocument::drawDocumentDictionaryForGraphics(const TDGraphicArray 
     for (const auto &layer : m_layers)
         layers.append(PropertyList(layer));
     d.insert(QStringLiteral("Layers"), layers);
-    d.insert(QStringLiteral("GridSpacing"), double(m_gridSpacing));
-    d.insert(QStringLiteral("SubGrids"), m_numberOfSubGrids);
-    d.insert(QStringLiteral("DrawsGrid"), m_drawsGrid);
-    d.insert(QStringLiteral("SnapsGrid"), m_snapToGrid);
-    d.insert(QStringLiteral("GridInFront"), m_drawsGridInFront);
-    d.insert(QStringLiteral("GridPixelAligned"), m_gridPixelAligned);
-    d.insert(QStringLiteral("GridColor"), ArchivedColor::value(m_gridColor));
+    d.insert(QStringLiteral("GridSpacing"), double(m_grid.gridSpacing()));
+    d.insert(QStringLiteral("SubGrids"), m_grid.numberOfSubGrids());
+    d.insert(QStringLiteral("DrawsGrid"), m_grid.drawsGrid());
+    d.insert(QStringLiteral("SnapsGrid"), m_grid.snapToGrid());
+    d.insert(QStringLiteral("GridInFront"), m_grid.drawsGridInFront());
+    d.insert(QStringLiteral("GridPixelAligned"), m_grid.gridPixelAligned());
+    d.insert(QStringLiteral("GridColor"), ArchivedColor::value(m_grid.gridColor()));
     d.insert(QStringLiteral("Graphic Number"), m_graphicNumber);
     d.insert(QStringLiteral("Info"), m_infoDictionary);
     // Without a window the guides read from the file are written back.
@@ -403,12 +411,12 @@ PropertyList TDDocument::drawDocumentDictionaryForGraphics(const TDGraphicArray 
     d.insert(QStringLiteral("Current Layer"), current);
     d.insert(QStringLiteral("DrawDocumentVersion"), Numbers::formatInt(Version));
     d.insert(QStringLiteral("App Version"), QCoreApplication::applicationVersion());
-    d.insert(QStringLiteral("PrintInfo"), m_printInfo.dictionary());
-    d.insert(QStringLiteral("pages wide"), m_pagesWide);
-    d.insert(QStringLiteral("pages high"), m_pagesHigh);
-    d.insert(QStringLiteral("custom width"), double(m_customSize.width));
-    d.insert(QStringLiteral("custom height"), double(m_customSize.height));
-    d.insert(QStringLiteral("sizeInPages"), m_sizeInPages);
+    d.insert(QStringLiteral("PrintInfo"), m_page.printInfo().dictionary());
+    d.insert(QStringLiteral("pages wide"), m_page.pagesWide());
+    d.insert(QStringLiteral("pages high"), m_page.pagesHigh());
+    d.insert(QStringLiteral("custom width"), double(m_page.customSize().width));
+    d.insert(QStringLiteral("custom height"), double(m_page.customSize().height));
+    d.insert(QStringLiteral("sizeInPages"), m_page.sizeInPages());
     d.insert(QStringLiteral("user preferences"), m_userPreferences);
     return d;
 }
@@ -656,11 +664,10 @@ void removeLeftovers(TDPackageFileSystem &fs, const QString &parent, const QStri
         FolderLock leftover;
         if (!fs.isDirectory(path) || leftover.take(path) != FolderLock::Taken::Yes)
             continue;
-        QString error;
-        if (!fs.removeRecursively(path, &error))
+        if (const Outcome<void> removed = fs.removeRecursively(path); !removed)
             qWarning().noquote() << QStringLiteral(
                                         "What an earlier save left in “%1” could not be removed: %2")
-                                        .arg(path, error);
+                                        .arg(path, removed.message());
     }
 }
 } // namespace
@@ -759,8 +766,9 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     };
     const auto judged = [&] {
         data = archiver.finish();
-        return archiver.checkLimits(*data, PropertyListLimits(), &refusal) ? Archived::Yes
-                                                                           : Archived::Refused;
+        const Outcome<void> within = archiver.checkLimits(*data, PropertyListLimits());
+        refusal = within.message();
+        return within ? Archived::Yes : Archived::Refused;
     };
     const auto failToArchive = [&](Archived archived, const std::function<bool(const QString &)> &failWith) {
         if (archived == Archived::Failed)
@@ -822,7 +830,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     QString temporary;
     for (int attempt = 0; attempt < 16 && temporary.isEmpty(); ++attempt) {
         const QString candidate = unusedSibling(fs, parent, QStringLiteral(".") + name + TemporaryInfix);
-        if (fs.makeDirectory(candidate, folderMode, &error))
+        if (kept(fs.makeDirectory(candidate, folderMode), &error))
             temporary = candidate;
         else if (!fs.exists(candidate))
             return fail(QStringLiteral("The document could not be saved: %1").arg(error));
@@ -831,9 +839,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         return fail(QStringLiteral("The document could not be saved: no temporary folder could be made."));
     building.take(temporary);
     auto abandon = [&](const QString &message) {
-        QString ignored;
-        if (!fs.removeRecursively(temporary, &ignored))
-            qWarning().noquote() << ignored;
+        if (const Outcome<void> removed = fs.removeRecursively(temporary); !removed)
+            qWarning().noquote() << removed.message();
         return fail(message);
     };
     const QDir temporaryDir(temporary);
@@ -846,8 +853,13 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     QString iconError;
     const auto writePicture = [&] {
         const PackagePicture &drawn = picture();
-        iconError = drawn.error;
-        pictured = TDFolderIcon::write(fs, temporary, drawn.png, fileMode, Flush::Later, &iconError);
+        // A picture that could not be encoded says why itself.
+        const Outcome<void> written =
+            drawn.png.isEmpty() && !drawn.error.isEmpty()
+                ? Outcome<void>(Failure{FailureCode::Failed, drawn.error})
+                : TDFolderIcon::write(fs, temporary, drawn.png, fileMode, Flush::Later);
+        pictured = written.ok();
+        iconError = written.message();
         if (!pictured)
             qWarning().noquote()
                 << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
@@ -865,12 +877,14 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // once it is, so that one more flush commits the journal for all.
     const QString dataFile = temporaryDir.filePath(DataEntry);
     const auto writeFinished = [&] {
-        return data
-                   ? fs.writeFile(dataFile, *data, fileMode, Flush::Soon, &error)
-                   : fs.writeFileInParts(
-                         dataFile,
-                         [&](const TDPackageFileSystem::PartWriter &write) { return archiver.finish(write); },
-                         fileMode, Flush::Soon, &error);
+        return data ? kept(fs.writeFile(dataFile, *data, fileMode, Flush::Soon), &error)
+                    : kept(fs.writeFileInParts(
+                               dataFile,
+                               [&](const TDPackageFileSystem::PartWriter &write) {
+                                   return archiver.finish(write);
+                               },
+                               fileMode, Flush::Soon),
+                           &error);
     };
     // A picture drawn while the drawing was archived goes in before the
     // drawing's file is closed, its bytes already on their way to the disk
@@ -887,30 +901,31 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
         bool failed = false;
         bool toJudge = false;
         bool startOver = false;
-        dataWritten = fs.writeFileInParts(
-            dataFile,
-            [&](const TDPackageFileSystem::PartWriter &write) {
-                const bool streaming = archiver.startStreaming(write);
-                failed = !prepared();
-                toJudge = !failed && !archiver.withinLimitsByCount(PropertyListLimits());
-                if (failed || toJudge) {
-                    archiver.stopStreaming();
-                    return false;
-                }
-                if (!streaming)
-                    return archiver.finish(write) && pictureIfDrawn();
-                switch (archiver.finishStreaming()) {
-                case KeyedArchiver::Streamed::Whole:
-                    return pictureIfDrawn();
-                case KeyedArchiver::Streamed::LaidOutOtherwise:
-                    startOver = true;
-                    return false;
-                case KeyedArchiver::Streamed::Refused:
-                    break;
-                }
-                return false;
-            },
-            fileMode, Flush::Soon, &error);
+        dataWritten = kept(fs.writeFileInParts(
+                               dataFile,
+                               [&](const TDPackageFileSystem::PartWriter &write) {
+                                   const bool streaming = archiver.startStreaming(write);
+                                   failed = !prepared();
+                                   toJudge = !failed && !archiver.withinLimitsByCount(PropertyListLimits());
+                                   if (failed || toJudge) {
+                                       archiver.stopStreaming();
+                                       return false;
+                                   }
+                                   if (!streaming)
+                                       return archiver.finish(write) && pictureIfDrawn();
+                                   switch (archiver.finishStreaming()) {
+                                   case KeyedArchiver::Streamed::Whole:
+                                       return pictureIfDrawn();
+                                   case KeyedArchiver::Streamed::LaidOutOtherwise:
+                                       startOver = true;
+                                       return false;
+                                   case KeyedArchiver::Streamed::Refused:
+                                       break;
+                                   }
+                                   return false;
+                               },
+                               fileMode, Flush::Soon),
+                           &error);
         if (failed)
             return failToArchive(Archived::Failed, abandon);
         // Judged by the reader's check of the bytes made whole.
@@ -918,7 +933,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             return failToArchive(Archived::Refused, abandon);
         // What went to the file is not the list: it is written anew.
         if (toJudge || startOver)
-            dataWritten = fs.removeRecursively(dataFile, &error) && writeFinished();
+            dataWritten = kept(fs.removeRecursively(dataFile), &error) && writeFinished();
         finishRemovingPreviousCopies(target);
     } else {
         dataWritten = writeFinished();
@@ -961,7 +976,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             const QString file = temporaryDir.filePath(key + QLatin1Char('.') + extension);
             if (fs.exists(file))
                 continue;
-            if (!fs.writeFile(file, entry->data, fileMode, Flush::Later, &error))
+            if (!kept(fs.writeFile(file, entry->data, fileMode, Flush::Later), &error))
                 return abandon(
                     QStringLiteral("An image of the document could not be written: %1").arg(error));
             unflushedImages.append(file);
@@ -975,7 +990,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             if (splitExtension(entryName).first != key || entryName.startsWith(QLatin1Char('.')) ||
                 fs.kind(from) != EntryKind::File)
                 continue;
-            if (!fs.copyFile(from, temporaryDir.filePath(entryName), &error))
+            if (!kept(fs.copyFile(from, temporaryDir.filePath(entryName)), &error))
                 return abandon(QStringLiteral("An image of the document could not be copied: %1").arg(error));
             carried = true;
             break;
@@ -997,7 +1012,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
                         << QStringLiteral("“%1” cannot be read; it was not kept in the saved document").arg(from);
                     return true;
                 }
-                return fs.copyFile(from, to, &error);
+                return kept(fs.copyFile(from, to), &error);
             }
             if (depth > MaximumKeptDepth) {
                 qWarning().noquote()
@@ -1006,7 +1021,7 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             }
             // Filled while only the user may write it, then given the
             // source's permissions (a read-only folder stays read-only).
-            if (!fs.makeDirectory(to, 0700, &error))
+            if (!kept(fs.makeDirectory(to, 0700), &error))
                 return false;
             for (const QString &inner : fs.entries(from))
                 if (!copyTree(QDir(from).filePath(inner), QDir(to).filePath(inner), depth + 1))
@@ -1014,8 +1029,8 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
             // Its files are on the disk, but a crash could still lose their
             // names until the folder itself is; synced before its
             // permissions may take away the right to open it.
-            return fs.syncDirectory(to, &error) &&
-                   fs.setPermissions(to, folderMode & fs.mode(from).value_or(0), &error);
+            return kept(fs.syncDirectory(to), &error) &&
+                   kept(fs.setPermissions(to, folderMode & fs.mode(from).value_or(0)), &error);
         };
         for (const QString &entryName : originalEntries) {
             // The package's picture is drawn anew below.
@@ -1034,20 +1049,20 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // which is then waited for: each flush waits for the disk, and one
     // after the other they would add up.
     for (const QString &file : std::as_const(unflushedImages))
-        if (!fs.syncFile(file, &error))
+        if (!kept(fs.syncFile(file), &error))
             return abandon(QStringLiteral("An image of the document could not be written: %1").arg(error));
     if (pictured) {
         for (const QString &entry : TDFolderIcon::entryNames()) {
-            if (!fs.syncFile(temporaryDir.filePath(entry), &iconError)) {
+            if (!kept(fs.syncFile(temporaryDir.filePath(entry)), &iconError)) {
                 qWarning().noquote()
                     << QStringLiteral("The document's picture was not saved with it: %1").arg(iconError);
                 break;
             }
         }
     }
-    if (!fs.syncFile(dataFile, &error))
+    if (!kept(fs.syncFile(dataFile), &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
-    if (!fs.syncDirectory(temporary, &error))
+    if (!kept(fs.syncDirectory(temporary), &error))
         return abandon(QStringLiteral("The drawing could not be written: %1").arg(error));
 
     // Into place.  The new package and whatever stood at the target trade
@@ -1055,23 +1070,22 @@ bool TDDocument::writePackage(const QString &target, const QString &originalFile
     // one, now under the temporary name, is removed afterwards.
     QString previous;
     if (existing == EntryKind::Missing) {
-        if (!fs.rename(temporary, target, &error))
+        if (!kept(fs.rename(temporary, target), &error))
             return abandon(QStringLiteral("The document could not be saved: %1").arg(error));
     } else {
-        bool unsupported = false;
-        if (fs.exchange(temporary, target, &error, &unsupported)) {
+        if (const Outcome<void> swapped = fs.exchange(temporary, target)) {
             previous = temporary;
         } else {
-            if (!unsupported)
-                return abandon(QStringLiteral("The document could not be saved: %1").arg(error));
+            if (swapped.code() != FailureCode::Unsupported)
+                return abandon(QStringLiteral("The document could not be saved: %1").arg(swapped.message()));
             auto aside = moveIntoPlaceWithBackup(fs, temporary, target);
             if (!aside)
                 return abandon(aside.message());
             previous = std::move(*aside);
         }
     }
-    if (!fs.syncDirectory(parent, &error))
-        qWarning().noquote() << error;
+    if (const Outcome<void> synced = fs.syncDirectory(parent); !synced)
+        qWarning().noquote() << synced.message();
     // The save is done: the new package stands at the path, and the path's
     // change is on the disk.
     // The previous copy's removal locks it in turn.
@@ -1095,19 +1109,18 @@ Outcome<QString> TDDocument::moveIntoPlaceWithBackup(TDPackageFileSystem &fs, co
     // it while it may still have to be put back.
     FolderLock aside;
     aside.take(target);
-    QString reason;
-    if (!fs.rename(target, backup, &reason))
-        return Failure{FailureCode::Unwritable,
-                       QStringLiteral("The previous copy could not be set aside: %1").arg(reason)};
-    if (!fs.rename(temporary, target, &reason)) {
-        QString again;
-        if (!fs.rename(backup, target, &again))
+    if (const Outcome<void> setAside = fs.rename(target, backup); !setAside)
+        return Failure{
+            FailureCode::Unwritable,
+            QStringLiteral("The previous copy could not be set aside: %1").arg(setAside.message())};
+    if (const Outcome<void> moved = fs.rename(temporary, target); !moved) {
+        if (!fs.rename(backup, target))
             return Failure{FailureCode::Unwritable,
                            QStringLiteral("The document could not be saved (%1), and the previous copy could "
                                           "not be put back: it is at “%2”.")
-                               .arg(reason, backup)};
+                               .arg(moved.message(), backup)};
         return Failure{FailureCode::Unwritable,
-                       QStringLiteral("The document could not be saved: %1").arg(reason)};
+                       QStringLiteral("The document could not be saved: %1").arg(moved.message())};
     }
     return backup;
 }
@@ -1149,8 +1162,7 @@ bool TDDocument::restoreInterruptedSave(const QString &path, TDPackageFileSystem
             best = candidate;
         }
     }
-    QString error;
-    if (best.isEmpty() || !fs.rename(best, path, &error))
+    if (best.isEmpty() || !fs.rename(best, path))
         return false;
     qWarning().noquote()
         << QStringLiteral("“%1” was missing after an interrupted save; it was restored from “%2”.")

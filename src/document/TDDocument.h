@@ -1,6 +1,10 @@
 #pragma once
 
 #include "document/TDDocumentBase.h"
+#include "document/TDDocumentGrid.h"
+#include "document/TDDocumentMessages.h"
+#include "document/TDDocumentPage.h"
+#include "document/TDLinkedEditing.h"
 #include "document/TDPrintInfo.h"
 #include "model/TDCustomBrush.h"
 #include "model/TDDocumentInterface.h"
@@ -43,7 +47,9 @@ class WorkBudget;
 //
 // Topics live in their own files: the image store's operations
 // (TDDocument+Images.cpp), linked editing (TDDocument+Link.cpp) and the
-// package on disk (TDDocument+Package.cpp).
+// package on disk (TDDocument+Package.cpp).  The grid (grid()), the page
+// (page()), the window's hints and notices (messages()) and the link of
+// linked editing (linkedEditing()) are objects the document owns.
 class TDDocument : public TDDocumentBase, public TDDocumentInterface {
 public:
     // Document types.
@@ -137,24 +143,11 @@ public:
     void invalidateGraphic(TDGraphic *graphic) override;
     void invalidateRect(const Rect &rect) override;
 
-    // --- Grid ------------------------------------------------------------------------
-    bool drawsGrid() const { return m_drawsGrid; }
-    bool snapToGrid() const { return m_snapToGrid; }
-    bool drawsGridInFront() const { return m_drawsGridInFront; }
-    bool gridPixelAligned() const { return m_gridPixelAligned; }
-    int numberOfSubGrids() const { return m_numberOfSubGrids; }
-    float gridSpacing() const { return m_gridSpacing; }
-    const Color &gridColor() const { return m_gridColor; }
-    bool shouldShowRulers() const { return m_shouldShowRulers; }
+    // --- Grid, page and print ------------------------------------------------------------
     // Changes to the page and grid settings go through TDPageSetup.
-
-    // --- Page and print ------------------------------------------------------------------
-    const TDPrintInfo &printInfo() const { return m_printInfo; }
-    bool sizeInPages() const { return m_sizeInPages; }
-    // Custom paper size in points.
-    Size customSize() const { return m_customSize; }
-    int pagesWide() const { return m_pagesWide; }
-    int pagesHigh() const { return m_pagesHigh; }
+    const TDDocumentGrid &grid() const { return m_grid; }
+    const TDDocumentPage &page() const { return m_page; }
+    bool shouldShowRulers() const { return m_shouldShowRulers; }
     // The page and grid settings, as the layout and grid panes edit them
     // (TDPageSetup::pageSettings).
     struct PageSettings {
@@ -172,30 +165,13 @@ public:
         Color gridColor;
         friend bool operator==(const PageSettings &, const PageSettings &) = default;
     };
-    Rect pageBounds() const;
-    Size documentSize() const { return pageBounds().size; }
     Rect paperBounds() const override;
 
-    // --- Status line -------------------------------------------------------------------------
-    // Renders the hint (key codes "*C", "*S", ... in blue, the part between
-    // "<b>" and "</b>" in bold) as rich text and hands it to the status
-    // sink, when the window has set one.
+    // --- Status line and notices -----------------------------------------------------------
+    // The hints and notices for the document's window (TDDocumentMessages).
+    TDDocumentMessages &messages() { return m_messages; }
+    // Shows the hint through messages().
     void setStatusText(const QString &text) override;
-    using StatusSink = std::function<void(const QString &richText)>;
-    void setStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
-    // The rich text of a hint; `strokeScaleKey` stands for "*Z".
-    static QString statusRichText(const QString &text, const QString &strokeScaleKey);
-
-    // --- Notices ---------------------------------------------------------------------------------
-    // What the person should know once and without being stopped, such as
-    // what an import left out: handed to the notice sink when the window
-    // has set one, else kept until a window takes it (a drawing read
-    // before its window exists).  A later notice replaces one kept.
-    void showNotice(const QString &text);
-    using NoticeSink = std::function<void(const QString &text)>;
-    void setNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
-    // The notice kept for the window, now given up; empty when none.
-    QString takePendingNotice() { return std::exchange(m_pendingNotice, QString()); }
 
     // --- Change tracking and info -------------------------------------------------------------
     // Passed on only while the undo manager's document-changing flag is set.
@@ -247,13 +223,8 @@ public:
     // input), and it starts clean.  The link names the document as its
     // represented object.
     static std::unique_ptr<TDDocument> withLink(const std::shared_ptr<Link> &link);
-    const std::shared_ptr<Link> &link() const { return m_link; }
-    // Sends the graphics inside the layers (with their images) and their
-    // picture back through the link, and leaves the document clean; false,
-    // with nothing sent, without a link or without graphics.
-    bool saveLink();
-    // Closes the link, if any, and forgets it.
-    void closeLinkIfNeeded();
+    // The link, sent back to and closed through (TDLinkedEditing).
+    TDLinkedEditing &linkedEditing() { return m_linkedEditing; }
     // "Graphics from <source> (<program>)" while editing a linked item.
     QString displayName() const override;
 
@@ -365,40 +336,21 @@ private:
     std::shared_ptr<WorkBudget> m_workBudget;
     TDPackageFileSystem *m_fileSystem = nullptr;
     const TDApplicationServices *m_services = nullptr;
-    std::shared_ptr<Link> m_link;
+    TDLinkedEditing m_linkedEditing{*this};
     bool m_docHasWarnedAboutCI = false;
     // The undo manager's change serial when the document was last
     // autosaved, saved or read.
     quint64 m_autosavedSerial = 0;
 
-    float m_gridSpacing = 28.35f;
-    int m_numberOfSubGrids = 5;
-    bool m_drawsGrid = false;
-    bool m_snapToGrid = false;
-    bool m_gridPixelAligned = false;
-    bool m_drawsGridInFront = false;
-    Color m_gridColor = Color::calibratedWhite(0, 0.3f);
+    TDDocumentGrid m_grid;
+    TDDocumentPage m_page;
     bool m_shouldShowRulers = false;
-
-    TDPrintInfo m_printInfo;
-    int m_pagesWide = 1;
-    int m_pagesHigh = 1;
-    bool m_sizeInPages = true;
-    Size m_customSize;
 
     PropertyList m_userPreferences{PropertyList::Dictionary()};
     std::vector<float> m_hMarkers;
     std::vector<float> m_vMarkers;
     PropertyList m_infoDictionary{PropertyList::Dictionary()};
-    StatusSink m_statusSink;
-    // The last hint rendered, with the key it was rendered for: a change of
-    // many graphics tells the status line once per graphic, mostly the
-    // same hint.
-    QString m_statusText;
-    QString m_statusKey;
-    QString m_statusRichText;
-    NoticeSink m_noticeSink;
-    QString m_pendingNotice;
+    TDDocumentMessages m_messages;
     std::vector<NotificationCenter::Token> m_observers;
 };
 

@@ -46,10 +46,7 @@ Outcome<void> TDDocumentExport::writeSVGRepresentationToFile(const QString &path
     TDSvgExport svg;
     svg.setPictureResolution(float(std::max(dpi, 1)) / 72.0f);
     const QByteArray document = svg.build(scope.graphics, scope.viewBox, opaque);
-    QString error;
-    if (!svg.write(path, document, m_document.fileSystem(), &error))
-        return Failure{FailureCode::Unwritable, error};
-    return {};
+    return svg.write(path, document, m_document.fileSystem());
 }
 
 } // namespace scrivane

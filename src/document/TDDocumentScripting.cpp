@@ -95,12 +95,12 @@ TDGraphicPtr TDDocumentScripting::makeGraphic(List list, const Rect &bounds)
 
 double TDDocumentScripting::pageWidth() const
 {
-    return m_document.pageBounds().width();
+    return m_document.page().pageBounds().width();
 }
 
 double TDDocumentScripting::pageHeight() const
 {
-    return m_document.pageBounds().height();
+    return m_document.page().pageBounds().height();
 }
 
 bool TDDocumentScripting::setPageWidth(double width, QString *error)

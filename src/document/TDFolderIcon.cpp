@@ -120,17 +120,15 @@ QByteArray TDFolderIcon::encoded(const QImage &icon, QString *error)
     return png;
 }
 
-bool TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png, int fileMode,
-                         TDPackageFileSystem::Flush flush, QString *error)
+Outcome<void> TDFolderIcon::write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png,
+                                  int fileMode, TDPackageFileSystem::Flush flush)
 {
-    if (png.isEmpty()) {
-        if (error && error->isEmpty())
-            *error = QStringLiteral("there is no picture to show");
-        return false;
-    }
+    if (png.isEmpty())
+        return Failure{FailureCode::Refused, QStringLiteral("there is no picture to show")};
     const QDir dir(folder);
-    return fs.writeFile(dir.filePath(ImageName), png, fileMode, flush, error) &&
-           fs.writeFile(dir.filePath(DirectoryEntryName), directoryEntry(), fileMode, flush, error);
+    if (Outcome<void> written = fs.writeFile(dir.filePath(ImageName), png, fileMode, flush); !written)
+        return written;
+    return fs.writeFile(dir.filePath(DirectoryEntryName), directoryEntry(), fileMode, flush);
 }
 
 QStringList TDFolderIcon::metadataCommand(const QString &folder)

@@ -40,8 +40,8 @@ public:
     // disk as `flush` says.  False with a message when either cannot be
     // written or there is no picture; the picture stays when only the entry
     // failed (a hidden PNG nobody names harms nothing).
-    static bool write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png, int fileMode,
-                      TDPackageFileSystem::Flush flush, QString *error);
+    static Outcome<void> write(TDPackageFileSystem &fs, const QString &folder, const QByteArray &png,
+                               int fileMode, TDPackageFileSystem::Flush flush);
 
     // The program and arguments that record the picture of `folder` in the
     // desktop's file metadata ("gio set ... metadata::custom-icon"), or an

@@ -141,10 +141,9 @@ void TDGraphicsPasteboard::pasteboardProvideDataForType(Pasteboard &pasteboard, 
 TDGraphicArray TDGraphicsPasteboard::graphicsWithArchivedData(const QByteArray &data)
 {
     TDModelArchiving::registerClasses();
-    QString error;
-    const auto root = KeyedUnarchiver::unarchive(data, &error);
+    const auto root = KeyedUnarchiver::unarchive(data);
     if (!root) {
-        qWarning().noquote() << QStringLiteral("The pasted graphics cannot be read: %1").arg(error);
+        qWarning().noquote() << QStringLiteral("The pasted graphics cannot be read: %1").arg(root.message());
         return {};
     }
     if (!root->isArray())

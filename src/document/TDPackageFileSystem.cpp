@@ -30,6 +30,13 @@ bool failWith(QString *error, const QString &message)
     return false;
 }
 
+// Most of what fails here is the file system refusing a change; reading a
+// copy's source says Unreadable.
+Failure failed(const QString &message, FailureCode code = FailureCode::Unwritable)
+{
+    return Failure{code, message};
+}
+
 QString systemError(int code = errno)
 {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -211,11 +218,11 @@ TDPackageFileSystem &TDPackageFileSystem::standard()
     return fileSystem;
 }
 
-bool TDPackageFileSystem::makeDirectory(const QString &path, int mode, QString *error)
+Outcome<void> TDPackageFileSystem::makeDirectory(const QString &path, int mode)
 {
     if (::mkdir(native(path).constData(), mode_t(mode & 0777)) != 0)
-        return failWith(error, QStringLiteral("Cannot create the folder “%1”: %2").arg(path, systemError()));
-    return true;
+        return failed(QStringLiteral("Cannot create the folder “%1”: %2").arg(path, systemError()));
+    return {};
 }
 
 namespace {
@@ -240,12 +247,12 @@ std::unique_ptr<FileFlusher> flusherFor(int fd)
 }
 } // namespace
 
-bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
-                                    QString *error)
+Outcome<void> TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data, int mode,
+                                             Flush flush)
 {
     Descriptor fd(createFile(path, mode));
     if (fd.get() < 0)
-        return failWith(error, QStringLiteral("Cannot create “%1”: %2").arg(path, systemError()));
+        return failed(QStringLiteral("Cannot create “%1”: %2").arg(path, systemError()));
     // A large file is handed to the disk a part at a time as it is
     // written: the flush then waits for little more than the last part,
     // instead of starting on all of it.  A file flushed later is handed
@@ -256,24 +263,24 @@ bool TDPackageFileSystem::writeFile(const QString &path, const QByteArray &data,
     for (size_t at = 0; at < size; at += Part) {
         const size_t length = std::min(Part, size - at);
         if (!writeAll(fd.get(), data.constData() + at, length, off_t(at)))
-            return failWith(error, QStringLiteral("Cannot write “%1”: %2").arg(path, systemError()));
+            return failed(QStringLiteral("Cannot write “%1”: %2").arg(path, systemError()));
         if (size > Part || flush != Flush::Now)
             ::sync_file_range(fd.get(), off_t(at), off_t(length), SYNC_FILE_RANGE_WRITE);
     }
-    if (!finishWriting(fd.get(), path, flush, error))
-        return false;
+    if (Outcome<void> finished = finishWriting(fd.get(), path, flush); !finished)
+        return finished;
     if (!fd.close())
-        return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
-    return true;
+        return failed(QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
+    return {};
 }
 
-bool TDPackageFileSystem::writeFileInParts(const QString &path,
-                                           const std::function<bool(const PartWriter &)> &fill, int mode,
-                                           Flush flush, QString *error)
+Outcome<void> TDPackageFileSystem::writeFileInParts(const QString &path,
+                                                    const std::function<bool(const PartWriter &)> &fill,
+                                                    int mode, Flush flush)
 {
     Descriptor fd(createFile(path, mode));
     if (fd.get() < 0)
-        return failWith(error, QStringLiteral("Cannot create “%1”: %2").arg(path, systemError()));
+        return failed(QStringLiteral("Cannot create “%1”: %2").arg(path, systemError()));
     // The first failure's reason, whichever thread wrote the part.
     std::atomic<int> failure = 0;
     const int descriptor = fd.get();
@@ -296,22 +303,22 @@ bool TDPackageFileSystem::writeFileInParts(const QString &path,
     };
     if (!fill(write)) {
         const int code = failure.load();
-        return failWith(
-            error, code != 0 ? QStringLiteral("Cannot write “%1”: %2").arg(path, systemError(code))
-                             : QStringLiteral("Cannot write “%1”: its contents could not be made").arg(path));
+        return failed(code != 0
+                          ? QStringLiteral("Cannot write “%1”: %2").arg(path, systemError(code))
+                          : QStringLiteral("Cannot write “%1”: its contents could not be made").arg(path));
     }
-    if (!finishWriting(fd.get(), path, flush, error, std::move(flusher)))
-        return false;
+    if (Outcome<void> finished = finishWriting(fd.get(), path, flush, std::move(flusher)); !finished)
+        return finished;
     if (!fd.close())
-        return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
-    return true;
+        return failed(QStringLiteral("Cannot close “%1”: %2").arg(path, systemError()));
+    return {};
 }
 
-bool TDPackageFileSystem::finishWriting(int fd, const QString &path, Flush flush, QString *error,
-                                        std::unique_ptr<FileFlusher> flusher)
+Outcome<void> TDPackageFileSystem::finishWriting(int fd, const QString &path, Flush flush,
+                                                 std::unique_ptr<FileFlusher> flusher)
 {
     if (flush == Flush::Now && ::fsync(fd) != 0)
-        return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
+        return failed(QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
     if (flush == Flush::Soon) {
         // Without a flusher, syncFile flushes the file itself.
         if (!flusher)
@@ -319,44 +326,47 @@ bool TDPackageFileSystem::finishWriting(int fd, const QString &path, Flush flush
         if (flusher)
             m_pendingFlushes->add(path, flusher->finish());
     }
-    return true;
+    return {};
 }
 
-bool TDPackageFileSystem::syncFile(const QString &path, QString *error)
+Outcome<void> TDPackageFileSystem::syncFile(const QString &path)
 {
     if (const std::optional<int> flushed = m_pendingFlushes->finish(path)) {
         if (*flushed != 0)
-            return failWith(
-                error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError(*flushed)));
-        return true;
+            return failed(
+                QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError(*flushed)));
+        return {};
     }
     // Flushing through a descriptor opened only to read is enough: what is
     // flushed is the file, not what this descriptor wrote.
     Descriptor fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
-        return failWith(error, QStringLiteral("Cannot open “%1”: %2").arg(path, systemError()));
+        return failed(QStringLiteral("Cannot open “%1”: %2").arg(path, systemError()));
     if (::fsync(fd.get()) != 0)
-        return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
-    return true;
+        return failed(QStringLiteral("Cannot write “%1” to the disk: %2").arg(path, systemError()));
+    return {};
 }
 
-bool TDPackageFileSystem::copyFile(const QString &from, const QString &to, QString *error)
+Outcome<void> TDPackageFileSystem::copyFile(const QString &from, const QString &to)
 {
     // Non-blocking, so that opening a pipe never waits for a writer; it is
     // refused right after.
     Descriptor in(::open(native(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (in.get() < 0)
-        return failWith(error, QStringLiteral("Cannot read “%1”: %2")
-                                   .arg(from, errno == ELOOP ? QStringLiteral("it is a link") : systemError()));
+        return failed(QStringLiteral("Cannot read “%1”: %2")
+                          .arg(from, errno == ELOOP ? QStringLiteral("it is a link") : systemError()),
+                      FailureCode::Unreadable);
     struct stat info;
     if (::fstat(in.get(), &info) != 0)
-        return failWith(error, QStringLiteral("Cannot read “%1”: %2").arg(from, systemError()));
+        return failed(QStringLiteral("Cannot read “%1”: %2").arg(from, systemError()),
+                      FailureCode::Unreadable);
     if (!S_ISREG(info.st_mode))
-        return failWith(error, QStringLiteral("Cannot copy “%1”: it is not a regular file").arg(from));
+        return failed(QStringLiteral("Cannot copy “%1”: it is not a regular file").arg(from),
+                      FailureCode::Unsupported);
     Descriptor out(::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           mode_t(info.st_mode & 0666)));
     if (out.get() < 0)
-        return failWith(error, QStringLiteral("Cannot create “%1”: %2").arg(to, systemError()));
+        return failed(QStringLiteral("Cannot create “%1”: %2").arg(to, systemError()));
 
     // Only the parts that hold data are copied; the size set at the end
     // leaves the rest as holes.
@@ -375,48 +385,45 @@ bool TDPackageFileSystem::copyFile(const QString &from, const QString &to, QStri
         if (hole <= data)
             break;
         if (!copyRange(in.get(), out.get(), data, hole, &reason))
-            return failWith(error, QStringLiteral("Cannot copy “%1”: %2").arg(from, reason));
+            return failed(QStringLiteral("Cannot copy “%1”: %2").arg(from, reason));
         at = hole;
     }
     if (::ftruncate(out.get(), size) != 0 || ::fsync(out.get()) != 0)
-        return failWith(error, QStringLiteral("Cannot write “%1” to the disk: %2").arg(to, systemError()));
+        return failed(QStringLiteral("Cannot write “%1” to the disk: %2").arg(to, systemError()));
     if (!out.close())
-        return failWith(error, QStringLiteral("Cannot close “%1”: %2").arg(to, systemError()));
-    return true;
+        return failed(QStringLiteral("Cannot close “%1”: %2").arg(to, systemError()));
+    return {};
 }
 
-bool TDPackageFileSystem::rename(const QString &from, const QString &to, QString *error)
+Outcome<void> TDPackageFileSystem::rename(const QString &from, const QString &to)
 {
     const QByteArray source = native(from);
     const QByteArray target = native(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+        return {};
     if (errno != EINVAL && errno != ENOSYS)
-        return failWith(error, QStringLiteral("Cannot move “%1” to “%2”: %3").arg(from, to, systemError()));
+        return failed(QStringLiteral("Cannot move “%1” to “%2”: %3").arg(from, to, systemError()));
     // A file system that cannot refuse an existing target itself: rename(2)
     // would silently replace a file or an empty folder there.
     if (exists(to))
-        return failWith(error, QStringLiteral("Cannot move “%1” to “%2”: something is there").arg(from, to));
+        return failed(QStringLiteral("Cannot move “%1” to “%2”: something is there").arg(from, to));
     if (::rename(source.constData(), target.constData()) != 0)
-        return failWith(error, QStringLiteral("Cannot move “%1” to “%2”: %3").arg(from, to, systemError()));
-    return true;
+        return failed(QStringLiteral("Cannot move “%1” to “%2”: %3").arg(from, to, systemError()));
+    return {};
 }
 
-bool TDPackageFileSystem::exchange(const QString &first, const QString &second, QString *error, bool *unsupported)
+Outcome<void> TDPackageFileSystem::exchange(const QString &first, const QString &second)
 {
-    if (unsupported)
-        *unsupported = false;
     if (::renameat2(AT_FDCWD, native(first).constData(), AT_FDCWD, native(second).constData(),
                     RENAME_EXCHANGE) == 0)
-        return true;
+        return {};
     const int code = errno;
-    if (unsupported)
-        *unsupported = code == EINVAL || code == ENOSYS || code == EOPNOTSUPP;
-    return failWith(error,
-                    QStringLiteral("Cannot swap “%1” with “%2”: %3").arg(first, second, systemError(code)));
+    const bool unsupported = code == EINVAL || code == ENOSYS || code == EOPNOTSUPP;
+    return failed(QStringLiteral("Cannot swap “%1” with “%2”: %3").arg(first, second, systemError(code)),
+                  unsupported ? FailureCode::Unsupported : FailureCode::Unwritable);
 }
 
-bool TDPackageFileSystem::setPermissions(const QString &path, int mode, QString *error)
+Outcome<void> TDPackageFileSystem::setPermissions(const QString &path, int mode)
 {
     // As for what is made, the user's umask narrows the mode.
     const mode_t mask = ::umask(0);
@@ -424,25 +431,28 @@ bool TDPackageFileSystem::setPermissions(const QString &path, int mode, QString 
     const mode_t bits = mode_t(mode & 0777) & ~mask;
     if (::fchmodat(AT_FDCWD, native(path).constData(), bits, AT_SYMLINK_NOFOLLOW) != 0 &&
         (errno != EOPNOTSUPP || kind(path) == EntryKind::Link || ::chmod(native(path).constData(), bits) != 0))
-        return failWith(error, QStringLiteral("Cannot set the permissions of “%1”: %2").arg(path, systemError()));
-    return true;
+        return failed(QStringLiteral("Cannot set the permissions of “%1”: %2").arg(path, systemError()));
+    return {};
 }
 
-bool TDPackageFileSystem::removeRecursively(const QString &path, QString *error)
+Outcome<void> TDPackageFileSystem::removeRecursively(const QString &path)
 {
     m_pendingFlushes->forget(path);
-    return removeTree(native(path), error);
+    QString error;
+    if (!removeTree(native(path), &error))
+        return failed(error);
+    return {};
 }
 
-bool TDPackageFileSystem::syncDirectory(const QString &path, QString *error)
+Outcome<void> TDPackageFileSystem::syncDirectory(const QString &path)
 {
     Descriptor fd(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
-        return failWith(error, QStringLiteral("Cannot open the folder “%1”: %2").arg(path, systemError()));
+        return failed(QStringLiteral("Cannot open the folder “%1”: %2").arg(path, systemError()));
     if (::fsync(fd.get()) != 0)
-        return failWith(error,
-                        QStringLiteral("Cannot write the folder “%1” to the disk: %2").arg(path, systemError()));
-    return true;
+        return failed(
+            QStringLiteral("Cannot write the folder “%1” to the disk: %2").arg(path, systemError()));
+    return {};
 }
 
 TDPackageFileSystem::EntryKind TDPackageFileSystem::kind(const QString &path) const

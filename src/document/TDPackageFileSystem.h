@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,9 @@ class FileFlusher;
 
 // The file operations a package save is made of, behind one interface so
 // that tests can make any of them fail (or stop, as a crash would).  Each
-// answers false with a message in `error` when it fails.
+// answers the Failure that stopped it: Unwritable for most, Unreadable for
+// a copy's source that could not be read, Unsupported where the file
+// system cannot do what was asked.
 //
 // None of them follows a symbolic link at the path it is given, apart from
 // the folders that lead to it: a package received from someone else may
@@ -39,7 +43,7 @@ public:
 
     // Creates one folder with `mode`; fails when something stands at the
     // path.
-    virtual bool makeDirectory(const QString &path, int mode, QString *error);
+    virtual Outcome<void> makeDirectory(const QString &path, int mode);
     // When a file written is on the disk: once writeFile answers, or once
     // syncFile answers for it.  A save writes its small files with Later
     // and syncs them once all are written, where flushing each as it is
@@ -52,8 +56,7 @@ public:
     // same thread (see FileFlusher).
     enum class Flush { Now, Soon, Later };
     // Writes a new file with `mode`, flushed to the disk as `flush` says.
-    virtual bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
-                           QString *error);
+    virtual Outcome<void> writeFile(const QString &path, const QByteArray &data, int mode, Flush flush);
     // What a file's bytes are handed to as they are made: each call places
     // `size` bytes at `offset` of the file, and calls may come from several
     // threads at once for parts that do not overlap.  False when the part
@@ -63,33 +66,34 @@ public:
     // writer it is given, part by part, so that none of it need be held
     // whole; fails when `fill` answers false.  Each part is handed to the
     // disk as it is written.
-    virtual bool writeFileInParts(const QString &path, const std::function<bool(const PartWriter &)> &fill,
-                                  int mode, Flush flush, QString *error);
+    virtual Outcome<void> writeFileInParts(const QString &path,
+                                           const std::function<bool(const PartWriter &)> &fill, int mode,
+                                           Flush flush);
     // Flushes a file written with Flush::Later to the disk, or waits for
     // the flush of one written with Flush::Soon and answers how it went.
-    virtual bool syncFile(const QString &path, QString *error);
+    virtual Outcome<void> syncFile(const QString &path);
     // Copies a regular file, flushed to the disk, with at most the source's
     // permissions.  A link, a folder, a pipe or a device at `from` is
     // refused, never read.  The copy is streamed: holes of a sparse file
     // stay holes and nothing is held in memory whole.
-    virtual bool copyFile(const QString &from, const QString &to, QString *error);
+    virtual Outcome<void> copyFile(const QString &from, const QString &to);
     // Renames a file or folder within one file system; fails when something
     // stands at the target.
-    virtual bool rename(const QString &from, const QString &to, QString *error);
+    virtual Outcome<void> rename(const QString &from, const QString &to);
     // Swaps two entries of one file system in one step: after it, each
     // stands where the other stood, and no moment passes with either path
-    // empty.  `unsupported` is set when the file system cannot do this (the
+    // empty.  Fails as Unsupported when the file system cannot do this (the
     // caller then has to do with two renames).
-    virtual bool exchange(const QString &first, const QString &second, QString *error, bool *unsupported);
+    virtual Outcome<void> exchange(const QString &first, const QString &second);
     // Sets the permission bits of a file or folder (never of a link),
     // narrowed by the umask like those of what is made.
-    virtual bool setPermissions(const QString &path, int mode, QString *error);
+    virtual Outcome<void> setPermissions(const QString &path, int mode);
     // Removes a file, a link (not what it points to) or a folder with
     // everything inside.  Folders of the user's own that were made
     // read-only are made writable to be emptied.
-    virtual bool removeRecursively(const QString &path, QString *error);
+    virtual Outcome<void> removeRecursively(const QString &path);
     // Flushes a folder's entries to the disk.
-    virtual bool syncDirectory(const QString &path, QString *error);
+    virtual Outcome<void> syncDirectory(const QString &path);
 
     // Not failure points: questions about what exists, without following a
     // link at the path.
@@ -107,8 +111,8 @@ private:
     // What writeFile and writeFileInParts do once the bytes are written:
     // the flush `flush` asks for, done or started (by `flusher`, when one
     // was flushing the file already).
-    bool finishWriting(int fd, const QString &path, Flush flush, QString *error,
-                       std::unique_ptr<FileFlusher> flusher = nullptr);
+    Outcome<void> finishWriting(int fd, const QString &path, Flush flush,
+                                std::unique_ptr<FileFlusher> flusher = nullptr);
     // The flushes of files written with Flush::Soon that no syncFile has
     // waited for yet.
     class PendingFlushes;

@@ -11,91 +11,92 @@ namespace scrivane {
 
 void TDPageSetup::setDrawsGrid(bool on)
 {
-    m_document.m_drawsGrid = on;
+    m_document.m_grid.m_drawsGrid = on;
     m_document.redisplay();
 }
 
 void TDPageSetup::setNumberOfSubGrids(int count)
 {
-    m_document.m_numberOfSubGrids = std::max(1, count);
+    m_document.m_grid.m_numberOfSubGrids = std::max(1, count);
     m_document.redisplay();
 }
 
 void TDPageSetup::setDrawsGridInFront(bool on)
 {
-    m_document.m_drawsGridInFront = on;
+    m_document.m_grid.m_drawsGridInFront = on;
     m_document.redisplay();
 }
 
 void TDPageSetup::setGridColor(const Color &color)
 {
-    m_document.m_gridColor = color;
+    m_document.m_grid.m_gridColor = color;
     m_document.redisplay();
 }
 
 void TDPageSetup::setGridSpacing(float spacing)
 {
-    m_document.m_gridSpacing = std::isfinite(spacing) ? std::max(1.0f, spacing) : 1.0f;
+    m_document.m_grid.m_gridSpacing = std::isfinite(spacing) ? std::max(1.0f, spacing) : 1.0f;
     m_document.redisplay();
 }
 
 void TDPageSetup::setGridSnap(bool on)
 {
-    m_document.m_snapToGrid = on;
+    m_document.m_grid.m_snapToGrid = on;
 }
 
 void TDPageSetup::setGridPixelAligned(bool on)
 {
-    m_document.m_gridPixelAligned = on;
+    m_document.m_grid.m_gridPixelAligned = on;
 }
 
 // --- Page and print ------------------------------------------------------------------------------
 
 void TDPageSetup::setPrintInfo(const TDPrintInfo &info)
 {
-    m_document.m_printInfo = info;
+    m_document.m_page.m_printInfo = info;
     updateLayout();
 }
 
 void TDPageSetup::setSizeInPages(bool on)
 {
-    m_document.m_sizeInPages = on;
+    m_document.m_page.m_sizeInPages = on;
     updateLayout();
 }
 
 void TDPageSetup::setWidth(float width)
 {
     if (std::isfinite(width))
-        m_document.m_customSize.width = std::clamp(width, 1.0f, 100000.0f);
+        m_document.m_page.m_customSize.width = std::clamp(width, 1.0f, 100000.0f);
     updateLayout();
 }
 
 void TDPageSetup::setHeight(float height)
 {
     if (std::isfinite(height))
-        m_document.m_customSize.height = std::clamp(height, 1.0f, 100000.0f);
+        m_document.m_page.m_customSize.height = std::clamp(height, 1.0f, 100000.0f);
     updateLayout();
 }
 
 void TDPageSetup::setPagesWide(int pages)
 {
-    m_document.m_pagesWide = std::max(1, pages);
+    m_document.m_page.m_pagesWide = std::max(1, pages);
     updateLayout();
 }
 
 void TDPageSetup::setPagesHigh(int pages)
 {
-    m_document.m_pagesHigh = std::max(1, pages);
+    m_document.m_page.m_pagesHigh = std::max(1, pages);
     updateLayout();
 }
 
 TDDocument::PageSettings TDPageSetup::pageSettings() const
 {
-    return TDDocument::PageSettings{
-        m_document.m_sizeInPages,      m_document.m_pagesWide,        m_document.m_pagesHigh,
-        m_document.m_customSize,       m_document.m_printInfo,        m_document.m_gridSpacing,
-        m_document.m_numberOfSubGrids, m_document.m_drawsGrid,        m_document.m_drawsGridInFront,
-        m_document.m_snapToGrid,       m_document.m_gridPixelAligned, m_document.m_gridColor};
+    return TDDocument::PageSettings{m_document.m_page.m_sizeInPages,      m_document.m_page.m_pagesWide,
+                                    m_document.m_page.m_pagesHigh,        m_document.m_page.m_customSize,
+                                    m_document.m_page.m_printInfo,        m_document.m_grid.m_gridSpacing,
+                                    m_document.m_grid.m_numberOfSubGrids, m_document.m_grid.m_drawsGrid,
+                                    m_document.m_grid.m_drawsGridInFront, m_document.m_grid.m_snapToGrid,
+                                    m_document.m_grid.m_gridPixelAligned, m_document.m_grid.m_gridColor};
 }
 
 void TDPageSetup::changePageSettings(const TDDocument::PageSettings &settings)

@@ -531,7 +531,7 @@ std::map<uint32_t, QString> builtinEncoding(QPDFObjectHandle program)
     std::map<uint32_t, QString> encoding;
     if (!program.isStream())
         return encoding;
-    const auto data = TDPdfObjects::streamData(program, MaximumFontProgramBytes, false, nullptr);
+    const auto data = TDPdfObjects::streamData(program, MaximumFontProgramBytes, false);
     if (!data)
         return encoding;
     std::string_view text(*data);
@@ -684,7 +684,7 @@ TDPdfFont TDPdfFont::fromDictionary(QPDFObjectHandle font)
 
     QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
     if (toUnicode.isStream()) {
-        if (const auto data = TDPdfObjects::streamData(toUnicode, MaximumCMapBytes, false, nullptr))
+        if (const auto data = TDPdfObjects::streamData(toUnicode, MaximumCMapBytes, false))
             result.m_unicodeMap = readUnicodeMap(QByteArray::fromStdString(*data));
     }
     return result;

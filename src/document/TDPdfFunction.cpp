@@ -160,10 +160,9 @@ public:
             f->m_decode = *values;
         }
         const size_t needed = (size_t(f->m_samples) * size_t(f->m_outputs) * size_t(f->m_bits) + 7) / 8;
-        QString reason;
-        const auto data = TDPdfObjects::streamData(stream, needed + 1024, false, &reason);
+        const auto data = TDPdfObjects::streamData(stream, needed + 1024, false);
         if (!data) {
-            fail(why, QStringLiteral("its samples cannot be read: %1").arg(reason));
+            fail(why, QStringLiteral("its samples cannot be read: %1").arg(data.message()));
             return nullptr;
         }
         if (data->size() < needed) {

@@ -74,10 +74,9 @@ std::optional<Raster> readRaster(QPDFObjectHandle stream, int components, int bi
     r.bits = bits;
     r.rowBytes = (size_t(r.width) * size_t(components) * size_t(bits) + 7) / 8;
     const size_t expected = r.rowBytes * size_t(r.height);
-    QString reason;
-    auto data = TDPdfObjects::streamData(stream, expected + expected / 8 + 65536, true, &reason);
+    auto data = TDPdfObjects::streamData(stream, expected + expected / 8 + 65536, true);
     if (!data) {
-        failed(why, QStringLiteral("its data cannot be read: %1").arg(reason));
+        failed(why, QStringLiteral("its data cannot be read: %1").arg(data.message()));
         return std::nullopt;
     }
     if (data->size() < expected) {
@@ -144,10 +143,9 @@ std::optional<Palette> paletteOf(QPDFObjectHandle space, const TDPdfImage::Optio
     if (lookup.isString()) {
         table = lookup.getStringValue();
     } else {
-        QString reason;
-        auto data = TDPdfObjects::streamData(lookup, needed + 4096, false, &reason);
+        auto data = TDPdfObjects::streamData(lookup, needed + 4096, false);
         if (!data) {
-            failed(why, QStringLiteral("its palette cannot be read: %1").arg(reason));
+            failed(why, QStringLiteral("its palette cannot be read: %1").arg(data.message()));
             return std::nullopt;
         }
         table = std::move(*data);

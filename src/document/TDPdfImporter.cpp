@@ -44,10 +44,9 @@ std::optional<FirstPage> openFirstPage(const QByteArray &data, QString *error)
     first.pdf = std::make_unique<QPDF>();
     first.pdf->setSuppressWarnings(true);
     first.pdf->processMemoryFile("picture", data.constData(), size_t(data.size()));
-    QString why;
-    const std::optional<QPDFObjectHandle> found = TDPdfObjects::firstPage(*first.pdf, &why);
+    const Outcome<QPDFObjectHandle> found = TDPdfObjects::firstPage(*first.pdf);
     if (!found)
-        return fail(QStringLiteral("The PDF cannot be read: %1").arg(why));
+        return fail(QStringLiteral("The PDF cannot be read: %1").arg(found.message()));
     QPDFPageObjectHelper page(*found);
     first.page = page.getObjectHandle();
     QPDFObjectHandle box = page.getCropBox(false, false);
@@ -106,34 +105,33 @@ std::optional<Size> TDPdfImporter::pageSize(const QByteArray &pdf)
     }
 }
 
-std::optional<TDGraphicArray> TDPdfImporter::graphicsForFirstPage(const QByteArray &pdf,
-                                                                  const AffineTransform &placement,
-                                                                  QString *error, QStringList *notes,
-                                                                  TDImportReport *report)
+Outcome<TDGraphicArray> TDPdfImporter::graphicsForFirstPage(const QByteArray &pdf,
+                                                            const AffineTransform &placement,
+                                                            QStringList *notes, TDImportReport *report)
 {
+    const auto unreadable = [](const QString &reason) { return Failure{FailureCode::Unreadable, reason}; };
+    QString error;
     // Images of the page go to the image store, which may not exist yet
     // when no document was ever made.
     TDGlobalImageStore::instance();
     try {
-        std::optional<FirstPage> first = openFirstPage(pdf, error);
+        std::optional<FirstPage> first = openFirstPage(pdf, &error);
         if (!first)
-            return std::nullopt;
+            return unreadable(error);
         const Matrix unit{1.0 / first->shownSize.width, 0, 0, 1.0 / first->shownSize.height, 0, 0};
         const Matrix place{placement.m11, placement.m12, placement.m21, placement.m22, placement.tX, placement.tY};
         TDPdfPageScanner scanner(*first->pdf, first->toShown.then(unit).then(place), first->box,
                                  TDPdfPageScanner::Limits());
-        const bool scanned = scanner.scanPage(first->page, error);
+        const bool scanned = scanner.scanPage(first->page, &error);
         if (notes)
             *notes += scanner.messages();
         if (report)
             *report = scanner.report();
         if (!scanned)
-            return std::nullopt;
+            return unreadable(error);
         return scanner.takeGraphics();
     } catch (const std::exception &e) {
-        if (error)
-            *error = describe(e);
-        return std::nullopt;
+        return unreadable(describe(e));
     }
 }
 
@@ -146,30 +144,26 @@ bool TDPdfImporter::canImport(const TDGraphic &graphic)
     return entry && TDGlobalImageStore::isVectorExtension(entry->extension);
 }
 
-bool TDPdfImporter::replaceWithPage(TDDocument &document, TDGraphic &graphic, QString *error)
+Outcome<void> TDPdfImporter::replaceWithPage(TDDocument &document, TDGraphic &graphic)
 {
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
     if (!canImport(graphic))
-        return fail(QStringLiteral("The graphic shows no PDF or EPS picture."));
+        return Failure{FailureCode::Unsupported, QStringLiteral("The graphic shows no PDF or EPS picture.")};
     QString why;
     const std::optional<QByteArray> pdf = TDGlobalImageStore::instance().pdfData(graphic.fillStyle()->imageKey(), &why);
     if (!pdf)
-        return fail(why);
+        return Failure{FailureCode::Unreadable, why};
     TDImportReport report;
-    std::optional<TDGraphicArray> graphics =
-        graphicsForFirstPage(*pdf, graphic.fillTransformation(), error, nullptr, &report);
+    Outcome<TDGraphicArray> graphics =
+        graphicsForFirstPage(*pdf, graphic.fillTransformation(), nullptr, &report);
     if (!graphics)
-        return false;
+        return graphics.failure();
     if (graphics->empty())
-        return fail(QStringLiteral("The picture's first page draws nothing that can be imported."));
+        return Failure{FailureCode::Refused,
+                       QStringLiteral("The picture's first page draws nothing that can be imported.")};
     TDGroup *layer = document.currentLayer();
     TDUndoManager *undo = document.undoManager();
     if (!layer || !undo)
-        return fail(QStringLiteral("The document has no layer to import into."));
+        return Failure{FailureCode::Refused, QStringLiteral("The document has no layer to import into.")};
     // The picture is kept alive until the step is made: the removal below
     // may drop the last other owner.
     const TDGraphicPtr source = graphic.shared_from_this();
@@ -178,8 +172,8 @@ bool TDPdfImporter::replaceWithPage(TDDocument &document, TDGraphic &graphic, QS
     document.removeGraphic(source.get());
     undo->setActionName(StringTable::lookup(QStringLiteral("UndoStrings"), QStringLiteral("Import PDF")));
     undo->endUndoGrouping();
-    document.showNotice(notice(report));
-    return true;
+    document.messages().showNotice(notice(report));
+    return {};
 }
 
 QString TDPdfImporter::notice(const TDImportReport &report)

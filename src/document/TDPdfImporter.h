@@ -3,6 +3,7 @@
 #include "model/TDModelTypes.h"
 #include "platform/AffineTransform.h"
 #include "platform/Geometry.h"
+#include "platform/Outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,14 +30,14 @@ public:
     static std::optional<Size> pageSize(const QByteArray &pdf);
     // The graphics of the first page, bottom first, placed by `placement`,
     // which maps the unit square of the shown page (y down, the top left
-    // corner at the origin) into the document.  Nothing, with the reason in
-    // `error`, when the data is no readable PDF or the page passes a limit.
+    // corner at the origin) into the document.  Unreadable, with the
+    // reason, when the data is no readable PDF or the page passes a limit.
     // What was skipped as unsupported is added to `notes` (for the log),
     // and what the person should know, counted, to `report`.
-    static std::optional<TDGraphicArray> graphicsForFirstPage(const QByteArray &pdf,
-                                                              const AffineTransform &placement,
-                                                              QString *error, QStringList *notes = nullptr,
-                                                              TDImportReport *report = nullptr);
+    static Outcome<TDGraphicArray> graphicsForFirstPage(const QByteArray &pdf,
+                                                        const AffineTransform &placement,
+                                                        QStringList *notes = nullptr,
+                                                        TDImportReport *report = nullptr);
     // Whether the graphic shows a picture the command below takes: its fill
     // is an image of PDF or EPS data.
     static bool canImport(const TDGraphic &graphic);
@@ -44,8 +45,11 @@ public:
     // join the document's current layer, where the picture lay, and the
     // graphic leaves the document, as one undo step named "Import PDF";
     // the person is told in the document's window what of the page was
-    // left out.  False, with the reason and nothing changed, otherwise.
-    static bool replaceWithPage(TDDocument &document, TDGraphic &graphic, QString *error);
+    // left out.  Otherwise the failure, with nothing changed: Unsupported
+    // for a graphic without such a picture, Unreadable for a picture that
+    // cannot be read, Refused when the page draws nothing to import or the
+    // document has no layer to take it.
+    static Outcome<void> replaceWithPage(TDDocument &document, TDGraphic &graphic);
     // The notice of what an import left out; empty when nothing was.
     static QString notice(const TDImportReport &report);
 };

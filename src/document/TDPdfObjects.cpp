@@ -103,40 +103,31 @@ std::optional<std::string> TDPdfObjects::unreadableFilter(QPDFObjectHandle strea
     return std::nullopt;
 }
 
-std::optional<std::string> TDPdfObjects::streamData(QPDFObjectHandle stream, size_t limit, bool lossy,
-                                                    QString *why)
+Outcome<std::string> TDPdfObjects::streamData(QPDFObjectHandle stream, size_t limit, bool lossy)
 {
-    const auto fail = [why](const QString &reason) -> std::optional<std::string> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
     if (!stream.isStream())
-        return fail(QStringLiteral("not a stream"));
+        return Failure{FailureCode::Unreadable, QStringLiteral("not a stream")};
     CappedBuffer buffer(limit);
     bool filtered = false;
     bool ok = false;
     try {
         ok = stream.pipeStreamData(&buffer, &filtered, 0, lossy ? qpdf_dl_all : qpdf_dl_specialized, true);
     } catch (const TooLong &) {
-        return fail(QStringLiteral("its data is longer than %1 bytes").arg(limit));
+        return Failure{FailureCode::Refused, QStringLiteral("its data is longer than %1 bytes").arg(limit)};
     }
     QPDFObjectHandle filters = stream.getDict().getKey("/Filter");
     const bool hasFilters = !filters.isNull() && !(filters.isArray() && filters.getArrayNItems() == 0);
     if (!ok)
-        return fail(QStringLiteral("its data cannot be decoded"));
+        return Failure{FailureCode::Unreadable, QStringLiteral("its data cannot be decoded")};
     if (hasFilters && !filtered)
-        return fail(QStringLiteral("it is encoded in a way this importer does not read"));
+        return Failure{FailureCode::Unsupported,
+                       QStringLiteral("it is encoded in a way this importer does not read")};
     return buffer.take();
 }
 
-std::optional<QPDFObjectHandle> TDPdfObjects::firstPage(QPDF &pdf, QString *why)
+Outcome<QPDFObjectHandle> TDPdfObjects::firstPage(QPDF &pdf)
 {
-    const auto fail = [why](const QString &reason) -> std::optional<QPDFObjectHandle> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
+    const auto fail = [](const QString &reason) { return Failure{FailureCode::Unreadable, reason}; };
     QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
     if (!root.isDictionary())
         return fail(QStringLiteral("it has no pages."));
@@ -158,8 +149,9 @@ std::optional<QPDFObjectHandle> TDPdfObjects::firstPage(QPDF &pdf, QString *why)
         }
         QPDFObjectHandle kid = kids.getArrayItem(next++);
         if (++looked > MaximumPageTreeNodes)
-            return fail(QStringLiteral("its page tree has more than %1 nodes before its first page.")
-                            .arg(MaximumPageTreeNodes));
+            return Failure{FailureCode::Refused,
+                           QStringLiteral("its page tree has more than %1 nodes before its first page.")
+                               .arg(MaximumPageTreeNodes)};
         if (!kid.isDictionary())
             continue;
         // Kids are references; poppler passes over others, and would draw
@@ -173,8 +165,9 @@ std::optional<QPDFObjectHandle> TDPdfObjects::firstPage(QPDF &pdf, QString *why)
         if (isPage(kid))
             return kid;
         if (int(path.size()) >= MaximumPageTreeDepth)
-            return fail(QStringLiteral("its page tree is nested more than %1 levels deep.")
-                            .arg(MaximumPageTreeDepth));
+            return Failure{FailureCode::Refused,
+                           QStringLiteral("its page tree is nested more than %1 levels deep.")
+                               .arg(MaximumPageTreeDepth)};
         path.emplace_back(kid, 0);
     }
     return fail(QStringLiteral("it has no pages."));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <QString>
 
 #include <optional>
@@ -26,11 +28,10 @@ public:
     // it is no such array.
     static std::optional<std::vector<double>> numbers(QPDFObjectHandle array, size_t maximum);
     // A stream's data with its filters undone (`lossy`: JPEG too), when it
-    // decodes to at most `limit` bytes; nothing, with the reason in `why`,
-    // when it is no stream, a filter is unknown or fails, or the data is
-    // longer.
-    static std::optional<std::string> streamData(QPDFObjectHandle stream, size_t limit, bool lossy,
-                                                 QString *why);
+    // decodes to at most `limit` bytes; Unreadable when it is no stream or
+    // a filter fails, Unsupported for a filter this importer does not
+    // undo, Refused when the data is longer.
+    static Outcome<std::string> streamData(QPDFObjectHandle stream, size_t limit, bool lossy);
 
     // Page trees nested deeper than this are refused: real ones are a few
     // levels deep, and a hostile one 100,000 levels deep overflows the
@@ -41,9 +42,9 @@ public:
     // The document's first page, found by a walk down the page tree that
     // is bounded in depth and in nodes, and visits no page but the first
     // (asking qpdf for all pages costs as many copies of a page as the tree
-    // has references to it).  Nothing, with the reason in `why`, when the
-    // tree passes a bound or leads to no page.  May throw what qpdf throws.
-    static std::optional<QPDFObjectHandle> firstPage(QPDF &pdf, QString *why);
+    // has references to it).  Refused when the tree passes a bound,
+    // Unreadable when it leads to no page.  May throw what qpdf throws.
+    static Outcome<QPDFObjectHandle> firstPage(QPDF &pdf);
     // The first filter of a stream that qpdf does not undo (JBIG2, JPEG
     // 2000, CCITT fax and unknown ones); nothing when it has none.
     static std::optional<std::string> unreadableFilter(QPDFObjectHandle stream);

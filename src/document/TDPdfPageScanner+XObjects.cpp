@@ -31,10 +31,9 @@ bool TDPdfPageScanner::scanContent(QPDFObjectHandle content)
     for (QPDFObjectHandle &stream : streams) {
         if (!stream.isStream())
             continue;
-        QString why;
-        auto part = TDPdfObjects::streamData(stream, m_limits.streamBytes - data.size(), false, &why);
+        auto part = TDPdfObjects::streamData(stream, m_limits.streamBytes - data.size(), false);
         if (!part) {
-            fail(QStringLiteral("The page's content cannot be read: %1.").arg(why));
+            fail(QStringLiteral("The page's content cannot be read: %1.").arg(part.message()));
             return false;
         }
         data += *part;

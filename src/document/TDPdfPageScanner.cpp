@@ -411,7 +411,7 @@ void TDPdfPageScanner::applyStyle(TDGraphic &graphic, const State &s, double wid
     stroke.setCapStyle(s.lineCap);
     stroke.setJoinStyle(s.lineJoin);
     if (!s.dashes.empty())
-        stroke.setDashesUnscaled(s.dashes);
+        stroke.dashPattern().setDashesUnscaled(s.dashes);
     if (s.blendMode)
         graphic.compositing().setBlendMode(*s.blendMode);
 }
@@ -811,10 +811,10 @@ std::optional<TDPdfColorSpace> TDPdfPageScanner::colorSpaceNamed(QPDFObjectHandl
             note(QStringLiteral("An ICC colour space of %1 components was read as a tint.").arg(components));
             return TDPdfColorSpace::tint(std::clamp(components, 1, TDPdfColorSpace::MaximumComponents));
         }
-        QString why;
-        const auto profile = TDPdfObjects::streamData(stream, size_t(4) << 20, false, &why);
+        const auto profile = TDPdfObjects::streamData(stream, size_t(4) << 20, false);
         if (!profile)
-            note(QStringLiteral("An ICC profile cannot be read (%1): its device colours were used.").arg(why));
+            note(QStringLiteral("An ICC profile cannot be read (%1): its device colours were used.")
+                     .arg(profile.message()));
         const TDPdfColorSpace result =
             TDPdfColorSpace::iccBased(profile ? QByteArray::fromStdString(*profile) : QByteArray(), components);
         if (result.family() != TDPdfColorSpace::Family::ICCBased && profile)

@@ -64,10 +64,9 @@ std::optional<QImage> TDPdfPicture::imageOf(QPDFObjectHandle image, QPDFObjectHa
         return fail(QStringLiteral("it cannot be copied (%1)").arg(QString::fromUtf8(e.what())));
     }
 
-    QString reason;
-    const std::shared_ptr<cairo_surface_t> picture = firstPage(pdf, &reason);
+    const Outcome<std::shared_ptr<cairo_surface_t>> picture = firstPage(pdf);
     if (!picture)
-        return fail(reason);
+        return fail(picture.message());
     QImage pixels(*width, *height, QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
         return fail(QStringLiteral("there is no memory for its pixels"));
@@ -75,7 +74,7 @@ std::optional<QImage> TDPdfPicture::imageOf(QPDFObjectHandle image, QPDFObjectHa
     cairo_surface_t *target = cairo_image_surface_create_for_data(
         pixels.bits(), CAIRO_FORMAT_ARGB32, pixels.width(), pixels.height(), int(pixels.bytesPerLine()));
     cairo_t *cr = cairo_create(target);
-    cairo_set_source_surface(cr, picture.get(), 0, 0);
+    cairo_set_source_surface(cr, picture->get(), 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(target);

@@ -168,12 +168,11 @@ private:
             const auto height = TDPdfObjects::integer(dictionary.getKey("/Height"));
             return imageWithinLimits(width.value_or(0), height.value_or(0));
         }
-        QString why;
         const size_t left = m_limits.streamBytes - std::min(m_bytes, m_limits.streamBytes);
-        const std::optional<std::string> data = TDPdfObjects::streamData(object, left, false, &why);
+        const Outcome<std::string> data = TDPdfObjects::streamData(object, left, false);
         if (data) {
             m_bytes += data->size();
-        } else if (why.startsWith(QStringLiteral("its data is longer"))) {
+        } else if (data.code() == FailureCode::Refused) {
             return fail(QStringLiteral("its page's streams decode to more than %1 bytes.").arg(m_limits.streamBytes));
         }
         // Streams qpdf cannot decode are left to poppler, which reads
@@ -194,7 +193,7 @@ private:
         std::string data;
         for (QPDFObjectHandle stream : streams) {
             // Within the limit: the walk has decoded every one of them.
-            if (const auto part = TDPdfObjects::streamData(stream, m_limits.streamBytes, false, nullptr))
+            if (const auto part = TDPdfObjects::streamData(stream, m_limits.streamBytes, false))
                 data += *part + '\n';
         }
         return data;
@@ -230,7 +229,7 @@ private:
             fail(QStringLiteral("its forms nest more than %1 deep.").arg(MaximumFormNesting));
             return std::nullopt;
         }
-        const std::optional<std::string> data = TDPdfObjects::streamData(form, m_limits.streamBytes, false, nullptr);
+        const Outcome<std::string> data = TDPdfObjects::streamData(form, m_limits.streamBytes, false);
         if (!data)
             return Cost();
         resources.push_back(form.getDict().getKey("/Resources"));
@@ -350,29 +349,25 @@ private:
 
 } // namespace
 
-bool TDPdfPicture::withinLimits(const QByteArray &pdf, const TDPdfLimits &limits, QString *error)
+Outcome<void> TDPdfPicture::withinLimits(const QByteArray &pdf, const TDPdfLimits &limits)
 {
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
+    const auto refuse = [](const QString &reason) { return Failure{FailureCode::Refused, reason}; };
     if (size_t(pdf.size()) > limits.streamBytes)
-        return fail(QStringLiteral("its data is longer than %1 bytes.").arg(limits.streamBytes));
+        return refuse(QStringLiteral("its data is longer than %1 bytes.").arg(limits.streamBytes));
     try {
         QPDF document;
         document.setSuppressWarnings(true);
         document.processMemoryFile("picture", pdf.constData(), size_t(pdf.size()));
-        QString why;
-        const std::optional<QPDFObjectHandle> page = TDPdfObjects::firstPage(document, &why);
+        const Outcome<QPDFObjectHandle> page = TDPdfObjects::firstPage(document);
         if (!page)
-            return fail(why);
+            return page.failure();
         PageCheck check(limits);
         if (!check.check(QPDFPageObjectHelper(*page)))
-            return fail(check.reason());
-        return true;
+            return refuse(check.reason());
+        return {};
     } catch (const std::exception &e) {
-        return fail(QStringLiteral("it cannot be read (%1).").arg(QString::fromUtf8(e.what())));
+        return Failure{FailureCode::Unreadable,
+                       QStringLiteral("it cannot be read (%1).").arg(QString::fromUtf8(e.what()))};
     }
 }
 

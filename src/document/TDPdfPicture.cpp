@@ -54,23 +54,21 @@ struct Poppler {
 
 } // namespace
 
-std::shared_ptr<cairo_surface_t> TDPdfPicture::firstPage(const QByteArray &pdf, QString *error,
-                                                         const TDPdfLimits &limits)
+Outcome<std::shared_ptr<cairo_surface_t>> TDPdfPicture::firstPage(const QByteArray &pdf,
+                                                                  const TDPdfLimits &limits)
 {
-    const auto fail = [error](const QString &reason) -> std::shared_ptr<cairo_surface_t> {
-        if (error)
-            *error = QStringLiteral("The PDF picture is not drawn: %1").arg(reason);
-        return nullptr;
+    const auto fail = [](const QString &reason, FailureCode code = FailureCode::Unreadable) {
+        return Failure{code, QStringLiteral("The PDF picture is not drawn: %1").arg(reason)};
     };
     if (pdf.isEmpty())
         return fail(QStringLiteral("it holds no data."));
+    if (const Outcome<void> within = withinLimits(pdf, limits); !within)
+        return fail(within.message(), within.code());
     QString why;
-    if (!withinLimits(pdf, limits, &why))
-        return fail(why);
 
     const Poppler &poppler = Poppler::shared();
     if (!poppler.failure.isEmpty())
-        return fail(poppler.failure);
+        return fail(poppler.failure, FailureCode::Unsupported);
     GBytes *bytes = poppler.bytesNew(pdf.constData(), size_t(pdf.size()));
     GError *failure = nullptr;
     PopplerDocument *document = poppler.documentNewFromBytes(bytes, nullptr, &failure);

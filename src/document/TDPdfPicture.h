@@ -2,6 +2,7 @@
 
 #include "document/TDPdfLimits.h"
 #include "platform/Color.h"
+#include "platform/Outcome.h"
 
 #include "document/TDQpdf.h"
 
@@ -29,13 +30,15 @@ namespace scrivane {
 // every form counted each time it is drawn.
 class TDPdfPicture {
 public:
-    // Null, with the reason, when the data passes a limit, poppler cannot
-    // read it, or it has no page.
-    static std::shared_ptr<cairo_surface_t> firstPage(const QByteArray &pdf, QString *error,
-                                                      const TDPdfLimits &limits = TDPdfLimits());
-    // Whether the first page stays within the limits; false, with the
-    // reason, otherwise (also when qpdf cannot read the data).
-    static bool withinLimits(const QByteArray &pdf, const TDPdfLimits &limits, QString *error);
+    // The picture (never null); Refused when the data passes a limit,
+    // Unsupported without poppler, Unreadable when poppler cannot read it
+    // or it has no page.
+    static Outcome<std::shared_ptr<cairo_surface_t>> firstPage(const QByteArray &pdf,
+                                                               const TDPdfLimits &limits = TDPdfLimits());
+    // Whether the first page stays within the limits: Refused, with the
+    // reason, when it passes one, Unreadable when qpdf cannot read the
+    // data or find its first page.
+    static Outcome<void> withinLimits(const QByteArray &pdf, const TDPdfLimits &limits);
 
     // An image XObject of a page drawn by poppler, one pixel per sample,
     // top row first: for the encodings qpdf does not undo (CCITT fax,

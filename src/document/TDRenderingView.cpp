@@ -19,7 +19,7 @@ TDRenderingView::TDRenderingView(const Rect &frame, TDGraphicArray graphics, TDD
     : m_graphics(std::move(graphics)), m_printBounds(frame), m_document(document)
 {
     if (m_document)
-        m_printInfo = &m_document->printInfo();
+        m_printInfo = &m_document->page().printInfo();
 }
 
 std::unique_ptr<TDRenderingView> TDRenderingView::renderViewWithBounds(const Rect &bounds,

@@ -19,6 +19,14 @@
 namespace scrivane {
 
 namespace {
+// A step of the file system as a link of a chain of steps that stops at
+// the first failure, whose reason goes to `reason`.
+bool kept(const Outcome<void> &step, QString *reason)
+{
+    if (!step && reason)
+        *reason = step.message();
+    return step.ok();
+}
 
 std::string viewBoxText(const Rect &box)
 {
@@ -171,44 +179,42 @@ QString TDSvgExport::svgFileName(const QString &path)
     return name + QStringLiteral(".svg");
 }
 
-bool TDSvgExport::write(const QString &path, const QByteArray &document, TDPackageFileSystem &fs,
-                        QString *error) const
+Outcome<void> TDSvgExport::write(const QString &path, const QByteArray &document,
+                                 TDPackageFileSystem &fs) const
 {
     const QFileInfo info(path);
-    QString reason;
-    const auto fail = [&](const QString &message) {
-        if (error)
-            *error = message;
-        return false;
-    };
     if (info.fileName().isEmpty())
-        return fail(QStringLiteral("The export has no file name."));
+        return Failure{FailureCode::Refused, QStringLiteral("The export has no file name.")};
     if (!fs.isDirectory(info.absolutePath()))
-        return fail(QStringLiteral("The folder “%1” does not exist.").arg(info.absolutePath()));
+        return Failure{FailureCode::NotFound,
+                       QStringLiteral("The folder “%1” does not exist.").arg(info.absolutePath())};
 
     // The new export is made complete under a hidden name first.
     const QString temporary = unusedHiddenSibling(fs, path, QStringLiteral("scrivanetmp"));
+    QString reason;
     const auto abandon = [&](const QString &message) {
-        QString ignored;
-        fs.removeRecursively(temporary, &ignored);
-        return fail(message);
+        fs.removeRecursively(temporary);
+        return Failure{FailureCode::Unwritable, message};
     };
     if (m_images.empty()) {
-        if (!fs.writeFile(temporary, document, TDPackageFileSystem::UsualFileMode,
-                          TDPackageFileSystem::Flush::Now, &reason))
+        if (!kept(fs.writeFile(temporary, document, TDPackageFileSystem::UsualFileMode,
+                               TDPackageFileSystem::Flush::Now),
+                  &reason))
             return abandon(QStringLiteral("The SVG file could not be written: %1").arg(reason));
     } else {
-        if (!fs.makeDirectory(temporary, TDPackageFileSystem::UsualFolderMode, &reason))
+        if (!kept(fs.makeDirectory(temporary, TDPackageFileSystem::UsualFolderMode), &reason))
             return abandon(QStringLiteral("The SVG folder could not be made: %1").arg(reason));
         const QDir folder(temporary);
-        if (!fs.writeFile(folder.filePath(svgFileName(path)), document, TDPackageFileSystem::UsualFileMode,
-                          TDPackageFileSystem::Flush::Now, &reason))
+        if (!kept(fs.writeFile(folder.filePath(svgFileName(path)), document,
+                               TDPackageFileSystem::UsualFileMode, TDPackageFileSystem::Flush::Now),
+                  &reason))
             return abandon(QStringLiteral("The SVG file could not be written: %1").arg(reason));
         for (const ImageFile &image : m_images)
-            if (!fs.writeFile(folder.filePath(QString::fromStdString(image.name)), image.png,
-                              TDPackageFileSystem::UsualFileMode, TDPackageFileSystem::Flush::Now, &reason))
+            if (!kept(fs.writeFile(folder.filePath(QString::fromStdString(image.name)), image.png,
+                                   TDPackageFileSystem::UsualFileMode, TDPackageFileSystem::Flush::Now),
+                      &reason))
                 return abandon(QStringLiteral("An image of the SVG export could not be written: %1").arg(reason));
-        if (!fs.syncDirectory(temporary, &reason))
+        if (!kept(fs.syncDirectory(temporary), &reason))
             return abandon(QStringLiteral("The SVG folder could not be written: %1").arg(reason));
     }
 
@@ -216,22 +222,23 @@ bool TDSvgExport::write(const QString &path, const QByteArray &document, TDPacka
     QString aside;
     if (fs.exists(path) || QFileInfo(path).isSymLink()) {
         aside = unusedHiddenSibling(fs, path, QStringLiteral("scrivanebak"));
-        if (!fs.rename(path, aside, &reason))
+        if (!kept(fs.rename(path, aside), &reason))
             return abandon(QStringLiteral("The previous export could not be set aside: %1").arg(reason));
     }
-    if (!fs.rename(temporary, path, &reason)) {
-        QString restore;
-        if (!aside.isEmpty() && !fs.rename(aside, path, &restore))
+    if (!kept(fs.rename(temporary, path), &reason)) {
+        if (!aside.isEmpty() && !fs.rename(aside, path))
             return abandon(QStringLiteral("The export could not be written (%1), and the previous export could "
                                           "not be put back: it is at “%2”.")
                                .arg(reason, aside));
         return abandon(QStringLiteral("The export could not be written: %1").arg(reason));
     }
-    if (!fs.syncDirectory(info.absolutePath(), &reason))
-        qWarning().noquote() << reason;
-    if (!aside.isEmpty() && !fs.removeRecursively(aside, &reason))
-        qWarning().noquote() << QStringLiteral("The previous export could not be removed: %1").arg(reason);
-    return true;
+    if (const Outcome<void> synced = fs.syncDirectory(info.absolutePath()); !synced)
+        qWarning().noquote() << synced.message();
+    if (!aside.isEmpty())
+        if (const Outcome<void> removed = fs.removeRecursively(aside); !removed)
+            qWarning().noquote()
+                << QStringLiteral("The previous export could not be removed: %1").arg(removed.message());
+    return {};
 }
 
 } // namespace scrivane

@@ -3,6 +3,7 @@
 #include "model/TDModelTypes.h"
 #include "model/TDSvgContext.h"
 #include "platform/Geometry.h"
+#include "platform/Outcome.h"
 #include "platform/XmlElement.h"
 
 #include <QByteArray>
@@ -43,8 +44,9 @@ public:
     QByteArray build(const TDGraphicArray &graphics, const Rect &viewBox, bool opaque);
     const std::vector<ImageFile> &images() const { return m_images; }
 
-    // Writes what `build` made at `path`; false with a message in `error`.
-    bool write(const QString &path, const QByteArray &document, TDPackageFileSystem &fs, QString *error) const;
+    // Writes what `build` made at `path`.  Refused without a file name or
+    // a folder to put it in; Unwritable when the file system says no.
+    Outcome<void> write(const QString &path, const QByteArray &document, TDPackageFileSystem &fs) const;
 
     // The file inside the folder form for a target path.
     static QString svgFileName(const QString &path);

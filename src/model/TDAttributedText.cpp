@@ -436,7 +436,7 @@ bool TDAttributedText::unarchive(const QByteArray &data, QTextDocument &document
     const auto root = unarchiver.decodeRoot();
     if (!root) {
         if (error)
-            *error = unarchiver.errorString();
+            *error = root.message();
         return false;
     }
     return fromArchivedValue(*root, document, error);

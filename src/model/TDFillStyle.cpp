@@ -140,7 +140,7 @@ private:
 };
 } // namespace
 
-TDFillStyle::TDFillStyle() = default;
+TDFillStyle::TDFillStyle() : TDStyleOf(Color::white()) {}
 TDFillStyle::~TDFillStyle() = default;
 
 std::shared_ptr<TDFillStyle> TDFillStyle::fillStyleForGraphic(TDGraphic *graphic)
@@ -159,20 +159,6 @@ std::optional<TDImageStore::Image> TDFillStyle::image() const
 }
 
 // --- Setters -------------------------------------------------------------------
-
-void TDFillStyle::setColor(const Color &color)
-{
-    if (color == m_color)
-        return;
-    registerUndo(true, QStringLiteral("setColor"), [old = m_color](TDFillStyle &s) { s.setColor(old); });
-    m_color = color;
-    didChange();
-}
-
-void TDFillStyle::_setColor(const Color &color)
-{
-    m_color = color;
-}
 
 void TDFillStyle::setStyle(TDFillStyleCode style)
 {

@@ -72,7 +72,6 @@ public:
     static std::shared_ptr<TDFillStyle> fillStyleForGraphic(TDGraphic *graphic);
 
     // --- Values ---------------------------------------------------------------
-    const Color &color() const { return m_color; }
     TDFillStyleCode style() const { return m_style; }
     int windingRule() const { return m_windingRule; }
     // The rule the graphic's path is filled by.
@@ -101,10 +100,8 @@ public:
 
     // --- Setters (undo and repaint as each says) -------------------------------
     // Each returns at once when the value is the current one.
-    // Skippable undo; the graphic repaints the new area (didChange only).
-    void setColor(const Color &color);
-    // Plain replacement, no undo, no repaint (recoloured brush drawing).
-    void _setColor(const Color &color);
+    // The colour (setColor) repaints the new area only (didChange).
+    static constexpr bool ColorChangeRepaintsOldArea = false;
     // Skippable undo; didChange only.  Entering style 3 without a gradient
     // makes one from dark grey at 0 to light grey at 1.
     void setStyle(TDFillStyleCode style);
@@ -308,7 +305,6 @@ public:
     static void registerArchiveClass();
 
 private:
-    Color m_color = Color::white();
     TDFillStyleCode m_style = None;
     int m_windingRule = 1;
     QString m_imageLocation;

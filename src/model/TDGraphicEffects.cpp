@@ -55,10 +55,10 @@ void TDGraphicEffects::setFilterArrayUndoable(const TDFilterArray &filters)
 void TDGraphicEffects::setFilterArrayUndoableDecode(const QByteArray &archivedFilters)
 {
     TDFilter::registerArchiveClass();
-    QString error;
-    const auto filters = KeyedUnarchiver::unarchive(archivedFilters, &error);
+    const auto filters = KeyedUnarchiver::unarchive(archivedFilters);
     if (!filters || !filters->isArray()) {
-        qWarning().noquote() << QStringLiteral("An archived effect list could not be read: %1").arg(error);
+        qWarning().noquote()
+            << QStringLiteral("An archived effect list could not be read: %1").arg(filters.message());
         return;
     }
     TDFilterArray list;

@@ -495,7 +495,7 @@ void TDGraphicScripting::setStrokeEndArrowMorph(bool morph)
 
 std::vector<double> TDGraphicScripting::strokeDashes() const
 {
-    const auto &dashes = m_graphic.strokeStyle()->dashes();
+    const auto &dashes = m_graphic.strokeStyle()->dashPattern().dashes();
     return {dashes.begin(), dashes.end()};
 }
 
@@ -507,7 +507,7 @@ bool TDGraphicScripting::setStrokeDashes(const std::vector<double> &dashes, QStr
             return false;
         lengths.push_back(bounded(length, 0, Largest));
     }
-    m_graphic.strokeStyle()->setDashes(lengths);
+    m_graphic.strokeStyle()->dashPattern().setDashes(lengths);
     return true;
 }
 

@@ -334,9 +334,13 @@ void TDGroup::copyAllGraphics(const TDGraphicArray &graphics, int index)
     QString error;
     const auto data =
         KeyedArchiver::archivedData(PropertyList(std::move(originals)), PropertyList::Format::Binary, &error);
-    const auto copies = data ? KeyedUnarchiver::unarchive(*data, &error) : std::nullopt;
-    if (!copies) {
+    if (!data) {
         qWarning().noquote() << QStringLiteral("Graphics could not be copied: %1").arg(error);
+        return;
+    }
+    const Outcome<PropertyList> copies = KeyedUnarchiver::unarchive(*data);
+    if (!copies) {
+        qWarning().noquote() << QStringLiteral("Graphics could not be copied: %1").arg(copies.message());
         return;
     }
     TDUndoManager *manager = undoManager();

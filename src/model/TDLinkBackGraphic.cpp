@@ -167,14 +167,13 @@ std::optional<PropertyList> TDLinkBackGraphic::readLinkData(const PropertyList &
         Nesting() { ++nesting; }
         ~Nesting() { --nesting; }
     } inside;
-    QString error;
-    auto data = KeyedUnarchiver::unarchive(stored.toData(), &error);
+    Outcome<PropertyList> data = KeyedUnarchiver::unarchive(stored.toData());
     if (!data || !data->isDictionary()) {
         qWarning().noquote() << QStringLiteral("A linked item's data cannot be read: %1")
-                                    .arg(error.isEmpty() ? QStringLiteral("it is no dictionary") : error);
+                                    .arg(data ? QStringLiteral("it is no dictionary") : data.message());
         return std::nullopt;
     }
-    return data;
+    return std::move(*data);
 }
 
 std::shared_ptr<TDLinkBackGraphic> TDLinkBackGraphic::objectWithYAML(const PropertyList &dictionary)

@@ -2,21 +2,17 @@
 
 #include "model/TDAttributedText.h"
 #include "model/TDBezierPath.h"
-#include "model/TDTextLayout.h"
 #include "model/TDDictionaryReader.h"
 #include "model/TDDrawProtocol.h"
 #include "model/TDGraphic.h"
+#include "model/TDTextLayout.h"
 #include "platform/ArchivedColor.h"
 #include "platform/ArchivedPoint.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
-#include "platform/Numbers.h"
 #include "platform/StoredValues.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -89,76 +85,9 @@ int storedPercent(float fraction)
     return static_cast<int>(std::clamp(truncated, -2147483648.0, 2147483647.0));
 }
 
-// The numbers of a dash text: blanks, line ends and punctuation separate
-// them; anything else ends the text.
-std::vector<float> scanDashText(const QString &text)
-{
-    std::vector<float> numbers;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        while (i < n && (text[i].isSpace() || text[i].isPunct()))
-            ++i;
-        if (i >= n)
-            break;
-        // A number is ASCII: its length in bytes is its length in characters.
-        const QByteArray rest = text.mid(i, 64).toUtf8();
-        const auto scan = Numbers::scanDouble(std::string_view(rest.constData(), size_t(rest.size())));
-        if (!scan)
-            break;
-        numbers.push_back(static_cast<float>(scan->value));
-        i += qsizetype(scan->length);
-    }
-    return numbers;
-}
-
-// Dividing by a zero width would make every dash infinite; a width that is
-// no length counts as 1, as the dash data does.
-float widthDivisor(float width)
-{
-    return std::isfinite(width) && width > 0 ? width : 1.0f;
-}
-
-std::vector<float> numbersOf(const PropertyList &array)
-{
-    std::vector<float> numbers;
-    for (const PropertyList &value : array.toArray()) {
-        if (value.isNumber() && std::isfinite(value.toFloat()))
-            numbers.push_back(value.toFloat());
-        else
-            qWarning("TDStrokeStyle: a stored dash length is not a finite number; ignored");
-    }
-    return numbers;
-}
-
-std::vector<TDStrokeStyle::DashEntry> readDashList()
-{
-    std::vector<TDStrokeStyle::DashEntry> list;
-    QFile file(QStringLiteral(":/dashes.plist"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("TDStrokeStyle: the dash list is missing");
-        return list;
-    }
-    QString error;
-    const auto root = PropertyList::fromData(file.readAll(), &error);
-    if (!root || !root->isArray()) {
-        qWarning("TDStrokeStyle: the dash list cannot be read: %s", qPrintable(error));
-        return list;
-    }
-    for (const PropertyList &entry : root->toArray()) {
-        const PropertyList dash = entry.value(QStringLiteral("Dash"));
-        if (!dash.isArray())
-            continue;
-        TDStrokeStyle::DashEntry item;
-        item.dash = numbersOf(dash);
-        item.image = TDStrokeStyle::dashImage(item.dash);
-        list.push_back(std::move(item));
-    }
-    return list;
-}
 } // namespace
 
-TDStrokeStyle::TDStrokeStyle() = default;
+TDStrokeStyle::TDStrokeStyle() : TDStyleOf(Color::black()) {}
 TDStrokeStyle::~TDStrokeStyle() = default;
 
 std::shared_ptr<TDStrokeStyle> TDStrokeStyle::strokeStyleForGraphic(TDGraphic *graphic)
@@ -168,66 +97,12 @@ std::shared_ptr<TDStrokeStyle> TDStrokeStyle::strokeStyleForGraphic(TDGraphic *g
     return style;
 }
 
-const std::vector<TDStrokeStyle::DashEntry> &TDStrokeStyle::builtinDashes()
-{
-    static const std::vector<DashEntry> list = readDashList();
-    return list;
-}
-
-QImage TDStrokeStyle::dashImage(const std::vector<float> &dash)
-{
-    // Drawn at twice the resolution for sharp menus on dense screens.
-    QImage image(150, 10, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    {
-        const auto context = GraphicsContext::forImage(image, true);
-        PathBase line;
-        line.moveTo(Point(0, 2.5f));
-        line.lineTo(Point(75, 2.5f));
-        LineStyle style;
-        style.width = 1;
-        if (LineStyle::isValidDash(dash, 0))
-            style.dash = dash;
-        context->setLineStyle(style);
-        context->setStrokeColor(Color::black());
-        context->strokePath(line, GraphicsContext::LineSource::Context);
-        context->finish();
-    }
-    return image;
-}
-
 bool TDStrokeStyle::graphicIsChanging() const
 {
     return graphic() && (graphic()->manipulating() || graphic()->creating());
 }
 
-std::vector<float> TDStrokeStyle::dashData() const
-{
-    const float scale = std::isfinite(m_strokeWidth) ? std::max(m_strokeWidth, 1.0f) : 1.0f;
-    std::vector<float> data;
-    data.reserve(m_dashes.size());
-    for (float d : m_dashes)
-        data.push_back(d * scale);
-    return data;
-}
-
 // --- Setters -------------------------------------------------------------------
-
-void TDStrokeStyle::setColor(const Color &color)
-{
-    if (color == m_color)
-        return;
-    registerUndo(true, QStringLiteral("setColor"), [old = m_color](TDStrokeStyle &s) { s.setColor(old); });
-    willChange();
-    m_color = color;
-    didChange();
-}
-
-void TDStrokeStyle::_setColor(const Color &color)
-{
-    m_color = color;
-}
 
 void TDStrokeStyle::setStyle(TDStrokeStyleCode style)
 {
@@ -310,54 +185,6 @@ void TDStrokeStyle::setJoinStyle(int join)
 void TDStrokeStyle::setJoinStyle_n(const PropertyList &number)
 {
     setJoinStyle(static_cast<int>(number.toInteger()));
-}
-
-bool TDStrokeStyle::isValidDashPattern(const std::vector<float> &dashes)
-{
-    bool someLength = dashes.empty();
-    for (float d : dashes) {
-        if (!std::isfinite(d) || d < 0)
-            return false;
-        someLength = someLength || d > 0;
-    }
-    return someLength;
-}
-
-bool TDStrokeStyle::setDashes(const std::vector<float> &dashes)
-{
-    if (!isValidDashPattern(dashes))
-        return false;
-    if (dashes == m_dashes)
-        return true;
-    registerUndo(true, QStringLiteral("setDashes"), [old = m_dashes](TDStrokeStyle &s) { s.setDashes(old); });
-    willChange();
-    m_dashes = dashes;
-    didChange();
-    return true;
-}
-
-std::optional<std::vector<float>> TDStrokeStyle::dashesFromText(const QString &text)
-{
-    std::vector<float> numbers;
-    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
-    for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
-        const std::string ascii = Numbers::scannableText(part);
-        const auto scan = Numbers::scanDouble(ascii);
-        if (!scan || scan->length != ascii.size())
-            return std::nullopt;
-        numbers.push_back(float(scan->value));
-    }
-    return numbers;
-}
-
-void TDStrokeStyle::setDashesUnscaled(const std::vector<float> &dashes)
-{
-    const float divisor = widthDivisor(m_strokeWidth);
-    std::vector<float> scaled;
-    scaled.reserve(dashes.size());
-    for (float d : dashes)
-        scaled.push_back(d / divisor);
-    setDashes(scaled);
 }
 
 void TDStrokeStyle::setStartArrowStyle(int index)
@@ -458,52 +285,6 @@ void TDStrokeStyle::setMorphEndArrow_n(const PropertyList &number)
     setMorphEndArrow(number.toBool());
 }
 
-// --- Dash text -------------------------------------------------------------------
-
-void TDStrokeStyle::setDashString(const QString &text)
-{
-    setDashes(scanDashText(text));
-}
-
-void TDStrokeStyle::setDashStringScaled(const QString &text)
-{
-    std::vector<float> numbers = scanDashText(text);
-    const float divisor = widthDivisor(m_strokeWidth);
-    for (float &n : numbers)
-        n /= divisor;
-    setDashes(numbers);
-}
-
-QString TDStrokeStyle::dashString() const
-{
-    QStringList parts;
-    for (float d : dashData())
-        parts.append(Numbers::formatFixed(d, 1));
-    return parts.join(QStringLiteral(", "));
-}
-
-QString TDStrokeStyle::dashStringUnscaled() const
-{
-    // The stroke pane shows these to the user: in the user's number format,
-    // up to two decimals and no trailing zeros.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const float divisor = widthDivisor(m_strokeWidth);
-    QStringList parts;
-    for (float d : dashData()) {
-        QString text = locale.toString(double(d) / divisor, 'f', 2);
-        const QString point = locale.decimalPoint();
-        if (text.contains(point)) {
-            while (text.endsWith(locale.zeroDigit()))
-                text.chop(1);
-            if (text.endsWith(point))
-                text.chop(point.size());
-        }
-        parts.append(text);
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
 // --- Copying -------------------------------------------------------------------------
 
 void TDStrokeStyle::copyStyleFrom(const TDStrokeStyle &other)
@@ -520,7 +301,7 @@ void TDStrokeStyle::copyStyleFrom(const TDStrokeStyle &other)
             setBrushChoice(other.brushChoice());
         else
             setBrush(other.m_brush);
-        setDashes(other.m_dashes);
+        m_dashPattern.setDashes(other.m_dashPattern.m_dashes);
         setStartArrowStyle(other.m_startArrowStyle);
         setEndArrowStyle(other.m_endArrowStyle);
         setStartArrowSize(other.startArrowSize());
@@ -625,7 +406,7 @@ Rect TDStrokeStyle::computeStrokeBounds()
                                                                     : path->lineJoinStyle();
     const LineCapStyle cap =
         m_capStyle >= 0 && m_capStyle <= 2 ? static_cast<LineCapStyle>(m_capStyle) : path->lineCapStyle();
-    const std::vector<float> dash = dashData();
+    const std::vector<float> dash = m_dashPattern.dashData();
     const bool dashed = !dash.empty() && LineStyle::isValidDash(dash, 0);
     m_cachedStrokeBounds = path->strokeBoundsWithWidth(width, join, cap, dashed);
     if (m_style == TextStroke) {
@@ -716,7 +497,7 @@ LineStyle TDStrokeStyle::lineStyle(bool outline) const
         style.cap = static_cast<LineCapStyle>(m_capStyle);
     if (m_joinStyle >= 0 && m_joinStyle <= 2)
         style.join = static_cast<LineJoinStyle>(m_joinStyle);
-    std::vector<float> dash = dashData();
+    std::vector<float> dash = m_dashPattern.dashData();
     // A pattern the context cannot draw (all zero, negative, not finite)
     // strokes solid rather than not at all.
     if (LineStyle::isValidDash(dash, 0))
@@ -803,13 +584,13 @@ void TDStrokeStyle::storeValues(StoredValues &values) const
         values.putBooleanUnlessDefault(MorphEndArrowKey, m_morphEndArrow, !m_morphEndArrow);
         values.putIntegerUnlessDefault(StrokeJoinsKey, m_joinStyle, m_joinStyle == 0);
         values.putIntegerUnlessDefault(StrokeCapsKey, m_capStyle, m_capStyle == 0);
-        if (m_dashes.empty()) {
+        if (m_dashPattern.m_dashes.empty()) {
             // One empty list serves every solid line of a dictionary.
             static const PropertyList solid{PropertyList::Array()};
             values.putUnlessDefault(StrokeDashesKey, solid, true);
         } else {
             PropertyList dashes{PropertyList::Array()};
-            for (float d : m_dashes)
+            for (float d : m_dashPattern.m_dashes)
                 dashes.append(double(d));
             values.put(StrokeDashesKey, dashes);
         }
@@ -875,7 +656,7 @@ void TDStrokeStyle::initWithValues(const TDDictionaryReader &values)
     if (const auto cap = values.integer(v[StrokeCapsIndex], key(StrokeCapsIndex)))
         setCapStyle(*cap);
     if (const auto dashes = values.array(v[StrokeDashesIndex], key(StrokeDashesIndex)))
-        setDashes(numbersOf(*dashes));
+        m_dashPattern.setDashes(TDStrokeDashes::lengthsOf(*dashes));
     if (const auto brush = values.integer(v[BrushIndex], key(BrushIndex)))
         setBrush(*brush);
     if (const auto name = values.string(v[CustomBrushNameIndex], key(CustomBrushNameIndex)))

@@ -3,6 +3,7 @@
 #include "model/PressureSource.h"
 #include "model/TDModelTypes.h"
 #include "model/TDPressureCurve.h"
+#include "model/TDStrokeDashes.h"
 #include "model/TDStrokePressure.h"
 #include "model/TDStyle.h"
 #include "model/TDTextOnPath.h"
@@ -60,14 +61,6 @@ public:
     static constexpr TDStrokeStyleCode BrushStroke = TDStrokeBrush;
     static constexpr TDStrokeStyleCode TextStroke = TDStrokeText;
 
-    // One entry of the built-in dash list.
-    struct DashEntry {
-        // Lengths in units of the stroke width.
-        std::vector<float> dash;
-        // The pattern drawn on a 75 by 5 point line, for the stroke pane.
-        QImage image;
-    };
-
     // Black, line, width 1, butt caps, miter joins, no dashes, no
     // arrowheads (sizes 100 per cent), brush 0, no graphic.
     TDStrokeStyle();
@@ -77,23 +70,11 @@ public:
 
     static std::shared_ptr<TDStrokeStyle> strokeStyleForGraphic(TDGraphic *graphic);
 
-    // The built-in dash list (the resource "dashes.plist"), read once; an
-    // unreadable list is empty.
-    static const std::vector<DashEntry> &builtinDashes();
-    static QImage dashImage(const std::vector<float> &dash);
-
     // --- Values ---------------------------------------------------------------
-    const Color &color() const { return m_color; }
     TDStrokeStyleCode style() const { return m_style; }
     float strokeWidth() const { return m_strokeWidth; }
     int capStyle() const { return m_capStyle; }
     int joinStyle() const { return m_joinStyle; }
-    // In units of the stroke width.
-    const std::vector<float> &dashes() const { return m_dashes; }
-    // In points, for the current width: each dash times the width, the
-    // width counted as at least 1 (thin strokes keep dashes of a point or
-    // more per unit).
-    std::vector<float> dashData() const;
     int startArrowStyle() const { return m_startArrowStyle; }
     int endArrowStyle() const { return m_endArrowStyle; }
     // Per cent.
@@ -109,10 +90,9 @@ public:
 
     // --- Setters --------------------------------------------------------------
     // Each registers its inverse (skippable) and brackets the change of the
-    // graphic, returning at once when the value is the current one.
-    void setColor(const Color &color);
-    // Plain replacement, no undo, no repaint (recoloured brush drawing).
-    void _setColor(const Color &color);
+    // graphic, returning at once when the value is the current one.  The
+    // colour (setColor) brackets its change too.
+    static constexpr bool ColorChangeRepaintsOldArea = true;
     void setStyle(TDStrokeStyleCode style);
     void setStyle_n(const PropertyList &number);
     // Nothing when the squared difference from the current width is below
@@ -128,15 +108,6 @@ public:
     void setCapStyle_n(const PropertyList &number);
     void setJoinStyle(int join);
     void setJoinStyle_n(const PropertyList &number);
-    // In units of the stroke width.  A pattern that is not valid
-    // (isValidDashPattern) is refused: false, and nothing changes.
-    bool setDashes(const std::vector<float> &dashes);
-    // No dashes (a solid line), or lengths that are all finite, none
-    // negative, and not all zero: cairo stops drawing everything after a
-    // pattern outside these.
-    static bool isValidDashPattern(const std::vector<float> &dashes);
-    // In points: each divided by the stroke width.
-    void setDashesUnscaled(const std::vector<float> &dashes);
     void setStartArrowStyle(int index);
     void setStartArrowStyle_n(const PropertyList &number);
     void setEndArrowStyle(int index);
@@ -155,20 +126,9 @@ public:
     TDTextOnPath &text() { return m_text; }
     const TDTextOnPath &text() const { return m_text; }
 
-    // --- Dash text --------------------------------------------------------------
-    // Every number of the text (separated by blanks, line ends or
-    // punctuation), in units of the stroke width; no number is a solid line.
-    void setDashString(const QString &text);
-    // The same in points.
-    void setDashStringScaled(const QString &text);
-    // The numbers of a typed pattern, separated by blanks, commas or
-    // semicolons; nothing when a part of the text is not a number.
-    static std::optional<std::vector<float>> dashesFromText(const QString &text);
-    // The dash data in points, "%.1f" each, joined by ", ".
-    QString dashString() const;
-    // The dashes in units of the width, up to two decimals without trailing
-    // zeros, joined by " ".
-    QString dashStringUnscaled() const;
+    // --- Dashes (TDStrokeDashes) -------------------------------------------------
+    TDStrokeDashes &dashPattern() { return m_dashPattern; }
+    const TDStrokeDashes &dashPattern() const { return m_dashPattern; }
 
     // Copies every setting of `other` inside one undo group named
     // "Change stroke" and one change bracket of the graphic.
@@ -322,14 +282,12 @@ private:
     BrushChoice brushChoice() const { return {m_brush, m_customBrush, m_customBrushName}; }
     void makeBrushGraphics();
 
-    Color m_color = Color::black();
     TDStrokeStyleCode m_style = Line;
     float m_strokeWidth = 1;
     int m_joinStyle = 0;
     int m_capStyle = 0;
     int m_brush = 0;
     Point m_strokeHandle;
-    std::vector<float> m_dashes;
     int m_startArrowStyle = 0;
     int m_endArrowStyle = 0;
     float m_startArrowSize = 1;
@@ -347,6 +305,10 @@ private:
     // Built by brush strokes only.
     std::unique_ptr<std::vector<TDBezierPath>> m_subpaths;
     std::unique_ptr<std::vector<TDBezierPath>> m_mappedStrokes;
+
+    // Dashes.
+    friend class TDStrokeDashes;
+    TDStrokeDashes m_dashPattern{*this};
 
     // Pressure.
     friend class TDStrokePressure;

@@ -91,6 +91,17 @@ std::shared_ptr<Archivable> TDStyleOf<Style>::decodeStored(KeyedUnarchiver &unar
     return style;
 }
 
+template <class Style> void TDStyleOf<Style>::setColor(const Color &color)
+{
+    if (color == m_color)
+        return;
+    registerUndo(true, QStringLiteral("setColor"), [old = m_color](Style &s) { s.setColor(old); });
+    if constexpr (Style::ColorChangeRepaintsOldArea)
+        willChange();
+    m_color = color;
+    didChange();
+}
+
 template class TDStyleOf<TDFillStyle>;
 template class TDStyleOf<TDStrokeStyle>;
 

@@ -2,6 +2,7 @@
 
 #include "platform/Archivable.h"
 #include "platform/BinaryPlistReader.h"
+#include "platform/Color.h"
 #include "platform/Identified.h"
 #include "platform/PropertyList.h"
 
@@ -48,11 +49,21 @@ private:
 // undo registrations act on the style itself and only while it lives.  A
 // style is archived as its dictionary: `Style` answers className(),
 // toYAML(), storeValues() (the same values one by one), initWithDictionary()
-// and initWithValues().
+// and initWithValues().  Both styles paint in one colour, kept and changed
+// here alike; `Style::ColorChangeRepaintsOldArea` says whether a change of
+// it repaints the area drawn before the change as well as the new one.
 template <class Style> class TDStyleOf : public TDStyle, public std::enable_shared_from_this<Style> {
 public:
     // A new, unattached style holding what `dictionary` holds.
     static std::shared_ptr<Style> objectWithYAML(const PropertyList &dictionary);
+
+    const Color &color() const { return m_color; }
+    // Skippable undo; nothing when the colour is the current one.  The
+    // graphic repaints the new area, and the old one too where the style
+    // says so.
+    void setColor(const Color &color);
+    // Plain replacement, no undo, no repaint (recoloured brush drawing).
+    void _setColor(const Color &color) { m_color = color; }
 
     QString archiveClassName() const override { return Style::className(); }
     void encode(KeyedArchiver &archiver) const override;
@@ -63,6 +74,8 @@ public:
     bool isEqualTo(const Archivable &other) const override;
 
 protected:
+    explicit TDStyleOf(const Color &color) : m_color(color) {}
+
     // Reads into the destination the unarchiver offers when it is a `Style`
     // (detached from its graphic while read), else into a new one: the
     // stored dictionary alone, under `keys`, with warnings in `owner`'s name.
@@ -81,6 +94,8 @@ protected:
                 undo(*style);
         });
     }
+
+    Color m_color;
 };
 
 } // namespace scrivane

@@ -369,7 +369,15 @@ struct Layout {
 
 } // namespace
 
-bool BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &limits, QString *error)
+Outcome<void> BinaryPlistReader::open(const QByteArray &data, const PropertyListLimits &limits)
+{
+    QString error;
+    if (!check(data, limits, &error))
+        return Failure{FailureCode::Unreadable, error};
+    return {};
+}
+
+bool BinaryPlistReader::check(const QByteArray &data, const PropertyListLimits &limits, QString *error)
 {
     m_data = QByteArray();
     m_bytes = nullptr;
@@ -1317,7 +1325,16 @@ bool BinaryPlistReader::toValue(Index index, PropertyList &value) const
     }
 }
 
-std::optional<PropertyList> BinaryPlistReader::toPropertyList(Index index, QString *error) const
+Outcome<PropertyList> BinaryPlistReader::toPropertyList(Index index) const
+{
+    QString error;
+    std::optional<PropertyList> tree = treeOf(index, &error);
+    if (!tree)
+        return Failure{FailureCode::Unreadable, error};
+    return std::move(*tree);
+}
+
+std::optional<PropertyList> BinaryPlistReader::treeOf(Index index, QString *error) const
 {
     switch (kind(index)) {
     case Kind::Array: {
@@ -1325,7 +1342,7 @@ std::optional<PropertyList> BinaryPlistReader::toPropertyList(Index index, QStri
         const quint64 n = count(index);
         array.reserve(size_t(n));
         for (quint64 i = 0; i < n; ++i) {
-            auto element = toPropertyList(this->element(index, i), error);
+            auto element = treeOf(this->element(index, i), error);
             if (!element)
                 return std::nullopt;
             array.push_back(std::move(*element));
@@ -1336,7 +1353,7 @@ std::optional<PropertyList> BinaryPlistReader::toPropertyList(Index index, QStri
         PropertyList::Dictionary dictionary;
         const quint64 n = count(index);
         for (quint64 i = 0; i < n; ++i) {
-            auto element = toPropertyList(value(index, i), error);
+            auto element = treeOf(value(index, i), error);
             if (!element)
                 return std::nullopt;
             dictionary.try_emplace(string(key(index, i)), std::move(*element));

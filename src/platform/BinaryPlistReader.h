@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Outcome.h"
 #include "platform/PropertyList.h"
 
 #include <QAnyStringView>
@@ -48,8 +49,9 @@ public:
     using Index = quint64;
     enum class Kind : quint8 { Invalid, Boolean, Integer, Real, Date, Data, String, Uid, Array, Dictionary };
 
-    // False with a message when the data is not a well-formed binary list.
-    bool open(const QByteArray &data, const PropertyListLimits &limits, QString *error);
+    // Unreadable, with the reason, when the data is not a well-formed
+    // binary list or passes the limits.
+    Outcome<void> open(const QByteArray &data, const PropertyListLimits &limits);
 
     Index top() const { return m_top; }
     Q_ALWAYS_INLINE Kind kind(Index index) const
@@ -286,8 +288,9 @@ public:
 
     // Scalars as values; false for containers and references.
     bool toValue(Index index, PropertyList &value) const;
-    // A whole tree without references (the first of duplicate keys wins).
-    std::optional<PropertyList> toPropertyList(Index index, QString *error) const;
+    // A whole tree without references (the first of duplicate keys wins);
+    // Unreadable for one that holds a reference or a value of no kind.
+    Outcome<PropertyList> toPropertyList(Index index) const;
 
     // real() of a real (of 4 or 8 bytes), in one step; false, leaving
     // `value` as it is, for any other value.
@@ -350,6 +353,10 @@ private:
     double realOf(const Object &o) const;
     QString stringOf(const Object &o) const;
     QByteArray dataOf(const Object &o) const;
+    // What open() does, the reason of a failure in `error`.
+    bool check(const QByteArray &data, const PropertyListLimits &limits, QString *error);
+    // What toPropertyList() does, recursively.
+    std::optional<PropertyList> treeOf(Index index, QString *error) const;
     bool checkGraph(const PropertyListLimits &limits, QString *error);
     // The two ways checkGraph() goes: one pass in index order over a list
     // laid out children first (as the writer lays archives out), which

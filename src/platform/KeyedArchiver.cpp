@@ -191,10 +191,13 @@ std::optional<QByteArray> KeyedArchiver::archivedData(const PropertyList &root, 
     std::optional<QByteArray> bytes = archiver.archive(root, error);
     if (!bytes || format == PropertyList::Format::Binary)
         return bytes;
-    const PlistBridge::Node parsed = PlistBridge::parseWritten(*bytes, error);
-    if (!parsed)
+    const Outcome<PlistBridge::Node> parsed = PlistBridge::parseWritten(*bytes);
+    if (!parsed) {
+        if (error)
+            *error = parsed.message();
         return std::nullopt;
-    QByteArray xml = PlistBridge::toXml(parsed.get());
+    }
+    QByteArray xml = PlistBridge::toXml(parsed->get());
     if (xml.isEmpty()) {
         if (error)
             *error = QStringLiteral("the archive could not be written");
@@ -289,16 +292,15 @@ bool KeyedArchiver::countedWithin(quint64 size, const PropertyListLimits &limits
                             m_extents[m_root].height <= quint32(std::max(limits.maxDepth, 0))));
 }
 
-bool KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits,
-                                QString *error) const
+Outcome<void> KeyedArchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits) const
 {
     const bool counted = !m_written.isEmpty() && data.constData() == m_written.constData() &&
                          data.size() == m_written.size() && countedWithin(quint64(data.size()), limits);
     // Within every limit by the count, the reader's check would pass too;
     // anything else is left to it, for its verdict and its message.
     if (counted)
-        return true;
-    return KeyedUnarchiver::checkLimits(data, limits, error);
+        return {};
+    return KeyedUnarchiver::checkLimits(data, limits);
 }
 
 quint64 KeyedArchiver::reserve()

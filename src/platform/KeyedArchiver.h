@@ -3,8 +3,9 @@
 #include "platform/Archivable.h"
 #include "platform/BinaryPlistWriter.h"
 #include "platform/Geometry.h"
-#include "platform/PropertyList.h"
 #include "platform/GrowingArray.h"
+#include "platform/Outcome.h"
+#include "platform/PropertyList.h"
 #include "platform/RefTable.h"
 #include "platform/StoredValues.h"
 
@@ -66,7 +67,7 @@ public:
     // the archive is read back only when that count cannot settle it (it
     // comes near a limit, or holds values whose reading only the reader
     // can judge).
-    bool checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error) const;
+    Outcome<void> checkLimits(const QByteArray &data, const PropertyListLimits &limits) const;
     // archive() in steps, for a caller that hands the bytes on as they are
     // written instead of holding them whole: everything but the bytes
     // (false, with a message, where archive() answers nothing), then the

@@ -101,13 +101,10 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const PropertyListLimit
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
 
-std::optional<PropertyList> KeyedUnarchiver::unarchive(const QByteArray &data, QString *error)
+Outcome<PropertyList> KeyedUnarchiver::unarchive(const QByteArray &data)
 {
     KeyedUnarchiver unarchiver(data);
-    auto root = unarchiver.decodeRoot();
-    if (!root && error)
-        *error = unarchiver.errorString();
-    return root;
+    return unarchiver.decodeRoot();
 }
 
 void KeyedUnarchiver::registerClass(const QString &name, DecodeFunction decode)
@@ -196,21 +193,29 @@ bool KeyedUnarchiver::uidInDictionary(Index node, quint64 &reference) const
     }
 }
 
-std::optional<PropertyList> KeyedUnarchiver::decodeRoot()
+Outcome<PropertyList> KeyedUnarchiver::decodeRoot()
 {
-    if (m_decoded)
-        return m_result;
+    if (m_decoded) {
+        if (!m_result)
+            return failure();
+        return *m_result;
+    }
     m_decoded = true;
     quint64 rootReference = 0;
     if (!openArchive(rootReference))
-        return std::nullopt;
+        return failure();
     m_counts.push_back(0);
     countUses();
     PropertyList root = decodeValue(rootReference);
     if (failed())
-        return std::nullopt;
+        return failure();
     m_result = std::move(root);
-    return m_result;
+    return *m_result;
+}
+
+Failure KeyedUnarchiver::failure() const
+{
+    return Failure{FailureCode::Unreadable, m_error};
 }
 
 bool KeyedUnarchiver::openArchive(quint64 &rootReference)
@@ -221,16 +226,26 @@ bool KeyedUnarchiver::openArchive(quint64 &rootReference)
     }
     bool opened = false;
     if (PlistBridge::isBinary(m_data)) {
-        opened = m_reader.open(m_data, m_limits, &m_error);
+        const Outcome<void> checked = m_reader.open(m_data, m_limits);
+        opened = checked.ok();
+        if (!opened)
+            m_error = checked.message();
     } else {
         // The XML form is rare (older clipboards, hand-made files): parsed
         // by libplist and read through its binary form.
-        const PlistBridge::Node parsed = PlistBridge::parse(m_data, m_limits, &m_error);
+        const Outcome<PlistBridge::Node> parsed = PlistBridge::parse(m_data, m_limits);
         if (parsed) {
-            const QByteArray binary = PlistBridge::toBinary(parsed.get());
-            opened = !binary.isEmpty() && m_reader.open(binary, m_limits, &m_error);
+            const QByteArray binary = PlistBridge::toBinary(parsed->get());
+            if (!binary.isEmpty()) {
+                const Outcome<void> checked = m_reader.open(binary, m_limits);
+                opened = checked.ok();
+                if (!opened)
+                    m_error = checked.message();
+            }
             if (!opened && m_error.isEmpty())
                 m_error = QStringLiteral("the data is not a valid property list");
+        } else {
+            m_error = parsed.message();
         }
     }
     if (!opened) {
@@ -334,14 +349,13 @@ void KeyedUnarchiver::placeShared()
     m_shared.resize(next);
 }
 
-bool KeyedUnarchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error)
+Outcome<void> KeyedUnarchiver::checkLimits(const QByteArray &data, const PropertyListLimits &limits)
 {
     KeyedUnarchiver archive(data, limits);
     quint64 root = 0;
-    const bool within = archive.openArchive(root) && archive.checkObjectLimits(root);
-    if (!within && error)
-        *error = archive.errorString();
-    return within;
+    if (!archive.openArchive(root) || !archive.checkObjectLimits(root))
+        return archive.failure();
+    return {};
 }
 
 // Walks the references as a reader follows them, without decoding: every
@@ -1503,11 +1517,10 @@ std::vector<ArchivedEntry> KeyedUnarchiver::decodeEntries()
             entry.value = decodeReferenceArray(item, what);
         } else {
             entry.form = ArchivedEntry::Form::Inline;
-            QString problem;
-            auto value = m_reader.toPropertyList(item, &problem);
+            Outcome<PropertyList> value = m_reader.toPropertyList(item);
             if (!value)
                 failWithError(
-                    QStringLiteral("%1 cannot be kept: %2").arg(describeCurrent(entry.key), problem));
+                    QStringLiteral("%1 cannot be kept: %2").arg(describeCurrent(entry.key), value.message()));
             else
                 entry.value = std::move(*value);
         }

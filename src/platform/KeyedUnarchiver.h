@@ -5,6 +5,7 @@
 #include "platform/BinaryPlistReader.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
+#include "platform/Outcome.h"
 #include "platform/PropertyList.h"
 
 #include <QByteArray>
@@ -78,20 +79,20 @@ private:
     };
 
 public:
-    // The root value of an archive, or nothing with a message in `error`.
-    static std::optional<PropertyList> unarchive(const QByteArray &data, QString *error = nullptr);
+    // The root value of an archive; Unreadable, with the reason, when the
+    // archive is faulty or passes the usual limits.
+    static Outcome<PropertyList> unarchive(const QByteArray &data);
 
     // Whether a reader would take the archive as far as its size goes: the
     // property list is well formed and within the limits, and its objects
     // nest and unfold within them, each reference counted at every use as
     // a reader counts it.  Nothing is decoded, so this is cheap; a writer
     // runs it on what it wrote before that replaces anything.
-    static bool checkLimits(const QByteArray &data, const PropertyListLimits &limits, QString *error);
+    static Outcome<void> checkLimits(const QByteArray &data, const PropertyListLimits &limits);
 
-    // The root value, or nothing when the archive is faulty (errorString()
-    // says why).  Decodes once; later calls answer the same.
-    std::optional<PropertyList> decodeRoot();
-    QString errorString() const { return m_error; }
+    // The root value, or Unreadable with the reason when the archive is
+    // faulty.  Decodes once; later calls answer the same.
+    Outcome<PropertyList> decodeRoot();
 
     // Process-wide: the decode function of a class name (a model class
     // registers itself once).  Registering a name again replaces it.
@@ -162,6 +163,8 @@ public:
     // Ends the reading with a message (the first one wins); the decode
     // functions called afterwards read only empty values.
     void failWithError(const QString &message);
+    // The failure of a faulty archive, with the first reason found.
+    Failure failure() const;
     bool failed() const { return !m_error.isEmpty(); }
     // What decoding may cost beyond the limits, when a budget was given:
     // decode functions that build much from little (a path's elements from

@@ -49,8 +49,11 @@ Outcome<PackageDictionary::Contents> PackageDictionary::read(const PackageFolder
     } else if (data) {
         KeyedUnarchiver unarchiver(*data, limits);
         unarchiver.setBudget(budget);
-        dictionary = unarchiver.decodeRoot();
-        why = unarchiver.errorString();
+        Outcome<PropertyList> root = unarchiver.decodeRoot();
+        if (root)
+            dictionary = std::move(*root);
+        else
+            why = root.message();
         if (budget && budget->exhausted())
             return Failure{FailureCode::Refused,
                            QStringLiteral("The document cannot be read: %1.").arg(budget->failure())};

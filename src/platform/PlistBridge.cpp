@@ -110,6 +110,17 @@ bool unavailable(QString *error)
     return fail(error, QStringLiteral("libplist cannot be loaded: property lists cannot be read or written"));
 }
 
+Failure unavailable()
+{
+    return Failure{FailureCode::Unsupported,
+                   QStringLiteral("libplist cannot be loaded: property lists cannot be read or written")};
+}
+
+Failure unreadable(const QString &message)
+{
+    return Failure{FailureCode::Unreadable, message};
+}
+
 // One node of a parsed tree into the writer; nesting was bounded by the
 // check before parsing.
 bool writeNode(plist_t node, BinaryPlistWriter &writer, BinaryPlistWriter::Ref &ref)
@@ -192,17 +203,17 @@ void PlistBridge::Free::operator()(void *node) const
     plist().free(static_cast<plist_t>(node));
 }
 
-bool PlistBridge::checkBinary(const QByteArray &data, const PropertyListLimits &limits, QString *error)
+Outcome<void> PlistBridge::checkBinary(const QByteArray &data, const PropertyListLimits &limits)
 {
-    return BinaryPlistReader().open(data, limits, error);
+    return BinaryPlistReader().open(data, limits);
 }
 
-bool PlistBridge::checkXml(const QByteArray &data, const PropertyListLimits &limits, QString *error)
+Outcome<void> PlistBridge::checkXml(const QByteArray &data, const PropertyListLimits &limits)
 {
     // XML cannot hold NUL characters, and libplist's parser would stop at
     // one: refuse them outright.
     if (data.contains('\0'))
-        return fail(error, QStringLiteral("XML property list: the data holds NUL characters"));
+        return unreadable(QStringLiteral("XML property list: the data holds NUL characters"));
     // Count nesting by tags alone, ignoring comments and character data: an
     // overestimate for odd documents, never an underestimate, whatever
     // libplist makes of such constructs.
@@ -225,10 +236,10 @@ bool PlistBridge::checkXml(const QByteArray &data, const PropertyListLimits &lim
         if (end < size && text[end] == '>' && text[end - 1] == '/')
             continue; // an empty element
         if (++depth > limits.maxDepth)
-            return fail(error,
-                        QStringLiteral("property list nests deeper than %1 levels").arg(limits.maxDepth));
+            return Failure{FailureCode::Refused,
+                           QStringLiteral("property list nests deeper than %1 levels").arg(limits.maxDepth)};
     }
-    return true;
+    return {};
 }
 
 QByteArray PlistBridge::toBinary(void *node)
@@ -240,39 +251,40 @@ QByteArray PlistBridge::toBinary(void *node)
     return writer.finish(top);
 }
 
-PlistBridge::Node PlistBridge::parseWritten(const QByteArray &binary, QString *error)
+Outcome<PlistBridge::Node> PlistBridge::parseWritten(const QByteArray &binary)
 {
     if (!Plist::shared())
-        return unavailable(error), Node();
+        return unavailable();
     plist_t root = nullptr;
     plist().fromBin(binary.constData(), uint32_t(binary.size()), &root);
     if (!root)
-        fail(error, QStringLiteral("the archive could not be written"));
+        return Failure{FailureCode::Failed, QStringLiteral("the archive could not be written")};
     return Node(root);
 }
 
-PlistBridge::Node PlistBridge::parse(const QByteArray &data, const PropertyListLimits &limits, QString *error)
+Outcome<PlistBridge::Node> PlistBridge::parse(const QByteArray &data, const PropertyListLimits &limits)
 {
     if (data.isEmpty())
-        return fail(error, QStringLiteral("the property list is empty")), Node();
+        return unreadable(QStringLiteral("the property list is empty"));
     const qsizetype largest = std::min<qsizetype>(limits.maxInputSize, std::numeric_limits<uint32_t>::max());
     if (data.size() > largest)
-        return fail(error, QStringLiteral("the property list is larger than %1 bytes").arg(largest)), Node();
+        return Failure{FailureCode::Refused,
+                       QStringLiteral("the property list is larger than %1 bytes").arg(largest)};
     if (!Plist::shared())
-        return unavailable(error), Node();
+        return unavailable();
     plist_t root = nullptr;
     if (isBinary(data)) {
-        if (!checkBinary(data, limits, error))
-            return Node();
+        if (Outcome<void> checked = checkBinary(data, limits); !checked)
+            return checked.failure();
         plist().fromBin(data.constData(), uint32_t(data.size()), &root);
     } else {
-        if (!checkXml(data, limits, error))
-            return Node();
+        if (Outcome<void> checked = checkXml(data, limits); !checked)
+            return checked.failure();
         plist().fromXml(data.constData(), uint32_t(data.size()), &root);
     }
     if (!root)
-        fail(error, isBinary(data) ? QStringLiteral("the data is not a valid binary property list")
-                                   : QStringLiteral("the data is not a valid property list"));
+        return unreadable(isBinary(data) ? QStringLiteral("the data is not a valid binary property list")
+                                         : QStringLiteral("the data is not a valid property list"));
     return Node(root);
 }
 
@@ -443,7 +455,7 @@ void *PlistBridge::newScalar(const PropertyList &value, QString *error)
     }
 }
 
-std::optional<PropertyList> PlistBridge::toPropertyList(void *n, QString *error)
+Outcome<PropertyList> PlistBridge::toPropertyList(void *n)
 {
     const plist_t node = static_cast<plist_t>(n);
     switch (plist().getNodeType(node)) {
@@ -452,9 +464,9 @@ std::optional<PropertyList> PlistBridge::toPropertyList(void *n, QString *error)
         const std::vector<void *> items = arrayItems(node);
         array.reserve(items.size());
         for (void *item : items) {
-            auto element = toPropertyList(item, error);
+            Outcome<PropertyList> element = toPropertyList(item);
             if (!element)
-                return std::nullopt;
+                return element.failure();
             array.push_back(std::move(*element));
         }
         return PropertyList(std::move(array));
@@ -462,38 +474,37 @@ std::optional<PropertyList> PlistBridge::toPropertyList(void *n, QString *error)
     case PLIST_DICT: {
         PropertyList::Dictionary dictionary;
         for (const auto &[name, item] : dictionaryItems(node)) {
-            auto element = toPropertyList(item, error);
+            Outcome<PropertyList> element = toPropertyList(item);
             if (!element)
-                return std::nullopt;
+                return element.failure();
             dictionary.try_emplace(name, std::move(*element)); // the first of duplicate keys, as lookups find
         }
         return PropertyList(std::move(dictionary));
     }
     case PLIST_UID:
-        fail(error, QStringLiteral("the property list holds archive references (it is a keyed archive)"));
-        return std::nullopt;
+        return Failure{FailureCode::Unsupported,
+                       QStringLiteral("the property list holds archive references (it is a keyed archive)")};
     default: {
         PropertyList value;
-        if (!toValue(node, value)) {
-            fail(error, QStringLiteral("the property list holds a value of unknown kind"));
-            return std::nullopt;
-        }
+        if (!toValue(node, value))
+            return Failure{FailureCode::Unsupported,
+                           QStringLiteral("the property list holds a value of unknown kind")};
         return value;
     }
     }
 }
 
-PlistBridge::Node PlistBridge::fromPropertyList(const PropertyList &value, QString *error)
+Outcome<PlistBridge::Node> PlistBridge::fromPropertyList(const PropertyList &value)
 {
     if (!Plist::shared())
-        return unavailable(error), Node();
+        return unavailable();
     if (value.isArray()) {
         Node array(plist().newArray());
         for (const PropertyList &element : value.toArray()) {
-            Node item = fromPropertyList(element, error);
+            Outcome<Node> item = fromPropertyList(element);
             if (!item)
-                return Node();
-            plist().arrayAppendItem(array.get(), item.release());
+                return item.failure();
+            plist().arrayAppendItem(array.get(), item->release());
         }
         return array;
     }
@@ -501,16 +512,19 @@ PlistBridge::Node PlistBridge::fromPropertyList(const PropertyList &value, QStri
         Node dictionary(plist().newDict());
         for (const auto &[key, element] : value.toDictionary()) {
             if (key.contains(QChar(0)))
-                return fail(error, QStringLiteral("a property list cannot hold keys with NUL characters")),
-                       Node();
-            Node item = fromPropertyList(element, error);
+                return Failure{FailureCode::Unsupported,
+                               QStringLiteral("a property list cannot hold keys with NUL characters")};
+            Outcome<Node> item = fromPropertyList(element);
             if (!item)
-                return Node();
-            plist().dictSetItem(dictionary.get(), key.toUtf8().constData(), item.release());
+                return item.failure();
+            plist().dictSetItem(dictionary.get(), key.toUtf8().constData(), item->release());
         }
         return dictionary;
     }
-    return Node(newScalar(value, error));
+    QString error;
+    if (void *scalar = newScalar(value, &error))
+        return Node(scalar);
+    return Failure{FailureCode::Unsupported, error};
 }
 
 } // namespace scrivane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Outcome.h"
 #include "platform/PropertyList.h"
 
 #include <QByteArray>
@@ -26,16 +27,18 @@ public:
     // A libplist node (plist_t) that frees itself.
     using Node = std::unique_ptr<void, Free>;
 
-    // The parsed list, or null with a message in `error`.
-    static Node parse(const QByteArray &data, const PropertyListLimits &limits, QString *error);
+    // The parsed list (never null).  Unreadable when the data is not a
+    // well-formed list, Refused past the limits, Unsupported without
+    // libplist.
+    static Outcome<Node> parse(const QByteArray &data, const PropertyListLimits &limits);
 
     // A binary list this program has just written, parsed without the
-    // checks; null, with a message in `error`, when libplist is missing.
-    static Node parseWritten(const QByteArray &binary, QString *error);
+    // checks; Unsupported when libplist is missing.
+    static Outcome<Node> parseWritten(const QByteArray &binary);
 
-    // The checks alone; true when libplist may be handed the data.
-    static bool checkBinary(const QByteArray &data, const PropertyListLimits &limits, QString *error);
-    static bool checkXml(const QByteArray &data, const PropertyListLimits &limits, QString *error);
+    // The checks alone; success when libplist may be handed the data.
+    static Outcome<void> checkBinary(const QByteArray &data, const PropertyListLimits &limits);
+    static Outcome<void> checkXml(const QByteArray &data, const PropertyListLimits &limits);
 
     static bool isBinary(const QByteArray &data) { return data.startsWith("bplist00"); }
 
@@ -59,11 +62,14 @@ public:
     // A new node for a scalar value, or null (with a message) for values a
     // property list cannot hold: null, objects, strings with NUL characters,
     // dates more than 2^31 seconds (about 68 years) away from 2001-01-01.
+    // (A bare node is what libplist's builders take; fromPropertyList
+    // answers its failure as an Outcome.)
     static void *newScalar(const PropertyList &value, QString *error);
 
     // Whole trees.  The node must have passed `parse` (nesting is bounded).
-    static std::optional<PropertyList> toPropertyList(void *node, QString *error);
-    static Node fromPropertyList(const PropertyList &value, QString *error);
+    // Unsupported for what the other side cannot hold.
+    static Outcome<PropertyList> toPropertyList(void *node);
+    static Outcome<Node> fromPropertyList(const PropertyList &value);
 };
 
 } // namespace scrivane

@@ -13,10 +13,18 @@ std::optional<PropertyList> PropertyList::fromData(const QByteArray &data, QStri
 std::optional<PropertyList> PropertyList::fromData(const QByteArray &data, const PropertyListLimits &limits,
                                                    QString *error)
 {
-    const PlistBridge::Node root = PlistBridge::parse(data, limits, error);
-    if (!root)
+    Outcome<PropertyList> value = [&]() -> Outcome<PropertyList> {
+        const Outcome<PlistBridge::Node> root = PlistBridge::parse(data, limits);
+        if (!root)
+            return root.failure();
+        return PlistBridge::toPropertyList(root->get());
+    }();
+    if (!value) {
+        if (error)
+            *error = value.message();
         return std::nullopt;
-    return PlistBridge::toPropertyList(root.get(), error);
+    }
+    return std::move(*value);
 }
 
 std::optional<QByteArray> PropertyList::toData(Format format, QString *error) const
@@ -28,10 +36,13 @@ std::optional<QByteArray> PropertyList::toData(Format format, QString *error) co
             return std::nullopt;
         return writer.finish(top);
     }
-    const PlistBridge::Node root = PlistBridge::fromPropertyList(*this, error);
-    if (!root)
+    const Outcome<PlistBridge::Node> root = PlistBridge::fromPropertyList(*this);
+    if (!root) {
+        if (error)
+            *error = root.message();
         return std::nullopt;
-    QByteArray bytes = PlistBridge::toXml(root.get());
+    }
+    QByteArray bytes = PlistBridge::toXml(root->get());
     if (bytes.isEmpty()) {
         if (error)
             *error = QStringLiteral("the property list could not be written");

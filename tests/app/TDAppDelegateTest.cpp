@@ -435,7 +435,7 @@ TEST_F(DelegateTest, ALinkEditOpensOneWindowThatTheLinksCloseCloses)
         ASSERT_TRUE(link);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documents().size() == before + 1; }, 5000));
         TDDocument *editing = controller->documents().back();
-        ASSERT_TRUE(editing->link());
+        ASSERT_TRUE(editing->linkedEditing().link());
         EXPECT_EQ(graphicCount(editing), 1u);
         ASSERT_TRUE(controller->windowForDocument(editing));
         EXPECT_TRUE(controller->windowForDocument(editing)->isVisible());

@@ -549,7 +549,7 @@ Held heldBy(TDDocument &document)
 {
     const PropertyList dictionary = document.drawDocumentDictionaryForGraphics({});
     return {KeyedArchiver::archivedData(dictionary.value(QStringLiteral("Layers"))).value_or(QByteArray()),
-            document.pageBounds().size};
+            document.page().pageBounds().size};
 }
 
 std::ostream &operator<<(std::ostream &out, const Held &held)
@@ -561,15 +561,13 @@ std::ostream &operator<<(std::ostream &out, const Held &held)
 // A disk that takes nothing.
 class FullDisk : public TDPackageFileSystem {
 public:
-    bool makeDirectory(const QString &, int, QString *error) override
+    Outcome<void> makeDirectory(const QString &, int) override
     {
-        *error = QStringLiteral("No space left on device");
-        return false;
+        return Failure{FailureCode::Unwritable, QStringLiteral("No space left on device")};
     }
-    bool writeFile(const QString &, const QByteArray &, int, Flush, QString *error) override
+    Outcome<void> writeFile(const QString &, const QByteArray &, int, Flush) override
     {
-        *error = QStringLiteral("No space left on device");
-        return false;
+        return Failure{FailureCode::Unwritable, QStringLiteral("No space left on device")};
     }
 };
 } // namespace

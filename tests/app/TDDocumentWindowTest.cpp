@@ -874,7 +874,7 @@ TEST_F(WindowTest, EveryKindOfDrawingReopensWithoutTheWarning)
              auto line = addedPath(document);
              line->strokeStyle()->setStyle(TDStrokeLine);
              line->strokeStyle()->setStrokeWidth(3);
-             line->strokeStyle()->setDashString(QStringLiteral("2 1"));
+             line->strokeStyle()->dashPattern().setDashString(QStringLiteral("2 1"));
              line->strokeStyle()->setStartArrowStyle(1);
              line->strokeStyle()->setEndArrowStyle(2);
              auto brushed = addedPath(document);
@@ -974,7 +974,7 @@ TEST_F(WindowTest, WhatAnImportLeftOutIsToldInTheWindow)
     EXPECT_TRUE(bar->text().contains(QStringLiteral("it left out 2 LWPOLYLINE and 1 HATCH")))
         << bar->text().toStdString();
 
-    document->showNotice(QStringLiteral("Parse PDF could not bring in all of the page."));
+    document->messages().showNotice(QStringLiteral("Parse PDF could not bring in all of the page."));
     EXPECT_EQ(bar->text(), QStringLiteral("Parse PDF could not bring in all of the page."));
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(bar->isVisible());

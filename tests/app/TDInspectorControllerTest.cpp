@@ -128,7 +128,7 @@ struct ControlRow {
 TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
 {
     const Color red = Color::calibratedRGB(1, 0, 0);
-    const auto &dashes = TDStrokeStyle::builtinDashes();
+    const auto &dashes = TDStrokeDashes::builtinDashes();
     ASSERT_GE(dashes.size(), 2u);
     ASSERT_GE(TDArrowhead::arrows().size(), 2u);
     const std::vector<ControlRow> rows = {
@@ -161,11 +161,12 @@ TEST_F(InspectorTest, EachControlIsOneNamedStepForTheWholeSelection)
         {"join", [](InspectorTest &t) { choose(t.stroke().strokeJoinMenu, 2); },
          [](const TDGraphic &g) { return g.strokeStyle()->joinStyle() == 2; }, "Set Stroke Join"},
         {"dash", [](InspectorTest &t) { choose(t.stroke().strokeDashMenu, 1); },
-         [&](const TDGraphic &g) { return g.strokeStyle()->dashes() == dashes[1].dash; }, "Set Dashes"},
+         [&](const TDGraphic &g) { return g.strokeStyle()->dashPattern().dashes() == dashes[1].dash; },
+         "Set Dashes"},
         {"dash of one's own",
          [](InspectorTest &t) { type(t.stroke().customDashField, QStringLiteral("3 1.5")); },
          [](const TDGraphic &g) {
-             return g.strokeStyle()->dashes() == std::vector<float>{3, 1.5f};
+             return g.strokeStyle()->dashPattern().dashes() == std::vector<float>{3, 1.5f};
          },
          "Set Dashes"},
         {"start arrow", [](InspectorTest &t) { choose(t.stroke().arrowStartStyle, 1); },
@@ -353,17 +354,17 @@ TEST_F(InspectorTest, LengthsFollowTheUnitsMenu)
 TEST_F(InspectorTest, PageSizeInPagesAndInPaper)
 {
     TDLayoutPane &layout = *inspector->layoutPane();
-    ASSERT_TRUE(document->sizeInPages());
+    ASSERT_TRUE(document->page().sizeInPages());
     EXPECT_EQ(layout.documentWidth->text(), QStringLiteral("1 page"));
     type(layout.documentWidth, QStringLiteral("3"));
-    EXPECT_EQ(document->pagesWide(), 3);
+    EXPECT_EQ(document->page().pagesWide(), 3);
     EXPECT_EQ(layout.documentWidth->text(), QStringLiteral("3 pages"));
 
     // The check box turns sizing in pages off again.
     layout.documentSizeInPages->click();
-    EXPECT_FALSE(document->sizeInPages());
+    EXPECT_FALSE(document->page().sizeInPages());
     type(layout.documentHeight, QStringLiteral("2 pages"));
-    EXPECT_FLOAT_EQ(document->customSize().height, 2 * document->pageBounds().height());
+    EXPECT_FLOAT_EQ(document->page().customSize().height, 2 * document->page().pageBounds().height());
     EXPECT_EQ(layout.documentHeight->text(), UnitsTransformer::transformedValue(document->paperBounds().height()));
 }
 
@@ -382,25 +383,25 @@ TEST_F(InspectorTest, EachDocumentSettingIsOneNamedStep)
     };
     const Row rows[] = {
         {"pages wide", [&] { type(layout.documentWidth, QStringLiteral("2 pages")); },
-         [&] { return document->pagesWide() == 2; }, "Set Page Size"},
+         [&] { return document->page().pagesWide() == 2; }, "Set Page Size"},
         {"pages high", [&] { type(layout.documentHeight, QStringLiteral("3")); },
-         [&] { return document->pagesHigh() == 3; }, "Set Page Size"},
+         [&] { return document->page().pagesHigh() == 3; }, "Set Page Size"},
         {"size in pages", [&] { layout.documentSizeInPages->click(); },
-         [&] { return !document->sizeInPages(); }, "Set Page Size"},
+         [&] { return !document->page().sizeInPages(); }, "Set Page Size"},
         {"margin", [&] { type(layout.documentMarginLeft, QStringLiteral("50pt")); },
-         [&] { return document->printInfo().leftMargin() == 50; }, "Set Margins"},
-        {"show grid", [&] { grid.documentGridDraw->click(); }, [&] { return document->drawsGrid(); },
+         [&] { return document->page().printInfo().leftMargin() == 50; }, "Set Margins"},
+        {"show grid", [&] { grid.documentGridDraw->click(); }, [&] { return document->grid().drawsGrid(); },
          "Show Grid"},
         {"grid in front", [&] { grid.documentGridFront->click(); },
-         [&] { return document->drawsGridInFront(); }, "Set Grid In Front"},
-        {"snap to grid", [&] { grid.documentGridSnap->click(); }, [&] { return document->snapToGrid(); },
-         "Set Snap To Grid"},
+         [&] { return document->grid().drawsGridInFront(); }, "Set Grid In Front"},
+        {"snap to grid", [&] { grid.documentGridSnap->click(); },
+         [&] { return document->grid().snapToGrid(); }, "Set Snap To Grid"},
         {"pixel aligned", [&] { grid.documentGridAlign->click(); },
-         [&] { return document->gridPixelAligned(); }, "Set Grid Pixel Aligned"},
+         [&] { return document->grid().gridPixelAligned(); }, "Set Grid Pixel Aligned"},
         {"grid spacing", [&] { type(grid.documentGridSize, QStringLiteral("12pt")); },
-         [&] { return document->gridSpacing() == 12; }, "Set Grid Spacing"},
+         [&] { return document->grid().gridSpacing() == 12; }, "Set Grid Spacing"},
         {"grid steps", [&] { grid.documentGridSteps->setValue(3); },
-         [&] { return document->numberOfSubGrids() == 3; }, "Set Grid Steps"},
+         [&] { return document->grid().numberOfSubGrids() == 3; }, "Set Grid Steps"},
         {"grid steps dragged",
          [&] {
              Q_EMIT grid.documentGridStepsSlider->sliderPressed();
@@ -408,9 +409,9 @@ TEST_F(InspectorTest, EachDocumentSettingIsOneNamedStep)
                  grid.documentGridStepsSlider->setValue(steps);
              Q_EMIT grid.documentGridStepsSlider->sliderReleased();
          },
-         [&] { return document->numberOfSubGrids() == 2; }, "Set Grid Steps"},
+         [&] { return document->grid().numberOfSubGrids() == 2; }, "Set Grid Steps"},
         {"grid colour", [&] { grid.documentGridColor->takeColor(Color::calibratedRGB(1, 0, 0)); },
-         [&] { return document->gridColor() == Color::calibratedRGB(1, 0, 0); }, "Set Grid Colour"},
+         [&] { return document->grid().gridColor() == Color::calibratedRGB(1, 0, 0); }, "Set Grid Colour"},
     };
     // A step of the drawing before them, which no undo of theirs touches.
     a->setName(QStringLiteral("first"));
@@ -420,21 +421,21 @@ TEST_F(InspectorTest, EachDocumentSettingIsOneNamedStep)
         SCOPED_TRACE(row.name);
         refresh();
         document->TDDocumentBase::updateChangeCount(TDDocumentBase::ChangeKind::Cleared);
-        const TDPrintInfo print = document->printInfo();
-        const bool inPages = document->sizeInPages();
-        const int wide = document->pagesWide(), high = document->pagesHigh(),
-                  steps = document->numberOfSubGrids();
-        const bool draws = document->drawsGrid(), front = document->drawsGridInFront(),
-                   snap = document->snapToGrid(), aligned = document->gridPixelAligned();
-        const float spacing = document->gridSpacing();
-        const Color colour = document->gridColor();
+        const TDPrintInfo print = document->page().printInfo();
+        const bool inPages = document->page().sizeInPages();
+        const int wide = document->page().pagesWide(), high = document->page().pagesHigh(),
+                  steps = document->grid().numberOfSubGrids();
+        const bool draws = document->grid().drawsGrid(), front = document->grid().drawsGridInFront(),
+                   snap = document->grid().snapToGrid(), aligned = document->grid().gridPixelAligned();
+        const float spacing = document->grid().gridSpacing();
+        const Color colour = document->grid().gridColor();
         const auto unchanged = [&] {
-            return document->printInfo() == print && document->sizeInPages() == inPages &&
-                   document->pagesWide() == wide && document->pagesHigh() == high &&
-                   document->numberOfSubGrids() == steps && document->drawsGrid() == draws &&
-                   document->drawsGridInFront() == front && document->snapToGrid() == snap &&
-                   document->gridPixelAligned() == aligned && document->gridSpacing() == spacing &&
-                   document->gridColor() == colour;
+            return document->page().printInfo() == print && document->page().sizeInPages() == inPages &&
+                   document->page().pagesWide() == wide && document->page().pagesHigh() == high &&
+                   document->grid().numberOfSubGrids() == steps && document->grid().drawsGrid() == draws &&
+                   document->grid().drawsGridInFront() == front && document->grid().snapToGrid() == snap &&
+                   document->grid().gridPixelAligned() == aligned &&
+                   document->grid().gridSpacing() == spacing && document->grid().gridColor() == colour;
         };
 
         row.change();
@@ -476,23 +477,23 @@ TEST_F(InspectorTest, RefusedDocumentInputKeepsTheOldValue)
         {"no grid spacing", grid.documentGridSize, "0"},
         {"grid spacing not a number", grid.documentGridSize, "fine"},
     };
-    const TDPrintInfo print = document->printInfo();
-    const Size custom = document->customSize();
-    const float spacing = document->gridSpacing();
+    const TDPrintInfo print = document->page().printInfo();
+    const Size custom = document->page().customSize();
+    const float spacing = document->grid().gridSpacing();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const QString shown = row.field->text();
         type(row.field, QString::fromLatin1(row.text));
         EXPECT_EQ(row.field->text(), shown);
-        EXPECT_TRUE(document->printInfo() == print);
-        EXPECT_EQ(document->customSize(), custom);
-        EXPECT_EQ(document->gridSpacing(), spacing);
+        EXPECT_TRUE(document->page().printInfo() == print);
+        EXPECT_EQ(document->page().customSize(), custom);
+        EXPECT_EQ(document->grid().gridSpacing(), spacing);
     }
 }
 
 TEST_F(InspectorTest, RefusedAndClampedStyleInput)
 {
-    a->strokeStyle()->setDashes({2, 1});
+    a->strokeStyle()->dashPattern().setDashes({2, 1});
     refresh();
     // Opacity, widths and arrow sizes are held to what they can be.
     type(shadow().effectAlphaField, QStringLiteral("1.5"));
@@ -510,12 +511,12 @@ TEST_F(InspectorTest, RefusedAndClampedStyleInput)
     // "Other..." shows the pattern of the graphic inspected and changes
     // nothing until a pattern is entered.
     choose(stroke().strokeDashMenu, stroke().strokeDashMenu->findData(-1));
-    EXPECT_EQ(stroke().customDashField->text(), a->strokeStyle()->dashStringUnscaled());
-    EXPECT_EQ(a->strokeStyle()->dashes(), (std::vector<float>{2, 1}));
+    EXPECT_EQ(stroke().customDashField->text(), a->strokeStyle()->dashPattern().dashStringUnscaled());
+    EXPECT_EQ(a->strokeStyle()->dashPattern().dashes(), (std::vector<float>{2, 1}));
     for (const char *text : {"0 0", "-1 2", "", "dotted", "2 nan", "1e39 1"}) {
         SCOPED_TRACE(text);
         type(stroke().customDashField, QString::fromLatin1(text));
-        EXPECT_EQ(a->strokeStyle()->dashes(), (std::vector<float>{2, 1}));
+        EXPECT_EQ(a->strokeStyle()->dashPattern().dashes(), (std::vector<float>{2, 1}));
         EXPECT_EQ(stroke().customDashField->text(), QStringLiteral("2 1"));
     }
 }
@@ -523,7 +524,7 @@ TEST_F(InspectorTest, RefusedAndClampedStyleInput)
 TEST(StrokeDashes, TheModelRefusesPatternsThatStopDrawing)
 {
     TDStrokeStyle stroke;
-    ASSERT_TRUE(stroke.setDashes({4, 2}));
+    ASSERT_TRUE(stroke.dashPattern().setDashes({4, 2}));
     const struct {
         const char *name;
         std::vector<float> dashes;
@@ -535,13 +536,13 @@ TEST(StrokeDashes, TheModelRefusesPatternsThatStopDrawing)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_FALSE(stroke.setDashes(row.dashes));
-        EXPECT_EQ(stroke.dashes(), (std::vector<float>{4, 2}));
+        EXPECT_FALSE(stroke.dashPattern().setDashes(row.dashes));
+        EXPECT_EQ(stroke.dashPattern().dashes(), (std::vector<float>{4, 2}));
     }
-    EXPECT_TRUE(stroke.setDashes({})) << "a solid line";
-    EXPECT_TRUE(stroke.setDashes({0, 2})) << "dots";
-    EXPECT_FALSE(TDStrokeStyle::dashesFromText(QStringLiteral("2 x")).has_value());
-    EXPECT_EQ(TDStrokeStyle::dashesFromText(QStringLiteral("2, 1;0.5")), (std::vector<float>{2, 1, 0.5f}));
+    EXPECT_TRUE(stroke.dashPattern().setDashes({})) << "a solid line";
+    EXPECT_TRUE(stroke.dashPattern().setDashes({0, 2})) << "dots";
+    EXPECT_FALSE(TDStrokeDashes::dashesFromText(QStringLiteral("2 x")).has_value());
+    EXPECT_EQ(TDStrokeDashes::dashesFromText(QStringLiteral("2, 1;0.5")), (std::vector<float>{2, 1, 0.5f}));
 }
 
 // --- Transform pane ---------------------------------------------------------------------------------------

@@ -59,7 +59,7 @@ TEST(PrintOperationTest, ATwoPageDocumentPrintsTwoPagesToPDF)
     info.setMargins(20, 20, 10, 10);
     TDPageSetup(document).setPrintInfo(info);
     TDPageSetup(document).setPagesWide(2);
-    const Rect page = document.pageBounds();
+    const Rect page = document.page().pageBounds();
     ASSERT_FLOAT_EQ(page.width(), 260);
     // One red square on the first page, a blue one on the second.
     addFilled(document, Rect(10, 10, 50, 50), Color::deviceRGB(1, 0, 0));
@@ -69,7 +69,7 @@ TEST(PrintOperationTest, ATwoPageDocumentPrintsTwoPagesToPDF)
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString path = folder.filePath(QStringLiteral("printed.pdf"));
     printer.setOutputFileName(path);
-    TDPrintOperation::applyPrintInfo(document.printInfo(), printer);
+    TDPrintOperation::applyPrintInfo(document.page().printInfo(), printer);
     QString error;
     ASSERT_TRUE(TDPrintOperation::print(document, printer, &error)) << error.toStdString();
 
@@ -126,19 +126,19 @@ TEST(PrintOperationTest, PageSetupIsOneNamedStep)
     TDPrintOperation::applyPrintInfo(chosen, printer);
 
     TDPrintOperation::takePageLayout(document, printer);
-    EXPECT_NEAR(document.printInfo().paperSize().width, 842, 0.5);
-    EXPECT_NEAR(document.printInfo().leftMargin(), 36, 0.5);
+    EXPECT_NEAR(document.page().printInfo().paperSize().width, 842, 0.5);
+    EXPECT_NEAR(document.page().printInfo().leftMargin(), 36, 0.5);
     EXPECT_TRUE(document.isDocumentEdited());
     TDUndoManager *undo = document.undoManager();
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Page Setup"));
     undo->undo();
-    EXPECT_EQ(document.printInfo(), info);
+    EXPECT_EQ(document.page().printInfo(), info);
     EXPECT_FALSE(document.isDocumentEdited());
     EXPECT_FALSE(undo->canUndo());
 
     // Taken again as it stands: nothing changes, no step.
     printer.setOutputFormat(QPrinter::PdfFormat);
-    TDPrintOperation::applyPrintInfo(document.printInfo(), printer);
+    TDPrintOperation::applyPrintInfo(document.page().printInfo(), printer);
     TDPrintOperation::takePageLayout(document, printer);
     EXPECT_FALSE(document.isDocumentEdited());
     EXPECT_FALSE(undo->canUndo());

@@ -98,7 +98,7 @@ TEST_F(CanvasTest, PageBreaksAndGridFollowTheDocument)
     TDPageSetup(*document).setPagesWide(3);
     TDPageSetup(*document).updateLayout();
     view->calculateSize();
-    const Rect page = document->pageBounds();
+    const Rect page = document->page().pageBounds();
     const QImage image = view->grab().toImage();
     // Two dashed cyan lines for three pages (y 102.5 lies in a dash).
     for (int i = 1; i <= 2; ++i) {

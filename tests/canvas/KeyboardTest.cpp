@@ -434,7 +434,7 @@ TEST_F(KeyboardTest, SendToBackGathersGraphicsOfTwoLayersIntoTheTopmostOnesLayer
 TEST_F(KeyboardTest, StatusHintFollowsToolSelectionAndModifiers)
 {
     QString status;
-    document->setStatusSink([&status](const QString &text) { status = text; });
+    document->messages().setStatusSink([&status](const QString &text) { status = text; });
     struct Row {
         const char *name;
         Tool tool;
@@ -504,7 +504,7 @@ TEST_F(KeyboardTest, CreatingToolsOnALayerThatTakesNothingSayWhy)
     }
 
     QString status;
-    document->setStatusSink([&status](const QString &text) { status = text; });
+    document->messages().setStatusSink([&status](const QString &text) { status = text; });
     layer().setLockedQuiet(true);
     layer().setVisibleQuiet(true);
     chooseTool(Tool::Rectangle);

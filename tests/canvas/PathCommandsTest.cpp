@@ -180,7 +180,7 @@ TEST_F(PathCommandsTest, ARefusalLeavesTheDocumentUntouched)
     const auto far = filledRectangle(Rect(0, 0, 2e7f, 10), Color());
     prepare({a, far});
     QString status;
-    document->setStatusSink([&status](const QString &text) { status = text; });
+    document->messages().setStatusSink([&status](const QString &text) { status = text; });
     const TreeSnapshot before = snapshotOf(*document);
     for (const auto operation :
          {TDPathCommands::PathOperation::Add, TDPathCommands::PathOperation::Intersect}) {
@@ -195,7 +195,7 @@ TEST_F(PathCommandsTest, ARefusalLeavesTheDocumentUntouched)
     endEvent();
     EXPECT_EQ(snapshotOf(*document), before);
     EXPECT_FALSE(canUndo());
-    document->setStatusSink(nullptr);
+    document->messages().setStatusSink(nullptr);
 }
 
 // A path graphic whose shape transformation is not the identity: its

@@ -232,7 +232,7 @@ TEST_F(PathCreationTest, PolygonClicksMakeLinesAndReturnFinishes)
 TEST_F(PathCreationTest, PolygonClickOnTheFirstNodeClosesUnlessAlt)
 {
     QString status;
-    document->setStatusSink([&status](const QString &text) { status = text; });
+    document->messages().setStatusSink([&status](const QString &text) { status = text; });
     chooseTool(Tool::Polygon);
     click(at(Point(100, 100)));
     click(at(Point(200, 100)));

@@ -85,7 +85,7 @@ TEST_F(SelectionFixture, UndoingSelectNoneTellsTheStatusLineAndMenusOnce)
     // which each look at the whole selection, would follow every one.
     TDUndoManager *undo = document.undoManager();
     std::vector<QString> statuses;
-    document.setStatusSink([&statuses](const QString &text) { statuses.push_back(text); });
+    document.messages().setStatusSink([&statuses](const QString &text) { statuses.push_back(text); });
     int validations = 0;
     QObject::connect(&view, &TDGraphicView::validationNeeded, [&validations] { ++validations; });
     selection.selectAll();

@@ -401,7 +401,8 @@ TEST_F(SpatialIndexTest, RedrawsAfterEditsOfHowGraphicsLookPaintWhatAScanPaints)
             break;
         case 3:
             name = "dash";
-            graphic->strokeStyle()->setDashes(below(2) ? std::vector<float>{} : std::vector<float>{3, 2});
+            graphic->strokeStyle()->dashPattern().setDashes(below(2) ? std::vector<float>{}
+                                                                     : std::vector<float>{3, 2});
             break;
         case 4:
             name = "fill or none";

@@ -149,7 +149,7 @@ TEST_F(CanvasTest, ALockedOrHiddenCurrentLayerIsNeverEdited)
         document->undoManager()->removeAllActions();
         document->TDDocumentBase::updateChangeCount(TDDocumentBase::ChangeKind::Cleared);
         QString status;
-        document->setStatusSink([&status](const QString &text) { status = text; });
+        document->messages().setStatusSink([&status](const QString &text) { status = text; });
 
         click(at(Point(400, 400)));
         drag(at(Point(150, 140)), at(Point(250, 240)));
@@ -172,7 +172,7 @@ TEST_F(CanvasTest, ALockedOrHiddenCurrentLayerIsNeverEdited)
         EXPECT_EQ(second->graphics().size(), 1u) << "drawn";
         EXPECT_TRUE(status.contains(QLatin1String(c.why))) << "drawing: " << status.toStdString();
         EXPECT_FALSE(document->isDocumentEdited());
-        document->setStatusSink(nullptr);
+        document->messages().setStatusSink(nullptr);
         chooseTool(Tool::Select);
     }
 }

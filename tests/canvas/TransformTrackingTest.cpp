@@ -207,7 +207,7 @@ TEST_F(TransformFixture, FlatSelectionsScaleWithoutBecomingNotANumber)
 TEST_F(TransformFixture, TheStatusLineFollowsTheDrag)
 {
     QString shown;
-    document.setStatusSink([&shown](const QString &text) { shown = text; });
+    document.messages().setStatusSink([&shown](const QString &text) { shown = text; });
     press(Point(310, 210));
     dragTo(Point(360, 260));
     EXPECT_TRUE(shown.contains(QStringLiteral("Scale: 250 x 150 (125.00% x 150.00%)"))) << shown.toStdString();
@@ -217,7 +217,7 @@ TEST_F(TransformFixture, TheStatusLineFollowsTheDrag)
     dragTo(Point(170, 100));
     EXPECT_TRUE(shown.contains(QStringLiteral("Translate: 20 x -20"))) << shown.toStdString();
     release(Point(170, 100));
-    document.setStatusSink(nullptr);
+    document.messages().setStatusSink(nullptr);
 }
 
 TEST_F(TransformFixture, ResettingFillAndStrokeTransformationsIsOneStepForTheSelection)

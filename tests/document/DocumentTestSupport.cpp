@@ -73,7 +73,7 @@ void TestCanvas::deselectGraphic(TDGraphic *graphic)
                     selection.end());
 }
 
-bool FailingFileSystem::fails(const char *operation, const QString &path, QString *error)
+std::optional<Failure> FailingFileSystem::fails(const char *operation, const QString &path)
 {
     const int number = operations++;
     if (number == failAt || (crashes && failAt >= 0 && number > failAt)) {
@@ -81,30 +81,32 @@ bool FailingFileSystem::fails(const char *operation, const QString &path, QStrin
             failedOperation = QLatin1String(operation);
             failedPath = path;
         }
-        if (error)
-            *error = QStringLiteral("injected failure of %1").arg(QLatin1String(operation));
-        return true;
+        return Failure{FailureCode::Unwritable,
+                       QStringLiteral("injected failure of %1").arg(QLatin1String(operation))};
     }
-    return false;
+    return std::nullopt;
 }
 
-bool FailingFileSystem::makeDirectory(const QString &path, int mode, QString *error)
+Outcome<void> FailingFileSystem::makeDirectory(const QString &path, int mode)
 {
-    return !fails("makeDirectory", path, error) && TDPackageFileSystem::makeDirectory(path, mode, error);
+    if (auto failure = fails("makeDirectory", path))
+        return *failure;
+    return TDPackageFileSystem::makeDirectory(path, mode);
 }
 
-bool FailingFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
-                                  QString *error)
+Outcome<void> FailingFileSystem::writeFile(const QString &path, const QByteArray &data, int mode, Flush flush)
 {
-    return !fails("writeFile", path, error) && TDPackageFileSystem::writeFile(path, data, mode, flush, error);
+    if (auto failure = fails("writeFile", path))
+        return *failure;
+    return TDPackageFileSystem::writeFile(path, data, mode, flush);
 }
 
-bool FailingFileSystem::writeFileInParts(const QString &path,
-                                         const std::function<bool(const PartWriter &)> &fill, int mode,
-                                         Flush flush, QString *error)
+Outcome<void> FailingFileSystem::writeFileInParts(const QString &path,
+                                                  const std::function<bool(const PartWriter &)> &fill,
+                                                  int mode, Flush flush)
 {
-    if (fails("writeFile", path, error))
-        return false;
+    if (auto failure = fails("writeFile", path))
+        return *failure;
     // Parts may be written from two threads at once.
     std::atomic<int> parts = 0;
     const auto failing = [&](const PartWriter &write) {
@@ -116,51 +118,58 @@ bool FailingFileSystem::writeFileInParts(const QString &path,
             return false;
         });
     };
-    return TDPackageFileSystem::writeFileInParts(path, failing, mode, flush, error);
+    return TDPackageFileSystem::writeFileInParts(path, failing, mode, flush);
 }
 
-bool FailingFileSystem::syncFile(const QString &path, QString *error)
+Outcome<void> FailingFileSystem::syncFile(const QString &path)
 {
-    return !fails("syncFile", path, error) && TDPackageFileSystem::syncFile(path, error);
+    if (auto failure = fails("syncFile", path))
+        return *failure;
+    return TDPackageFileSystem::syncFile(path);
 }
 
-bool FailingFileSystem::copyFile(const QString &from, const QString &to, QString *error)
+Outcome<void> FailingFileSystem::copyFile(const QString &from, const QString &to)
 {
-    return !fails("copyFile", from, error) && TDPackageFileSystem::copyFile(from, to, error);
+    if (auto failure = fails("copyFile", from))
+        return *failure;
+    return TDPackageFileSystem::copyFile(from, to);
 }
 
-bool FailingFileSystem::rename(const QString &from, const QString &to, QString *error)
+Outcome<void> FailingFileSystem::rename(const QString &from, const QString &to)
 {
-    return !fails("rename", from, error) && TDPackageFileSystem::rename(from, to, error);
+    if (auto failure = fails("rename", from))
+        return *failure;
+    return TDPackageFileSystem::rename(from, to);
 }
 
-bool FailingFileSystem::exchange(const QString &first, const QString &second, QString *error, bool *unsupported)
+Outcome<void> FailingFileSystem::exchange(const QString &first, const QString &second)
 {
-    if (!canExchange) {
-        if (unsupported)
-            *unsupported = true;
-        if (error)
-            *error = QStringLiteral("this file system cannot swap entries");
-        return false;
-    }
-    if (unsupported)
-        *unsupported = false;
-    return !fails("exchange", first, error) && TDPackageFileSystem::exchange(first, second, error, unsupported);
+    if (!canExchange)
+        return Failure{FailureCode::Unsupported, QStringLiteral("this file system cannot swap entries")};
+    if (auto failure = fails("exchange", first))
+        return *failure;
+    return TDPackageFileSystem::exchange(first, second);
 }
 
-bool FailingFileSystem::setPermissions(const QString &path, int mode, QString *error)
+Outcome<void> FailingFileSystem::setPermissions(const QString &path, int mode)
 {
-    return !fails("setPermissions", path, error) && TDPackageFileSystem::setPermissions(path, mode, error);
+    if (auto failure = fails("setPermissions", path))
+        return *failure;
+    return TDPackageFileSystem::setPermissions(path, mode);
 }
 
-bool FailingFileSystem::removeRecursively(const QString &path, QString *error)
+Outcome<void> FailingFileSystem::removeRecursively(const QString &path)
 {
-    return !fails("removeRecursively", path, error) && TDPackageFileSystem::removeRecursively(path, error);
+    if (auto failure = fails("removeRecursively", path))
+        return *failure;
+    return TDPackageFileSystem::removeRecursively(path);
 }
 
-bool FailingFileSystem::syncDirectory(const QString &path, QString *error)
+Outcome<void> FailingFileSystem::syncDirectory(const QString &path)
 {
-    return !fails("syncDirectory", path, error) && TDPackageFileSystem::syncDirectory(path, error);
+    if (auto failure = fails("syncDirectory", path))
+        return *failure;
+    return TDPackageFileSystem::syncDirectory(path);
 }
 
 QString freshFolder()

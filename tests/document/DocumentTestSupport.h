@@ -117,21 +117,21 @@ public:
     QString failedOperation;
     QString failedPath;
 
-    bool makeDirectory(const QString &path, int mode, QString *error) override;
-    bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
-                   QString *error) override;
-    bool writeFileInParts(const QString &path, const std::function<bool(const PartWriter &)> &fill, int mode,
-                          Flush flush, QString *error) override;
-    bool syncFile(const QString &path, QString *error) override;
-    bool copyFile(const QString &from, const QString &to, QString *error) override;
-    bool rename(const QString &from, const QString &to, QString *error) override;
-    bool exchange(const QString &first, const QString &second, QString *error, bool *unsupported) override;
-    bool setPermissions(const QString &path, int mode, QString *error) override;
-    bool removeRecursively(const QString &path, QString *error) override;
-    bool syncDirectory(const QString &path, QString *error) override;
+    Outcome<void> makeDirectory(const QString &path, int mode) override;
+    Outcome<void> writeFile(const QString &path, const QByteArray &data, int mode, Flush flush) override;
+    Outcome<void> writeFileInParts(const QString &path, const std::function<bool(const PartWriter &)> &fill,
+                                   int mode, Flush flush) override;
+    Outcome<void> syncFile(const QString &path) override;
+    Outcome<void> copyFile(const QString &from, const QString &to) override;
+    Outcome<void> rename(const QString &from, const QString &to) override;
+    Outcome<void> exchange(const QString &first, const QString &second) override;
+    Outcome<void> setPermissions(const QString &path, int mode) override;
+    Outcome<void> removeRecursively(const QString &path) override;
+    Outcome<void> syncDirectory(const QString &path) override;
 
 private:
-    bool fails(const char *operation, const QString &path, QString *error);
+    // The injected failure when `operation` is the one to fail.
+    std::optional<Failure> fails(const char *operation, const QString &path);
 };
 
 // Hands a document a file system for the life of the object.

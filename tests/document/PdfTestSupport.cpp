@@ -33,14 +33,13 @@ TDGraphicArray import(const QByteArray &pdf, QString *error, QStringList *notes)
     EXPECT_TRUE(size.has_value()) << "the fixture is no PDF";
     if (!size)
         return {};
-    QString why;
     const auto graphics = TDPdfImporter::graphicsForFirstPage(
-        pdf, TDGraphic::transformForBounds(Rect(0, 0, size->width, size->height)), &why, notes);
+        pdf, TDGraphic::transformForBounds(Rect(0, 0, size->width, size->height)), notes);
     if (error)
-        *error = why;
+        *error = graphics.message();
     else
-        EXPECT_TRUE(graphics.has_value()) << why.toStdString();
-    return graphics.value_or(TDGraphicArray());
+        EXPECT_TRUE(graphics) << graphics.message().toStdString();
+    return graphics ? *graphics : TDGraphicArray();
 }
 
 QImage pdftoppm(const QByteArray &pdf)

@@ -394,7 +394,7 @@ TEST(TDDXFImport, WhatWasLeftOutAndTheDrawingsUnitAreTold)
         for (const auto &layer : document.layers())
             graphics += layer->graphics().size();
         EXPECT_EQ(graphics, c.graphics) << c.name;
-        const QString notice = document.takePendingNotice();
+        const QString notice = document.messages().takePendingNotice();
         if (c.told.empty()) {
             EXPECT_TRUE(notice.isEmpty()) << c.name << ": " << notice.toStdString();
         }

@@ -127,13 +127,13 @@ TEST(TDDocumentScripting, PageSizesClearTheMarginsAcrossThem)
     TDDocumentScripting s(document);
     QString error;
     ASSERT_TRUE(s.setPageHeight(500, &error));
-    EXPECT_EQ(document.printInfo().topMargin(), 0);
-    EXPECT_EQ(document.printInfo().bottomMargin(), 0);
-    EXPECT_EQ(document.printInfo().leftMargin(), 10);
+    EXPECT_EQ(document.page().printInfo().topMargin(), 0);
+    EXPECT_EQ(document.page().printInfo().bottomMargin(), 0);
+    EXPECT_EQ(document.page().printInfo().leftMargin(), 10);
     EXPECT_EQ(s.pageHeight(), 500);
     ASSERT_TRUE(s.setPageWidth(300, &error));
-    EXPECT_EQ(document.printInfo().leftMargin(), 0);
-    EXPECT_EQ(document.printInfo().rightMargin(), 0);
+    EXPECT_EQ(document.page().printInfo().leftMargin(), 0);
+    EXPECT_EQ(document.page().printInfo().rightMargin(), 0);
     EXPECT_EQ(s.pageWidth(), 300);
     EXPECT_EQ(s.pageHeight(), 500);
     // Clamped like the paper size; a value that is no number is refused.

@@ -64,19 +64,19 @@ TEST(TDDocumentCore, SettersClampWhatWouldBreakTheCanvas)
     };
     for (const Case c : {Case{0.5f, 1}, Case{-3, 1}, Case{std::nanf(""), 1}, Case{12, 12}}) {
         TDPageSetup(document).setGridSpacing(c.spacing);
-        EXPECT_EQ(document.gridSpacing(), c.expected) << c.spacing;
+        EXPECT_EQ(document.grid().gridSpacing(), c.expected) << c.spacing;
     }
     for (int pages : {0, -3}) {
         TDPageSetup(document).setPagesWide(pages);
         TDPageSetup(document).setPagesHigh(pages);
-        EXPECT_EQ(document.pagesWide(), 1);
-        EXPECT_EQ(document.pagesHigh(), 1);
+        EXPECT_EQ(document.page().pagesWide(), 1);
+        EXPECT_EQ(document.page().pagesHigh(), 1);
     }
     // The canvas divides the grid spacing by the sub-grids.
     TDPageSetup(document).setNumberOfSubGrids(0);
-    EXPECT_EQ(document.numberOfSubGrids(), 1);
+    EXPECT_EQ(document.grid().numberOfSubGrids(), 1);
     TDPageSetup(document).setWidth(-5);
-    EXPECT_GE(document.customSize().width, 1);
+    EXPECT_GE(document.page().customSize().width, 1);
 }
 
 TEST(TDDocumentCore, PaperBoundsInPagesOrCustom)
@@ -86,7 +86,7 @@ TEST(TDDocumentCore, PaperBoundsInPagesOrCustom)
     info.setPaperSize(Size(612, 792));
     info.setMargins(18, 18, 36, 36);
     TDPageSetup(document).setPrintInfo(info);
-    EXPECT_EQ(document.pageBounds(), Rect(0, 0, 576, 720));
+    EXPECT_EQ(document.page().pageBounds(), Rect(0, 0, 576, 720));
     TDPageSetup(document).setPagesWide(2);
     TDPageSetup(document).setPagesHigh(3);
     EXPECT_EQ(document.paperBounds(), Rect(0, 0, 1152, 2160));
@@ -202,24 +202,24 @@ TEST_F(Fixture, InfoValuesUndo)
 TEST(TDDocumentCore, StatusTextMarksKeysAndBold)
 {
     const QString blue = "<span style=\"color:#0000ff\">";
-    const QString html = TDDocument::statusRichText("*S drag to <b>constrain</b> *Z stroke", "Z");
+    const QString html = TDDocumentMessages::statusRichText("*S drag to <b>constrain</b> *Z stroke", "Z");
     EXPECT_EQ(html, blue + "Shift:</span> drag to <b>constrain</b> " + blue + "Z:</span> stroke");
     // Keys held together read as one chord, in Linux words.
-    EXPECT_EQ(TDDocument::statusRichText("*A*M add node", ""), blue + "Alt+Ctrl:</span> add node");
-    EXPECT_EQ(TDDocument::statusRichText("*C rotate  *E end  *D delete  *R finish", ""),
-              blue + "Meta:</span> rotate  " + blue + "Esc:</span> end  " + blue + "Backspace:</span> delete  " +
-                  blue + "Return:</span> finish");
+    EXPECT_EQ(TDDocumentMessages::statusRichText("*A*M add node", ""), blue + "Alt+Ctrl:</span> add node");
+    EXPECT_EQ(TDDocumentMessages::statusRichText("*C rotate  *E end  *D delete  *R finish", ""),
+              blue + "Meta:</span> rotate  " + blue + "Esc:</span> end  " + blue +
+                  "Backspace:</span> delete  " + blue + "Return:</span> finish");
     // A replacement that holds a code is not expanded again.
-    EXPECT_EQ(TDDocument::statusRichText("*Z", "*Z"), blue + "*Z:</span>");
-    EXPECT_EQ(TDDocument::statusRichText("a < b", ""), QString("a &lt; b"));
+    EXPECT_EQ(TDDocumentMessages::statusRichText("*Z", "*Z"), blue + "*Z:</span>");
+    EXPECT_EQ(TDDocumentMessages::statusRichText("a < b", ""), QString("a &lt; b"));
     // Escaped text (a graphic's name) is shown as it stands.
-    EXPECT_EQ(TDDocument::statusRichText("<b>\\*S \\<b>x\\</b> selected.</b> *S", ""),
+    EXPECT_EQ(TDDocumentMessages::statusRichText("<b>\\*S \\<b>x\\</b> selected.</b> *S", ""),
               "<b>*S &lt;b&gt;x&lt;/b&gt; selected.</b> " + blue + "Shift:</span>");
 
     TDDocument document;
     QString shown;
     document.setStatusText("ignored without a sink");
-    document.setStatusSink([&shown](const QString &text) { shown = text; });
+    document.messages().setStatusSink([&shown](const QString &text) { shown = text; });
     document.setStatusText(QString());
     EXPECT_TRUE(shown.isEmpty());
     document.setStatusText("*E cancels");

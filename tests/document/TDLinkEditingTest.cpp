@@ -138,7 +138,7 @@ TEST_F(LinkFixture, AnEditComesBackIntoTheLinkedGraphicAndUndoRestoresIt)
     received->startManipulation();
     received->transformWithTransformation(AffineTransform::makeScale(2, 1));
     received->stopManipulation();
-    ASSERT_TRUE(editing.saveLink());
+    ASSERT_TRUE(editing.linkedEditing().saveLink());
     EXPECT_FALSE(editing.isDocumentEdited());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(linked->linkBackData() == before); }, 5000));
 
@@ -171,7 +171,7 @@ TEST_F(LinkFixture, AnEditWithoutAUsablePictureChangesNothing)
     const PropertyList before = linked->linkBackData();
     linked->startEditing(*clientService, QStringLiteral("Client"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.documents.empty(); }, 5000));
-    const std::shared_ptr<Link> link = server.documents.front()->link();
+    const std::shared_ptr<Link> link = server.documents.front()->linkedEditing().link();
     ASSERT_TRUE(link);
 
     // Data that is no picture changes nothing, the link data included.
@@ -204,7 +204,7 @@ TEST_F(LinkFixture, TheLinkClosesWhenTheGraphicGoesAndTheServerLearnsIt)
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1; }, 5000));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed == 1; }, 5000));
-    EXPECT_FALSE(server.documents.front()->link()->isOpen());
+    EXPECT_FALSE(server.documents.front()->linkedEditing().link()->isOpen());
 }
 
 TEST_F(LinkFixture, TheServerDropsLinkDataThatIsNoPropertyList)

@@ -95,8 +95,8 @@ TEST_F(PackageFixture, EveryKindOfGraphicAndTheSettingsRoundTrip)
     EXPECT_FALSE(opened.isDocumentEdited());
     EXPECT_FALSE(opened.undoManager()->canUndo());
     EXPECT_EQ(opened.currentLayer(), opened.layers()[1].get());
-    EXPECT_EQ(opened.gridSpacing(), 12);
-    EXPECT_EQ(opened.printInfo(), letter);
+    EXPECT_EQ(opened.grid().gridSpacing(), 12);
+    EXPECT_EQ(opened.page().printInfo(), letter);
     // Everything that was written reads back into the same document.
     EXPECT_EQ(archive(opened.drawDocumentDictionaryForGraphics({})),
               archive(document.drawDocumentDictionaryForGraphics({})));
@@ -419,53 +419,52 @@ public:
         Flush flush = Flush::Now;
     };
 
-    bool makeDirectory(const QString &path, int mode, QString *error) override
+    Outcome<void> makeDirectory(const QString &path, int mode) override
     {
         note("makeDirectory", path);
-        return FailingFileSystem::makeDirectory(path, mode, error);
+        return FailingFileSystem::makeDirectory(path, mode);
     }
-    bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
-                   QString *error) override
+    Outcome<void> writeFile(const QString &path, const QByteArray &data, int mode, Flush flush) override
     {
         note("writeFile", path, QString(), flush);
-        return FailingFileSystem::writeFile(path, data, mode, flush, error);
+        return FailingFileSystem::writeFile(path, data, mode, flush);
     }
-    bool writeFileInParts(const QString &path, const std::function<bool(const PartWriter &)> &fill, int mode,
-                          Flush flush, QString *error) override
+    Outcome<void> writeFileInParts(const QString &path, const std::function<bool(const PartWriter &)> &fill,
+                                   int mode, Flush flush) override
     {
         note("writeFile", path, QString(), flush);
-        return FailingFileSystem::writeFileInParts(path, fill, mode, flush, error);
+        return FailingFileSystem::writeFileInParts(path, fill, mode, flush);
     }
-    bool syncFile(const QString &path, QString *error) override
+    Outcome<void> syncFile(const QString &path) override
     {
         note("syncFile", path);
-        return FailingFileSystem::syncFile(path, error);
+        return FailingFileSystem::syncFile(path);
     }
-    bool copyFile(const QString &from, const QString &to, QString *error) override
+    Outcome<void> copyFile(const QString &from, const QString &to) override
     {
         note("copyFile", to);
-        return FailingFileSystem::copyFile(from, to, error);
+        return FailingFileSystem::copyFile(from, to);
     }
     // Moves are noted once done: a swap the file system cannot do is
     // followed by renames.
-    bool rename(const QString &from, const QString &to, QString *error) override
+    Outcome<void> rename(const QString &from, const QString &to) override
     {
-        const bool moved = FailingFileSystem::rename(from, to, error);
+        Outcome<void> moved = FailingFileSystem::rename(from, to);
         if (moved)
             note("rename", from, to);
         return moved;
     }
-    bool exchange(const QString &first, const QString &second, QString *error, bool *unsupported) override
+    Outcome<void> exchange(const QString &first, const QString &second) override
     {
-        const bool swapped = FailingFileSystem::exchange(first, second, error, unsupported);
+        Outcome<void> swapped = FailingFileSystem::exchange(first, second);
         if (swapped)
             note("exchange", first, second);
         return swapped;
     }
-    bool syncDirectory(const QString &path, QString *error) override
+    Outcome<void> syncDirectory(const QString &path) override
     {
         note("syncDirectory", path);
-        return FailingFileSystem::syncDirectory(path, error);
+        return FailingFileSystem::syncDirectory(path);
     }
     std::vector<Step> steps() const
     {
@@ -554,23 +553,26 @@ TEST(PackageFileSystem, AFlushStartedWithItsFileIsAnsweredByItsSyncOrForgottenWi
     TDPackageFileSystem fs;
     const QString base = freshFolder();
     const QByteArray large(3 << 20, 'x');
-    QString error;
 
     const QString kept = base + "/kept";
-    ASSERT_TRUE(fs.writeFile(kept, large, TDPackageFileSystem::UsualFileMode, Flush::Soon, &error))
-        << error.toStdString();
-    EXPECT_TRUE(fs.syncFile(kept, &error)) << error.toStdString();
+    const Outcome<void> written = fs.writeFile(kept, large, TDPackageFileSystem::UsualFileMode, Flush::Soon);
+    ASSERT_TRUE(written) << written.message().toStdString();
+    const Outcome<void> synced = fs.syncFile(kept);
+    EXPECT_TRUE(synced) << synced.message().toStdString();
     EXPECT_EQ(readFile(kept), large);
     // Nothing left to wait for: the file is flushed anew.
-    EXPECT_TRUE(fs.syncFile(kept, &error)) << error.toStdString();
+    const Outcome<void> syncedAgain = fs.syncFile(kept);
+    EXPECT_TRUE(syncedAgain) << syncedAgain.message().toStdString();
 
     const QString folder = base + "/given-up";
     const QString inside = folder + "/data";
-    ASSERT_TRUE(fs.makeDirectory(folder, TDPackageFileSystem::UsualFolderMode, &error));
-    ASSERT_TRUE(fs.writeFile(inside, large, TDPackageFileSystem::UsualFileMode, Flush::Soon, &error));
-    ASSERT_TRUE(fs.removeRecursively(folder, &error)) << error.toStdString();
-    EXPECT_FALSE(fs.syncFile(inside, &error));
-    EXPECT_TRUE(error.startsWith("Cannot open")) << error.toStdString();
+    ASSERT_TRUE(fs.makeDirectory(folder, TDPackageFileSystem::UsualFolderMode));
+    ASSERT_TRUE(fs.writeFile(inside, large, TDPackageFileSystem::UsualFileMode, Flush::Soon));
+    const Outcome<void> removed = fs.removeRecursively(folder);
+    ASSERT_TRUE(removed) << removed.message().toStdString();
+    const Outcome<void> givenUp = fs.syncFile(inside);
+    ASSERT_FALSE(givenUp);
+    EXPECT_TRUE(givenUp.message().startsWith("Cannot open")) << givenUp.message().toStdString();
 }
 
 // A file written in parts, from two threads at once, holds each part where
@@ -594,13 +596,14 @@ TEST(PackageFileSystem, AFileWrittenInPartsHoldsEachPartWhereItWasPut)
         other.join();
         return first && second;
     };
-    QString error;
     for (const Flush flush : {Flush::Now, Flush::Soon, Flush::Later}) {
         const QString file = base + "/parts" + QString::number(int(flush));
-        ASSERT_TRUE(fs.writeFileInParts(file, inHalves, TDPackageFileSystem::UsualFileMode, flush, &error))
-            << error.toStdString();
+        const Outcome<void> written =
+            fs.writeFileInParts(file, inHalves, TDPackageFileSystem::UsualFileMode, flush);
+        ASSERT_TRUE(written) << written.message().toStdString();
         if (flush != Flush::Now) {
-            EXPECT_TRUE(fs.syncFile(file, &error)) << error.toStdString();
+            const Outcome<void> synced = fs.syncFile(file);
+            EXPECT_TRUE(synced) << synced.message().toStdString();
         }
         EXPECT_EQ(readFile(file), whole);
     }
@@ -610,9 +613,11 @@ TEST(PackageFileSystem, AFileWrittenInPartsHoldsEachPartWhereItWasPut)
     const auto tooFar = [](const PartWriter &write) {
         return write(uint64_t(std::numeric_limits<off_t>::max()) - 1, "xy", 2);
     };
-    EXPECT_FALSE(
-        fs.writeFileInParts(refused, tooFar, TDPackageFileSystem::UsualFileMode, Flush::Later, &error));
-    EXPECT_TRUE(error.startsWith("Cannot write")) << error.toStdString();
+    const Outcome<void> refusal =
+        fs.writeFileInParts(refused, tooFar, TDPackageFileSystem::UsualFileMode, Flush::Later);
+    ASSERT_FALSE(refusal);
+    EXPECT_EQ(refusal.code(), FailureCode::Unwritable);
+    EXPECT_TRUE(refusal.message().startsWith("Cannot write")) << refusal.message().toStdString();
 }
 
 namespace {
@@ -624,26 +629,24 @@ public:
     bool failsRemoval = false;
     bool canExchange = true;
 
-    bool exchange(const QString &first, const QString &second, QString *error, bool *unsupported) override
+    Outcome<void> exchange(const QString &first, const QString &second) override
     {
         if (canExchange)
-            return TDPackageFileSystem::exchange(first, second, error, unsupported);
-        *unsupported = true;
-        *error = QStringLiteral("this file system cannot swap entries");
-        return false;
+            return TDPackageFileSystem::exchange(first, second);
+        return Failure{FailureCode::Unsupported, QStringLiteral("this file system cannot swap entries")};
     }
 
-    bool makeDirectory(const QString &path, int mode, QString *error) override
+    Outcome<void> makeDirectory(const QString &path, int mode) override
     {
         note(QStringLiteral("made"));
-        return TDPackageFileSystem::makeDirectory(path, mode, error);
+        return TDPackageFileSystem::makeDirectory(path, mode);
     }
-    bool removeRecursively(const QString &path, QString *error) override
+    Outcome<void> removeRecursively(const QString &path) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const bool removed = !failsRemoval && TDPackageFileSystem::removeRecursively(path, error);
-        if (failsRemoval)
-            *error = QStringLiteral("injected failure");
+        Outcome<void> removed =
+            failsRemoval ? Outcome<void>(Failure{FailureCode::Unwritable, QStringLiteral("injected failure")})
+                         : TDPackageFileSystem::removeRecursively(path);
         note(QStringLiteral("removed"));
         return removed;
     }
@@ -819,22 +822,22 @@ TEST_F(PackageFixture, OpeningPicksYamlOverDataAndAppliesSettingsThroughTheClamp
     const QString plain = makePackage(folder + "/plain.scrivane", {{"data", archive(d)}});
     TDDocument opened;
     ASSERT_TRUE(succeeded(opened.readFromFile(plain, Type)));
-    EXPECT_EQ(opened.gridSpacing(), 28.35f); // absent: the new document's
-    EXPECT_EQ(opened.pagesWide(), 1);
-    EXPECT_EQ(opened.pagesHigh(), 1);
-    EXPECT_EQ(opened.numberOfSubGrids(), 1);
+    EXPECT_EQ(opened.grid().gridSpacing(), 28.35f); // absent: the new document's
+    EXPECT_EQ(opened.page().pagesWide(), 1);
+    EXPECT_EQ(opened.page().pagesHigh(), 1);
+    EXPECT_EQ(opened.grid().numberOfSubGrids(), 1);
     EXPECT_EQ(opened.peekGraphicNumber(), 1);
-    EXPECT_GE(opened.customSize().width, 1);
-    EXPECT_EQ(opened.gridColor(), Color::calibratedWhite(0, 0.3f));
+    EXPECT_GE(opened.page().customSize().width, 1);
+    EXPECT_EQ(opened.grid().gridColor(), Color::calibratedWhite(0, 0.3f));
     EXPECT_EQ(opened.currentLayer(), opened.layers()[0].get());
-    EXPECT_EQ(opened.printInfo().paperSize(), Size(612, 792));
+    EXPECT_EQ(opened.page().printInfo().paperSize(), Size(612, 792));
 
     const QString both =
         makePackage(folder + "/both.scrivane",
                     {{"data", archive(d)}, {"data.yaml", "Layers:\n  - Name: From yaml\nGridSpacing: 7\n"}});
     ASSERT_TRUE(succeeded(opened.readFromFile(both, Type)));
     EXPECT_EQ(contents(opened), QStringList{"From yaml"});
-    EXPECT_EQ(opened.gridSpacing(), 7);
+    EXPECT_EQ(opened.grid().gridSpacing(), 7);
 }
 
 TEST_F(PackageFixture, AnIsolatedGroupSavedAsCurrentOpensOnTheBottomLayer)
@@ -998,14 +1001,11 @@ namespace {
 class RefusingFileSystem : public TDPackageFileSystem {
 public:
     explicit RefusingFileSystem(QString name) : m_name(std::move(name)) {}
-    bool writeFile(const QString &path, const QByteArray &data, int mode, Flush flush,
-                   QString *error) override
+    Outcome<void> writeFile(const QString &path, const QByteArray &data, int mode, Flush flush) override
     {
-        if (QFileInfo(path).fileName() == m_name) {
-            *error = QStringLiteral("refused");
-            return false;
-        }
-        return TDPackageFileSystem::writeFile(path, data, mode, flush, error);
+        if (QFileInfo(path).fileName() == m_name)
+            return Failure{FailureCode::Unwritable, QStringLiteral("refused")};
+        return TDPackageFileSystem::writeFile(path, data, mode, flush);
     }
 
 private:
@@ -1337,7 +1337,7 @@ TEST_F(PackageFixture, ValuesLeftOutAsDefaultsReadBackAsTheyWere)
              s.setMorphEndArrow(true);
              s.setJoinStyle(1);
              s.setCapStyle(2);
-             s.setDashes({3, 1});
+             s.dashPattern().setDashes({3, 1});
          }},
         {"one arrowhead, morphed, round caps",
          [](TDRectangle &r) {

@@ -112,8 +112,8 @@ TEST(TDPdfImporter, LineStateFollowsOperatorsAndGraphicsStates)
     EXPECT_FLOAT_EQ(first.strokeWidth(), 2);
     EXPECT_EQ(first.capStyle(), 2);
     EXPECT_EQ(first.joinStyle(), 1);
-    ASSERT_EQ(first.dashes().size(), 2u);
-    EXPECT_FLOAT_EQ(first.dashes()[0] * first.strokeWidth(), 4);
+    ASSERT_EQ(first.dashPattern().dashes().size(), 2u);
+    EXPECT_FLOAT_EQ(first.dashPattern().dashes()[0] * first.strokeWidth(), 4);
     const TDGraphic &second = *graphics[1];
     EXPECT_FLOAT_EQ(second.strokeStyle()->strokeWidth(), 5);
     EXPECT_EQ(second.strokeStyle()->capStyle(), 1);
@@ -357,7 +357,7 @@ TEST(TDPdfImporter, PageIsPlacedByItsBoxRotationAndTheGivenPlacement)
     // The placement maps the shown page's unit square: twice the size, moved.
     const QByteArray pdf = onePage("0 0 10 10 re f");
     const auto graphics =
-        TDPdfImporter::graphicsForFirstPage(pdf, TDGraphic::transformForBounds(Rect(30, 40, 400, 400)), nullptr);
+        TDPdfImporter::graphicsForFirstPage(pdf, TDGraphic::transformForBounds(Rect(30, 40, 400, 400)));
     ASSERT_TRUE(graphics && graphics->size() == 1u);
     expectRect((*graphics)[0]->bounds(), Rect(30, 420, 20, 20), "placed");
     EXPECT_FALSE(TDPdfImporter::pageSize("not a pdf"));
@@ -366,9 +366,9 @@ TEST(TDPdfImporter, PageIsPlacedByItsBoxRotationAndTheGivenPlacement)
 TEST(TDPdfImporter, DataThatIsNoPdfFailsWithAReason)
 {
     for (const QByteArray &data : {QByteArray(), QByteArray("%PDF-1.4\n%%EOF\n"), QByteArray(4096, 'x')}) {
-        QString error;
-        EXPECT_FALSE(TDPdfImporter::graphicsForFirstPage(data, AffineTransform(), &error));
-        EXPECT_FALSE(error.isEmpty());
+        const auto imported = TDPdfImporter::graphicsForFirstPage(data, AffineTransform());
+        EXPECT_FALSE(imported);
+        EXPECT_FALSE(imported.message().isEmpty());
     }
 }
 
@@ -390,13 +390,12 @@ TEST(TDPdfImporter, SavedStatesBeyondTheBudgetFailWithAReason)
         std::string content;
         for (int i = 0; i < c.saves; ++i)
             content += "q ";
-        QString error;
         const auto graphics = TDPdfImporter::graphicsForFirstPage(pdftest::onePage(content + "0 0 1 1 re f"),
-                                                                  AffineTransform(), &error);
-        EXPECT_EQ(bool(graphics), c.imported) << c.name << ": " << error.toStdString();
+                                                                  AffineTransform());
+        EXPECT_EQ(bool(graphics), c.imported) << c.name << ": " << graphics.message().toStdString();
         if (!c.imported) {
-            EXPECT_TRUE(error.contains(QStringLiteral("more than %1 times").arg(limit)))
-                << error.toStdString();
+            EXPECT_TRUE(graphics.message().contains(QStringLiteral("more than %1 times").arg(limit)))
+                << graphics.message().toStdString();
         }
     }
 }
@@ -439,8 +438,8 @@ TEST_F(CommandFixture, ImportReplacesThePictureInOneUndoStep)
     const QByteArray pdf = onePage("1 0 0 rg 0 0 100 100 re f 0 0 1 rg 100 100 100 100 re f");
     const TDGraphicPtr picture = addPicture(pdf, "pdf", Rect(10, 20, 400, 400));
     ASSERT_TRUE(TDPdfImporter::canImport(*picture));
-    QString error;
-    ASSERT_TRUE(TDPdfImporter::replaceWithPage(document, *picture, &error)) << error.toStdString();
+    const auto replaced = TDPdfImporter::replaceWithPage(document, *picture);
+    ASSERT_TRUE(replaced) << replaced.message().toStdString();
     const TDGraphicArray &layer = document.currentLayer()->graphics();
     ASSERT_EQ(layer.size(), 2u);
     expectRect(layer[0]->bounds(), Rect(10, 220, 200, 200), "red square, placed where the picture was");
@@ -474,9 +473,9 @@ TEST_F(CommandFixture, WhatThePageLeftOutIsToldOnceWithItsCounts)
         "1 0 0 rg 0 0 10 10 re f q 10 0 0 10 20 20 cm /Im0 Do Q q 10 0 0 10 40 40 cm /Im1 Do Q /Mesh sh",
         resources);
     const TDGraphicPtr picture = addPicture(pdf, "pdf", Rect(0, 0, 200, 200));
-    QString error;
-    ASSERT_TRUE(TDPdfImporter::replaceWithPage(document, *picture, &error)) << error.toStdString();
-    const QString notice = document.takePendingNotice();
+    const auto replaced = TDPdfImporter::replaceWithPage(document, *picture);
+    ASSERT_TRUE(replaced) << replaced.message().toStdString();
+    const QString notice = document.messages().takePendingNotice();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("Parse PDF could not bring in all of the page.")))
         << notice.toStdString();
     EXPECT_TRUE(
@@ -487,8 +486,9 @@ TEST_F(CommandFixture, WhatThePageLeftOutIsToldOnceWithItsCounts)
 
     // A page read whole says nothing.
     const TDGraphicPtr plain = addPicture(onePage("0 0 1 rg 0 0 10 10 re f"), "pdf", Rect(0, 0, 200, 200));
-    ASSERT_TRUE(TDPdfImporter::replaceWithPage(document, *plain, &error)) << error.toStdString();
-    EXPECT_TRUE(document.takePendingNotice().isEmpty());
+    const auto replacedWhole = TDPdfImporter::replaceWithPage(document, *plain);
+    ASSERT_TRUE(replacedWhole) << replacedWhole.message().toStdString();
+    EXPECT_TRUE(document.messages().takePendingNotice().isEmpty());
 }
 
 TEST_F(CommandFixture, FailedImportLeavesDocumentAndUndoAlone)
@@ -505,9 +505,9 @@ TEST_F(CommandFixture, FailedImportLeavesDocumentAndUndoAlone)
     };
     for (const Case &c : cases) {
         const TDGraphicPtr picture = addPicture(c.data, c.extension, Rect(0, 0, 50, 50));
-        QString error;
-        EXPECT_FALSE(TDPdfImporter::replaceWithPage(document, *picture, &error)) << c.name;
-        EXPECT_FALSE(error.isEmpty()) << c.name;
+        const auto replaced = TDPdfImporter::replaceWithPage(document, *picture);
+        EXPECT_FALSE(replaced) << c.name;
+        EXPECT_FALSE(replaced.message().isEmpty()) << c.name;
         EXPECT_EQ(document.currentLayer()->graphics().back(), picture) << c.name;
         EXPECT_FALSE(document.undoManager()->canUndo()) << c.name;
         EXPECT_EQ(document.undoManager()->groupingLevel(), 0) << c.name;

@@ -221,8 +221,8 @@ TEST(TDPdfOracle, EpsPictureIsImportedThroughGhostscript)
     const auto pdf = store.pdfData(key, &error);
     ASSERT_TRUE(pdf) << error.toStdString();
     const auto graphics = TDPdfImporter::graphicsForFirstPage(
-        *pdf, TDGraphic::transformForBounds(Rect(0, 0, size->width, size->height)), &error);
-    ASSERT_TRUE(graphics) << error.toStdString();
+        *pdf, TDGraphic::transformForBounds(Rect(0, 0, size->width, size->height)));
+    ASSERT_TRUE(graphics) << graphics.message().toStdString();
     // The red rectangle, where cairo drew it within the bounding box.
     bool found = false;
     std::function<void(const TDGraphicArray &)> look = [&](const TDGraphicArray &list) {

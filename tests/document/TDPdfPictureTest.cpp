@@ -113,12 +113,16 @@ TEST(TDPdfPicture, HostilePagesAreRefusedBeforePopplerReadsThem)
          TDPdfLimits(), "saves the graphics state"},
     };
     for (const Case &c : cases) {
-        QString error;
-        EXPECT_FALSE(TDPdfPicture::withinLimits(c.pdf, c.limits, &error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.name << ": " << error.toStdString();
-        error.clear();
-        EXPECT_FALSE(TDPdfPicture::firstPage(c.pdf, &error, c.limits)) << c.name;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("The PDF picture is not drawn: "))) << c.name;
+        const Outcome<void> within = TDPdfPicture::withinLimits(c.pdf, c.limits);
+        ASSERT_FALSE(within) << c.name;
+        // A limit passed is a refusal; data that is no PDF is unreadable.
+        EXPECT_EQ(within.code(), *c.reason ? FailureCode::Refused : FailureCode::Unreadable) << c.name;
+        EXPECT_TRUE(within.message().contains(QLatin1String(c.reason)))
+            << c.name << ": " << within.message().toStdString();
+        const auto picture = TDPdfPicture::firstPage(c.pdf, c.limits);
+        ASSERT_FALSE(picture) << c.name;
+        EXPECT_EQ(picture.code(), within.code()) << c.name;
+        EXPECT_TRUE(picture.message().startsWith(QStringLiteral("The PDF picture is not drawn: "))) << c.name;
     }
 }
 
@@ -145,15 +149,16 @@ TEST(TDPdfPicture, PageTreesAreWalkedWithinBounds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const bool read = *c.refusal == '\0';
-        QString error;
-        EXPECT_EQ(TDPdfPicture::withinLimits(c.pdf, TDPdfLimits(), &error), read) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
-        EXPECT_EQ(bool(TDPdfPicture::firstPage(c.pdf, &error)), read) << error.toStdString();
+        const Outcome<void> within = TDPdfPicture::withinLimits(c.pdf, TDPdfLimits());
+        EXPECT_EQ(within.ok(), read) << within.message().toStdString();
+        EXPECT_TRUE(within.message().contains(QLatin1String(c.refusal))) << within.message().toStdString();
+        const auto picture = TDPdfPicture::firstPage(c.pdf);
+        EXPECT_EQ(picture.ok(), read) << picture.message().toStdString();
         EXPECT_EQ(bool(TDPdfImporter::pageSize(c.pdf)), read);
-        error.clear();
-        const auto graphics = TDPdfImporter::graphicsForFirstPage(c.pdf, AffineTransform(), &error);
-        EXPECT_EQ(bool(graphics), read) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
+        const auto graphics = TDPdfImporter::graphicsForFirstPage(c.pdf, AffineTransform());
+        EXPECT_EQ(bool(graphics), read) << graphics.message().toStdString();
+        EXPECT_TRUE(graphics.message().contains(QLatin1String(c.refusal)))
+            << graphics.message().toStdString();
     }
 }
 
@@ -178,9 +183,10 @@ TEST(TDPdfPicture, PagesWithinTheLimitsAreDrawn)
         {"a small inline image", onePage("q 10 0 0 10 0 0 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \n\x01\x02\x03\x04\nEI Q")},
     };
     for (const Case &c : cases) {
-        QString error;
-        EXPECT_TRUE(TDPdfPicture::withinLimits(c.pdf, TDPdfLimits(), &error)) << c.name << ": " << error.toStdString();
-        EXPECT_TRUE(TDPdfPicture::firstPage(c.pdf, &error)) << c.name << ": " << error.toStdString();
+        const Outcome<void> within = TDPdfPicture::withinLimits(c.pdf, TDPdfLimits());
+        EXPECT_TRUE(within) << c.name << ": " << within.message().toStdString();
+        const auto picture = TDPdfPicture::firstPage(c.pdf);
+        EXPECT_TRUE(picture) << c.name << ": " << picture.message().toStdString();
     }
 }
 
@@ -188,11 +194,10 @@ TEST(TDPdfPicture, RecordsThePageAsItIsShown)
 {
     // A page turned a quarter: 200 × 100 points on paper, 100 × 200 shown.
     const QByteArray pdf = onePage("1 0 0 rg 0 0 50 100 re f", {}, "[0 0 200 100]", 90);
-    QString error;
-    const std::shared_ptr<cairo_surface_t> picture = TDPdfPicture::firstPage(pdf, &error);
-    ASSERT_TRUE(picture) << error.toStdString();
+    const auto picture = TDPdfPicture::firstPage(pdf);
+    ASSERT_TRUE(picture) << picture.message().toStdString();
     cairo_rectangle_t extents;
-    ASSERT_TRUE(cairo_recording_surface_get_extents(picture.get(), &extents));
+    ASSERT_TRUE(cairo_recording_surface_get_extents(picture->get(), &extents));
     EXPECT_DOUBLE_EQ(extents.width, 100);
     EXPECT_DOUBLE_EQ(extents.height, 200);
 
@@ -202,7 +207,7 @@ TEST(TDPdfPicture, RecordsThePageAsItIsShown)
     cairo_t *cr = cairo_create(image);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_set_source_surface(cr, picture.get(), 0, 0);
+    cairo_set_source_surface(cr, picture->get(), 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(image);

@@ -304,7 +304,7 @@ TEST(TDRendering, RenderingViewAnswersAsAnOffscreenTarget)
     EXPECT_EQ(view->zoom(), 1.0f);
     EXPECT_EQ(view->document(), &document);
     EXPECT_FALSE(view->isOpaque());
-    EXPECT_EQ(view->printInfo(), &document.printInfo());
+    EXPECT_EQ(view->printInfo(), &document.page().printInfo());
 }
 
 // A graphic converted to a bitmap becomes a rectangle filled with its

@@ -211,7 +211,7 @@ TEST_F(SvgFixture, FillAndLineShareOneElement)
     stroke.setColor(Color::calibratedRGB(0, 0, 1, 0.25f));
     stroke.setStrokeWidth(4);
     stroke.setJoinStyle(1);
-    stroke.setDashes({3, 1});
+    stroke.dashPattern().setDashes({3, 1});
     shape->fillStyle()->setWinding(0);
 
     const auto shapes = layerElements();
@@ -270,7 +270,7 @@ TEST_F(SvgFixture, BrushStrokesAndArrowheadsAreWrittenAsTheCanvasDrawsThem)
     line.setStyle(TDStrokeLine);
     line.setColor(Color::red());
     line.setStrokeWidth(2);
-    line.setDashes({3, 1});
+    line.dashPattern().setDashes({3, 1});
     int filled = 0, open = 0;
     for (size_t i = 1; i < TDArrowhead::arrows().size(); ++i) {
         const TDArrowhead &a = TDArrowhead::arrows()[i];

@@ -215,7 +215,7 @@ const Drawing Drawings[] = {
              line(*g, Color::calibratedRGB(0.1f, 0.2f, 0.6f, 0.8f), 6);
              g->strokeStyle()->setCapStyle(l.cap);
              g->strokeStyle()->setJoinStyle(l.join);
-             g->strokeStyle()->setDashes(l.dashes);
+             g->strokeStyle()->dashPattern().setDashes(l.dashes);
              add(d, g);
          }
          auto hairline = rectangle(Rect(20.5f, 135.5f, 180, 15), Color::white());
@@ -332,7 +332,7 @@ const Drawing Drawings[] = {
              stroke.setStartArrowSize(150);
              stroke.setMorphStartArrow(a.morph);
              stroke.setMorphEndArrow(a.morph);
-             stroke.setDashes(a.dashes);
+             stroke.dashPattern().setDashes(a.dashes);
              add(d, g);
          }
      }},

@@ -40,7 +40,7 @@ inline void openAndReopen(const char *target, const QString &entry, const QStrin
     }
     const std::optional<QByteArray> written = document.dataRepresentationOfType(TDDocument::ScrivaneType);
     check(written.has_value(), target, "an opened document could not be archived");
-    if (!KeyedUnarchiver::checkLimits(*written, PropertyListLimits(), nullptr))
+    if (!KeyedUnarchiver::checkLimits(*written, PropertyListLimits()))
         return;
     TDPackageWrapper again;
     again.addEntry(QStringLiteral("data"), *written);

@@ -94,19 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     (void)PropertyList::fromData(input);
 
-    QString error;
-    const auto root = KeyedUnarchiver::unarchive(input, &error);
+    const auto root = KeyedUnarchiver::unarchive(input);
     if (!root) {
-        if (error.isEmpty())
+        if (root.message().isEmpty())
             fail("an archive was refused without a message", QString());
         return 0;
     }
+    QString error;
     const auto first = KeyedArchiver::archivedData(*root, PropertyList::Format::Binary, &error);
     if (!first)
         fail("a decoded archive could not be archived again", error);
-    const auto again = KeyedUnarchiver::unarchive(*first, &error);
+    const auto again = KeyedUnarchiver::unarchive(*first);
     if (!again)
-        fail("an archive written by the archiver could not be read", error);
+        fail("an archive written by the archiver could not be read", again.message());
     const auto second = KeyedArchiver::archivedData(*again, PropertyList::Format::Binary, &error);
     if (!second || *second != *first)
         fail("archiving is not stable across a round trip", error);

@@ -95,15 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray pdf = whole ? QByteArray::fromStdString(bytes) : page(bytes);
     if (whole) {
         TDPdfImporter::pageSize(pdf);
-        QString why;
-        if (!TDPdfPicture::withinLimits(pdf, TDPdfLimits(), &why))
-            check(!why.isEmpty(), "a refused picture gave no reason");
+        if (const Outcome<void> within = TDPdfPicture::withinLimits(pdf, TDPdfLimits()); !within)
+            check(!within.message().isEmpty(), "a refused picture gave no reason");
     }
-    QString error;
     const auto graphics =
-        TDPdfImporter::graphicsForFirstPage(pdf, TDGraphic::transformForBounds(Rect(0, 0, 200, 200)), &error);
+        TDPdfImporter::graphicsForFirstPage(pdf, TDGraphic::transformForBounds(Rect(0, 0, 200, 200)));
     if (!graphics) {
-        check(!error.isEmpty(), "a failed import gave no reason");
+        check(!graphics.message().isEmpty(), "a failed import gave no reason");
         return 0;
     }
     std::function<void(const TDGraphicArray &, int)> walk = [&](const TDGraphicArray &list, int depth) {

@@ -154,8 +154,8 @@ Reading readRectangle(uint64_t root, std::vector<uint64_t> listed, const ObjectE
 {
     WarningLog log;
     Reading reading;
-    const auto read =
-        KeyedUnarchiver::unarchive(storedRectangle(root, std::move(listed), 17, 9, edit), &reading.error);
+    const auto read = KeyedUnarchiver::unarchive(storedRectangle(root, std::move(listed), 17, 9, edit));
+    reading.error = read.message();
     const auto rectangle = !read             ? nullptr
                            : read->isArray() ? read->at(1).objectAs<TDRectangle>()
                                              : read->objectAs<TDRectangle>();
@@ -234,9 +234,10 @@ TEST(TDArchivedDictionary, FaultsInADictionaryReadInPlaceEndTheReading)
         {"a value short", storedRectangle(1, {}, 17, 8), "archived NSDictionary 3 has 9 keys but 8 values"},
     };
     for (const auto &c : cases) {
-        QString error;
-        EXPECT_FALSE(KeyedUnarchiver::unarchive(c.data, &error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << c.name << ": " << error.toStdString();
+        const auto unarchived = KeyedUnarchiver::unarchive(c.data);
+        EXPECT_FALSE(unarchived) << c.name;
+        EXPECT_TRUE(unarchived.message().contains(QLatin1String(c.message)))
+            << c.name << ": " << unarchived.message().toStdString();
     }
 }
 
@@ -346,9 +347,8 @@ TEST(TDArchivedDictionary, AKeySharedByClassesIsFoundAmongEachClassesOwnKeys)
                                     {"$class", uid(4)}})); // 40
             objects.push_back(str("Roundness"));
         };
-        QString error;
-        const auto read = KeyedUnarchiver::unarchive(storedRectangle(36, {1, 38}, 17, 9, withOval), &error);
-        EXPECT_TRUE(read && read->isArray()) << error.toStdString();
+        const auto read = KeyedUnarchiver::unarchive(storedRectangle(36, {1, 38}, 17, 9, withOval));
+        EXPECT_TRUE(read && read->isArray()) << read.message().toStdString();
         const auto oval = read && read->isArray() ? read->at(1).objectAs<TDOval>() : nullptr;
         EXPECT_TRUE(oval);
         return oval ? oval->toYAML() : PropertyList();
@@ -499,8 +499,8 @@ TEST(TDArchivedDictionary, StylesReadIntoTheGraphicsOwnEndAsCopied)
             std::string bits;
             bool own = false;
         } result;
-        const auto value = KeyedUnarchiver::unarchive(storedRectangle(root, std::move(listed), 17, 9, edit),
-                                                      &result.reading.error);
+        const auto value = KeyedUnarchiver::unarchive(storedRectangle(root, std::move(listed), 17, 9, edit));
+        result.reading.error = value.message();
         const auto rectangle = !value             ? nullptr
                                : value->isArray() ? value->at(1).objectAs<TDRectangle>()
                                                   : value->objectAs<TDRectangle>();
@@ -550,21 +550,20 @@ TEST(TDArchivedDictionary, AValuesLimitEndsTheReadingOfGraphicsOfOneClassWhereTh
     }
     const auto data = KeyedArchiver::archivedData(PropertyList(graphics));
     ASSERT_TRUE(data);
-    QString error;
-    ASSERT_TRUE(KeyedUnarchiver::checkLimits(*data, PropertyListLimits(), &error)) << error.toStdString();
+    const auto within = KeyedUnarchiver::checkLimits(*data, PropertyListLimits());
+    ASSERT_TRUE(within) << within.message().toStdString();
 
     int refused = 0;
     bool acceptedOnce = false;
     for (quint64 values = 0; !acceptedOnce; ++values) {
         PropertyListLimits limits;
         limits.maxNodes = values;
-        QString checked;
-        const bool within = KeyedUnarchiver::checkLimits(*data, limits, &checked);
+        const Outcome<void> checked = KeyedUnarchiver::checkLimits(*data, limits);
         KeyedUnarchiver unarchiver(*data, limits);
         const auto read = unarchiver.decodeRoot();
-        ASSERT_EQ(read.has_value(), within) << values << " values: " << checked.toStdString() << " / "
-                                            << unarchiver.errorString().toStdString();
-        if (within) {
+        ASSERT_EQ(read.ok(), checked.ok()) << values << " values: " << checked.message().toStdString()
+                                           << " / " << read.message().toStdString();
+        if (checked) {
             ASSERT_EQ(read->toArray().size(), graphics.size());
             for (size_t i = 0; i < graphics.size(); ++i)
                 EXPECT_EQ(read->at(i).objectAs<TDRectangle>()->toYAML(),
@@ -572,7 +571,7 @@ TEST(TDArchivedDictionary, AValuesLimitEndsTheReadingOfGraphicsOfOneClassWhereTh
                     << i;
             acceptedOnce = true;
         } else {
-            EXPECT_EQ(unarchiver.errorString(), checked) << values;
+            EXPECT_EQ(read.message(), checked.message()) << values;
             ++refused;
         }
     }

@@ -35,7 +35,13 @@ std::optional<PropertyList> roundTrip(const PropertyList &value, QString *error 
     const auto data = KeyedArchiver::archivedData(value);
     if (!data)
         return std::nullopt;
-    return KeyedUnarchiver::unarchive(*data, error);
+    Outcome<PropertyList> read = KeyedUnarchiver::unarchive(*data);
+    if (!read) {
+        if (error)
+            *error = read.message();
+        return std::nullopt;
+    }
+    return std::move(*read);
 }
 
 // Writes whatever it is given under the path's class name, to feed the

@@ -716,7 +716,7 @@ TEST(TDStyles, RandomEditsUndoAndRedoToTheReplayedDictionaries)
             both.insert("gradient", fill.gradient() ? fill.gradient()->toYAML() : PropertyList());
             both.insert("cap", stroke.capStyle());
             both.insert("color", ArchivedColor::value(fill.color()));
-            both.insert("dashes", stroke.dashString());
+            both.insert("dashes", stroke.dashPattern().dashString());
             both.insert("arrow", double(stroke.endArrowSize()));
             return both;
         };
@@ -763,7 +763,7 @@ TEST(TDStyles, RandomEditsUndoAndRedoToTheReplayedDictionaries)
                 stroke.setCapStyle(value % 3);
                 break;
             case 9:
-                stroke.setDashes(std::vector<float>(size_t(value % 3), float(value)));
+                stroke.dashPattern().setDashes(std::vector<float>(size_t(value % 3), float(value)));
                 break;
             case 10:
                 stroke.setEndArrowSize(float(50 + 25 * value));

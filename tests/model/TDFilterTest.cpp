@@ -32,10 +32,9 @@ QByteArray archive(const PropertyList &root)
 PropertyList unarchive(const QByteArray &data)
 {
     TDModelArchiving::registerClasses();
-    QString error;
-    const auto root = KeyedUnarchiver::unarchive(data, &error);
-    EXPECT_TRUE(root) << error.toStdString();
-    return root.value_or(PropertyList());
+    const auto root = KeyedUnarchiver::unarchive(data);
+    EXPECT_TRUE(root) << root.message().toStdString();
+    return root ? *root : PropertyList();
 }
 
 std::shared_ptr<TDFilter> roundTrip(const std::shared_ptr<TDFilter> &filter)

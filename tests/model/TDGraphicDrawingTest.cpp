@@ -90,7 +90,7 @@ TEST(TDGraphicDrawing, FillAndLineTogetherPaintWhatTheStylesPaintOneAfterTheOthe
          [](TDGraphic &g) {
              g.fillStyle()->setWinding(0);
              g.strokeStyle()->setJoinStyle(1);
-             g.strokeStyle()->setDashes({3, 1.5f});
+             g.strokeStyle()->dashPattern().setDashes({3, 1.5f});
          }},
         {"hairline", [](TDGraphic &g) { g.strokeStyle()->setStrokeWidth(0); }},
         {"translucent", [](TDGraphic &g) { g.compositing().setAlphaValue(0.4f); }},

@@ -146,8 +146,8 @@ TDGraphicPtr readAfresh(const TDGraphicPtr &graphic)
     EXPECT_TRUE(data) << error.toStdString();
     if (!data)
         return nullptr;
-    const auto root = KeyedUnarchiver::unarchive(*data, &error);
-    EXPECT_TRUE(root) << error.toStdString();
+    const auto root = KeyedUnarchiver::unarchive(*data);
+    EXPECT_TRUE(root) << root.message().toStdString();
     return root ? root->objectAs<TDGraphic>() : nullptr;
 }
 

@@ -671,8 +671,8 @@ TEST(TDGraphicDictionary, KeyedArchiveRoundTrip)
     const auto data =
         KeyedArchiver::archivedData(PropertyList(graphics), PropertyList::Format::Binary, &error);
     ASSERT_TRUE(data) << error.toStdString();
-    const auto root = KeyedUnarchiver::unarchive(*data, &error);
-    ASSERT_TRUE(root) << error.toStdString();
+    const auto root = KeyedUnarchiver::unarchive(*data);
+    ASSERT_TRUE(root) << root.message().toStdString();
     ASSERT_EQ(root->size(), 2u);
     const auto a2 = root->at(0).objectAs<TestShape>();
     const auto b2 = root->at(1).objectAs<TestShape>();

@@ -357,8 +357,8 @@ TEST(TDGroupDictionary, ChildrenClipAndExpandedRoundTrip)
     QString error;
     const auto data = KeyedArchiver::archivedData(PropertyList(layer), PropertyList::Format::Binary, &error);
     ASSERT_TRUE(data) << error.toStdString();
-    const auto root = KeyedUnarchiver::unarchive(*data, &error);
-    ASSERT_TRUE(root) << error.toStdString();
+    const auto root = KeyedUnarchiver::unarchive(*data);
+    ASSERT_TRUE(root) << root.message().toStdString();
     const auto layer2 = root->objectAs<TDLayer>();
     ASSERT_TRUE(layer2);
     EXPECT_EQ(layer2->name(), QStringLiteral("L"));
@@ -414,8 +414,8 @@ TEST(TDGroupDictionary, ReadGroupsAnswerTheDrawingBoundsOfBuiltOnes)
         const auto data =
             KeyedArchiver::archivedData(PropertyList(built), PropertyList::Format::Binary, &error);
         ASSERT_TRUE(data) << error.toStdString();
-        const auto root = KeyedUnarchiver::unarchive(*data, &error);
-        ASSERT_TRUE(root) << error.toStdString();
+        const auto root = KeyedUnarchiver::unarchive(*data);
+        ASSERT_TRUE(root) << root.message().toStdString();
         const auto read = root->objectAs<TDGroup>();
         ASSERT_TRUE(read);
         if (row.appendAfter) {

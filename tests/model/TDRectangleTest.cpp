@@ -362,8 +362,8 @@ TEST(TDRectangle, DictionaryAndArchiveKeepTheRoundness)
         KeyedArchiver::archivedData(PropertyList(PropertyList::Array{PropertyList(a), PropertyList(b)}),
                                     PropertyList::Format::Binary, &error);
     ASSERT_TRUE(data) << error.toStdString();
-    const auto root = KeyedUnarchiver::unarchive(*data, &error);
-    ASSERT_TRUE(root) << error.toStdString();
+    const auto root = KeyedUnarchiver::unarchive(*data);
+    ASSERT_TRUE(root) << root.message().toStdString();
     const auto a2 = root->at(0).objectAs<TDRectangle>();
     const auto b2 = root->at(1).objectAs<TDRectangle>();
     ASSERT_TRUE(a2 && b2);

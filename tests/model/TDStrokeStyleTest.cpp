@@ -41,7 +41,7 @@ TEST(TDStrokeStyle, NewStyleDefaults)
     EXPECT_FLOAT_EQ(stroke.strokeWidth(), 1);
     EXPECT_EQ(stroke.capStyle(), 0);
     EXPECT_EQ(stroke.joinStyle(), 0);
-    EXPECT_TRUE(stroke.dashes().empty());
+    EXPECT_TRUE(stroke.dashPattern().dashes().empty());
     EXPECT_FLOAT_EQ(stroke.startArrowSize(), 100);
     EXPECT_FLOAT_EQ(stroke.endArrowSize(), 100);
     EXPECT_EQ(stroke.startArrowStyle(), 0);
@@ -83,10 +83,10 @@ TEST(TDStrokeStyle, DashDataAndTexts)
         SCOPED_TRACE(c.width);
         TDStrokeStyle stroke;
         stroke.setStrokeWidth(c.width);
-        stroke.setDashes(c.dashes);
-        EXPECT_EQ(stroke.dashData(), c.data);
-        EXPECT_EQ(stroke.dashString(), c.scaled);
-        EXPECT_EQ(stroke.dashStringUnscaled(), c.unscaled);
+        stroke.dashPattern().setDashes(c.dashes);
+        EXPECT_EQ(stroke.dashPattern().dashData(), c.data);
+        EXPECT_EQ(stroke.dashPattern().dashString(), c.scaled);
+        EXPECT_EQ(stroke.dashPattern().dashStringUnscaled(), c.unscaled);
     }
 }
 
@@ -94,27 +94,27 @@ TEST(TDStrokeStyle, DashTextsAreScanned)
 {
     TDStrokeStyle stroke;
     stroke.setStrokeWidth(2);
-    stroke.setDashStringScaled("6, 2");
-    EXPECT_EQ(stroke.dashes(), (std::vector<float>{3, 1}));
-    stroke.setDashString("4\n1;  2.5");
-    EXPECT_EQ(stroke.dashes(), (std::vector<float>{4, 1, 2.5f}));
-    stroke.setDashString("3 x 1"); // a letter ends the numbers
-    EXPECT_EQ(stroke.dashes(), (std::vector<float>{3}));
-    stroke.setDashString("none");
-    EXPECT_TRUE(stroke.dashes().empty());
+    stroke.dashPattern().setDashStringScaled("6, 2");
+    EXPECT_EQ(stroke.dashPattern().dashes(), (std::vector<float>{3, 1}));
+    stroke.dashPattern().setDashString("4\n1;  2.5");
+    EXPECT_EQ(stroke.dashPattern().dashes(), (std::vector<float>{4, 1, 2.5f}));
+    stroke.dashPattern().setDashString("3 x 1"); // a letter ends the numbers
+    EXPECT_EQ(stroke.dashPattern().dashes(), (std::vector<float>{3}));
+    stroke.dashPattern().setDashString("none");
+    EXPECT_TRUE(stroke.dashPattern().dashes().empty());
     stroke.setStrokeWidth(0);
-    stroke.setDashStringScaled("6 2");
-    EXPECT_EQ(stroke.dashes(), (std::vector<float>{6, 2}));
-    stroke.setDashesUnscaled({8, 4});
-    EXPECT_EQ(stroke.dashes(), (std::vector<float>{8, 4}));
+    stroke.dashPattern().setDashStringScaled("6 2");
+    EXPECT_EQ(stroke.dashPattern().dashes(), (std::vector<float>{6, 2}));
+    stroke.dashPattern().setDashesUnscaled({8, 4});
+    EXPECT_EQ(stroke.dashPattern().dashes(), (std::vector<float>{8, 4}));
 }
 
 TEST(TDStrokeStyle, SilentWidthStillGetsMatchingDashes)
 {
     TDStrokeStyle stroke;
-    stroke.setDashes({2, 1});
+    stroke.dashPattern().setDashes({2, 1});
     stroke.setStrokeWidthSilent(5);
-    EXPECT_EQ(stroke.dashData(), (std::vector<float>{10, 5}));
+    EXPECT_EQ(stroke.dashPattern().dashData(), (std::vector<float>{10, 5}));
     EXPECT_EQ(stroke.lineStyle(false).dash, (std::vector<float>{10, 5}));
     EXPECT_FLOAT_EQ(stroke.lineStyle(true).width, 0);
 }
@@ -133,11 +133,11 @@ TEST(TDStrokeStyle, EverySetterUndoesAndRedoes)
         {"setJoinStyle", [](TDStrokeStyle &s) { s.setJoinStyle_n(PropertyList(2)); }},
         {"setDashes",
          [](TDStrokeStyle &s) {
-             s.setDashes({3, 1});
+             s.dashPattern().setDashes({3, 1});
          }},
         {"setDashesUnscaled",
          [](TDStrokeStyle &s) {
-             s.setDashesUnscaled({3, 1});
+             s.dashPattern().setDashesUnscaled({3, 1});
          }},
         {"setBrush", [](TDStrokeStyle &s) { s.setBrush_n(PropertyList(4)); }},
         {"setStartArrowStyle", [](TDStrokeStyle &s) { s.setStartArrowStyle_n(PropertyList(2)); }},
@@ -183,7 +183,7 @@ TEST(TDStrokeStyle, CopyStyleFromIsOneNamedUndoStep)
     other.setStrokeWidth(6);
     other.setCapStyle(2);
     other.setJoinStyle(1);
-    other.setDashes({1, 2});
+    other.dashPattern().setDashes({1, 2});
     other.setEndArrowStyle(2);
     other.setEndArrowSize(200);
     const PropertyList before = f.stroke().toYAML();
@@ -310,7 +310,7 @@ TEST(TDStrokeStyle, StrokeBoundsHoldEveryPaintedPixel)
         stroke.setStrokeWidth(c.width);
         stroke.setCapStyle(c.cap);
         stroke.setJoinStyle(c.join);
-        stroke.setDashes(c.dashes);
+        stroke.dashPattern().setDashes(c.dashes);
         const Rect bounds = stroke.strokeBounds();
 
         QImage image(130, 130, QImage::Format_ARGB32_Premultiplied);
@@ -447,14 +447,14 @@ TEST(TDStrokeStyle, StoredValuesOfTheWrongKindAreSkipped)
     EXPECT_EQ(stroke->style(), TDStrokeLine);
     EXPECT_FLOAT_EQ(stroke->strokeWidth(), 1);
     EXPECT_EQ(stroke->color(), Color::black());
-    EXPECT_EQ(stroke->dashes(), (std::vector<float>{2, 1}));
+    EXPECT_EQ(stroke->dashPattern().dashes(), (std::vector<float>{2, 1}));
     EXPECT_EQ(stroke->capStyle(), 0);
     EXPECT_FLOAT_EQ(stroke->endArrowSize(), 100);
 }
 
 TEST(TDStrokeStyle, BuiltInDashList)
 {
-    const auto &list = TDStrokeStyle::builtinDashes();
+    const auto &list = TDStrokeDashes::builtinDashes();
     ASSERT_GE(list.size(), 5u);
     EXPECT_TRUE(list.front().dash.empty());
     for (const auto &entry : list) {
@@ -487,7 +487,7 @@ TEST(TDStrokeStyle, LineDrawsWithWidthColourCapsAndDashes)
 
     // Dashes of 1 and 1 stroke width: 6 on, 6 off from x = 10 (caps butt).
     stroke.setCapStyle(0);
-    stroke.setDashes({1, 1});
+    stroke.dashPattern().setDashes({1, 1});
     image = render(*graphic);
     EXPECT_EQ(pixelAt(image, 13, 20).alpha(), 255);
     EXPECT_EQ(pixelAt(image, 19, 20).alpha(), 0);
@@ -495,7 +495,7 @@ TEST(TDStrokeStyle, LineDrawsWithWidthColourCapsAndDashes)
 
     // A pattern of nothing but zeros is refused: the line keeps its dashes
     // rather than stop drawing.
-    EXPECT_FALSE(stroke.setDashes({0, 0}));
+    EXPECT_FALSE(stroke.dashPattern().setDashes({0, 0}));
     image = render(*graphic);
     EXPECT_EQ(pixelAt(image, 19, 20).alpha(), 0);
     EXPECT_EQ(pixelAt(image, 25, 20).alpha(), 255);

@@ -404,14 +404,14 @@ void expectFound(const Case &c, const QByteArray &data, const std::string &expec
                  const std::set<quint64> &expectedReached)
 {
     BinaryPlistReader reader;
-    QString error;
-    const bool opened = reader.open(data, c.limits, &error);
+    const Outcome<void> opened = reader.open(data, c.limits);
     if (!expectedError.empty()) {
-        EXPECT_FALSE(opened);
-        EXPECT_EQ(error.toStdString(), expectedError);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.code(), FailureCode::Unreadable);
+        EXPECT_EQ(opened.message().toStdString(), expectedError);
         return;
     }
-    ASSERT_TRUE(opened) << error.toStdString();
+    ASSERT_TRUE(opened) << opened.message().toStdString();
     if (!expectedReached.empty()) {
         std::set<quint64> reached;
         for (quint64 i = 0; i < 512; ++i)
@@ -485,8 +485,8 @@ TEST(BinaryPlistReader, NumbersReadInTheShortWayAsInTheGeneralWay)
     // An object no container holds: the check does not reach it.
     objects.push_back(QByteArray(1, char(0x23)) + bigEndian(std::bit_cast<quint64>(2.0), 8));
     BinaryPlistReader reader;
-    QString error;
-    ASSERT_TRUE(reader.open(binaryList(objects), PropertyListLimits(), &error)) << error.toStdString();
+    const Outcome<void> opened = reader.open(binaryList(objects), PropertyListLimits());
+    ASSERT_TRUE(opened) << opened.message().toStdString();
     for (size_t i = 0; i <= std::size(rows) + 1; ++i) {
         SCOPED_TRACE(i < std::size(rows)    ? rows[i].name
                      : i == std::size(rows) ? "not reached"
@@ -712,9 +712,8 @@ TEST(BinaryPlistReader, FindAllAnswersAsFindWhateverItMetBefore)
         size_t open = row.lists.size();
         for (const Look &look : row.looks) {
             if (look.list != open) {
-                QString error;
-                ASSERT_TRUE(reader.open(row.lists[look.list], PropertyListLimits(), &error))
-                    << error.toStdString();
+                const Outcome<void> opened = reader.open(row.lists[look.list], PropertyListLimits());
+                ASSERT_TRUE(opened) << opened.message().toStdString();
                 open = look.list;
             }
             std::array<std::optional<BinaryPlistReader::Index>, BinaryPlistReader::ShortKeys::Capacity> found;

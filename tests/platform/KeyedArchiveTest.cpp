@@ -122,8 +122,8 @@ TEST_F(KeyedArchive, RoundTripsEveryValueKindInBothFormats)
         QString error;
         const auto data = KeyedArchiver::archivedData(root, format, &error);
         ASSERT_TRUE(data) << error.toStdString();
-        const auto decoded = KeyedUnarchiver::unarchive(*data, &error);
-        ASSERT_TRUE(decoded) << error.toStdString();
+        const auto decoded = KeyedUnarchiver::unarchive(*data);
+        ASSERT_TRUE(decoded) << decoded.message().toStdString();
         EXPECT_EQ(*decoded, root);
         EXPECT_EQ(decoded->value("date").toDate(), root.value("date").toDate());
         EXPECT_EQ(decoded->value("with NUL").toString().size(), 3);
@@ -160,9 +160,8 @@ TEST_F(KeyedArchive, ReadsTheSameArchiveInAnotherWritersLayout)
     ASSERT_NE(theirs, ours);
 
     for (const QByteArray &data : {ours, theirs}) {
-        QString error;
-        const auto decoded = KeyedUnarchiver::unarchive(data, &error);
-        ASSERT_TRUE(decoded) << error.toStdString();
+        const auto decoded = KeyedUnarchiver::unarchive(data);
+        ASSERT_TRUE(decoded) << decoded.message().toStdString();
         EXPECT_EQ(*decoded, root);
         const PropertyList &read = decoded->value("graphics").toArray().at(399);
         const PropertyList &first = decoded->value("graphics").toArray().at(0);
@@ -178,7 +177,7 @@ TEST_F(KeyedArchive, NullAndScalarRootsRoundTrip)
 {
     for (const PropertyList &root :
          {PropertyList(), PropertyList("only"), PropertyList(7), PropertyList(false)})
-        EXPECT_EQ(KeyedUnarchiver::unarchive(archive(root)), root);
+        EXPECT_EQ(*KeyedUnarchiver::unarchive(archive(root)), root);
 }
 
 TEST_F(KeyedArchive, AnObjectMetTwiceIsStoredOnceAndDecodedOnce)
@@ -314,9 +313,8 @@ sys.stdout.buffer.write(plistlib.dumps({'$archiver': 'NSKeyedArchiver', '$versio
     if (!output)
         GTEST_SKIP() << "python3 is not installed";
     ASSERT_EQ(exitCode, 0);
-    QString error;
-    const auto decoded = KeyedUnarchiver::unarchive(*output, &error);
-    ASSERT_TRUE(decoded) << error.toStdString();
+    const auto decoded = KeyedUnarchiver::unarchive(*output);
+    ASSERT_TRUE(decoded) << decoded.message().toStdString();
     EXPECT_EQ(decoded->value("Name").toString(), "Drawing");
     const auto graphic = decoded->value("Layers").at(0).objectAs<StoredGraphic>();
     ASSERT_TRUE(graphic);
@@ -367,9 +365,8 @@ TEST_F(KeyedArchive, AnObjectReferredToTwiceInAnyLayoutIsOneObject)
         if (!output)
             GTEST_SKIP() << "python3 is not installed";
         ASSERT_EQ(exitCode, 0) << output->toStdString();
-        QString error;
-        const auto decoded = KeyedUnarchiver::unarchive(*output, &error);
-        ASSERT_TRUE(decoded) << error.toStdString();
+        const auto decoded = KeyedUnarchiver::unarchive(*output);
+        ASSERT_TRUE(decoded) << decoded.message().toStdString();
         const auto first = decoded->at(0).at(0).objectAs<StoredGraphic>();
         ASSERT_TRUE(first);
         EXPECT_EQ(first->dictionary.toString(), "Shared");
@@ -498,17 +495,16 @@ TEST_F(KeyedArchive, EveryTruncationIsAnErrorAndNoByteFlipCrashes)
 {
     const QByteArray data = archive(everyKind());
     for (qsizetype length = 0; length < data.size(); ++length) {
-        QString error;
-        EXPECT_FALSE(KeyedUnarchiver::unarchive(data.left(length), &error)) << length;
-        EXPECT_FALSE(error.isEmpty()) << length;
+        const auto unarchived = KeyedUnarchiver::unarchive(data.left(length));
+        EXPECT_FALSE(unarchived) << length;
+        EXPECT_FALSE(unarchived.message().isEmpty()) << length;
     }
     for (qsizetype i = 0; i < data.size(); ++i) {
         for (const char flip : {char(0x01), char(0x80), char(0xff)}) {
             QByteArray corrupt = data;
             corrupt[i] = char(corrupt[i] ^ flip);
-            QString error;
-            const auto result = KeyedUnarchiver::unarchive(corrupt, &error);
-            EXPECT_TRUE(result || !error.isEmpty());
+            const auto result = KeyedUnarchiver::unarchive(corrupt);
+            EXPECT_TRUE(result || !result.message().isEmpty());
         }
     }
 }
@@ -578,9 +574,8 @@ TEST_F(KeyedArchive, EveryObjectReadsAsItsOwnClassWhateverTheNumberOfClasses)
             objects.push_back(description(("TestThing" + std::to_string(c)).c_str()));
         objects.push_back(description("NSArray"));
 
-        QString error;
-        const auto decoded = KeyedUnarchiver::unarchive(rawArchive(objects, uid(1)), &error);
-        ASSERT_TRUE(decoded) << error.toStdString();
+        const auto decoded = KeyedUnarchiver::unarchive(rawArchive(objects, uid(1)));
+        ASSERT_TRUE(decoded) << decoded.message().toStdString();
         ASSERT_EQ(decoded->size(), size_t(things));
         for (int i = 0; i < things; ++i) {
             const auto thing = decoded->at(size_t(i)).objectAs<EncodedDictionary>();
@@ -634,7 +629,7 @@ TEST_F(KeyedArchive, AFloatReadIfPresentReadsAsDecodeFloat)
             EXPECT_EQ(value, decoded);
         }
         EXPECT_EQ(unarchiver.failed(), c.fails);
-        EXPECT_EQ(root.has_value(), !c.fails);
+        EXPECT_EQ(root.ok(), !c.fails);
     }
 }
 
@@ -684,11 +679,10 @@ TEST_F(KeyedArchive, ColoursAndTransformsReadTheirNumbersAsOneByOne)
         const auto root = unarchiver.decodeRoot();
         if (c.message) {
             EXPECT_FALSE(root);
-            EXPECT_TRUE(unarchiver.errorString().contains(QLatin1String(c.message)))
-                << unarchiver.errorString().toStdString();
+            EXPECT_TRUE(root.message().contains(QLatin1String(c.message))) << root.message().toStdString();
             continue;
         }
-        ASSERT_TRUE(root) << unarchiver.errorString().toStdString();
+        ASSERT_TRUE(root) << root.message().toStdString();
         if (c.colour) {
             EXPECT_EQ(ArchivedColor::fromValue(*root), c.colour);
         }
@@ -781,9 +775,8 @@ TEST_F(KeyedArchive, KeysFoundInOnePassAreFoundAsByLookUp)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QString error;
-        const auto root = KeyedUnarchiver::unarchive(c.data, &error);
-        ASSERT_TRUE(root) << error.toStdString();
+        const auto root = KeyedUnarchiver::unarchive(c.data);
+        ASSERT_TRUE(root) << root.message().toStdString();
         EXPECT_EQ(*root, c.expected);
     }
 }
@@ -877,9 +870,10 @@ TEST_F(KeyedArchive, HostileStructuresGiveClearErrors)
     }
 
     for (const HostileCase &c : cases) {
-        QString error;
-        EXPECT_FALSE(KeyedUnarchiver::unarchive(c.data, &error)) << c.name;
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.name << ": " << error.toStdString();
+        const auto unarchived = KeyedUnarchiver::unarchive(c.data);
+        EXPECT_FALSE(unarchived) << c.name;
+        EXPECT_TRUE(unarchived.message().contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << unarchived.message().toStdString();
     }
 }
 
@@ -904,9 +898,10 @@ TEST_F(KeyedArchive, SharedArraysAreWrittenOnceAndReadBackShared)
     ASSERT_TRUE(data) << error.toStdString();
     // Unfolded, the archive would hold four million arrays.
     EXPECT_LT(data->size(), 4096);
-    ASSERT_TRUE(KeyedUnarchiver::checkLimits(*data, PropertyListLimits(), &error)) << error.toStdString();
-    const auto read = KeyedUnarchiver::unarchive(*data, &error);
-    ASSERT_TRUE(read) << error.toStdString();
+    const auto within = KeyedUnarchiver::checkLimits(*data, PropertyListLimits());
+    ASSERT_TRUE(within) << within.message().toStdString();
+    const auto read = KeyedUnarchiver::unarchive(*data);
+    ASSERT_TRUE(read) << read.message().toStdString();
     PropertyList deepest = read->value("Shared");
     for (int i = 0; i < 22; ++i) {
         ASSERT_EQ(deepest.size(), 2u) << i;
@@ -958,9 +953,8 @@ TEST_F(KeyedArchive, RoomAskedForAheadNeverChangesTheBytes)
             ASSERT_TRUE(data) << count << " " << name;
             EXPECT_EQ(*data, *expected) << count << " " << name;
         }
-        QString error;
-        const auto read = KeyedUnarchiver::unarchive(*expected, &error);
-        ASSERT_TRUE(read) << error.toStdString();
+        const auto read = KeyedUnarchiver::unarchive(*expected);
+        ASSERT_TRUE(read) << read.message().toStdString();
         EXPECT_EQ(*read, root) << count;
     }
 }
@@ -1011,14 +1005,14 @@ TEST_F(KeyedArchive, TheLimitCheckRefusesWhatTheReaderRefuses)
         {"not an archive", QByteArray("\x01\x02junk"), PropertyListLimits(), "not a valid property list"},
     };
     for (const Case &c : cases) {
-        QString checked, read;
-        const bool within = KeyedUnarchiver::checkLimits(c.data, c.limits, &checked);
+        const Outcome<void> checked = KeyedUnarchiver::checkLimits(c.data, c.limits);
         KeyedUnarchiver unarchiver(c.data, c.limits);
-        const bool readable = unarchiver.decodeRoot().has_value();
-        read = unarchiver.errorString();
-        EXPECT_EQ(within, readable) << c.name << ": " << checked.toStdString() << " / " << read.toStdString();
-        EXPECT_EQ(within, *c.message == 0) << c.name;
-        EXPECT_TRUE(checked.contains(QString::fromUtf8(c.message))) << c.name << ": " << checked.toStdString();
+        const Outcome<PropertyList> read = unarchiver.decodeRoot();
+        EXPECT_EQ(checked.ok(), read.ok())
+            << c.name << ": " << checked.message().toStdString() << " / " << read.message().toStdString();
+        EXPECT_EQ(checked.ok(), *c.message == 0) << c.name;
+        EXPECT_TRUE(checked.message().contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << checked.message().toStdString();
     }
 }
 
@@ -1107,13 +1101,13 @@ TEST_F(KeyedArchive, TheArchiversOwnLimitCheckAnswersAsTheReadersCheck)
         }
         int accepted = 0;
         for (const PropertyListLimits &limit : limits) {
-            QString own, reader;
-            const bool within = archiver.checkLimits(*data, limit, &own);
-            ASSERT_EQ(within, KeyedUnarchiver::checkLimits(*data, limit, &reader))
-                << "nodes " << limit.maxNodes << ", depth " << limit.maxDepth << ", size " << limit.maxInputSize
-                << ": " << reader.toStdString();
-            EXPECT_EQ(own, reader);
-            accepted += within ? 1 : 0;
+            const Outcome<void> own = archiver.checkLimits(*data, limit);
+            const Outcome<void> reader = KeyedUnarchiver::checkLimits(*data, limit);
+            ASSERT_EQ(own.ok(), reader.ok())
+                << "nodes " << limit.maxNodes << ", depth " << limit.maxDepth << ", size "
+                << limit.maxInputSize << ": " << reader.message().toStdString();
+            EXPECT_EQ(own.message(), reader.message());
+            accepted += own ? 1 : 0;
         }
         // Each archive meets both verdicts, but the faulty one.  (Text that
         // is not UTF-16 is written with U+FFFD for its lone surrogate, and
@@ -1570,9 +1564,8 @@ TEST_F(KeyedArchive, SharedValuesAndWideListsAreReadByEveryReader)
     const PropertyList root = PropertyList::Dictionary{{"Layers", PropertyList(std::move(graphics))}};
     const QByteArray data = archive(root);
 
-    QString error;
-    const auto decoded = KeyedUnarchiver::unarchive(data, &error);
-    ASSERT_TRUE(decoded) << error.toStdString();
+    const auto decoded = KeyedUnarchiver::unarchive(data);
+    ASSERT_TRUE(decoded) << decoded.message().toStdString();
     EXPECT_EQ(*decoded, root);
 
     // Sharing: per graphic its object, its dictionary, the dictionary's

@@ -23,8 +23,8 @@ std::optional<EffectValue> roundTrip(const EffectValue &value)
     QString error;
     const auto data = KeyedArchiver::archivedData(stored, PropertyList::Format::Binary, &error);
     EXPECT_TRUE(data) << error.toStdString();
-    const auto root = KeyedUnarchiver::unarchive(data.value_or(QByteArray()), &error);
-    EXPECT_TRUE(root) << error.toStdString();
+    const auto root = KeyedUnarchiver::unarchive(data.value_or(QByteArray()));
+    EXPECT_TRUE(root) << root.message().toStdString();
     return root ? ArchivedEffectValue::fromValue(*root) : std::nullopt;
 }
 

@@ -26,12 +26,11 @@ cairo_surface_t *scrivane_pdf_first_page(const char *data, size_t size, char *er
     if (!data || size > size_t(std::numeric_limits<qsizetype>::max()))
         return fail("no PDF data");
     try {
-        QString message;
-        const std::shared_ptr<cairo_surface_t> picture =
-            TDPdfPicture::firstPage(QByteArray(data, qsizetype(size)), &message);
+        const Outcome<std::shared_ptr<cairo_surface_t>> picture =
+            TDPdfPicture::firstPage(QByteArray(data, qsizetype(size)));
         if (!picture)
-            return fail(message.toUtf8());
-        return cairo_surface_reference(picture.get());
+            return fail(picture.message().toUtf8());
+        return cairo_surface_reference(picture->get());
     } catch (const std::exception &e) {
         return fail(QByteArray("the PDF reader failed: ") + e.what());
     } catch (...) {
