@@ -52,9 +52,11 @@ bool TDCommandValidator::validateMenuItem(MenuTag tag) const
     case MenuTag::SelectedNodes:
         return m_target.tool() == Tool::Edit && m_paths.someSelectedGraphicHasSelectedNodes();
     case MenuTag::Group:
+        // A cast of the pointer alone: a shared one per graphic would count
+        // references up and down across the whole selection.
         return std::any_of(
             m_target.selection().begin(), m_target.selection().end(),
-            [](const TDGraphicPtr &g) { return std::dynamic_pointer_cast<TDGroup>(g) != nullptr; });
+            [](const TDGraphicPtr &g) { return dynamic_cast<const TDGroup *>(g.get()) != nullptr; });
     case MenuTag::Effects:
         // The effects engine is always there.
         return true;

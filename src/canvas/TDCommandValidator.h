@@ -61,7 +61,8 @@ public:
 private:
     // One more than the largest tag.
     static constexpr std::size_t kTagCount = std::size_t(MenuTag::Effects) + 1;
-    void validateMenuItems(const QList<QAction *> &actions, std::array<signed char, kTagCount> &answers) const;
+    void validateMenuItems(const QList<QAction *> &actions,
+                           std::array<signed char, kTagCount> &answers) const;
 
     const TDCommandTarget &m_target;
     const TDPathCommands &m_paths;
