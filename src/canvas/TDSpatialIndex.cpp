@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -17,14 +16,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-// Eight-wide tests are compiled for processors that may have them and
-// chosen when the processor running has them.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define SCRIVANE_WIDE_TESTS 1
-#else
-#define SCRIVANE_WIDE_TESTS 0
 #endif
 
 namespace scrivane {
@@ -196,36 +187,11 @@ public:
     {
         if (m_levelEnds.empty())
             return;
-#if SCRIVANE_WIDE_TESTS
-        if (wideTestsAllowed.load(std::memory_order_relaxed) && processorTestsWide()) {
-            searchWide(query, visit);
-            return;
-        }
-#endif
-        walk<false>(query, visit);
+        walk(query, visit);
     }
-
-    // Tests of eight boxes at once, where the processor has them; off,
-    // every search tests four at a time as any x86-64 processor can.
-    static inline std::atomic<bool> wideTestsAllowed{true};
 
 private:
-#if SCRIVANE_WIDE_TESTS
-    static bool processorTestsWide()
-    {
-        static const bool wide = [] {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") != 0;
-        }();
-        return wide;
-    }
-    template <class Visit> __attribute__((target("avx2"))) void searchWide(const Box &query, Visit &visit) const
-    {
-        walk<true>(query, visit);
-    }
-#endif
-
-    template <bool Wide, class Visit> [[gnu::always_inline]] inline void walk(const Box &query, Visit &visit) const
+    template <class Visit> void walk(const Box &query, Visit &visit) const
     {
         // Each level pushes at most NodeSize entries before the next is
         // taken, and there are at most 8 levels above the items (16^8
@@ -240,13 +206,7 @@ private:
         stack[depth++] = {std::uint32_t(m_refs.size() - NodeSize), std::uint32_t(levels - 1)};
         while (depth > 0) {
             const Pending at = stack[--depth];
-            std::uint32_t met;
-#if SCRIVANE_WIDE_TESTS
-            if constexpr (Wide)
-                met = meetingWide(at.first, query);
-            else
-#endif
-                met = meeting(at.first, query);
+            std::uint32_t met = meeting(at.first, query);
             if (at.level == 0) {
                 for (; met != 0; met &= met - 1)
                     visit(m_refs[at.first + size_t(std::countr_zero(met))]);
@@ -289,27 +249,6 @@ private:
 #endif
         return bits;
     }
-#if SCRIVANE_WIDE_TESTS
-    __attribute__((target("avx2"))) std::uint32_t meetingWide(size_t first, const Box &query) const
-    {
-        const float *minX = m_coordinates.data() + m_first + first * 4;
-        const float *minY = minX + NodeSize;
-        const float *maxX = minX + NodeSize * 2;
-        const float *maxY = minX + NodeSize * 3;
-        const __m256 qMinX = _mm256_set1_ps(query.minX), qMinY = _mm256_set1_ps(query.minY);
-        const __m256 qMaxX = _mm256_set1_ps(query.maxX), qMaxY = _mm256_set1_ps(query.maxY);
-        std::uint32_t bits = 0;
-        for (size_t k = 0; k < NodeSize; k += 8) {
-            // Ordered comparisons, false with a NaN, as the four-wide ones.
-            const __m256 inX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(minX + k), qMaxX, _CMP_LE_OQ),
-                                             _mm256_cmp_ps(qMinX, _mm256_loadu_ps(maxX + k), _CMP_LE_OQ));
-            const __m256 inY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(minY + k), qMaxY, _CMP_LE_OQ),
-                                             _mm256_cmp_ps(qMinY, _mm256_loadu_ps(maxY + k), _CMP_LE_OQ));
-            bits |= std::uint32_t(_mm256_movemask_ps(_mm256_and_ps(inX, inY))) << k;
-        }
-        return bits;
-    }
-#endif
     static void orderByTiles(std::vector<Entry> &entries)
     {
         // Twice the centre, which orders the same.
@@ -533,11 +472,6 @@ TDSpatialIndex::TDSpatialIndex(PaintsBeyondArea paintsBeyondArea) : m_paintsBeyo
 }
 
 TDSpatialIndex::~TDSpatialIndex() = default;
-
-void TDSpatialIndex::setWideTests(bool on)
-{
-    PackedTree::wideTestsAllowed.store(on, std::memory_order_relaxed);
-}
 
 void TDSpatialIndex::clear()
 {

@@ -91,11 +91,6 @@ public:
     bool offerTopmostFirst(std::span<TDGroup *const> groups, const Rect &rect, bool (*take)(void *, Place),
                            void *function);
 
-    // Searches test the boxes of a node several at a time: eight where the
-    // processor can, else four.  Off, every search tests four at a time,
-    // as any processor the program runs on can (what tests compare).
-    static void setWideTests(bool on);
-
     // Forgets every group (the canvas shows another document).
     void clear();
     // Off: every question is answered with "look at every child", and

@@ -343,21 +343,6 @@ TEST_F(SpatialIndexTest, RandomEditsKeepItsAnswersThoseOfAScan)
     }
 }
 
-// Searches test four boxes at a time where the processor cannot test
-// eight: the same edits, searched that way, give the same answers.
-TEST_F(SpatialIndexTest, FourWideTestsKeepItsAnswersThoseOfAScan)
-{
-    TDSpatialIndex::setWideTests(false);
-    for (int step = 0; step < 60; ++step) {
-        std::string name;
-        randomEdit(name);
-        check("step " + std::to_string(step) + " (" + name + ")");
-        if (HasFatalFailure())
-            break;
-    }
-    TDSpatialIndex::setWideTests(true);
-}
-
 TEST_F(SpatialIndexTest, RedrawsPaintWhatAScanPaints)
 {
     for (int step = 0; step < 50; ++step) {
